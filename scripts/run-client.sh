@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Sets everything up, starts the store simulator with its sample library and
+# runs the client against it, with a profile of its own under
+# ~/.local/share/tamarindhall-demo (the user's real settings stay untouched).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir="$root/build"
+"$root/scripts/setup.sh" "$build_dir"
+
+profile="${TAMARINDHALL_DEMO_PROFILE:-$HOME/.local/share/tamarindhall-demo}"
+mkdir -p "$profile/config" "$profile/data" "$profile/Documents"
+
+address_file=$(mktemp)
+"$build_dir/tools/storesim/tamarindhall-storesim" --address-file "$address_file" &
+simulator=$!
+trap 'kill $simulator 2>/dev/null || true; rm -f "$address_file"' EXIT
+for _ in $(seq 100); do
+    [ -s "$address_file" ] && break
+    sleep 0.1
+done
+address=$(cat "$address_file")
+
+export TAMARINDHALL_SITE_URL="$address"
+export TAMARINDHALL_API_URL="$address"
+export TAMARINDHALL_UPDATE_URL="$address/library-client/current-version-osx.txt"
+export XDG_CONFIG_HOME="$profile/config"
+export XDG_DATA_HOME="$profile/data"
+
+client=("$build_dir/app/tamarindhall" "$@")
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: running the client under xvfb-run."
+    client=(xvfb-run -a -s "-screen 0 1600x1200x24" "${client[@]}")
+fi
+"${client[@]}"
