@@ -1,0 +1,76 @@
+#include "serializer.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QMetaProperty>
+#include <QObject>
+#include <QVariant>
+
+QJsonObject Serializer::qobjectToJson(const QObject* object)
+{
+    QJsonObject json;
+    if (!object)
+        return json;
+    const QMetaObject* meta = object->metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        // The flag as declared: passing no object skips any per-object evaluation.
+        if (!property.isStored(nullptr))
+            continue;
+        json.insert(QLatin1String(property.name()),
+                    toJson(property.read(object), property.isEnumType() || property.isFlagType()));
+    }
+    return json;
+}
+
+QJsonValue Serializer::toJson(const QVariant& value, bool isEnum)
+{
+    if (!value.isValid())
+        return QJsonValue(QJsonValue::Null);
+    // Numbers are converted from their integer value, never through text, so
+    // that an enumeration is written as its number and a 64-bit size exactly.
+    if (isEnum)
+        return QJsonValue(value.toLongLong());
+    switch (value.userType()) {
+    case QMetaType::Bool:
+        return QJsonValue(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return QJsonValue(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        return QJsonValue(static_cast<double>(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QJsonValue(value.toDouble());
+    case QMetaType::QString:
+        return QJsonValue(value.toString());
+    case QMetaType::QDateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        return dateTime.isValid() ? QJsonValue(dateTime.toString(Qt::ISODateWithMs)) : QJsonValue(QJsonValue::Null);
+    }
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+    case QMetaType::QJsonValue:
+    case QMetaType::QJsonObject:
+    case QMetaType::QJsonArray:
+    case QMetaType::QJsonDocument:
+        return QJsonValue::fromVariant(value);
+    default:
+        break;
+    }
+    if (QMetaType::typeFlags(value.userType()) & QMetaType::IsEnumeration)
+        return QJsonValue(value.toLongLong());
+    const QString text = value.toString();
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
