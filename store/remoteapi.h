@@ -1,0 +1,130 @@
+#pragma once
+
+#include "httprequestmethod.h"
+#include "remoteapitype.h"
+
+#include <QJsonValue>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CredentialStore;
+class NetworkReplyWrapper;
+class QNetworkAccessManager;
+
+// The store client: the login state with its credentials, and one operation
+// per thing the program asks of the store. Lives on the GUI thread.
+class RemoteAPI final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RemoteAPI)
+    Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
+    Q_PROPERTY(QString nameSurname READ nameSurname WRITE setNameSurname NOTIFY nameSurnameChanged)
+
+public:
+    enum ContentTypeHeader
+    {
+        None = 0,           // no Content-Type
+        Json = 1,           // "application/json"
+        VndApiJson = 2,     // "application/vnd.api+json"
+        FormUrlEncoded = 3  // "application/x-www-form-urlencoded"
+    };
+    Q_ENUM(ContentTypeHeader)
+
+    // Names of the entries in the credential storage and the settings store.
+    static const QString appKeyEntry;
+    static const QString accessTokenEntry;
+    static const QString jwtEntry;
+    static const QString customerIdSetting;
+    static const QString nameSurnameSetting;
+    static const QString loginGroup;
+    static const QString booksPerPageSetting;
+
+    static const QByteArray formBoundary;
+
+    // Credentials kept in the system's keyring.
+    explicit RemoteAPI(QNetworkAccessManager* manager, QObject* parent = nullptr);
+    RemoteAPI(QNetworkAccessManager* manager, std::unique_ptr<CredentialStore> credentials,
+              QObject* parent = nullptr);
+    ~RemoteAPI() override;
+
+    Q_INVOKABLE void doLogin(const QString& key);
+    Q_INVOKABLE void doGetKey(const QString& email, const QString& password);
+    Q_INVOKABLE void validateLogin(const QString& email, const QString& password);
+    Q_INVOKABLE void doLogout();
+
+    bool loggedIn() const { return !m_appKey.isEmpty(); }
+    QString nameSurname() const { return m_nameSurname; }
+    void setNameSurname(const QString& nameSurname);
+
+    // The application key in use; a renewal signs in again with it.
+    QString appKey() const { return m_appKey; }
+    QString customerId() const { return m_customerId; }
+    QNetworkAccessManager* networkAccessManager() const;
+    // Products asked for per library page: "booksPerPage", 500 by default, at least 10.
+    static int booksPerPage();
+
+    // The address of the service followed by the path, with the Authorization
+    // header for the token and the Content-Type. Another type gives an empty
+    // request.
+    static QNetworkRequest createRequest(RemoteAPIType type, const QString& token, const QString& path,
+                                         ContentTypeHeader contentType);
+    // False (and no header) for an empty token or another type.
+    static bool setAuthorizationHeader(RemoteAPIType type, const QString& token, QNetworkRequest& request);
+    // With the current token of the type: the access token for OldApi, the JWT for NewApi.
+    bool setAuthorizationHeader(RemoteAPIType type, QNetworkRequest& request) const;
+
+    // The multipart body of the two sign-in form pages.
+    static QByteArray signInForm(const QByteArray& email, const QByteArray& password);
+
+    // How many times the user has signed out in this run.
+    quint64 sessionId() const { return m_sessionId; }
+
+signals:
+    void loginSucceeded();
+    void loginFailed();
+    void getKeySucceeded(QString key);
+    void getKeyFailed(QString message);
+    void validationLoginSucceeded();
+    void validationLoginFailed(QString message);
+    void nameSurnameChanged();
+    void loggedInChanged();
+
+private:
+    friend class NetworkReplyWrapper;
+
+    // A token request in flight with the key it was sent with, and the
+    // requests that met a 401 and wait for its outcome.
+    struct TokenRequest
+    {
+        QPointer<NetworkReplyWrapper> request;
+        QString key;
+        std::vector<QPointer<NetworkReplyWrapper>> waiting;
+    };
+
+    TokenRequest* sendTokenRequest(const QString& key);
+    void onLoginReplyFinished(NetworkReplyWrapper* request, bool success, const QJsonValue& message);
+    void onValidationReplyFinished(bool success, const QJsonValue& message);
+    void onGetKeyReplyFinished(bool success, const QJsonValue& message);
+    // Called by a request that met a 401: it is sent again (once) on the
+    // outcome of one shared renewal.
+    void renewToken(NetworkReplyWrapper* request);
+    QByteArray currentAuthorization(RemoteAPIType type) const;
+    NetworkReplyWrapper* sendSignInForm(RemoteAPIType type, const QString& path, const QByteArray& body,
+                                        const QString& description, bool renewalAllowed, bool carriesCredentials);
+
+    QPointer<QNetworkAccessManager> m_manager;
+    QPointer<NetworkReplyWrapper> m_pendingTokenRequest; // the latest token request
+    std::vector<TokenRequest> m_tokenRequests;           // every token request in flight
+    QString m_appKey;
+    QString m_accessToken;
+    QString m_jwt;
+    QString m_customerId;
+    QString m_nameSurname;
+    std::unique_ptr<CredentialStore> m_credentials;
+    quint64 m_sessionId = 0;
+};
