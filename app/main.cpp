@@ -1,7 +1,32 @@
-#include <QApplication>
+#include "folionexapplication.h"
+#include "logger.h"
+#include "singleapplication.h"
+
+#include <QCoreApplication>
+#include <QDebug>
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
-    return 0;
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.2.4.0"));
+
+    if (SingleApplication::raiseRunningInstance())
+        return 0;
+
+    int exitCode = 0;
+    {
+        FolionexApplication app(argc, argv);
+        // The gate reads the switch Settings keeps current, never the settings
+        // object itself, which is gone before the last messages of the run.
+        Logger::instance().setGate(&Logger::loggingEnabled);
+        qInstallMessageHandler(qtLogMessageHandler);
+        qDebug().noquote().nospace() << "INFO: "
+                                     << QStringLiteral("Start application v%1").arg(QCoreApplication::applicationVersion());
+        exitCode = app.exec();
+    }
+    // The logger is a static of this process; nothing after main may reach it.
+    qInstallMessageHandler(nullptr);
+    return exitCode;
 }

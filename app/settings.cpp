@@ -1,0 +1,242 @@
+#include "settings.h"
+
+#include "logger.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QLocale>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QQmlEngine>
+
+namespace {
+
+const int MinSimultaneousDownloads = 1;
+const int MaxSimultaneousDownloads = 5;
+const int DefaultSimultaneousDownloads = 3;
+const char* const FallbackLocale = "en_US";
+
+QString& systemLocaleOverride()
+{
+    static QString name;
+    return name;
+}
+
+// A stored limit outside 1..5, or no number at all, would otherwise let no
+// download start (0) or flood the store with requests.
+int clampedDownloadLimit(const QVariant& stored)
+{
+    bool isNumber = false;
+    const int value = stored.toInt(&isNumber);
+    if (!isNumber)
+        return DefaultSimultaneousDownloads;
+    return qBound(MinSimultaneousDownloads, value, MaxSimultaneousDownloads);
+}
+
+Settings::UpdateBookPolicy toUpdateBookPolicy(int value)
+{
+    switch (value) {
+    case Settings::RenameOldFiles:
+        return Settings::RenameOldFiles;
+    case Settings::ReplaceOldFiles:
+        return Settings::ReplaceOldFiles;
+    default:
+        return Settings::AskEachTime;
+    }
+}
+
+} // namespace
+
+Settings::Settings(QObject* parent)
+    : QObject(parent)
+{
+    load();
+    setCheckUpdateOnStart(true);
+}
+
+Settings::~Settings() = default;
+
+void Settings::declareQML()
+{
+    qmlRegisterUncreatableType<Settings>("SettingsData", 1, 0, "Settings", QStringLiteral("Cannot create uncreatable"));
+}
+
+QStringList Settings::supportedLocales()
+{
+    return {QStringLiteral("en_US"), QStringLiteral("de_DE"), QStringLiteral("es_ES"), QStringLiteral("fr_FR"),
+            QStringLiteral("it_IT"), QStringLiteral("ru_RU"), QStringLiteral("pt_PT")};
+}
+
+QString Settings::systemLocaleName()
+{
+    const QString& name = systemLocaleOverride();
+    return name.isEmpty() ? QLocale::system().name() : name;
+}
+
+void Settings::setSystemLocaleNameForTesting(const QString& name)
+{
+    systemLocaleOverride() = name;
+}
+
+void Settings::load()
+{
+    QSettings store;
+    const QString defaultLibraryDirectory =
+        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        + QDir::separator() + QCoreApplication::applicationName();
+
+    m_simultaneousDownloads =
+        clampedDownloadLimit(store.value(QStringLiteral("simultaneousDownloads"), DefaultSimultaneousDownloads));
+    m_checkUpdateOnStart = store.value(QStringLiteral("checkUpdateOnStart"), true).toBool();
+    m_libraryDirectory = store.value(QStringLiteral("libraryDirectory"), defaultLibraryDirectory).toString();
+    m_updateBookPolicy = toUpdateBookPolicy(store.value(QStringLiteral("updateBookPolicy"), AskEachTime).toInt());
+    m_showThumbnails = store.value(QStringLiteral("showThumbnails"), true).toBool();
+    m_loggingEnabled = store.value(QStringLiteral("loggingEnabled"), true).toBool();
+    m_deletePermanently = store.value(QStringLiteral("deletePermanently"), true).toBool();
+    m_equalRowHeight = store.value(QStringLiteral("LibraryView/equalRowHeight"), m_equalRowHeight).toBool();
+    m_useInternalViewer = store.value(QStringLiteral("useInternalViewer"), uint(Dismissed)).toUInt();
+    Logger::setLoggingEnabled(m_loggingEnabled);
+
+    const QString systemLocale = systemLocaleName();
+    const QString defaultLocale =
+        supportedLocales().contains(systemLocale) ? systemLocale : QString::fromLatin1(FallbackLocale);
+    m_locale = store.value(QStringLiteral("applicationLocale"), defaultLocale).toString();
+
+    qDebug().nospace() << "INFO: Loading setttings, system locale:" << systemLocale << " app locale:" << m_locale;
+}
+
+void Settings::save()
+{
+    QSettings store;
+    store.setValue(QStringLiteral("libraryDirectory"), m_libraryDirectory);
+    store.setValue(QStringLiteral("simultaneousDownloads"), m_simultaneousDownloads);
+    store.setValue(QStringLiteral("checkUpdateOnStart"), m_checkUpdateOnStart);
+    store.setValue(QStringLiteral("updateBookPolicy"), int(m_updateBookPolicy));
+    store.setValue(QStringLiteral("showThumbnails"), m_showThumbnails);
+    store.setValue(QStringLiteral("loggingEnabled"), m_loggingEnabled);
+    store.setValue(QStringLiteral("deletePermanently"), m_deletePermanently);
+    store.setValue(QStringLiteral("LibraryView/equalRowHeight"), m_equalRowHeight);
+    store.setValue(QStringLiteral("applicationLocale"), m_locale);
+    saveUseInternalViewer();
+}
+
+void Settings::saveUseInternalViewer()
+{
+    QSettings store;
+    store.setValue(QStringLiteral("useInternalViewer"), m_useInternalViewer);
+}
+
+void Settings::setLibraryDirectory(QString dir)
+{
+    while (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
+        dir.chop(1);
+    if (dir == m_libraryDirectory)
+        return;
+    m_libraryDirectory = dir;
+    emit libraryDirectoryChanged(m_libraryDirectory);
+}
+
+void Settings::setSimultaneousDownloads(int simultaneousDownloads)
+{
+    const int limit = qBound(MinSimultaneousDownloads, simultaneousDownloads, MaxSimultaneousDownloads);
+    if (limit == m_simultaneousDownloads)
+        return;
+    const bool raised = limit > m_simultaneousDownloads;
+    m_simultaneousDownloads = limit;
+    if (raised)
+        pickDownloadsFromQueue();
+    emit simultaneousDownloadsChanged(m_simultaneousDownloads);
+}
+
+// Starts queued files up to a raised limit; the download manager reads the new
+// limit from here.
+void Settings::pickDownloadsFromQueue()
+{
+    // TODO(download manager): call
+    // ApplicationContext::instance()->downloadManager()->pickDownloadsFromQueue()
+    // here, null-checking both, once DownloadManager exists.
+}
+
+void Settings::setCheckUpdateOnStart(bool checkUpdateOnStart)
+{
+    if (checkUpdateOnStart == m_checkUpdateOnStart)
+        return;
+    m_checkUpdateOnStart = checkUpdateOnStart;
+    emit checkUpdateOnStartChanged(m_checkUpdateOnStart);
+}
+
+void Settings::setUpdateBookPolicy(Settings::UpdateBookPolicy updateBookPolicy)
+{
+    if (updateBookPolicy == m_updateBookPolicy)
+        return;
+    m_updateBookPolicy = updateBookPolicy;
+    emit updateBookPolicyChanged(m_updateBookPolicy);
+}
+
+void Settings::setShowThumbnails(bool showThumbnails)
+{
+    if (showThumbnails == m_showThumbnails)
+        return;
+    m_showThumbnails = showThumbnails;
+    emit showThumbnailsChanged(m_showThumbnails);
+}
+
+// On: the value first, so the reaction's "Enabled" line is written; off: the
+// signal first, so the "Disabled" line is written before the log stops.
+void Settings::setLoggingEnabled(bool loggingEnabled)
+{
+    if (loggingEnabled == m_loggingEnabled)
+        return;
+    if (loggingEnabled) {
+        m_loggingEnabled = true;
+        Logger::setLoggingEnabled(true);
+        emit loggingEnabledChanged(true);
+    } else {
+        emit loggingEnabledChanged(false);
+        m_loggingEnabled = false;
+        Logger::setLoggingEnabled(false);
+    }
+}
+
+bool Settings::showDeleteConfirmation() const
+{
+    return QSettings().value(QStringLiteral("showDeleteConfirmation"), true).toBool();
+}
+
+void Settings::setShowDeleteConfirmation(bool showDeleteConfirmation)
+{
+    QSettings().setValue(QStringLiteral("showDeleteConfirmation"), showDeleteConfirmation);
+    emit showDeleteConfirmationChanged(showDeleteConfirmation);
+}
+
+void Settings::setDeletePermanently(bool deletePermanently)
+{
+    if (deletePermanently == m_deletePermanently)
+        return;
+    m_deletePermanently = deletePermanently;
+    emit deletePermanentlyChanged(m_deletePermanently);
+}
+
+void Settings::setEqualRowHeight(bool equalRowHeight)
+{
+    if (equalRowHeight == m_equalRowHeight)
+        return;
+    m_equalRowHeight = equalRowHeight;
+    emit equalRowHeightChanged(m_equalRowHeight);
+}
+
+void Settings::setUseInternalViewer(bool useInternalViewer)
+{
+    m_useInternalViewer = useInternalViewer ? BuiltInViewer : SystemViewer;
+    emit useInternalViewerChanged(useInternalViewer);
+}
+
+void Settings::setLocale(const QString& locale)
+{
+    if (locale == m_locale)
+        return;
+    m_locale = locale;
+    qDebug().nospace() << "INFO: Settings::localeChanged" << m_locale;
+    emit localeChanged(m_locale);
+}

@@ -1,0 +1,306 @@
+// The child mode checks the file, line and function printed for critical
+// messages, which Qt records only with this defined.
+#define QT_MESSAGELOGCONTEXT
+
+#include "logger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QDateTime g_now;
+Logger* g_logger = nullptr;
+
+QDateTime at(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODateWithMs);
+}
+
+// Routes messages to the logger under test, as the installed handler does for
+// the process's own logger.
+void routeToTestLogger(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (g_logger)
+        g_logger->writeQtMessage(type, context, message);
+}
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    return QString::fromUtf8(file.readAll());
+}
+
+bool touch(const QString& path, const QByteArray& content = "old\n")
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// Child mode: the process's own logger and the installed handler, as main uses them.
+int emitMessages(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    Logger::instance();
+    qInstallMessageHandler(qtLogMessageHandler);
+    qDebug("plain debug");
+    qInfo("an info");
+    qWarning("a warning");
+    qCritical("a critical");
+    QMessageLogger(nullptr, 0, nullptr).critical("no context");
+    qDebug().noquote() << QStringLiteral("Gr\u00fc\u00dfe");
+    qInstallMessageHandler(nullptr);
+    return 0;
+}
+
+} // namespace
+
+class TestLogger : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fileNameAndLineFormat();
+    void appendsToTheDayFile();
+    void closedGateWritesNothing();
+    void removesOldFiles_data();
+    void removesOldFiles();
+    void dayChange();
+    void concurrentWritersDoNotInterleave();
+    void messageHandler();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    bool m_routing = false;
+    QtMessageHandler m_testLibHandler = nullptr;
+};
+
+void TestLogger::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    g_now = at("2026-03-05T13:04:05.006");
+}
+
+void TestLogger::cleanup()
+{
+    if (m_routing) {
+        qInstallMessageHandler(m_testLibHandler);
+        m_routing = false;
+    }
+    g_logger = nullptr;
+    m_dir.reset();
+}
+
+void TestLogger::fileNameAndLineFormat()
+{
+    Logger logger(m_dir->path(), [] { return g_now; });
+    QCOMPARE(logger.logFilePath(), m_dir->path() + "/app-log-2026-03-05.txt");
+    QVERIFY(!QFile::exists(logger.logFilePath())); // named, not opened
+    logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("INFO: Gr\u00fc\u00dfe \u20ac"));
+    g_now = at("2026-03-05T21:00:00.000");
+    logger.writeQtMessage(QtWarningMsg, QMessageLogContext(), QStringLiteral("second"));
+    QCOMPARE(readAll(logger.logFilePath()),
+             QStringLiteral("13:04:05.006 INFO: Gr\u00fc\u00dfe \u20ac\n21:00:00.000 second\n"));
+}
+
+void TestLogger::appendsToTheDayFile()
+{
+    const QString path = m_dir->path() + "/app-log-2026-03-05.txt";
+    QVERIFY(touch(path, "09:00:00.000 earlier run\n"));
+    Logger logger(m_dir->path(), [] { return g_now; });
+    logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("later run"));
+    QCOMPARE(readAll(path), QStringLiteral("09:00:00.000 earlier run\n13:04:05.006 later run\n"));
+}
+
+void TestLogger::closedGateWritesNothing()
+{
+    const QString old = m_dir->path() + "/app-log-2025-01-01.txt";
+    QVERIFY(touch(old));
+    bool open = false;
+    Logger logger(m_dir->path(), [] { return g_now; });
+    logger.setGate([&open] { return open; });
+    QVERIFY(!QFile::exists(old)); // removal does not depend on the gate
+
+    logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("while off"));
+    g_now = at("2026-03-06T10:00:00.000");
+    logger.rotateLogfileIfNeeded();
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
+
+    open = true;
+    logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("while on"));
+    QCOMPARE(readAll(m_dir->path() + "/app-log-2026-03-06.txt"), QStringLiteral("10:00:00.000 while on\n"));
+}
+
+void TestLogger::removesOldFiles_data()
+{
+    QTest::addColumn<QString>("today");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("exactly a month old stays") << "2026-03-15" << "app-log-2026-02-15.txt" << "file" << false;
+    QTest::newRow("a day more goes") << "2026-03-15" << "app-log-2026-02-14.txt" << "file" << true;
+    QTest::newRow("today stays") << "2026-03-15" << "app-log-2026-03-15.txt" << "file" << false;
+    QTest::newRow("31st plus a month is the 28th") << "2026-02-28" << "app-log-2026-01-31.txt" << "file" << false;
+    QTest::newRow("31st, a day later") << "2026-03-01" << "app-log-2026-01-31.txt" << "file" << true;
+    QTest::newRow("a year old") << "2026-03-15" << "app-log-2025-03-15.txt" << "file" << true;
+    QTest::newRow("unparseable date") << "2026-03-15" << "app-log-garbage.txt" << "file" << true;
+    QTest::newRow("impossible date") << "2026-03-15" << "app-log-2026-13-01.txt" << "file" << true;
+    QTest::newRow("prefixed name") << "2026-03-15" << "old-app-log-2020-01-01.txt" << "file" << true;
+    QTest::newRow("old single log") << "2026-03-15" << "app_log.txt" << "file" << true;
+    QTest::newRow("its backup") << "2026-03-15" << "app_log.txt.bak" << "file" << true;
+    QTest::newRow("other extension") << "2026-03-15" << "app-log-2020-01-01.txt.old" << "file" << false;
+    QTest::newRow("case differs") << "2026-03-15" << "App-Log-2020-01-01.txt" << "file" << false;
+    QTest::newRow("unrelated") << "2026-03-15" << "library.dat" << "file" << false;
+    QTest::newRow("symbolic link") << "2026-03-15" << "app-log-2020-01-01.txt" << "symlink" << false;
+    QTest::newRow("folder") << "2026-03-15" << "app-log-2020-01-01.txt" << "folder" << false;
+}
+
+void TestLogger::removesOldFiles()
+{
+    QFETCH(QString, today);
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+
+    const QString path = m_dir->path() + "/" + name;
+    if (kind == "file") {
+        QVERIFY(touch(path));
+    } else if (kind == "symlink") {
+        QVERIFY(touch(m_dir->path() + "/target"));
+        QVERIFY(QFile::link(m_dir->path() + "/target", path));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+    const bool logged = removed && name.contains("app-log-");
+    if (logged)
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("INFO: Logger: Removing old log file: \"" + path + "\""));
+
+    g_now = QDateTime(QDate::fromString(today, Qt::ISODate), QTime(12, 0));
+    Logger logger(m_dir->path(), [] { return g_now; });
+    QCOMPARE(!QFileInfo(path).exists() && !QFileInfo(path).isSymLink(), removed);
+}
+
+void TestLogger::dayChange()
+{
+    const QString monthOld = m_dir->path() + "/app-log-2026-01-01.txt";
+    QVERIFY(touch(monthOld));
+    g_now = at("2026-02-01T23:59:59.900");
+    Logger logger(m_dir->path(), [] { return g_now; });
+    g_logger = &logger;
+    m_testLibHandler = qInstallMessageHandler(routeToTestLogger);
+    m_routing = true;
+    QVERIFY(QFile::exists(monthOld)); // exactly a month old yet
+
+    qDebug("before midnight");
+    QVERIFY(touch(m_dir->path() + "/app_log.txt"));
+    g_now = at("2026-02-02T00:00:00.100");
+    qDebug("after midnight");
+
+    QCOMPARE(readAll(m_dir->path() + "/app-log-2026-02-01.txt"), QStringLiteral("23:59:59.900 before midnight\n"));
+    QCOMPARE(readAll(m_dir->path() + "/app-log-2026-02-02.txt"),
+             QStringLiteral("00:00:00.100 INFO: Logger: Removing old log file: \"%1\"\n"
+                            "00:00:00.100 after midnight\n")
+                 .arg(monthOld));
+    QVERIFY(!QFile::exists(monthOld));
+    QVERIFY(!QFile::exists(m_dir->path() + "/app_log.txt"));
+}
+
+void TestLogger::concurrentWritersDoNotInterleave()
+{
+    const int threadCount = 8;
+    const int linesPerThread = 200;
+    Logger logger(m_dir->path()); // the real clock: the clock must be safe from any thread
+    QVector<QThread*> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.append(QThread::create([&logger, t] {
+            for (int line = 0; line < linesPerThread; ++line)
+                logger.writeQtMessage(QtDebugMsg, QMessageLogContext(),
+                                      QStringLiteral("writer %1 line %2 ").arg(t).arg(line) + QString(40, 'x'));
+        }));
+    }
+    for (QThread* thread : threads)
+        thread->start();
+    for (QThread* thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+
+    QString content;
+    for (const QFileInfo& file : QDir(m_dir->path()).entryInfoList({"app-log-*.txt"}, QDir::Files, QDir::Name))
+        content += readAll(file.filePath());
+    QStringList lines = content.split('\n');
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.size(), threadCount * linesPerThread);
+    const QRegularExpression wellFormed("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} writer (\\d+) line (\\d+) x{40}$");
+    QSet<QString> seen;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = wellFormed.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        seen.insert(match.captured(1) + "/" + match.captured(2));
+    }
+    QCOMPARE(seen.size(), threadCount * linesPerThread);
+}
+
+void TestLogger::messageHandler()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TST_LOGGER_CHILD", "1");
+    environment.insert("XDG_DATA_HOME", m_dir->path());
+    environment.insert("LC_ALL", "C.UTF-8");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QCOMPARE(out, QStringLiteral("plain debug\nan info\na warning\nGr\u00fc\u00dfe\n"));
+    const QStringList errLines = err.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(errLines.size(), 2);
+    QVERIFY2(QRegularExpression("^a critical \\(.*tst_logger\\.cpp:\\d+, .*emitMessages.*\\)$").match(errLines[0]).hasMatch(),
+             qPrintable(errLines[0]));
+    QCOMPARE(errLines[1], QStringLiteral("no context ((null):0, (null))"));
+
+    const QDir folder(m_dir->path() + "/Veltranor/Tamarindhall");
+    QString content;
+    for (const QFileInfo& file : folder.entryInfoList({"app-log-*.txt"}, QDir::Files, QDir::Name))
+        content += readAll(file.filePath());
+    QStringList texts;
+    for (const QString& line : content.split('\n', Qt::SkipEmptyParts))
+        texts.append(line.mid(13)); // after "hh:mm:ss.zzz "
+    QCOMPARE(texts, QStringList({"plain debug", "an info", "a warning", "a critical", "no context",
+                                 QStringLiteral("Gr\u00fc\u00dfe")}));
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet("TST_LOGGER_CHILD"))
+        return emitMessages(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestLogger test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_logger.moc"

@@ -1,0 +1,373 @@
+#include "logger.h"
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using StoredValues = QVariantMap;
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void defaults();
+    void locale_data();
+    void locale();
+    void roundTrip();
+    void saveWritesTheKeys();
+    void loadClampsDownloadLimit_data();
+    void loadClampsDownloadLimit();
+    void setterClampsDownloadLimit_data();
+    void setterClampsDownloadLimit();
+    void unknownUpdatePolicyIsAskEachTime();
+    void checkUpdateOnStartIsForcedOn();
+    void libraryDirectoryDropsTrailingSeparators_data();
+    void libraryDirectoryDropsTrailingSeparators();
+    void settersNotifyOnlyOnChange();
+    void loggingSwitchOrder();
+    void viewerPreference();
+    void deleteConfirmationIsReadFromTheStore();
+    void localeChangeIsLogged();
+    void qmlSeesTheEnumeration();
+
+private:
+    void store(const StoredValues& values);
+    std::unique_ptr<Settings> makeSettings(const QString& systemLocale = QStringLiteral("en_US"));
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestSettings::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
+}
+
+void TestSettings::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->path());
+    Logger::setLoggingEnabled(true);
+}
+
+void TestSettings::cleanup()
+{
+    Settings::setSystemLocaleNameForTesting(QString());
+    m_dir.reset();
+}
+
+void TestSettings::store(const StoredValues& values)
+{
+    QSettings settings;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        settings.setValue(it.key(), it.value());
+    settings.sync();
+}
+
+std::unique_ptr<Settings> TestSettings::makeSettings(const QString& systemLocale)
+{
+    Settings::setSystemLocaleNameForTesting(systemLocale);
+    return std::make_unique<Settings>();
+}
+
+void TestSettings::defaults()
+{
+    const auto settings = makeSettings();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(settings->libraryDirectory(), QDir::toNativeSeparators(documents) + QDir::separator() + "Tamarindhall");
+    QCOMPARE(settings->simultaneousDownloads(), 3);
+    QCOMPARE(settings->checkUpdateOnStart(), true);
+    QCOMPARE(settings->updateBookPolicy(), Settings::AskEachTime);
+    QCOMPARE(settings->showThumbnails(), true);
+    QCOMPARE(settings->loggingEnabled(), true);
+    QCOMPARE(settings->deletePermanently(), true);
+    QCOMPARE(settings->equalRowHeight(), false);
+    QCOMPARE(settings->viewerPreferenceIsDefined(), false);
+    QCOMPARE(settings->preferTheAppInternalViewer(), false);
+    QCOMPARE(settings->showDeleteConfirmation(), true);
+    QCOMPARE(settings->locale(), QStringLiteral("en_US"));
+    // Loading writes nothing.
+    QVERIFY(QSettings().allKeys().isEmpty());
+}
+
+void TestSettings::locale_data()
+{
+    QTest::addColumn<QString>("systemLocale");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("supported system locale") << "de_DE" << QVariant() << "de_DE";
+    QTest::newRow("every supported one") << "pt_PT" << QVariant() << "pt_PT";
+    QTest::newRow("unsupported system locale") << "ja_JP" << QVariant() << "en_US";
+    QTest::newRow("same language, other country") << "pt_BR" << QVariant() << "en_US";
+    QTest::newRow("C locale") << "C" << QVariant() << "en_US";
+    QTest::newRow("stored choice wins") << "de_DE" << QVariant("fr_FR") << "fr_FR";
+}
+
+void TestSettings::locale()
+{
+    QFETCH(QString, systemLocale);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, expected);
+    if (stored.isValid())
+        store({{"applicationLocale", stored}});
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("INFO: Loading setttings, system locale:\"%1\" app locale:\"%2\"")
+                                                    .arg(systemLocale, expected)));
+    QCOMPARE(makeSettings(systemLocale)->locale(), expected);
+}
+
+void TestSettings::roundTrip()
+{
+    {
+        const auto settings = makeSettings();
+        settings->setLibraryDirectory(QStringLiteral("/srv/books"));
+        settings->setSimultaneousDownloads(5);
+        settings->setUpdateBookPolicy(Settings::ReplaceOldFiles);
+        settings->setShowThumbnails(false);
+        settings->setLoggingEnabled(false);
+        settings->setDeletePermanently(false);
+        settings->setEqualRowHeight(true);
+        settings->setUseInternalViewer(true);
+        settings->setLocale(QStringLiteral("it_IT"));
+        settings->save();
+    }
+    const auto settings = makeSettings();
+    QCOMPARE(settings->libraryDirectory(), QStringLiteral("/srv/books"));
+    QCOMPARE(settings->simultaneousDownloads(), 5);
+    QCOMPARE(settings->updateBookPolicy(), Settings::ReplaceOldFiles);
+    QCOMPARE(settings->showThumbnails(), false);
+    QCOMPARE(settings->loggingEnabled(), false);
+    QCOMPARE(Logger::loggingEnabled(), false);
+    QCOMPARE(settings->deletePermanently(), false);
+    QCOMPARE(settings->equalRowHeight(), true);
+    QCOMPARE(settings->viewerPreferenceIsDefined(), true);
+    QCOMPARE(settings->preferTheAppInternalViewer(), true);
+    QCOMPARE(settings->locale(), QStringLiteral("it_IT"));
+}
+
+void TestSettings::saveWritesTheKeys()
+{
+    makeSettings()->save();
+    QSettings stored;
+    QStringList keys = stored.allKeys();
+    keys.sort();
+    QCOMPARE(keys, QStringList({"LibraryView/equalRowHeight", "applicationLocale", "checkUpdateOnStart",
+                                "deletePermanently", "libraryDirectory", "loggingEnabled", "showThumbnails",
+                                "simultaneousDownloads", "updateBookPolicy", "useInternalViewer"}));
+    QCOMPARE(stored.value("simultaneousDownloads").toInt(), 3);
+    QCOMPARE(stored.value("updateBookPolicy").toInt(), 0);
+    QCOMPARE(stored.value("useInternalViewer").toUInt(), 0u);
+}
+
+void TestSettings::loadClampsDownloadLimit_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("zero") << QVariant(0) << 1;
+    QTest::newRow("negative") << QVariant(-2) << 1;
+    QTest::newRow("too many") << QVariant(9) << 5;
+    QTest::newRow("in range") << QVariant(4) << 4;
+    QTest::newRow("number as text") << QVariant("2") << 2;
+    QTest::newRow("not a number") << QVariant("many") << 3;
+    QTest::newRow("empty") << QVariant("") << 3;
+}
+
+void TestSettings::loadClampsDownloadLimit()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(int, expected);
+    store({{"simultaneousDownloads", stored}});
+    QCOMPARE(makeSettings()->simultaneousDownloads(), expected);
+}
+
+void TestSettings::setterClampsDownloadLimit_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("notifications");
+
+    QTest::newRow("zero") << 0 << 1 << 1;
+    QTest::newRow("negative") << -3 << 1 << 1;
+    QTest::newRow("too many") << 9 << 5 << 1;
+    QTest::newRow("raised") << 5 << 5 << 1;
+    QTest::newRow("unchanged") << 3 << 3 << 0;
+}
+
+void TestSettings::setterClampsDownloadLimit()
+{
+    QFETCH(int, value);
+    QFETCH(int, expected);
+    QFETCH(int, notifications);
+    const auto settings = makeSettings();
+    QSignalSpy spy(settings.get(), &Settings::simultaneousDownloadsChanged);
+    settings->setSimultaneousDownloads(value);
+    QCOMPARE(settings->simultaneousDownloads(), expected);
+    QCOMPARE(spy.count(), notifications);
+    if (notifications)
+        QCOMPARE(spy.at(0).at(0).toInt(), expected);
+}
+
+void TestSettings::unknownUpdatePolicyIsAskEachTime()
+{
+    store({{"updateBookPolicy", 7}});
+    QCOMPARE(makeSettings()->updateBookPolicy(), Settings::AskEachTime);
+    store({{"updateBookPolicy", 1}});
+    QCOMPARE(makeSettings()->updateBookPolicy(), Settings::RenameOldFiles);
+}
+
+void TestSettings::checkUpdateOnStartIsForcedOn()
+{
+    store({{"checkUpdateOnStart", false}});
+    const auto settings = makeSettings();
+    QCOMPARE(settings->checkUpdateOnStart(), true);
+    QCOMPARE(QSettings().value("checkUpdateOnStart").toBool(), false); // nothing saved implicitly
+    settings->save();
+    QCOMPARE(QSettings().value("checkUpdateOnStart").toBool(), true);
+}
+
+void TestSettings::libraryDirectoryDropsTrailingSeparators_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("one slash") << "/a/b/" << "/a/b";
+    QTest::newRow("several slashes") << "/a/b//" << "/a/b";
+    QTest::newRow("backslashes") << "C:\\books\\\\" << "C:\\books";
+    QTest::newRow("mixed") << "/a/b\\/" << "/a/b";
+    QTest::newRow("only separators") << "///" << "";
+    QTest::newRow("none") << "/a/b" << "/a/b";
+}
+
+void TestSettings::libraryDirectoryDropsTrailingSeparators()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+    const auto settings = makeSettings();
+    QSignalSpy spy(settings.get(), &Settings::libraryDirectoryChanged);
+    settings->setLibraryDirectory(value);
+    QCOMPARE(settings->libraryDirectory(), expected);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), expected);
+    settings->setLibraryDirectory(expected);
+    settings->setLibraryDirectory(expected + "/");
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestSettings::settersNotifyOnlyOnChange()
+{
+    const auto settings = makeSettings();
+    QSignalSpy policy(settings.get(), &Settings::updateBookPolicyChanged);
+    QSignalSpy thumbnails(settings.get(), &Settings::showThumbnailsChanged);
+    QSignalSpy permanently(settings.get(), &Settings::deletePermanentlyChanged);
+    QSignalSpy rowHeight(settings.get(), &Settings::equalRowHeightChanged);
+    QSignalSpy logging(settings.get(), &Settings::loggingEnabledChanged);
+    QSignalSpy checkUpdate(settings.get(), &Settings::checkUpdateOnStartChanged);
+    QSignalSpy locale(settings.get(), &Settings::localeChanged);
+
+    for (int round = 0; round < 2; ++round) {
+        settings->setUpdateBookPolicy(Settings::RenameOldFiles);
+        settings->setShowThumbnails(false);
+        settings->setDeletePermanently(false);
+        settings->setEqualRowHeight(true);
+        settings->setLoggingEnabled(false);
+        settings->setCheckUpdateOnStart(false);
+        settings->setLocale(QStringLiteral("es_ES"));
+    }
+    for (const QSignalSpy* spy : {&policy, &thumbnails, &permanently, &rowHeight, &logging, &checkUpdate, &locale})
+        QCOMPARE(spy->count(), 1);
+}
+
+void TestSettings::loggingSwitchOrder()
+{
+    const auto settings = makeSettings();
+    QVector<QPair<bool, bool>> seen; // (signal value, logger switch while emitting)
+    connect(settings.get(), &Settings::loggingEnabledChanged, this,
+            [&](bool enabled) { seen.append({enabled, Logger::loggingEnabled()}); });
+    settings->setLoggingEnabled(false);
+    QCOMPARE(Logger::loggingEnabled(), false);
+    settings->setLoggingEnabled(true);
+    QCOMPARE(Logger::loggingEnabled(), true);
+    // Both reactions run while the log is still (or already) open.
+    QCOMPARE(seen, (QVector<QPair<bool, bool>>{{false, true}, {true, true}}));
+}
+
+void TestSettings::viewerPreference()
+{
+    const auto settings = makeSettings();
+    QSignalSpy spy(settings.get(), &Settings::useInternalViewerChanged);
+    settings->setUseInternalViewer(false);
+    settings->saveUseInternalViewer();
+    QCOMPARE(QSettings().value("useInternalViewer").toUInt(), 2u);
+    QCOMPARE(QSettings().allKeys(), QStringList{"useInternalViewer"});
+    QVERIFY(settings->viewerPreferenceIsDefined());
+    QVERIFY(!settings->preferTheAppInternalViewer());
+
+    settings->setUseInternalViewer(true);
+    settings->setUseInternalViewer(true);
+    settings->saveUseInternalViewer();
+    QCOMPARE(QSettings().value("useInternalViewer").toUInt(), 1u);
+    QVERIFY(settings->preferTheAppInternalViewer());
+    QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.at(0).at(0).toBool(), false);
+    QCOMPARE(spy.at(2).at(0).toBool(), true);
+}
+
+void TestSettings::deleteConfirmationIsReadFromTheStore()
+{
+    const auto settings = makeSettings();
+    QSignalSpy spy(settings.get(), &Settings::showDeleteConfirmationChanged);
+    QCOMPARE(settings->showDeleteConfirmation(), true);
+
+    store({{"showDeleteConfirmation", false}});
+    QCOMPARE(settings->showDeleteConfirmation(), false);
+
+    settings->setShowDeleteConfirmation(true);
+    QCOMPARE(QSettings().value("showDeleteConfirmation").toBool(), true);
+    settings->setShowDeleteConfirmation(true);
+    QCOMPARE(spy.count(), 2); // always notifies
+}
+
+void TestSettings::localeChangeIsLogged()
+{
+    const auto settings = makeSettings();
+    QTest::ignoreMessage(QtDebugMsg, "INFO: Settings::localeChanged\"ru_RU\"");
+    settings->setLocale(QStringLiteral("ru_RU"));
+    QCOMPARE(QSettings().contains("applicationLocale"), false); // applies at the next save
+}
+
+void TestSettings::qmlSeesTheEnumeration()
+{
+    Settings::declareQML();
+    const auto settings = makeSettings();
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml 2.15\nimport SettingsData 1.0\n"
+                      "QtObject { property int policy: Settings.ReplaceOldFiles }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QCOMPARE(object->property("policy").toInt(), 2);
+
+    component.setData("import QtQml 2.15\nimport SettingsData 1.0\nSettings {}", QUrl());
+    QVERIFY(component.isError());
+    QVERIFY(component.errorString().contains("Cannot create uncreatable"));
+}
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
