@@ -4,11 +4,11 @@ set -euo pipefail
 asan_dir=$1
 tsan_dir=$2
 
-# A throw-away keyring: an empty password creates and unlocks the login
-# keyring of this session's Secret Service.
+# A throw-away keyring: a password on standard input creates and unlocks the
+# login keyring of this session's Secret Service (an empty one creates none).
 keyring_home=$(mktemp -d)
 trap 'rm -rf "$keyring_home"' EXIT
-printf '' | XDG_DATA_HOME="$keyring_home" gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || \
+printf 'throwaway' | XDG_DATA_HOME="$keyring_home" gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || \
     echo "warning: gnome-keyring-daemon did not start; the real keychain test will skip"
 
 jobs=$(nproc)

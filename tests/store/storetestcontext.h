@@ -1,0 +1,37 @@
+#pragma once
+
+#include "applicationcontext.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+
+class RemoteAPI;
+
+// The application object as the store client's tests need it: a network
+// access manager and the store client under test. Registers itself for its
+// lifetime.
+class StoreTestContext final : public ApplicationContext
+{
+public:
+    StoreTestContext() { ApplicationContext::setInstance(this); }
+    ~StoreTestContext() override = default;
+
+    void setRemoteAPI(RemoteAPI* api) { m_api = api; }
+
+    QNetworkAccessManager* networkAccessManager() const override { return &m_manager; }
+    RemoteAPI* remoteAPI() const override { return m_api; }
+    DownloadManager* downloadManager() const override { return nullptr; }
+    OnlineLibrary* onlineLibrary() const override { return nullptr; }
+    Settings* settings() const override { return nullptr; }
+    bool isSyncing() const override { return false; }
+    QString appDataFolder() const override { return QString(); }
+    void notifyError(int, const QString&, qlonglong) override {}
+    void askActionOnUpdateFile(LibraryFile*) override {}
+    void askDeleteConfirmation(LibraryFile*) override {}
+    void askTheViewerPreference() override {}
+    void showDocumentInTheInternalViewer(const QString&) override {}
+
+private:
+    mutable QNetworkAccessManager m_manager;
+    RemoteAPI* m_api = nullptr;
+};
