@@ -229,7 +229,7 @@
     </message>
     <message>
         <source>download</source>
-        <translation>Descarga</translation>
+        <translation>Descargas</translation>
     </message>
     <message>
         <source>language</source>

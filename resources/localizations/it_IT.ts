@@ -145,11 +145,11 @@
     </message>
     <message>
         <source>downloaded</source>
-        <translation>Scaricati</translation>
+        <translation>Scaricato</translation>
     </message>
     <message>
         <source>not_downloaded</source>
-        <translation>Non scaricati</translation>
+        <translation>Non scaricato</translation>
     </message>
     <message>
         <source>failed_to_create_path_to_store_file</source>

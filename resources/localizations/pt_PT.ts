@@ -145,11 +145,11 @@
     </message>
     <message>
         <source>downloaded</source>
-        <translation>Transferidos</translation>
+        <translation>Transferido</translation>
     </message>
     <message>
         <source>not_downloaded</source>
-        <translation>Não transferidos</translation>
+        <translation>Não transferido</translation>
     </message>
     <message>
         <source>failed_to_create_path_to_store_file</source>
@@ -229,7 +229,7 @@
     </message>
     <message>
         <source>download</source>
-        <translation>Transferência</translation>
+        <translation>Transferências</translation>
     </message>
     <message>
         <source>language</source>

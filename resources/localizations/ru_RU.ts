@@ -145,11 +145,11 @@
     </message>
     <message>
         <source>downloaded</source>
-        <translation>Скачанные</translation>
+        <translation>Скачано</translation>
     </message>
     <message>
         <source>not_downloaded</source>
-        <translation>Не скачанные</translation>
+        <translation>Не скачано</translation>
     </message>
     <message>
         <source>failed_to_create_path_to_store_file</source>
@@ -229,7 +229,7 @@
     </message>
     <message>
         <source>download</source>
-        <translation>Загрузка</translation>
+        <translation>Загрузки</translation>
     </message>
     <message>
         <source>language</source>
