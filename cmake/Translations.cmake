@@ -7,6 +7,10 @@
 #
 # Only the .qm files may sit under ":/localizations/": the language list makes
 # a row of every entry there.
+#
+# A new text of L10n reaches every translation source with
+#   lupdate -locations none -no-obsolete app/l10n.cpp -ts resources/localizations/*.ts
+# and tst_l10n fails until each file translates it.
 function(tamarindhall_add_translations target qrc_name)
     set(_dir "${CMAKE_CURRENT_BINARY_DIR}/localizations")
     file(MAKE_DIRECTORY "${_dir}")
