@@ -1,0 +1,363 @@
+// The application object, in this process and in child runs of this program
+// that start, quit and restart it the way main does.
+#include "applicationcontext.h"
+#include "folionexapplication.h"
+#include "logger.h"
+#include "settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const char* const ChildVariable = "TST_APPLICATION_CHILD";
+
+void report(const QString& fact)
+{
+    fprintf(stdout, "REPORT %s\n", qPrintable(fact));
+    fflush(stdout);
+}
+
+QString rectText(const QRect& rect)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// Child mode: main's steps, then the action the parent asked for, ending with a
+// close of the window as a user would.
+int runClient(int argc, char** argv, const QString& action)
+{
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.2.4.0"));
+    if (SingleApplication::raiseRunningInstance())
+        return 0;
+
+    int exitCode = 0;
+    {
+        FolionexApplication app(argc, argv);
+        Logger::instance().setGate(&Logger::loggingEnabled);
+        qInstallMessageHandler(qtLogMessageHandler);
+        qDebug().noquote() << QStringLiteral("INFO: Start application v%1").arg(QCoreApplication::applicationVersion());
+
+        QTimer::singleShot(0, &app, [&app, action] {
+            QQuickView* view = app.mainView();
+            report("visible=" + QString::number(view->isVisible()));
+            report("maximized=" + QString::number(view->windowStates() == Qt::WindowMaximized));
+            report("geometry=" + rectText(view->geometry()));
+            if (action == "resize")
+                view->setGeometry(QRect(60, 80, 1000, 720));
+            else if (action == "maximize")
+                view->showMaximized();
+            QTimer::singleShot(0, view, [view] { view->close(); });
+        });
+        exitCode = app.exec();
+    }
+    qInstallMessageHandler(nullptr);
+    return exitCode;
+}
+
+} // namespace
+
+class TestApplication : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestApplication(FolionexApplication* app)
+        : m_app(app)
+    {
+    }
+
+private slots:
+    void servesItselfAsTheContext();
+    void mainWindow();
+    void rootSceneSeesTheProgram();
+    void builtInFonts();
+    void propertiesNotifyOnlyOnChange_data();
+    void propertiesNotifyOnlyOnChange();
+    void updateLocale();
+    void lastExistingDir_data();
+    void lastExistingDir();
+    void isDirWritable_data();
+    void isDirWritable();
+    void raiseShowsAHiddenWindow();
+    void quitStoresTheWindowAndRestartRestoresIt_data();
+    void quitStoresTheWindowAndRestartRestoresIt();
+
+private:
+    FolionexApplication* m_app;
+};
+
+void TestApplication::servesItselfAsTheContext()
+{
+    QCOMPARE(ApplicationContext::instance(), static_cast<ApplicationContext*>(m_app));
+    QVERIFY(m_app->networkAccessManager());
+    QCOMPARE(m_app->networkAccessManager()->parent(), m_app);
+    QVERIFY(m_app->settings());
+    QCOMPARE(m_app->settings()->parent(), nullptr);
+    QCOMPARE(m_app->isSyncing(), false);
+    QCOMPARE(m_app->appDataFolder(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    QVERIFY(QDir(m_app->appDataFolder()).exists());
+}
+
+void TestApplication::mainWindow()
+{
+    QQuickView* view = m_app->mainView();
+    QCOMPARE(view->title(), QStringLiteral("Tamarindhall"));
+    QCOMPARE(view->minimumSize(), QSize(820, 440));
+    QCOMPARE(view->resizeMode(), QQuickView::SizeRootObjectToView);
+    QCOMPARE(view->source(), QUrl("qrc:/MainForm.qml"));
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->size(), QSize(920, 700)); // nothing stored yet
+}
+
+void TestApplication::rootSceneSeesTheProgram()
+{
+    QQuickItem* root = m_app->mainView()->rootObject();
+    QVERIFY2(root, qPrintable(m_app->mainView()->errors().isEmpty() ? QString() : m_app->mainView()->errors().first().toString()));
+    QCOMPARE(root->property("replacePolicy").toInt(), int(Settings::ReplaceOldFiles));
+    QCOMPARE(root->property("pdfViewerEnabled").toBool(), true);
+    QCOMPARE(root->property("debug").toBool(), false);
+    QCOMPARE(root->property("mobile").toBool(), false);
+    QCOMPARE(root->property("downloadLimit").toInt(), 3);
+    QVERIFY(!root->property("aboutText").toString().isEmpty());
+    for (const char* name : {"askDeleteDialog", "askUpdateFileDialog", "askFreeSpaceDialog", "askUpdateAppDialog",
+                             "pdfViewer", "pdfChooseDialog"})
+        QVERIFY2(root->findChild<QObject*>(name), name);
+}
+
+void TestApplication::builtInFonts()
+{
+    const QStringList families = QFontDatabase().families();
+    QVERIFY(families.contains("Josefin Sans"));
+    QVERIFY(families.contains("Montserrat"));
+}
+
+void TestApplication::propertiesNotifyOnlyOnChange_data()
+{
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QByteArray>("notifySignal");
+    QTest::addColumn<bool>("initial");
+
+    QTest::newRow("isFolderScanning") << QByteArray("isFolderScanning") << QByteArray(SIGNAL(folderScanningChanged()))
+                                      << false;
+    QTest::newRow("isFirstLoginInfo") << QByteArray("isFirstLoginInfo")
+                                      << QByteArray(SIGNAL(isFirstLoginInfoChanged())) << true;
+    QTest::newRow("isInSelectionMode") << QByteArray("isInSelectionMode")
+                                       << QByteArray(SIGNAL(isInSelectionModeChanged())) << false;
+}
+
+void TestApplication::propertiesNotifyOnlyOnChange()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(QByteArray, notifySignal);
+    QFETCH(bool, initial);
+    QCOMPARE(m_app->property(property).toBool(), initial);
+    QSignalSpy spy(m_app, notifySignal.constData());
+    m_app->setProperty(property, initial);
+    QCOMPARE(spy.count(), 0);
+    m_app->setProperty(property, !initial);
+    m_app->setProperty(property, !initial);
+    QCOMPARE(spy.count(), 1);
+    m_app->setProperty(property, initial);
+    QCOMPARE(spy.count(), 2);
+}
+
+void TestApplication::updateLocale()
+{
+    QTest::ignoreMessage(QtWarningMsg, "FolionexApplication::localeChanged \"xx_YY\" is not installed");
+    QCOMPARE(m_app->updateLocale("xx_YY"), false);
+    QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
+
+    QTest::ignoreMessage(QtDebugMsg, "FolionexApplication::localeChanged \"de_DE\" installTranslator");
+    QCOMPARE(m_app->updateLocale("de_DE"), true);
+    QCOMPARE(QLocale().name(), QStringLiteral("de_DE"));
+    const QString germanAbout = m_app->mainView()->rootObject()->property("aboutText").toString();
+
+    QTest::ignoreMessage(QtDebugMsg, "FolionexApplication::localeChanged \"en_US\" installTranslator");
+    QCOMPARE(m_app->updateLocale("en_US"), true);
+    QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
+    // The scene's bindings follow the translation.
+    QVERIFY(m_app->mainView()->rootObject()->property("aboutText").toString() != germanAbout);
+}
+
+void TestApplication::lastExistingDir_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty is the home folder") << "" << QDir::homePath();
+    QTest::newRow("an existing folder") << "<tmp>" << "<tmp>";
+    QTest::newRow("an existing file") << "<tmp>/file.txt" << "<tmp>/file.txt";
+    QTest::newRow("missing folders") << "<tmp>/missing/deeper" << "<tmp>";
+    QTest::newRow("missing below the root") << "/no-such-folder-here/x" << "/";
+    QTest::newRow("relative, missing") << "no-such/folder" << ".";
+}
+
+void TestApplication::lastExistingDir()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.path() + "/file.txt");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(m_app->lastExistingDir(path.replace("<tmp>", dir.path())), expected.replace("<tmp>", dir.path()));
+}
+
+void TestApplication::isDirWritable_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("writable");
+
+    QTest::newRow("a folder") << "<tmp>" << true;
+    QTest::newRow("missing folders under one") << "<tmp>/missing/deeper" << true;
+    QTest::newRow("empty is the home folder") << "" << true;
+    QTest::newRow("relative") << "no-such/folder" << false;
+    QTest::newRow("under a file") << "<tmp>/file.txt/sub" << false;
+}
+
+void TestApplication::isDirWritable()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, writable);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.path() + "/file.txt");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(m_app->isDirWritable(path.replace("<tmp>", dir.path())), writable);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"file.txt"}); // the probe is gone
+}
+
+void TestApplication::raiseShowsAHiddenWindow()
+{
+    QQuickView* view = m_app->mainView();
+    view->hide();
+    QVERIFY(!view->isVisible());
+    emit static_cast<SingleApplication*>(m_app)->raiseApp();
+    QVERIFY(view->isVisible());
+}
+
+void TestApplication::quitStoresTheWindowAndRestartRestoresIt_data()
+{
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("startsMaximized");
+    QTest::addColumn<QSize>("startSize");
+    QTest::addColumn<bool>("storedMaximized");
+    QTest::addColumn<QRect>("storedGeometry");
+
+    const QRect earlier(70, 90, 900, 650);
+    QTest::newRow("first start, resized") << QVariantMap() << "resize" << false << QSize(920, 700) << false
+                                          << QRect(60, 80, 1000, 720);
+    QTest::newRow("restored, quit as is") << QVariantMap{{"geometry", earlier}} << "none" << false << earlier.size()
+                                          << false << earlier;
+    QTest::newRow("restored, quit maximized") << QVariantMap{{"geometry", earlier}} << "maximize" << false
+                                              << earlier.size() << true << earlier;
+    QTest::newRow("starts maximized") << QVariantMap{{"maximized", true}, {"geometry", earlier}} << "none" << true
+                                      << QSize() << true << earlier;
+    QTest::newRow("geometry not a rectangle") << QVariantMap{{"geometry", "wide"}, {"maximized", false}} << "none"
+                                              << false << QSize(920, 700) << false << QRect();
+}
+
+void TestApplication::quitStoresTheWindowAndRestartRestoresIt()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(QString, action);
+    QFETCH(bool, startsMaximized);
+    QFETCH(QSize, startSize);
+    QFETCH(bool, storedMaximized);
+    QFETCH(QRect, storedGeometry);
+
+    QTemporaryDir profile;
+    QVERIFY(profile.isValid());
+    const QString storePath = profile.path() + "/config/Veltranor/Tamarindhall.conf";
+    {
+        QSettings store(storePath, QSettings::IniFormat);
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            store.setValue(it.key(), it.value());
+    }
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(ChildVariable, action);
+    environment.insert("XDG_CONFIG_HOME", profile.path() + "/config");
+    environment.insert("XDG_DATA_HOME", profile.path() + "/data");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out + err));
+    QVERIFY2(!err.contains("AddressSanitizer") && !err.contains("runtime error"), qPrintable(err));
+
+    QStringList facts;
+    for (const QString& line : out.split('\n'))
+        if (line.startsWith("REPORT "))
+            facts.append(line.mid(7));
+    QVERIFY2(facts.size() == 3, qPrintable(out));
+    QCOMPARE(facts[0], QStringLiteral("visible=1"));
+    QCOMPARE(facts[1], QStringLiteral("maximized=%1").arg(int(startsMaximized)));
+    if (startSize.isValid())
+        QVERIFY2(facts[2].endsWith(QStringLiteral(",%1,%2").arg(startSize.width()).arg(startSize.height())),
+                 qPrintable(facts[2]));
+
+    const QSettings store(storePath, QSettings::IniFormat);
+    QCOMPARE(store.value("maximized").toBool(), storedMaximized);
+    if (storedGeometry.isValid())
+        QCOMPARE(store.value("geometry").toRect(), storedGeometry);
+    else
+        QCOMPARE(store.value("geometry").type(), QVariant::Rect); // written at quit
+
+    // The day log: the start line opens the run, construction messages stay out.
+    const QDir logs(profile.path() + "/data/Veltranor/Tamarindhall");
+    const QStringList files = logs.entryList({"app-log-*.txt"}, QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    QFile log(logs.filePath(files.first()));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} INFO: Start application v3\\.2\\.4\\.0$")
+                 .match(lines.first())
+                 .hasMatch(),
+             qPrintable(lines.first()));
+    QVERIFY(lines.last().endsWith(" INFO: Application: About to quit"));
+    for (const QString& line : lines)
+        QVERIFY2(!line.contains("Loading setttings"), qPrintable(line));
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsSet(ChildVariable))
+        return runClient(argc, argv, qEnvironmentVariable(ChildVariable));
+
+    // This process's own profile, so the store starts empty on every run.
+    QTemporaryDir profile;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(profile.path() + "/config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(profile.path() + "/data"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
+    Settings::setSystemLocaleNameForTesting(QStringLiteral("en_US"));
+
+    FolionexApplication app(argc, argv);
+    TestApplication test(&app);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application.moc"
