@@ -1,0 +1,70 @@
+#pragma once
+
+#include "pdfiumapi.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+#include <set>
+
+// A non-owning view of the page a QPdfium has loaded: valid only until that
+// QPdfium loads another page or file, or is destroyed. Sizes are in points.
+class QPdfiumPage
+{
+public:
+    // A run of characters of the page text; sets of them are ordered by start
+    // alone (marker 1 marks the current search hit).
+    struct TextRange
+    {
+        uint16_t start = 0;
+        uint16_t count = 0;
+        uint32_t marker = 0;
+
+        bool operator<(const TextRange& other) const { return start < other.start; }
+    };
+    using TextRangeSet = std::set<TextRange>;
+
+    // Renders larger than this, on either side or in area, give a null image
+    // rather than a multi-gigabyte allocation.
+    static constexpr int MaxImageSide = 16384;
+    static constexpr qint64 MaxImagePixels = 64LL * 1024 * 1024;
+    // Link addresses longer than this (bytes) are not read at all.
+    static constexpr unsigned long MaxLinkBytes = 64 * 1024;
+
+    QPdfiumPage() = default;
+    QPdfiumPage(FPDF_DOCUMENT document, FPDF_PAGE page, FPDF_TEXTPAGE textPage, int index);
+    QPdfiumPage(const QPdfiumPage&) = default;
+    QPdfiumPage& operator=(const QPdfiumPage&) = default;
+    virtual ~QPdfiumPage();
+
+    double width() const;
+    double height() const;
+    int pageIndex() const;
+
+    // The page rendered at scale (pixels per point) on opaque white, in
+    // RGBA byte order; null for an unloaded page or an unusable size.
+    QImage image(double scale) const;
+
+    // Rectangles covering count characters from start, in points, origin at
+    // the page's top-left corner, in the engine's order.
+    QVector<QRectF> getTextRects(int start, int count) const;
+
+    // -1 when the page has no text layer.
+    int countChars() const;
+    QString text(int start, int count) const;
+    QString text() const;
+
+    // The web address of the link at point (points, origin bottom-left);
+    // empty for no link or a link of any other kind.
+    QString getLinkAtPoint(const QPoint& point) const;
+
+private:
+    FPDF_DOCUMENT m_document = nullptr;
+    FPDF_PAGE m_page = nullptr;
+    FPDF_TEXTPAGE m_textPage = nullptr;
+    int m_index = -1;
+};

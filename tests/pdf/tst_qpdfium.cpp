@@ -1,0 +1,390 @@
+// The engine wrapper over real files: load statuses, rendered sizes and
+// pixels, text, character boxes, links and the outline.
+
+#include "pdfiumglobal.h"
+#include "pdfwriter.h"
+#include "qpdfium.h"
+#include "testpdfs.h"
+
+#include <QFile>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace
+{
+
+std::mutex logMutex;
+QStringList logLines;
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    logLines << message;
+}
+
+QStringList takeLog()
+{
+    std::lock_guard<std::mutex> lock(logMutex);
+    return std::exchange(logLines, QStringList());
+}
+
+using Entry = PdfWriter::OutlineEntry;
+using Target = PdfWriter::OutlineTarget;
+
+Entry entry(const QString& title, Target target, int page = 0, std::vector<Entry> children = {})
+{
+    Entry e;
+    e.title = title;
+    e.target = target;
+    e.page = page;
+    e.children = std::move(children);
+    if (target == Target::Uri)
+        e.address = QStringLiteral("https://example.org/");
+    if (target == Target::Launch)
+        e.address = QStringLiteral("other.pdf");
+    return e;
+}
+
+// "title@page" per item, children in brackets.
+QString describe(const QStandardItemModel& model, const QStandardItem* parent = nullptr)
+{
+    QStringList parts;
+    const int rows = parent ? parent->rowCount() : model.rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QStandardItem* item = parent ? parent->child(row) : model.item(row);
+        QString part = item->text() + '@' + item->data(Qt::UserRole).toString();
+        if (item->hasChildren())
+            part += '[' + describe(model, item) + ']';
+        parts << part;
+    }
+    return parts.join(',');
+}
+
+} // namespace
+
+using Outline = std::vector<Entry>;
+Q_DECLARE_METATYPE(Outline)
+
+class TestQPdfium : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void loadStatus_data();
+    void loadStatus();
+    void goodFileAfterPasswordFile_data();
+    void goodFileAfterPasswordFile();
+    void imageSize_data();
+    void imageSize();
+    void imageBytes();
+    void text();
+    void topLeftCharacterRect();
+    void linkAtPoint_data();
+    void linkAtPoint();
+    void contentModel_data();
+    void contentModel();
+    void documentsAreClosed();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+void TestQPdfium::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(PdfiumGlobal::isInitialized());
+    QVERIFY(TestPdfs::writeSample(path("sample.pdf")));
+    QVERIFY(TestPdfs::encrypt(path("sample.pdf"), path("locked.pdf")));
+    QFile text(path("notes.txt"));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("These are plain notes, not a PDF file.\n");
+    text.close();
+    m_previousHandler = qInstallMessageHandler(captureMessage);
+}
+
+void TestQPdfium::cleanupTestCase()
+{
+    qInstallMessageHandler(m_previousHandler);
+}
+
+void TestQPdfium::loadStatus_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("logLine");
+
+    QTest::newRow("missing file") << "missing.pdf" << 5 << QString();
+    QTest::newRow("text file") << "notes.txt" << 2 << "Pdf file loading error: 2";
+    QTest::newRow("password file") << "locked.pdf" << 3 << "Pdf file loading error: 3";
+    QTest::newRow("good file") << "sample.pdf" << 0 << QString();
+}
+
+void TestQPdfium::loadStatus()
+{
+    QFETCH(QString, file);
+    QFETCH(int, status);
+    QFETCH(QString, logLine);
+
+    takeLog();
+    QPdfium document;
+    QCOMPARE(document.status(), -1);
+    QCOMPARE(document.loadFile(path(file), QString()), status);
+    QCOMPARE(document.status(), status);
+    QCOMPARE(document.isValid(), status == 0);
+    QCOMPARE(document.pageCount(), status == 0 ? 12 : 0);
+    QCOMPARE(document.fileName(), path(file));
+    QCOMPARE(takeLog(), logLine.isEmpty() ? QStringList() : QStringList{logLine});
+
+    // A document that did not load has no pages to speak of.
+    if (status != 0) {
+        const QPdfiumPage page = document.page(0);
+        QCOMPARE(page.width(), 0.0);
+        QVERIFY(page.image(1.0).isNull());
+        QCOMPARE(page.text(), QString());
+        QCOMPARE(page.getLinkAtPoint(QPoint(150, 310)), QString());
+        QStandardItemModel model;
+        QVERIFY(!document.fillContentModel(&model));
+    }
+}
+
+void TestQPdfium::goodFileAfterPasswordFile_data()
+{
+    QTest::addColumn<bool>("sameWrapper");
+    QTest::newRow("same wrapper") << true;
+    QTest::newRow("new wrapper") << false;
+}
+
+void TestQPdfium::goodFileAfterPasswordFile()
+{
+    QFETCH(bool, sameWrapper);
+    // The engine's last error still says "password" after the next success.
+    QPdfium locked;
+    QCOMPARE(locked.loadFile(path("locked.pdf"), QString()), 3);
+    QCOMPARE(locked.loadFile(path("locked.pdf"), "secret"), 0);
+    QCOMPARE(locked.loadFile(path("locked.pdf"), QString()), 3);
+    takeLog();
+    QPdfium other;
+    QPdfium& document = sameWrapper ? locked : other;
+    QCOMPARE(document.loadFile(path("sample.pdf"), QString()), 0);
+    QVERIFY(document.isValid());
+    QCOMPARE(document.pageCount(), 12);
+    QCOMPARE(takeLog(), QStringList());
+}
+
+void TestQPdfium::imageSize_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("1.0") << 0 << 1.0 << QSize(612, 792);
+    QTest::newRow("1.5") << 0 << 1.5 << QSize(918, 1188);
+    QTest::newRow("0.333 truncates") << 0 << 0.333 << QSize(203, 263);
+    QTest::newRow("landscape page") << 1 << 1.0 << QSize(842, 595);
+    QTest::newRow("zero scale") << 0 << 0.0 << QSize();
+    QTest::newRow("negative scale") << 0 << -1.0 << QSize();
+    QTest::newRow("not a number") << 0 << std::nan("") << QSize();
+    QTest::newRow("infinite") << 0 << std::numeric_limits<double>::infinity() << QSize();
+    QTest::newRow("beyond int") << 0 << 1e10 << QSize();
+    QTest::newRow("side too long") << 0 << 40.0 << QSize();
+    QTest::newRow("too many pixels") << 0 << 13.0 << QSize();
+    QTest::newRow("page outside the document") << 12 << 1.0 << QSize();
+    QTest::newRow("negative page") << -1 << 1.0 << QSize();
+}
+
+void TestQPdfium::imageSize()
+{
+    QFETCH(int, page);
+    QFETCH(double, scale);
+    QFETCH(QSize, size);
+
+    QPdfium document(path("sample.pdf"), QString());
+    QVERIFY(document.isValid());
+    const QImage image = document.page(page).image(scale);
+    QCOMPARE(image.isNull(), !size.isValid());
+    if (size.isValid()) {
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.format(), QImage::Format_RGBA8888);
+    }
+}
+
+void TestQPdfium::imageBytes()
+{
+    QPdfium document(path("sample.pdf"), QString());
+    const QImage image = document.page(0).image(1.0);
+    QCOMPARE(image.size(), QSize(612, 792));
+
+    // Bytes in memory, red first: a swapped byte order would give blue.
+    auto bytesAt = [&](int x, int y) {
+        const uchar* pixel = image.constScanLine(y) + 4 * x;
+        return QVector<int>{pixel[0], pixel[1], pixel[2], pixel[3]};
+    };
+    const QVector<int> red{255, 0, 0, 255};
+    const QVector<int> white{255, 255, 255, 255};
+    QCOMPARE(bytesAt(0, 791), red);
+    QCOMPARE(bytesAt(50, 742), red);
+    QCOMPARE(bytesAt(99, 700), red);
+    // Nothing is drawn elsewhere: the page shows opaque white.
+    QCOMPARE(bytesAt(150, 791), white);
+    QCOMPARE(bytesAt(50, 650), white);
+    QCOMPARE(bytesAt(611, 400), white);
+    QCOMPARE(bytesAt(611, 0), white);
+
+    // The empty page is white throughout.
+    const QImage empty = document.page(2).image(0.5);
+    QVERIFY(!empty.isNull());
+    for (int y = 0; y < empty.height(); y += 37) {
+        for (int x = 0; x < empty.width(); x += 29)
+            QCOMPARE(empty.pixel(x, y), qRgba(255, 255, 255, 255));
+    }
+}
+
+void TestQPdfium::text()
+{
+    QPdfium document(path("sample.pdf"), QString());
+    QPdfiumPage page = document.page(0);
+    QCOMPARE(page.pageIndex(), 0);
+    QCOMPARE(page.countChars(), 5);
+    QCOMPARE(page.text(), QStringLiteral("Hello"));
+    QCOMPARE(page.text(1, 3), QStringLiteral("ell"));
+    QCOMPARE(page.text(3, 100), QStringLiteral("lo"));
+    QCOMPARE(page.text(5, 2), QString());
+    QCOMPARE(page.text(-1, 2), QString());
+    QCOMPARE(page.text(0, 0), QString());
+
+    page = document.page(1);
+    QCOMPARE(page.text(), QStringLiteral("Second page"));
+
+    // A page without text gives nothing, not garbage.
+    page = document.page(2);
+    QCOMPARE(page.countChars(), 0);
+    QCOMPARE(page.text(), QString());
+    QCOMPARE(page.text(0, 10), QString());
+
+    page = document.page(40);
+    QCOMPARE(page.countChars(), -1);
+    QCOMPARE(page.text(), QString());
+    QVERIFY(page.getTextRects(0, 1).isEmpty());
+}
+
+void TestQPdfium::topLeftCharacterRect()
+{
+    QPdfium document(path("sample.pdf"), QString());
+    const QPdfiumPage page = document.page(0);
+    const QVector<QRectF> rects = page.getTextRects(0, 1);
+    QCOMPARE(rects.size(), 1);
+    const QRectF h = rects.first();
+    // "H" at 12 pt with its baseline 20 points below the top edge.
+    QVERIFY2(h.x() >= 9 && h.x() <= 12, qPrintable(QString::number(h.x())));
+    QVERIFY2(h.y() >= 8 && h.y() <= 20, qPrintable(QString::number(h.y())));
+    QVERIFY2(h.height() > 5 && h.height() < 14, qPrintable(QString::number(h.height())));
+    QVERIFY2(h.width() > 5 && h.width() < 12, qPrintable(QString::number(h.width())));
+    // The whole word is one run on one line.
+    const QVector<QRectF> word = page.getTextRects(0, 5);
+    QCOMPARE(word.size(), 1);
+    QVERIFY(word.first().width() > h.width() * 3);
+}
+
+void TestQPdfium::linkAtPoint_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("web link") << QPoint(150, 310) << TestPdfs::webAddress();
+    QTest::newRow("web link corner") << QPoint(101, 329) << TestPdfs::webAddress();
+    QTest::newRow("internal link") << QPoint(150, 210) << QString();
+    QTest::newRow("launch link") << QPoint(150, 110) << QString();
+    QTest::newRow("outside every link") << QPoint(500, 500) << QString();
+    QTest::newRow("just below the web link") << QPoint(150, 295) << QString();
+}
+
+void TestQPdfium::linkAtPoint()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QString, address);
+    QPdfium document(path("sample.pdf"), QString());
+    QCOMPARE(document.page(0).getLinkAtPoint(point), address);
+}
+
+void TestQPdfium::contentModel_data()
+{
+    QTest::addColumn<Outline>("outline");
+    QTest::addColumn<bool>("circular");
+    QTest::addColumn<QString>("expected");
+
+    const Outline nested{
+        entry("Chapter 1", Target::Page, 0,
+              {entry("1.1", Target::Page, 2), entry("1.2", Target::GoToAction, 5, {entry("1.2.1", Target::Page, 6)})}),
+        entry("Chapter 2", Target::GoToAction, 9),
+    };
+    QTest::newRow("nested") << nested << false << "Chapter 1@1[1.1@3,1.2@6[1.2.1@7]],Chapter 2@10";
+    QTest::newRow("circular outline is read once") << nested << true
+                                                   << "Chapter 1@1[1.1@3,1.2@6[1.2.1@7]],Chapter 2@10";
+    QTest::newRow("untitled entry ends its level")
+        << Outline{entry("A", Target::Page, 1, {entry("A.1", Target::Page, 2), entry("", Target::None),
+                                                 entry("A.2", Target::Page, 3)}),
+                   entry("B", Target::Page, 4)}
+        << false << "A@2[A.1@3],B@5";
+    QTest::newRow("web and launch entries are left out")
+        << Outline{entry("Site", Target::Uri), entry("Run", Target::Launch), entry("Last", Target::Page, 7)} << false
+        << "Last@8";
+    QTest::newRow("entry without destination") << Outline{entry("Nowhere", Target::None)} << false << "Nowhere@0";
+    QTest::newRow("utf-16 titles") << Outline{entry(QString::fromUtf8("Grüße 日本"), Target::Page, 1)} << false
+                                   << QString::fromUtf8("Grüße 日本@2");
+    QTest::newRow("no outline") << Outline{} << false << QString();
+}
+
+void TestQPdfium::contentModel()
+{
+    QFETCH(Outline, outline);
+    QFETCH(bool, circular);
+    QFETCH(QString, expected);
+
+    const QString file = path(QStringLiteral("outline-%1.pdf").arg(qHash(QString(QTest::currentDataTag()))));
+    PdfWriter writer;
+    QVERIFY(writer.open(file));
+    writer.setOutline(outline, circular);
+    for (int i = 0; i < 10; ++i) {
+        writer.beginPage();
+        writer.endPage();
+    }
+    QVERIFY(writer.finish());
+
+    QPdfium document(file, QString());
+    QStandardItemModel model;
+    QVERIFY(document.fillContentModel(&model));
+    QCOMPARE(describe(model), expected);
+}
+
+void TestQPdfium::documentsAreClosed()
+{
+    QCOMPARE(PdfiumGlobal::openDocumentCount(), 0);
+    {
+        QPdfium first(path("sample.pdf"), QString());
+        QPdfium second(path("sample.pdf"), QString());
+        QCOMPARE(PdfiumGlobal::openDocumentCount(), 2);
+        // Pages replace each other; the handles are closed once each.
+        const QPdfiumPage a = first.page(0);
+        const QPdfiumPage b = first.page(1);
+        QCOMPARE(b.text(), QStringLiteral("Second page"));
+        first.loadFile(path("locked.pdf"), QString());
+        QCOMPARE(PdfiumGlobal::openDocumentCount(), 1);
+        second.page(3);
+        second.loadFile(path("sample.pdf"), QString());
+        QCOMPARE(PdfiumGlobal::openDocumentCount(), 1);
+    }
+    QCOMPARE(PdfiumGlobal::openDocumentCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestQPdfium)
+#include "tst_qpdfium.moc"
