@@ -1,0 +1,121 @@
+// tamarindhall-storesim: the store simulator as a program, for running the
+// client against it by hand (scripts/run-client.sh) and for benchmarks.
+
+#include "storesimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Nothing else is safe here; the event loop reads the byte and quits.
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tamarindhall-storesim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The Tamarindhall store's services on 127.0.0.1, with a sample library."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption addressFileOption(QStringLiteral("address-file"),
+                                               QStringLiteral("Write the base address into this file once listening."),
+                                               QStringLiteral("file"));
+    const QCommandLineOption productsOption(QStringLiteral("products"), QStringLiteral("Number of products (default 40)."),
+                                            QStringLiteral("count"), QStringLiteral("40"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QStringLiteral("Seed of the sample library."),
+                                        QStringLiteral("seed"), QStringLiteral("1"));
+    const QCommandLineOption smallOption(QStringLiteral("no-large-files"), QStringLiteral("No files of tens of megabytes."));
+    const QCommandLineOption describedOption(
+        QStringLiteral("described-checksums"),
+        QStringLiteral("Checksums from the file descriptions, not the contents: fast listings of large libraries, "
+                       "whose downloads then fail their checksum."));
+    const QCommandLineOption longTitlesOption(QStringLiteral("long-titles"), QStringLiteral("Titles of up to 200 characters."));
+    const QCommandLineOption updateOption(QStringLiteral("offer-update"),
+                                          QStringLiteral("Offer this client version in the update information."),
+                                          QStringLiteral("version"));
+    parser.addOptions({portOption, addressFileOption, productsOption, seedOption, smallOption, describedOption,
+                       longTitlesOption, updateOption});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        err << "Invalid port: " << parser.value(portOption) << '\n';
+        return 2;
+    }
+    SampleLibrary::Options options;
+    options.productCount = parser.value(productsOption).toInt(&ok);
+    if (!ok || options.productCount < 0 || options.productCount > 1000000) {
+        err << "Invalid product count: " << parser.value(productsOption) << '\n';
+        return 2;
+    }
+    options.seed = parser.value(seedOption).toULongLong(&ok);
+    if (!ok) {
+        err << "Invalid seed: " << parser.value(seedOption) << '\n';
+        return 2;
+    }
+    options.largeFiles = !parser.isSet(smallOption);
+    options.exactChecksums = !parser.isSet(describedOption);
+    options.longTitles = parser.isSet(longTitlesOption);
+
+    StoreSimulator store(options);
+    if (parser.isSet(updateOption))
+        store.setUpdateInformation(parser.value(updateOption), QStringLiteral("<p>A newer version of the client.</p>"));
+    if (!store.start(quint16(port))) {
+        err << "Cannot listen on 127.0.0.1:" << port << '\n';
+        return 1;
+    }
+
+    const QString address = store.baseUrl().toString();
+    const StoreAccount demo = store.demoAccount();
+    out << "Tamarindhall store simulator listening on " << address << '\n'
+        << "Sample library: " << options.productCount << " products (seed " << options.seed << ")\n"
+        << "Sign in with the demo account:\n"
+        << "  e-mail:          " << demo.email << '\n'
+        << "  password:        " << demo.password << '\n'
+        << "  application key: " << demo.applicationKey << '\n';
+    out.flush();
+
+    if (parser.isSet(addressFileOption)) {
+        QSaveFile file(parser.value(addressFileOption));
+        if (!file.open(QIODevice::WriteOnly) || file.write(address.toUtf8() + '\n') < 0 || !file.commit()) {
+            err << "Cannot write the address file " << parser.value(addressFileOption) << '\n';
+            return 1;
+        }
+    }
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+        err << "Cannot set up signal handling\n";
+        return 1;
+    }
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    const int result = app.exec();
+    store.stop();
+    return result;
+}

@@ -1,0 +1,1472 @@
+#include "storesimulator.h"
+
+#include "samplecontent.h"
+#include "samplerandom.h"
+
+// The only file that sees the HTTP server library: its header is large and
+// its types stay out of the simulator's interface.
+#include <httplib.h>
+
+#include <QCache>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace
+{
+
+using httplib::Request;
+using httplib::Response;
+using Handler = std::function<void(const Request&, Response&)>;
+
+constexpr const char* ClientVersion = "3.2.4.0";
+// Headers that the pre-routing step replaces keep their value under this
+// prefix, for the form pages and the log (see start()).
+constexpr const char* OriginalPrefix = "X-Storesim-Original-";
+constexpr qint64 InstallerSize = 512 * 1024;
+
+// Whether the current request of this server thread has been logged by its
+// handler; requests that never reach one (malformed ranges, for example) are
+// logged afterwards.
+thread_local bool t_logged = false;
+
+QString text(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), int(bytes.size()));
+}
+
+std::string bytes(const QByteArray& array)
+{
+    return std::string(array.constData(), size_t(array.size()));
+}
+
+std::string bytes(const QString& string)
+{
+    return bytes(string.toUtf8());
+}
+
+QString param(const Request& req, const char* name)
+{
+    return req.has_param(name) ? text(req.get_param_value(name)) : QString();
+}
+
+QSet<QString> fieldSet(const QString& fields)
+{
+    const QStringList list = fields.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    return QSet<QString>(list.begin(), list.end());
+}
+
+QString reasonPhrase(int status)
+{
+    switch (status) {
+    case 301: return QStringLiteral("Moved Permanently");
+    case 302: return QStringLiteral("Found");
+    case 400: return QStringLiteral("Bad Request");
+    case 401: return QStringLiteral("Unauthorized");
+    case 403: return QStringLiteral("Forbidden");
+    case 404: return QStringLiteral("Not Found");
+    case 415: return QStringLiteral("Unsupported Media Type");
+    case 422: return QStringLiteral("Unprocessable Entity");
+    case 500: return QStringLiteral("Internal Server Error");
+    case 502: return QStringLiteral("Bad Gateway");
+    case 503: return QStringLiteral("Service Unavailable");
+    default: return QStringLiteral("Error");
+    }
+}
+
+bool isNewApi(const QString& path)
+{
+    return path.startsWith(QLatin1String("/api/vBeta"));
+}
+
+void replyJson(Response& res, int status, const QJsonDocument& document)
+{
+    res.status = status;
+    res.set_content(bytes(document.toJson(QJsonDocument::Compact)), "application/json");
+}
+
+void replyJson(Response& res, int status, const QJsonObject& object)
+{
+    replyJson(res, status, QJsonDocument(object));
+}
+
+void replyJson(Response& res, int status, const QJsonArray& array)
+{
+    replyJson(res, status, QJsonDocument(array));
+}
+
+// The older service's envelope.
+void oldSuccess(Response& res, const QJsonValue& message, int status = 200)
+{
+    replyJson(res, status, QJsonObject{{QStringLiteral("status"), QStringLiteral("success")}, {QStringLiteral("message"), message}});
+}
+
+void oldError(Response& res, int status, const QString& message)
+{
+    replyJson(res, status, QJsonObject{{QStringLiteral("status"), QStringLiteral("error")}, {QStringLiteral("message"), message}});
+}
+
+// The newer service's error object.
+void newError(Response& res, int status, const QString& message)
+{
+    replyJson(res, status,
+              QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("status"), status},
+                                                                {QStringLiteral("message"), message},
+                                                                {QStringLiteral("code"), 0},
+                                                                {QStringLiteral("id"), 0}}}});
+}
+
+void serviceError(Response& res, const QString& path, int status, const QString& message)
+{
+    if (isNewApi(path))
+        newError(res, status, message);
+    else
+        oldError(res, status, message);
+}
+
+void replyNoContent(Response& res)
+{
+    res.status = 204;
+}
+
+QByteArray base64Url(const QByteArray& data)
+{
+    return data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+QString randomHex(int bytes)
+{
+    QByteArray random(bytes, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(random.data()), bytes / 4);
+    return QString::fromLatin1(random.toHex());
+}
+
+// Reads a request held in memory, so that multipart bodies are taken apart
+// by the HTTP library's own parser after their raw bytes were logged.
+class MemoryStream final : public httplib::Stream
+{
+public:
+    explicit MemoryStream(std::string input) : m_input(std::move(input)) {}
+    bool is_readable() const override { return m_position < m_input.size(); }
+    bool is_writable() const override { return true; }
+    ssize_t read(char* ptr, size_t size) override
+    {
+        const size_t n = std::min(size, m_input.size() - m_position);
+        std::copy_n(m_input.data() + m_position, n, ptr);
+        m_position += n;
+        return ssize_t(n);
+    }
+    ssize_t write(const char*, size_t size) override { return ssize_t(size); }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    socket_t socket() const override { return INVALID_SOCKET; }
+
+private:
+    std::string m_input;
+    size_t m_position = 0;
+};
+
+class FormParser final : public httplib::Server
+{
+public:
+    FormParser()
+    {
+        Post(".*", [this](const Request& req, Response&) { m_fields = req.files; });
+    }
+
+    httplib::MultipartFormDataMap parse(const std::string& contentType, const std::string& body)
+    {
+        MemoryStream stream("POST /form HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + contentType
+                            + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"
+                            + body);
+        bool closed = false;
+        process_request(stream, true, closed, [](Request&) {});
+        return m_fields;
+    }
+
+private:
+    httplib::MultipartFormDataMap m_fields;
+};
+
+// Closes the server's side of every connection to the port, so that threads
+// waiting on idle keep-alive connections end at once when the server stops.
+void shutDownConnections(quint16 port)
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return;
+    const int own = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        bool ok = false;
+        const int fd = QByteArray(entry->d_name).toInt(&ok);
+        if (!ok || fd == own)
+            continue;
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET
+            || ntohs(local.sin_port) != port || local.sin_addr.s_addr != htonl(INADDR_LOOPBACK))
+            continue;
+        sockaddr_in peer{};
+        length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+    closedir(dir);
+}
+
+struct FileTask
+{
+    QString id;
+    int product = 0;
+    int file = 0;
+    int pollsLeft = 0; // -1: never complete
+};
+
+using FileKey = QPair<QString, qint64>;
+
+} // namespace
+
+QByteArray StoreRequest::header(const QByteArray& name) const
+{
+    for (const auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return QByteArray();
+}
+
+bool StoreRequest::hasHeader(const QByteArray& name) const
+{
+    for (const auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QUrlQuery StoreRequest::queryItems() const
+{
+    return QUrlQuery(QString::fromUtf8(query));
+}
+
+struct StoreSimulator::Private
+{
+    explicit Private(StoreSimulator* owner, const SampleLibrary::Options& options) : q(owner), library(options) {}
+
+    void setUpRoutes();
+    void route(const char* method, const char* pattern, Handler handler);
+    bool applyReplyFault(const Request& req, Response& res);
+    void record(const Request& req, const Response& res);
+    QString olderServiceCustomer(const Request& req);
+    QString newerServiceCustomer(const Request& req);
+    StoreTokens issueTokensLocked(const StoreAccount& account);
+    const StoreAccount* accountByKey(const QString& key) const;
+    const StoreAccount* accountByEmail(const QString& email) const;
+    FileFaults faultsFor(int product, int file) const;
+    QJsonObject fileTaskJson(const FileTask& task, const QSet<QString>& fields) const;
+    QString siteUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port.load()); }
+    static QMap<QString, QByteArray> formFields(const Request& req);
+
+    // The routes.
+    void tokenRequest(const Request& req, Response& res);
+    void validateLogin(const Request& req, Response& res);
+    void createApplicationKey(const Request& req, Response& res);
+    void libraryPage(const Request& req, Response& res);
+    void titleInformation(const Request& req, Response& res);
+    void createFileTask(const Request& req, Response& res);
+    void fileTaskProgress(const Request& req, Response& res);
+    void download(const Request& req, Response& res);
+    void productLists(const Request& req, Response& res);
+    void createProductList(const Request& req, Response& res);
+    void renameProductList(const Request& req, Response& res);
+    void removeProductList(const Request& req, Response& res);
+    void productListItems(const Request& req, Response& res);
+    void addProductListItem(const Request& req, Response& res);
+    void removeProductListItem(const Request& req, Response& res);
+    void updateInformation(const Request& req, Response& res);
+    void installer(const Request& req, Response& res);
+    void image(const Request& req, Response& res);
+    void home(const Request& req, Response& res);
+
+    StoreSimulator* q;
+
+    // Guards everything up to the server; never held while a body is
+    // generated or sent.
+    mutable QMutex mutex;
+    SampleLibrary library;
+    QList<StoreAccount> accounts;
+    QHash<QString, QString> accessTokens; // token -> customer id
+    QHash<QString, QString> jwts;         // JWT -> customer id
+    quint64 tokenSerial = 0;
+    QByteArray jwtSecret;
+    QHash<QString, FileTask> tasks;
+    qint64 nextTaskId = 7000001;
+    QHash<FileKey, FileFaults> fileFaults;
+    QList<ReplyFault> replyFaults;
+    QList<StoreCollection> collections;
+    qint64 nextListId = 8101;
+    qint64 nextItemId = 550001;
+    QString updateVersion = QString::fromLatin1(ClientVersion);
+    QString releaseNotes = QStringLiteral("<p>Faster downloads and a clearer library view.</p>");
+    QList<StoreRequest> log;
+
+    QMutex imageMutex;
+    QCache<QString, QByteArray> images{32 * 1024 * 1024};
+
+    std::unique_ptr<httplib::Server> server;
+    std::thread listener;
+    std::future<void> listenerDone;
+    std::atomic<bool> stopping{false};
+    std::atomic<int> port{0};
+};
+
+StoreSimulator::StoreSimulator(QObject* parent) : StoreSimulator(SampleLibrary::Options(), parent) {}
+
+StoreSimulator::StoreSimulator(const SampleLibrary::Options& library, QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>(this, library))
+{
+    qRegisterMetaType<StoreRequest>();
+    d->jwtSecret = QCryptographicHash::hash(randomHex(32).toLatin1(), QCryptographicHash::Sha256);
+
+    StoreAccount demo;
+    demo.email = QStringLiteral("demo@tamarindhall.test");
+    demo.password = QStringLiteral("tamarind-demo");
+    demo.applicationKey = QStringLiteral("d3m0a9f1c4e8b2d7a6f0c3e9b1d5a8f2");
+    demo.customerId = QStringLiteral("48151");
+    demo.firstName = QStringLiteral("Zoë");
+    demo.lastName = QStringLiteral("Marchetti-Ørsted");
+    d->accounts.append(demo);
+
+    // A few collections over the first products.
+    const struct
+    {
+        const char* name;
+        QVector<int> members;
+    } lists[] = {
+        {"Favourites", {0, 2, 4}},
+        {"Campaign «Nordlicht»", {1, 3}},
+        {"To print & bind", {5}},
+    };
+    for (const auto& list : lists) {
+        StoreCollection collection;
+        collection.id = QString::number(d->nextListId++);
+        collection.name = QString::fromUtf8(list.name);
+        for (const int member : list.members) {
+            if (member < d->library.productCount())
+                collection.items.append({d->library.product(member).productId, QString::number(d->nextItemId++)});
+        }
+        d->collections.append(collection);
+    }
+}
+
+StoreSimulator::~StoreSimulator()
+{
+    stop();
+}
+
+bool StoreSimulator::start(quint16 port)
+{
+    if (d->server)
+        return true;
+    d->stopping = false;
+    d->server = std::make_unique<httplib::Server>();
+    httplib::Server& server = *d->server;
+    // Enough threads for several clients with their six connections each and
+    // a few slow transfers.
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server.set_keep_alive_max_count(1000);
+    server.set_keep_alive_timeout(5);
+    server.set_pre_routing_handler([](const Request& req, Response&) {
+        // The request object is the server's own, not a constant: the
+        // handlers below change how it is read.
+        auto& request = const_cast<Request&>(req);
+        // Replies go out uncompressed, so that byte counts and lengths are
+        // those of the bodies tests compare.
+        if (request.has_header("Accept-Encoding")) {
+            const std::string accepted = request.get_header_value("Accept-Encoding");
+            request.headers.erase("Accept-Encoding");
+            request.headers.emplace(std::string(OriginalPrefix) + "Accept-Encoding", accepted);
+        }
+        // Multipart bodies are read as raw bytes, for the log; the form pages
+        // have them parsed afterwards.
+        if (request.is_multipart_form_data()) {
+            const std::string type = request.get_header_value("Content-Type");
+            request.headers.erase("Content-Type");
+            request.headers.emplace("Content-Type", "application/octet-stream");
+            request.headers.emplace(std::string(OriginalPrefix) + "Content-Type", type);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_logger([this](const Request& req, const Response& res) {
+        if (!t_logged)
+            d->record(req, res);
+        t_logged = false;
+    });
+    d->setUpRoutes();
+
+    int bound = port;
+    if (port == 0)
+        bound = server.bind_to_any_port("127.0.0.1");
+    else if (!server.bind_to_port("127.0.0.1", port))
+        bound = -1;
+    if (bound <= 0) {
+        d->server.reset();
+        return false;
+    }
+    d->port = bound;
+
+    std::promise<void> done;
+    d->listenerDone = done.get_future();
+    d->listener = std::thread([this, done = std::move(done)]() mutable {
+        // A client that goes away mid-reply must not raise SIGPIPE in the
+        // whole process; the server's threads inherit this mask.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        d->server->listen_after_bind();
+        done.set_value();
+    });
+    // stop() only works on a server that has begun listening.
+    while (!d->server->is_running()
+           && d->listenerDone.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
+    return d->server->is_running();
+}
+
+void StoreSimulator::stop()
+{
+    if (!d->server)
+        return;
+    d->stopping = true;
+    d->server->stop();
+    while (d->listenerDone.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        shutDownConnections(quint16(d->port.load()));
+    d->listener.join();
+    d->server.reset();
+    d->port = 0;
+}
+
+bool StoreSimulator::isRunning() const
+{
+    return d->server && d->server->is_running();
+}
+
+quint16 StoreSimulator::port() const
+{
+    return quint16(d->port.load());
+}
+
+QUrl StoreSimulator::baseUrl() const
+{
+    return QUrl(d->siteUrl());
+}
+
+QUrl StoreSimulator::url(const QString& pathAndQuery) const
+{
+    return QUrl(d->siteUrl() + pathAndQuery);
+}
+
+StoreAccount StoreSimulator::demoAccount() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->accounts.first();
+}
+
+StoreAccount StoreSimulator::addAccount(const QString& email, const QString& password, const QString& firstName,
+                                        const QString& lastName)
+{
+    QMutexLocker lock(&d->mutex);
+    StoreAccount account;
+    account.email = email;
+    account.password = password;
+    account.applicationKey = randomHex(16);
+    account.customerId = QString::number(48151 + d->accounts.size() * 17);
+    account.firstName = firstName;
+    account.lastName = lastName;
+    d->accounts.append(account);
+    return account;
+}
+
+StoreTokens StoreSimulator::issueTokens(const QString& applicationKey)
+{
+    QMutexLocker lock(&d->mutex);
+    const StoreAccount* account = d->accountByKey(applicationKey);
+    return account ? d->issueTokensLocked(*account) : StoreTokens();
+}
+
+void StoreSimulator::expireAccessTokens()
+{
+    QMutexLocker lock(&d->mutex);
+    d->accessTokens.clear();
+}
+
+void StoreSimulator::expireJwts()
+{
+    QMutexLocker lock(&d->mutex);
+    d->jwts.clear();
+}
+
+SampleLibrary::Options StoreSimulator::libraryOptions() const
+{
+    return d->library.options();
+}
+
+QVector<SampleProduct> StoreSimulator::products() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->library.products();
+}
+
+SampleProduct StoreSimulator::product(const QString& productId) const
+{
+    QMutexLocker lock(&d->mutex);
+    const int index = d->library.indexOf(productId);
+    return index < 0 ? SampleProduct() : d->library.product(index);
+}
+
+QByteArray StoreSimulator::fileContent(const QString& productId, qint64 bundleId) const
+{
+    const SampleProduct p = product(productId);
+    const int file = p.indexOfBundle(bundleId);
+    return file < 0 ? QByteArray() : SampleContent::bytes(p, p.files.at(file));
+}
+
+QString StoreSimulator::fileChecksum(const QString& productId, qint64 bundleId) const
+{
+    QMutexLocker lock(&d->mutex);
+    const int index = d->library.indexOf(productId);
+    const int file = index < 0 ? -1 : d->library.product(index).indexOfBundle(bundleId);
+    return file < 0 ? QString() : d->library.checksum(index, file);
+}
+
+bool StoreSimulator::publishUpdate(const QString& productId, qint64 bundleId)
+{
+    QMutexLocker lock(&d->mutex);
+    const int index = d->library.indexOf(productId);
+    const int file = index < 0 ? -1 : d->library.product(index).indexOfBundle(bundleId);
+    if (file < 0)
+        return false;
+    d->library.publishUpdate(index, file);
+    return true;
+}
+
+void StoreSimulator::setFileFaults(const QString& productId, qint64 bundleId, const FileFaults& faults)
+{
+    QMutexLocker lock(&d->mutex);
+    d->fileFaults.insert(FileKey(productId, bundleId), faults);
+}
+
+void StoreSimulator::clearFileFaults()
+{
+    QMutexLocker lock(&d->mutex);
+    d->fileFaults.clear();
+}
+
+void StoreSimulator::injectReplyFault(const ReplyFault& fault)
+{
+    QMutexLocker lock(&d->mutex);
+    d->replyFaults.append(fault);
+}
+
+void StoreSimulator::failNextRequest(int status, ReplyFault::Body body, const QString& pathPrefix)
+{
+    ReplyFault fault;
+    fault.status = status;
+    fault.body = body;
+    fault.pathPrefix = pathPrefix;
+    injectReplyFault(fault);
+}
+
+void StoreSimulator::redirectNextRequest(const QByteArray& location, const QString& pathPrefix, int status)
+{
+    ReplyFault fault;
+    fault.status = status;
+    fault.body = ReplyFault::Body::Empty;
+    fault.location = location;
+    fault.pathPrefix = pathPrefix;
+    injectReplyFault(fault);
+}
+
+void StoreSimulator::clearReplyFaults()
+{
+    QMutexLocker lock(&d->mutex);
+    d->replyFaults.clear();
+}
+
+QList<StoreCollection> StoreSimulator::collections() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->collections;
+}
+
+void StoreSimulator::setUpdateInformation(const QString& version, const QString& releaseNotes)
+{
+    QMutexLocker lock(&d->mutex);
+    d->updateVersion = version;
+    d->releaseNotes = releaseNotes;
+}
+
+QUrl StoreSimulator::updateInformationUrl() const
+{
+    return url(QStringLiteral("/library-client/current-version-osx.txt"));
+}
+
+QList<StoreRequest> StoreSimulator::requestLog() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->log;
+}
+
+QList<StoreRequest> StoreSimulator::requests(const QString& pathPrefix) const
+{
+    QMutexLocker lock(&d->mutex);
+    QList<StoreRequest> matching;
+    for (const StoreRequest& request : d->log) {
+        if (request.path.startsWith(pathPrefix))
+            matching.append(request);
+    }
+    return matching;
+}
+
+void StoreSimulator::clearRequestLog()
+{
+    QMutexLocker lock(&d->mutex);
+    d->log.clear();
+}
+
+// --- serving -----------------------------------------------------------------
+
+void StoreSimulator::Private::route(const char* method, const char* pattern, Handler handler)
+{
+    Handler wrapped = [this, handler = std::move(handler)](const Request& req, Response& res) {
+        t_logged = false;
+        if (!applyReplyFault(req, res))
+            handler(req, res);
+        record(req, res);
+        t_logged = true;
+    };
+    const std::string verb = method;
+    if (verb == "GET")
+        server->Get(pattern, wrapped);
+    else if (verb == "POST")
+        server->Post(pattern, wrapped);
+    else if (verb == "PATCH")
+        server->Patch(pattern, wrapped);
+    else if (verb == "PUT")
+        server->Put(pattern, wrapped);
+    else if (verb == "DELETE")
+        server->Delete(pattern, wrapped);
+}
+
+void StoreSimulator::Private::setUpRoutes()
+{
+    const auto bind = [this](void (Private::*member)(const Request&, Response&)) {
+        return [this, member](const Request& req, Response& res) { (this->*member)(req, res); };
+    };
+    route("POST", "/api/v1/token", bind(&Private::tokenRequest));
+    route("GET", R"(/api/v1/customers/([^/]+)/products)", bind(&Private::libraryPage));
+    route("GET", R"(/api/v1/products/([^/]+))", bind(&Private::titleInformation));
+    route("POST", "/api/v1/file_tasks", bind(&Private::createFileTask));
+    route("GET", R"(/api/v1/file_tasks/([^/]+))", bind(&Private::fileTaskProgress));
+    route("GET", "/api/vBeta/product_lists", bind(&Private::productLists));
+    route("POST", "/api/vBeta/product_lists", bind(&Private::createProductList));
+    route("PATCH", R"(/api/vBeta/product_lists/([^/]+))", bind(&Private::renameProductList));
+    route("DELETE", R"(/api/vBeta/product_lists/([^/]+))", bind(&Private::removeProductList));
+    route("GET", "/api/vBeta/product_list_items", bind(&Private::productListItems));
+    route("POST", "/api/vBeta/product_list_items", bind(&Private::addProductListItem));
+    route("DELETE", R"(/api/vBeta/product_list_items/([^/]+))", bind(&Private::removeProductListItem));
+    route("POST", "/validate_login_credentials.php", bind(&Private::validateLogin));
+    route("POST", "/create_account_app.php", bind(&Private::createApplicationKey));
+    route("GET", R"(/downloads/([^/]+)/(.+))", bind(&Private::download));
+    route("GET", "/library-client/current-version-osx.txt", bind(&Private::updateInformation));
+    route("GET", R"(/library-client/([^/]+\.dmg))", bind(&Private::installer));
+    route("GET", R"(/images/products/([^/]+)/(cover-fullsize|thumbnail-100)\.png)", bind(&Private::image));
+    route("GET", "/", bind(&Private::home));
+    const auto notFound = [](const Request& req, Response& res) {
+        serviceError(res, text(req.path), 404, QStringLiteral("No such resource"));
+    };
+    for (const char* method : {"GET", "POST", "PATCH", "PUT", "DELETE"})
+        route(method, ".*", notFound);
+}
+
+bool StoreSimulator::Private::applyReplyFault(const Request& req, Response& res)
+{
+    const QString path = text(req.path);
+    ReplyFault fault;
+    {
+        QMutexLocker lock(&mutex);
+        const auto found = std::find_if(replyFaults.begin(), replyFaults.end(),
+                                        [&path](const ReplyFault& f) { return path.startsWith(f.pathPrefix); });
+        if (found == replyFaults.end())
+            return false;
+        fault = *found;
+        replyFaults.erase(found);
+    }
+    res.status = fault.status;
+    if (!fault.location.isEmpty())
+        res.set_header("Location", bytes(fault.location));
+    switch (fault.body) {
+    case ReplyFault::Body::Json:
+        serviceError(res, path, fault.status, reasonPhrase(fault.status));
+        break;
+    case ReplyFault::Body::Html:
+        res.set_content(bytes(QStringLiteral("<html><body><h1>%1 %2</h1></body></html>")
+                                  .arg(fault.status)
+                                  .arg(reasonPhrase(fault.status))),
+                        "text/html");
+        break;
+    case ReplyFault::Body::Empty:
+        break;
+    }
+    return true;
+}
+
+void StoreSimulator::Private::record(const Request& req, const Response& res)
+{
+    StoreRequest entry;
+    entry.method = QByteArray::fromStdString(req.method);
+    entry.target = QByteArray::fromStdString(req.target);
+    entry.path = text(req.path);
+    const int question = entry.target.indexOf('?');
+    if (question >= 0)
+        entry.query = entry.target.mid(question + 1);
+    const QByteArray prefix(OriginalPrefix);
+    QList<QByteArray> replaced;
+    for (const auto& header : req.headers) {
+        const QByteArray name = QByteArray::fromStdString(header.first);
+        if (name.startsWith(prefix))
+            replaced.append(name.mid(prefix.size()).toLower());
+    }
+    for (const auto& header : req.headers) {
+        QByteArray name = QByteArray::fromStdString(header.first);
+        // The server's own notes about the connection are no headers.
+        if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT"
+            || replaced.contains(name.toLower()))
+            continue;
+        if (name.startsWith(prefix))
+            name = name.mid(prefix.size());
+        entry.headers.append({name, QByteArray::fromStdString(header.second)});
+    }
+    entry.body = QByteArray::fromStdString(req.body);
+    entry.status = res.status < 0 ? 200 : res.status;
+    {
+        QMutexLocker lock(&mutex);
+        log.append(entry);
+    }
+    StoreSimulator* owner = q;
+    QMetaObject::invokeMethod(
+        owner, [owner, entry] { emit owner->requestReceived(entry); }, Qt::QueuedConnection);
+}
+
+const StoreAccount* StoreSimulator::Private::accountByKey(const QString& key) const
+{
+    for (const StoreAccount& account : accounts) {
+        if (!key.isEmpty() && account.applicationKey == key)
+            return &account;
+    }
+    return nullptr;
+}
+
+const StoreAccount* StoreSimulator::Private::accountByEmail(const QString& email) const
+{
+    for (const StoreAccount& account : accounts) {
+        if (account.email.compare(email.trimmed(), Qt::CaseInsensitive) == 0)
+            return &account;
+    }
+    return nullptr;
+}
+
+StoreTokens StoreSimulator::Private::issueTokensLocked(const StoreAccount& account)
+{
+    StoreTokens tokens;
+    tokens.customerId = account.customerId;
+    tokens.accessToken = randomHex(20);
+    const QByteArray header = base64Url(R"({"alg":"HS256","typ":"JWT"})");
+    const QByteArray payload = base64Url(QJsonDocument(QJsonObject{
+                                             {QStringLiteral("sub"), account.customerId},
+                                             {QStringLiteral("iat"), double(QDateTime::currentSecsSinceEpoch())},
+                                             {QStringLiteral("jti"), double(++tokenSerial)},
+                                         })
+                                             .toJson(QJsonDocument::Compact));
+    const QByteArray signature =
+        QMessageAuthenticationCode::hash(header + '.' + payload, jwtSecret, QCryptographicHash::Sha256);
+    tokens.jwt = QString::fromLatin1(header + '.' + payload + '.' + base64Url(signature));
+    accessTokens.insert(tokens.accessToken, account.customerId);
+    jwts.insert(tokens.jwt, account.customerId);
+    return tokens;
+}
+
+QString StoreSimulator::Private::olderServiceCustomer(const Request& req)
+{
+    const QString authorization = text(req.get_header_value("Authorization"));
+    if (!authorization.startsWith(QLatin1String("Bearer ")))
+        return QString();
+    QMutexLocker lock(&mutex);
+    return accessTokens.value(authorization.mid(7));
+}
+
+QString StoreSimulator::Private::newerServiceCustomer(const Request& req)
+{
+    // The newer service takes the JWT alone, without a scheme.
+    const QString authorization = text(req.get_header_value("Authorization"));
+    QMutexLocker lock(&mutex);
+    return jwts.value(authorization);
+}
+
+QMap<QString, QByteArray> StoreSimulator::Private::formFields(const Request& req)
+{
+    QMap<QString, QByteArray> fields;
+    const std::string type = req.get_header_value(std::string(OriginalPrefix) + "Content-Type");
+    if (type.empty())
+        return fields;
+    FormParser parser;
+    for (const auto& field : parser.parse(type, req.body))
+        fields.insert(text(field.first), QByteArray::fromStdString(field.second.content));
+    return fields;
+}
+
+FileFaults StoreSimulator::Private::faultsFor(int product, int file) const
+{
+    const SampleProduct& p = library.product(product);
+    return fileFaults.value(FileKey(p.productId, p.files.at(file).bundleId));
+}
+
+void StoreSimulator::Private::tokenRequest(const Request& req, Response& res)
+{
+    const QString authorization = text(req.get_header_value("Authorization"));
+    QMutexLocker lock(&mutex);
+    const StoreAccount* account =
+        authorization.startsWith(QLatin1String("Bearer ")) ? accountByKey(authorization.mid(7)) : nullptr;
+    if (!account) {
+        lock.unlock();
+        oldError(res, 401, QStringLiteral("Invalid application key"));
+        return;
+    }
+    const StoreAccount signedIn = *account;
+    const StoreTokens tokens = issueTokensLocked(signedIn);
+    lock.unlock();
+    oldSuccess(res, QJsonObject{
+                        {QStringLiteral("access_token"), tokens.accessToken},
+                        {QStringLiteral("jwt"), tokens.jwt},
+                        {QStringLiteral("customers_id"), signedIn.customerId},
+                        {QStringLiteral("first_name"), signedIn.firstName},
+                        {QStringLiteral("last_name"), signedIn.lastName},
+                    });
+}
+
+void StoreSimulator::Private::validateLogin(const Request& req, Response& res)
+{
+    // This page reads its form as Latin-1.
+    const QMap<QString, QByteArray> form = formFields(req);
+    const QString email = QString::fromLatin1(form.value(QStringLiteral("email_address")));
+    const QString password = QString::fromLatin1(form.value(QStringLiteral("password")));
+    bool valid = false;
+    {
+        QMutexLocker lock(&mutex);
+        const StoreAccount* account = accountByEmail(email);
+        valid = account && !password.isEmpty() && account->password == password;
+    }
+    replyJson(res, 200, QJsonArray{QStringLiteral("password"), valid, QStringLiteral("Locked"), false});
+}
+
+void StoreSimulator::Private::createApplicationKey(const Request& req, Response& res)
+{
+    // This page reads its form as UTF-8.
+    const QMap<QString, QByteArray> form = formFields(req);
+    const QString email = QString::fromUtf8(form.value(QStringLiteral("email_address")));
+    const QString password = QString::fromUtf8(form.value(QStringLiteral("password")));
+    QString key;
+    {
+        QMutexLocker lock(&mutex);
+        const StoreAccount* account = accountByEmail(email);
+        if (account && !password.isEmpty() && account->password == password)
+            key = account->applicationKey;
+    }
+    if (key.isEmpty())
+        oldError(res, 200, QStringLiteral("The e-mail address or the password is not correct."));
+    else
+        oldSuccess(res, QJsonObject{{QStringLiteral("key"), key}});
+}
+
+void StoreSimulator::Private::libraryPage(const Request& req, Response& res)
+{
+    const QString customer = olderServiceCustomer(req);
+    if (customer.isEmpty())
+        return oldError(res, 401, QStringLiteral("Unauthorized"));
+    if (text(req.matches[1].str()) != customer)
+        return oldError(res, 403, QStringLiteral("This library belongs to another customer."));
+    bool pageOk = true;
+    bool perPageOk = true;
+    const QString pageText = param(req, "page");
+    const QString perPageText = param(req, "per_page");
+    const int page = pageText.isEmpty() ? 1 : pageText.toInt(&pageOk);
+    const int perPage = perPageText.isEmpty() ? 25 : perPageText.toInt(&perPageOk);
+    if (!pageOk || !perPageOk || page < 1 || perPage < 1)
+        return oldError(res, 400, QStringLiteral("Invalid page or page size."));
+    const SampleLibrary::Selection selection =
+        SampleLibrary::Selection::fromQuery(param(req, "fields"), param(req, "embed"));
+    const QString site = siteUrl();
+
+    QMutexLocker lock(&mutex);
+    QJsonArray products;
+    const qint64 first = qint64(page - 1) * perPage;
+    const qint64 end = std::min<qint64>(first + perPage, library.productCount());
+    for (qint64 i = first; i < end; ++i) {
+        QJsonObject object = library.productJson(int(i), site, selection);
+        if (object.contains(QStringLiteral("files"))) {
+            QJsonArray files = object.value(QStringLiteral("files")).toArray();
+            for (int f = 0; f < files.size(); ++f) {
+                if (faultsFor(int(i), f).emptyChecksums) {
+                    QJsonObject file = files.at(f).toObject();
+                    file.insert(QStringLiteral("checksums"), QJsonArray());
+                    files.replace(f, file);
+                }
+            }
+            object.insert(QStringLiteral("files"), files);
+        }
+        products.append(object);
+    }
+    lock.unlock();
+    oldSuccess(res, products);
+}
+
+void StoreSimulator::Private::titleInformation(const Request& req, Response& res)
+{
+    if (olderServiceCustomer(req).isEmpty())
+        return oldError(res, 401, QStringLiteral("Unauthorized"));
+    const QString site = siteUrl();
+    QMutexLocker lock(&mutex);
+    const int index = library.indexOf(text(req.matches[1].str()));
+    if (index < 0) {
+        lock.unlock();
+        return oldError(res, 404, QStringLiteral("Product not found."));
+    }
+    QJsonObject object = library.productJson(index, site);
+    QJsonArray files = object.value(QStringLiteral("files")).toArray();
+    for (int f = 0; f < files.size(); ++f) {
+        if (faultsFor(index, f).emptyChecksums) {
+            QJsonObject file = files.at(f).toObject();
+            file.insert(QStringLiteral("checksums"), QJsonArray());
+            files.replace(f, file);
+        }
+    }
+    object.insert(QStringLiteral("files"), files);
+    lock.unlock();
+    oldSuccess(res, object);
+}
+
+QJsonObject StoreSimulator::Private::fileTaskJson(const FileTask& task, const QSet<QString>& fields) const
+{
+    const SampleProduct& p = library.product(task.product);
+    const SampleFile& f = p.files.at(task.file);
+    const auto wanted = [&fields](const char* field) {
+        return fields.isEmpty() || fields.contains(QLatin1String(field));
+    };
+    QJsonObject object{{QStringLiteral("file_tasks_id"), task.id}};
+    if (wanted("progress"))
+        object.insert(QStringLiteral("progress"), task.pollsLeft == 0 ? QStringLiteral("Complete") : QStringLiteral("Processing"));
+    if (wanted("download_url")) {
+        const QString name = QString::fromLatin1(QUrl::toPercentEncoding(f.fileName));
+        object.insert(QStringLiteral("download_url"), siteUrl() + QStringLiteral("/downloads/%1/%2").arg(task.id, name));
+    }
+    if (wanted("last_modified"))
+        object.insert(QStringLiteral("last_modified"), SampleLibrary::storeDateTime(f.lastModified));
+    if (wanted("checksums")) {
+        const bool empty = faultsFor(task.product, task.file).emptyChecksums;
+        object.insert(QStringLiteral("checksums"), empty ? QJsonArray() : library.checksumsJson(task.product, task.file));
+    }
+    if (wanted("filename"))
+        object.insert(QStringLiteral("filename"), f.fileName);
+    return object;
+}
+
+void StoreSimulator::Private::createFileTask(const Request& req, Response& res)
+{
+    if (olderServiceCustomer(req).isEmpty())
+        return oldError(res, 401, QStringLiteral("Unauthorized"));
+    if (text(req.get_header_value("Content-Type")).section(QLatin1Char(';'), 0, 0).trimmed()
+        != QLatin1String("application/x-www-form-urlencoded"))
+        return oldError(res, 415, QStringLiteral("The form must be application/x-www-form-urlencoded."));
+    const QString productId = param(req, "products_id");
+    bool bundleOk = false;
+    const qint64 bundleId = param(req, "bundle_id").toLongLong(&bundleOk);
+    const QSet<QString> fields = fieldSet(param(req, "fields"));
+
+    QMutexLocker lock(&mutex);
+    const int index = library.indexOf(productId);
+    const int file = index < 0 || !bundleOk ? -1 : library.product(index).indexOfBundle(bundleId);
+    if (file < 0) {
+        lock.unlock();
+        return oldError(res, 404, QStringLiteral("No such file for this product."));
+    }
+    FileTask task;
+    task.id = QString::number(nextTaskId++);
+    task.product = index;
+    task.file = file;
+    task.pollsLeft = faultsFor(index, file).pollsBeforeComplete;
+    tasks.insert(task.id, task);
+    const QJsonObject message = fileTaskJson(task, fields);
+    lock.unlock();
+    oldSuccess(res, message);
+}
+
+void StoreSimulator::Private::fileTaskProgress(const Request& req, Response& res)
+{
+    if (olderServiceCustomer(req).isEmpty())
+        return oldError(res, 401, QStringLiteral("Unauthorized"));
+    const QSet<QString> fields = fieldSet(param(req, "fields"));
+    QMutexLocker lock(&mutex);
+    const auto found = tasks.find(text(req.matches[1].str()));
+    if (found == tasks.end()) {
+        lock.unlock();
+        return oldError(res, 404, QStringLiteral("No such file task."));
+    }
+    FileTask& task = *found;
+    // The task completes after the poll that finds no polls left.
+    const FileTask answered = task;
+    if (task.pollsLeft > 0)
+        --task.pollsLeft;
+    const QJsonObject message = fileTaskJson(answered, fields);
+    lock.unlock();
+    oldSuccess(res, message);
+}
+
+namespace
+{
+
+// One transfer of a file body: the stretch asked for and the faults that
+// apply to it.
+struct Transfer
+{
+    SampleProduct product;
+    SampleFile file;
+    qint64 size = 0;
+    qint64 from = 0;
+    qint64 length = 0;
+    FileFaults faults;
+};
+
+// Writes the transfer's stretch of the content through `write` (the HTTP
+// library's sink). False when the connection is to be dropped: the client
+// went away, the simulator stops, or a fault cuts it.
+bool streamTransfer(const Transfer& t, const std::function<bool(const char*, size_t)>& write,
+                    const std::atomic<bool>& stopping)
+{
+    using Clock = std::chrono::steady_clock;
+    const qint64 flipAt = t.faults.wrongContent ? t.size / 2 : -1;
+    const qint64 end = t.from + t.length;
+    const qint64 slice = t.faults.bytesPerSecond > 0 ? std::max<qint64>(1, t.faults.bytesPerSecond / 20) : 1 << 20;
+    const Clock::time_point started = Clock::now();
+    qint64 position = 0; // in the whole content
+    qint64 sent = 0;     // body bytes of this transfer
+    bool cut = false;
+    QByteArray copy;
+
+    const auto send = [&](const char* data, qint64 size) {
+        for (qint64 done = 0; done < size;) {
+            qint64 n = std::min(slice, size - done);
+            if (t.faults.dropAfterBytes >= 0 && sent + n >= t.faults.dropAfterBytes) {
+                n = t.faults.dropAfterBytes - sent;
+                cut = true;
+            }
+            if (n > 0 && !write(data + done, size_t(n)))
+                return false;
+            sent += n;
+            done += n;
+            if (cut || stopping)
+                return false;
+            if (t.faults.bytesPerSecond > 0) {
+                const auto due = started + std::chrono::microseconds(sent * 1000000 / t.faults.bytesPerSecond);
+                while (Clock::now() < due) {
+                    if (stopping)
+                        return false;
+                    std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(20)));
+                }
+            }
+        }
+        return true;
+    };
+
+    bool complete = false;
+    SampleContent::write(t.product, t.file, [&](const char* data, qint64 size) {
+        const qint64 begin = std::max(position, t.from);
+        const qint64 stop = std::min(position + size, end);
+        if (begin < stop) {
+            const char* piece = data + (begin - position);
+            if (flipAt >= begin && flipAt < stop) {
+                copy = QByteArray(piece, int(stop - begin));
+                copy[int(flipAt - begin)] = char(copy.at(int(flipAt - begin)) ^ 0x5a);
+                piece = copy.constData();
+            }
+            if (!send(piece, stop - begin))
+                return false;
+        }
+        position += size;
+        if (position >= end) {
+            complete = true;
+            return false;
+        }
+        return true;
+    });
+    return complete && !cut;
+}
+
+} // namespace
+
+void StoreSimulator::Private::download(const Request& req, Response& res)
+{
+    Transfer transfer;
+    {
+        QMutexLocker lock(&mutex);
+        const auto found = tasks.constFind(text(req.matches[1].str()));
+        if (found == tasks.constEnd() || found->pollsLeft != 0) {
+            lock.unlock();
+            return oldError(res, 404, QStringLiteral("This download link is not valid."));
+        }
+        transfer.product = library.product(found->product);
+        transfer.file = transfer.product.files.at(found->file);
+        const auto faults = fileFaults.find(FileKey(transfer.product.productId, transfer.file.bundleId));
+        if (faults != fileFaults.end() && faults->transfers != 0) {
+            transfer.faults = *faults;
+            if (faults->transfers > 0)
+                --faults->transfers;
+        }
+    }
+    // The transfer faults are those of the copy; the task faults stay.
+    transfer.faults.pollsBeforeComplete = 0;
+    transfer.size = SampleContent::digest(transfer.product, transfer.file).size;
+    transfer.length = transfer.size;
+
+    auto& request = const_cast<Request&>(req);
+    int status = 200;
+    if (request.ranges.size() == 1 && !transfer.faults.ignoreRange) {
+        const qint64 first = request.ranges.front().first;
+        const qint64 last = request.ranges.front().second;
+        if (first < 0) {
+            transfer.length = std::min(last, transfer.size);
+            transfer.from = transfer.size - transfer.length;
+        } else {
+            transfer.from = first;
+            const qint64 final = last < 0 || last >= transfer.size ? transfer.size - 1 : last;
+            transfer.length = final - first + 1;
+        }
+        if (transfer.from >= transfer.size || transfer.length <= 0) {
+            request.ranges.clear();
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(transfer.size));
+            return;
+        }
+        status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(transfer.from) + "-"
+                                            + std::to_string(transfer.from + transfer.length - 1) + "/"
+                                            + std::to_string(transfer.size));
+    }
+    // The range is answered here; the library must not cut the body again.
+    request.ranges.clear();
+    res.status = status;
+    res.set_header("Accept-Ranges", "bytes");
+
+    const std::string type = SampleContent::mimeType(transfer.file.kind).toStdString();
+    const std::atomic<bool>* stop = &stopping;
+    if (transfer.faults.noContentLength) {
+        res.set_chunked_content_provider(type, [transfer, stop](size_t, httplib::DataSink& sink) {
+            if (!streamTransfer(transfer, sink.write, *stop))
+                return false;
+            sink.done();
+            return true;
+        });
+    } else {
+        res.set_content_provider(size_t(transfer.length), type,
+                                 [transfer, stop](size_t, size_t, httplib::DataSink& sink) {
+                                     return streamTransfer(transfer, sink.write, *stop);
+                                 });
+    }
+}
+
+void StoreSimulator::Private::productLists(const Request& req, Response& res)
+{
+    if (newerServiceCustomer(req).isEmpty())
+        return newError(res, 401, QStringLiteral("Unauthorized"));
+    const int page = std::max(1, param(req, "page").isEmpty() ? 1 : param(req, "page").toInt());
+    const int pageSize = std::max(1, param(req, "pageSize").isEmpty() ? 20 : param(req, "pageSize").toInt());
+    QJsonArray lists;
+    QMutexLocker lock(&mutex);
+    const qint64 first = qint64(page - 1) * pageSize;
+    for (qint64 i = first; i < std::min<qint64>(first + pageSize, collections.size()); ++i) {
+        const StoreCollection& collection = collections.at(int(i));
+        lists.append(QJsonObject{{QStringLiteral("productListId"), collection.id},
+                                 {QStringLiteral("name"), collection.name},
+                                 {QStringLiteral("itemCount"), collection.items.size()}});
+    }
+    lock.unlock();
+    replyJson(res, 200, lists);
+}
+
+namespace
+{
+
+bool hasContentType(const Request& req, const char* type)
+{
+    return text(req.get_header_value("Content-Type")).section(QLatin1Char(';'), 0, 0).trimmed()
+        == QLatin1String(type);
+}
+
+// An id in a JSON body: the client writes them as bare numbers.
+QString idText(const QJsonValue& value)
+{
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(qint64(value.toDouble()));
+    return QString();
+}
+
+} // namespace
+
+void StoreSimulator::Private::createProductList(const Request& req, Response& res)
+{
+    if (newerServiceCustomer(req).isEmpty())
+        return newError(res, 401, QStringLiteral("Unauthorized"));
+    if (!hasContentType(req, "application/json"))
+        return newError(res, 415, QStringLiteral("Expected application/json."));
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+    const QString name = body.value(QStringLiteral("name")).toString();
+    if (name.trimmed().isEmpty())
+        return newError(res, 422, QStringLiteral("The list needs a name."));
+    QMutexLocker lock(&mutex);
+    for (const StoreCollection& collection : qAsConst(collections)) {
+        if (collection.name == name) {
+            lock.unlock();
+            return newError(res, 422, QStringLiteral("A list with this name already exists."));
+        }
+    }
+    StoreCollection collection;
+    collection.id = QString::number(nextListId++);
+    collection.name = name;
+    collections.append(collection);
+    lock.unlock();
+    replyJson(res, 201,
+              QJsonObject{{QStringLiteral("productListId"), collection.id},
+                          {QStringLiteral("name"), collection.name},
+                          {QStringLiteral("itemCount"), 0}});
+}
+
+void StoreSimulator::Private::renameProductList(const Request& req, Response& res)
+{
+    if (newerServiceCustomer(req).isEmpty())
+        return newError(res, 401, QStringLiteral("Unauthorized"));
+    if (!hasContentType(req, "application/vnd.api+json"))
+        return newError(res, 415, QStringLiteral("Expected application/vnd.api+json."));
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+    const QString name = body.value(QStringLiteral("data"))
+                             .toObject()
+                             .value(QStringLiteral("attributes"))
+                             .toObject()
+                             .value(QStringLiteral("name"))
+                             .toString();
+    if (name.trimmed().isEmpty())
+        return newError(res, 422, QStringLiteral("The list needs a name."));
+    const QString id = text(req.matches[1].str());
+    QMutexLocker lock(&mutex);
+    for (StoreCollection& collection : collections) {
+        if (collection.id == id) {
+            collection.name = name;
+            const QJsonObject reply{{QStringLiteral("productListId"), collection.id},
+                                    {QStringLiteral("name"), collection.name},
+                                    {QStringLiteral("itemCount"), collection.items.size()}};
+            lock.unlock();
+            return replyJson(res, 200, reply);
+        }
+    }
+    lock.unlock();
+    newError(res, 404, QStringLiteral("No such list."));
+}
+
+void StoreSimulator::Private::removeProductList(const Request& req, Response& res)
+{
+    if (newerServiceCustomer(req).isEmpty())
+        return newError(res, 401, QStringLiteral("Unauthorized"));
+    const QString id = text(req.matches[1].str());
+    QMutexLocker lock(&mutex);
+    for (int i = 0; i < collections.size(); ++i) {
+        if (collections.at(i).id == id) {
+            collections.removeAt(i);
+            return replyNoContent(res);
+        }
+    }
+    lock.unlock();
+    newError(res, 404, QStringLiteral("No such list."));
+}
+
+void StoreSimulator::Private::productListItems(const Request& req, Response& res)
+{
+    if (newerServiceCustomer(req).isEmpty())
+        return newError(res, 401, QStringLiteral("Unauthorized"));
+    const QString listId = param(req, "productListId");
+    if (listId.isEmpty())
+        return newError(res, 400, QStringLiteral("productListId is required."));
+    const int page = std::max(1, param(req, "page").isEmpty() ? 1 : param(req, "page").toInt());
+    const int pageSize = std::max(1, param(req, "pageSize").isEmpty() ? 20 : param(req, "pageSize").toInt());
+    QMutexLocker lock(&mutex);
+    for (const StoreCollection& collection : qAsConst(collections)) {
+        if (collection.id != listId)
+            continue;
+        QJsonArray items;
+        const qint64 first = qint64(page - 1) * pageSize;
+        for (qint64 i = first; i < std::min<qint64>(first + pageSize, collection.items.size()); ++i) {
+            const auto& item = collection.items.at(int(i));
+            items.append(QJsonObject{{QStringLiteral("productListItemId"), item.second},
+                                     {QStringLiteral("productId"), item.first},
+                                     {QStringLiteral("productListId"), collection.id}});
+        }
+        lock.unlock();
+        return replyJson(res, 200, items);
+    }
+    lock.unlock();
+    newError(res, 404, QStringLiteral("No such list."));
+}
+
+void StoreSimulator::Private::addProductListItem(const Request& req, Response& res)
+{
+    if (newerServiceCustomer(req).isEmpty())
+        return newError(res, 401, QStringLiteral("Unauthorized"));
+    if (!hasContentType(req, "application/json"))
+        return newError(res, 415, QStringLiteral("Expected application/json."));
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+    const QString productId = idText(body.value(QStringLiteral("productId")));
+    const QString listId = idText(body.value(QStringLiteral("productListId")));
+    QMutexLocker lock(&mutex);
+    if (library.indexOf(productId) < 0) {
+        lock.unlock();
+        return newError(res, 404, QStringLiteral("No such product in this library."));
+    }
+    for (StoreCollection& collection : collections) {
+        if (collection.id != listId)
+            continue;
+        for (const auto& item : qAsConst(collection.items)) {
+            if (item.first == productId) {
+                lock.unlock();
+                return newError(res, 422, QStringLiteral("The product is already in this list."));
+            }
+        }
+        const QString itemId = QString::number(nextItemId++);
+        collection.items.append({productId, itemId});
+        lock.unlock();
+        return replyJson(res, 201,
+                         QJsonObject{{QStringLiteral("productListItemId"), itemId},
+                                     {QStringLiteral("productId"), productId},
+                                     {QStringLiteral("productListId"), listId}});
+    }
+    lock.unlock();
+    newError(res, 404, QStringLiteral("No such list."));
+}
+
+void StoreSimulator::Private::removeProductListItem(const Request& req, Response& res)
+{
+    if (newerServiceCustomer(req).isEmpty())
+        return newError(res, 401, QStringLiteral("Unauthorized"));
+    const QString itemId = text(req.matches[1].str());
+    QMutexLocker lock(&mutex);
+    for (StoreCollection& collection : collections) {
+        for (int i = 0; i < collection.items.size(); ++i) {
+            if (collection.items.at(i).second == itemId) {
+                collection.items.removeAt(i);
+                return replyNoContent(res);
+            }
+        }
+    }
+    lock.unlock();
+    newError(res, 404, QStringLiteral("No such list item."));
+}
+
+void StoreSimulator::Private::updateInformation(const Request&, Response& res)
+{
+    QMutexLocker lock(&mutex);
+    const QString version = updateVersion;
+    const QString notes = releaseNotes;
+    lock.unlock();
+    const QString information = version + QLatin1Char('\n') + QStringLiteral("2024-11-05 10:00:00\n") + siteUrl()
+        + QStringLiteral("/library-client/Tamarindhall-%1.dmg\n").arg(version) + notes + QLatin1Char('\n');
+    res.status = 200;
+    res.set_content(bytes(information), "text/plain; charset=utf-8");
+}
+
+void StoreSimulator::Private::installer(const Request& req, Response& res)
+{
+    const QByteArray name = QByteArray::fromStdString(req.matches[1].str());
+    const quint64 key = qHash(name);
+    res.status = 200;
+    res.set_content_provider(size_t(InstallerSize), "application/x-apple-diskimage",
+                             [key](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 QByteArray chunk(int(std::min<size_t>(length, 64 * 1024)), Qt::Uninitialized);
+                                 for (int i = 0; i < chunk.size(); ++i)
+                                     chunk[i] = char(SampleRandom::mix(key + offset + quint64(i)) & 0xff);
+                                 return sink.write(chunk.constData(), size_t(chunk.size()));
+                             });
+}
+
+void StoreSimulator::Private::image(const Request& req, Response& res)
+{
+    const QString productId = text(req.matches[1].str());
+    const bool thumbnail = req.matches[2].str() == "thumbnail-100";
+    SampleProduct product;
+    {
+        QMutexLocker lock(&mutex);
+        const int index = library.indexOf(productId);
+        if (index < 0) {
+            lock.unlock();
+            res.status = 404;
+            return;
+        }
+        product = library.product(index);
+    }
+    const QString key = productId + (thumbnail ? QStringLiteral("/thumbnail") : QStringLiteral("/cover"));
+    QByteArray png;
+    {
+        QMutexLocker lock(&imageMutex);
+        if (const QByteArray* cached = images.object(key))
+            png = *cached;
+    }
+    if (png.isEmpty()) {
+        png = SampleContent::coverImage(product, thumbnail);
+        QMutexLocker lock(&imageMutex);
+        images.insert(key, new QByteArray(png), png.size());
+    }
+    res.status = 200;
+    res.set_content(bytes(png), "image/png");
+}
+
+void StoreSimulator::Private::home(const Request&, Response& res)
+{
+    res.status = 200;
+    res.set_content("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Tamarindhall</title></head>"
+                    "<body><h1>Tamarindhall store simulator</h1><p>The store's services for the library "
+                    "client, on this address.</p></body></html>",
+                    "text/html; charset=utf-8");
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "samplelibrary.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <memory>
+
+// One request as the simulator received it, for tests to assert on.
+struct StoreRequest
+{
+    QByteArray method;
+    QByteArray target; // the request target as sent: path and query, undecoded
+    QString path;      // the decoded path, without the query
+    QByteArray query;  // the query as sent, without "?"
+    QList<QPair<QByteArray, QByteArray>> headers; // names as sent
+    QByteArray body;
+    int status = 0; // the status of the simulator's reply
+
+    // The first header of that name (case-insensitive); empty when absent.
+    QByteArray header(const QByteArray& name) const;
+    bool hasHeader(const QByteArray& name) const;
+    QUrlQuery queryItems() const;
+};
+Q_DECLARE_METATYPE(StoreRequest)
+
+struct StoreAccount
+{
+    QString email;
+    QString password;
+    QString applicationKey;
+    QString customerId;
+    QString firstName;
+    QString lastName;
+};
+
+// What a successful token request hands out.
+struct StoreTokens
+{
+    QString accessToken; // older service: "Authorization: Bearer <accessToken>"
+    QString jwt;         // newer service: "Authorization: <jwt>"
+    QString customerId;
+
+    bool isValid() const { return !accessToken.isEmpty(); }
+};
+
+// Faults of one file: of its file tasks and of its transfers.
+struct FileFaults
+{
+    // Progress polls answered with something other than "Complete" before
+    // one that is; a task with polls left is also not complete when created.
+    // -1: never complete.
+    int pollsBeforeComplete = 0;
+    // A transfer ends by closing the connection after this many body bytes
+    // (the headers promised more). -1: never.
+    qint64 dropAfterBytes = -1;
+    // The whole file with 200, whatever the Range header asked.
+    bool ignoreRange = false;
+    // Chunked transfer: no Content-Length, so the size is unknown until the end.
+    bool noContentLength = false;
+    // One byte of the served content differs: its MD5 is not the listed one.
+    bool wrongContent = false;
+    // "checksums": [] in the listings and file tasks.
+    bool emptyChecksums = false;
+    // At most this many body bytes a second; 0: unthrottled.
+    qint64 bytesPerSecond = 0;
+    // How many transfers the transfer faults above (drop, range, length,
+    // content, throttle) apply to; -1: every one.
+    int transfers = -1;
+};
+
+// A reply that replaces the own reply of one coming request.
+struct ReplyFault
+{
+    enum class Body
+    {
+        Json,  // the service's error object
+        Empty, // no body at all
+        Html,  // an HTML error page
+    };
+
+    // The first request whose decoded path starts with this; empty: any.
+    QString pathPrefix;
+    int status = 500;
+    Body body = Body::Json;
+    // The Location header (a redirect when the status is 3xx).
+    QByteArray location;
+};
+
+// A product list (collection) of the newer service.
+struct StoreCollection
+{
+    QString id;
+    QString name;
+    QList<QPair<QString, QString>> items; // product id, list-item id
+};
+
+// The store's services on one loopback address: the web site's sign-in form
+// pages, the older REST service under "/api/v1", the newer one under
+// "/api/vBeta", file downloads, cover images and the update information with
+// its installer. It serves a SampleLibrary to a demo account.
+//
+// Requests are served on threads of the HTTP server; every member function
+// may be called from any thread while the simulator runs.
+//
+//     StoreSimulator store;
+//     QVERIFY(store.start());
+//     qputenv("TAMARINDHALL_SITE_URL", store.baseUrl().toEncoded());
+//     ... the client works against store.baseUrl() ...
+//     QCOMPARE(store.requests("/api/v1/token").size(), 1);
+class StoreSimulator final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StoreSimulator(QObject* parent = nullptr);
+    explicit StoreSimulator(const SampleLibrary::Options& library, QObject* parent = nullptr);
+    ~StoreSimulator() override;
+    Q_DISABLE_COPY_MOVE(StoreSimulator)
+
+    // Listens on 127.0.0.1 (port 0: any free port). False when the port
+    // cannot be bound.
+    bool start(quint16 port = 0);
+    // Closes every connection, transfers included; returns when all ended.
+    void stop();
+    bool isRunning() const;
+    quint16 port() const;
+    // "http://127.0.0.1:<port>", without a trailing "/".
+    QUrl baseUrl() const;
+    // baseUrl() followed by the path.
+    QUrl url(const QString& pathAndQuery) const;
+
+    // Accounts. Every account sees the same library and collections.
+    StoreAccount demoAccount() const;
+    StoreAccount addAccount(const QString& email, const QString& password, const QString& firstName = QString(),
+                            const QString& lastName = QString());
+    // The tokens a token request with this key would get; invalid for an
+    // unknown key. Lets tests sign in without the client's sign-in.
+    StoreTokens issueTokens(const QString& applicationKey);
+    // Every access token (or JWT) handed out so far is refused from now on
+    // with 401; the next token request gets fresh ones.
+    void expireAccessTokens();
+    void expireJwts();
+
+    // The library as it is now (publisher's updates included).
+    SampleLibrary::Options libraryOptions() const;
+    QVector<SampleProduct> products() const;
+    // A default-constructed product when the id is unknown.
+    SampleProduct product(const QString& productId) const;
+    // The file's listed content and checksum (without faults).
+    QByteArray fileContent(const QString& productId, qint64 bundleId) const;
+    QString fileChecksum(const QString& productId, qint64 bundleId) const;
+    // A publisher replaces the file: newer "last_modified", new content,
+    // new checksum.
+    bool publishUpdate(const QString& productId, qint64 bundleId);
+
+    void setFileFaults(const QString& productId, qint64 bundleId, const FileFaults& faults);
+    void clearFileFaults();
+    // Queued; each fault replaces the reply of the first request it matches.
+    void injectReplyFault(const ReplyFault& fault);
+    void failNextRequest(int status, ReplyFault::Body body = ReplyFault::Body::Json,
+                         const QString& pathPrefix = QString());
+    void redirectNextRequest(const QByteArray& location, const QString& pathPrefix = QString(), int status = 302);
+    void clearReplyFaults();
+
+    QList<StoreCollection> collections() const;
+
+    // The update information: the offered version ("3.2.4.0" by default,
+    // the client's own) and the release notes.
+    void setUpdateInformation(const QString& version, const QString& releaseNotes);
+    QUrl updateInformationUrl() const;
+
+    QList<StoreRequest> requestLog() const;
+    // The logged requests whose decoded path starts with the prefix.
+    QList<StoreRequest> requests(const QString& pathPrefix) const;
+    void clearRequestLog();
+
+signals:
+    // Each request once its reply is decided, delivered on the simulator's
+    // own thread (its event loop must run).
+    void requestReceived(const StoreRequest& request);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
