@@ -1,0 +1,492 @@
+#include "itemfilesmodel.h"
+
+#include "applicationcontext.h"
+#include "downloadmanager.h"
+#include "folderscannerinfo.h"
+#include "jsonvalues.h"
+#include "libraryfile.h"
+#include "libraryitem.h"
+#include "utils.h"
+
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSet>
+
+namespace {
+DownloadManager* downloadManager()
+{
+    ApplicationContext* context = ApplicationContext::instance();
+    return context ? context->downloadManager() : nullptr;
+}
+
+void requestState(LibraryFile* file, LibraryFile::Status status)
+{
+    if (DownloadManager* manager = downloadManager())
+        manager->addFileInState(file, status);
+    else
+        file->setStatus(status);
+}
+
+QString numberedName(const QString& name, const QSet<QString>& used)
+{
+    if (!used.contains(name.toCaseFolded()))
+        return name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QLatin1Char('-') + QString::number(n) + extension;
+        if (!used.contains(candidate.toCaseFolded()))
+            return candidate;
+    }
+}
+
+QString plainLocalName(const LibraryFile* file)
+{
+    return LibraryFile::sanitizeFileNamePart(file->localFileName().isEmpty() ? file->serverFileName()
+                                                                             : file->localFileName());
+}
+} // namespace
+
+ItemFilesModel::ItemFilesModel(LibraryItem* item)
+    : QAbstractListModel(item)
+    , m_item(item)
+{
+    connect(this, &QAbstractItemModel::modelReset, this, &ItemFilesModel::countChanged);
+}
+
+ItemFilesModel::~ItemFilesModel()
+{
+    const auto files = m_files;
+    m_files.clear();
+    for (LibraryFile* file : files) {
+        disconnect(file, nullptr, this, nullptr);
+        releaseFile(file);
+        delete file;
+    }
+}
+
+int ItemFilesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_files.size();
+}
+
+QVariant ItemFilesModel::data(const QModelIndex& index, int role) const
+{
+    if (index.row() < 0 || index.row() >= m_files.size())
+        return QVariant();
+    const LibraryFile* file = m_files.at(index.row());
+    switch (role) {
+    case ServerFileNameRole:
+        return file->serverFileName();
+    case LocalFileNameRole:
+        return file->localFileName();
+    case LocalDirRole:
+        return file->localDir();
+    case FileStatusRole:
+        return static_cast<int>(file->status());
+    case DownloadProgressRole:
+        return file->downloadProgressValue();
+    case FileObjectRole:
+        return QVariant::fromValue(const_cast<LibraryFile*>(file));
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> ItemFilesModel::roleNames() const
+{
+    return {
+        {ServerFileNameRole, "serverFileName"},
+        {LocalFileNameRole, "localFileName"},
+        {LocalDirRole, "localDir"},
+        {FileStatusRole, "fileStatus"},
+        {DownloadProgressRole, "downloadProgress"},
+        {FileObjectRole, "fileObject"},
+    };
+}
+
+void ItemFilesModel::deserializeFromWeb(const QJsonArray& files)
+{
+    beginResetModel();
+    m_resetting = true;
+    QSet<LibraryFile*> stale(m_files.cbegin(), m_files.cend());
+    for (const QJsonValue& element : files) {
+        const QJsonObject record = element.toObject();
+        const QString name = record.value(QLatin1String("filename")).toString();
+        if (name.isEmpty())
+            continue;
+        const QDateTime date = QDateTime::fromString(record.value(QLatin1String("last_modified")).toString().left(19),
+                                                     QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+        const qint64 size = JsonValues::toSize(record.value(QLatin1String("raw_filesize_bytes")));
+        const int row = fileIndexInModel(name);
+        LibraryFile* file = nullptr;
+        if (row < 0) {
+            file = new LibraryFile(m_item);
+            file->setServerFileName(name);
+            file->setLastModified(date);
+            file->setTotalSize(size);
+            addNewFile(file);
+        } else {
+            file = m_files.at(row);
+            // A newer version of a downloaded file: the recorded date stays
+            // that of the local copy until the update is downloaded.
+            if (file->status() == LibraryFile::Downloaded && file->lastModified().isValid() && date.isValid()
+                && file->lastModified() < date) {
+                requestState(file, LibraryFile::UpdateAvailable);
+            } else {
+                file->setLastModified(date);
+            }
+            stale.remove(file);
+            file->setTotalSize(size);
+        }
+        file->setBundleId(static_cast<int>(JsonValues::toInt64(record.value(QLatin1String("bundle_id")))));
+        if (record.contains(QLatin1String("checksums")))
+            Utils::updateLibraryFileHashes(record.value(QLatin1String("checksums")).toArray(), file);
+    }
+    if (!stale.isEmpty()) {
+        for (int i = m_files.size() - 1; i >= 0; --i) {
+            LibraryFile* file = m_files.at(i);
+            if (!stale.contains(file))
+                continue;
+            m_files.removeAt(i);
+            disconnect(file, nullptr, this, nullptr);
+            releaseFile(file);
+            // Its local copy stays on disk; the object goes once control
+            // returns to the event loop.
+            file->deleteLater();
+        }
+    }
+    recomputeFlags(true);
+    m_resetting = false;
+    endResetModel();
+}
+
+void ItemFilesModel::releaseFile(LibraryFile* file)
+{
+    // A file that leaves the list must not stay in the download queue or
+    // among the running downloads: take it out, its downloader paused and its
+    // partial file kept, and cut it from the product.
+    if (file->status() == LibraryFile::Queued || file->status() == LibraryFile::Downloading)
+        requestState(file, LibraryFile::DownloadPaused);
+    file->detachFromLibraryItem();
+}
+
+QJsonValue ItemFilesModel::serialize() const
+{
+    QJsonArray records;
+    for (const LibraryFile* file : m_files)
+        records.append(file->serialize());
+    return records;
+}
+
+void ItemFilesModel::deserialize(const QJsonValue& array)
+{
+    beginResetModel();
+    m_resetting = true;
+    const auto old = m_files;
+    m_files.clear();
+    for (LibraryFile* file : old) {
+        disconnect(file, nullptr, this, nullptr);
+        releaseFile(file);
+        delete file;
+    }
+    for (const QJsonValue& element : array.toArray()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject record = element.toObject();
+        // Older caches name the store's file "fileName"; "serverFileName" wins when both are present.
+        const QJsonValue name = record.contains(QLatin1String("serverFileName"))
+                                    ? record.value(QLatin1String("serverFileName"))
+                                    : record.value(QLatin1String("fileName"));
+        if (name.toString().isEmpty())
+            continue;
+        auto* file = new LibraryFile(m_item);
+        file->deserialize(record);
+        addNewFile(file);
+    }
+    // The downloaded date read from the cache stays as it is.
+    recomputeFlags(false);
+    updateAnyError();
+    m_resetting = false;
+    endResetModel();
+}
+
+void ItemFilesModel::addNewFile(LibraryFile* file)
+{
+    m_files.append(file);
+    connect(file, &LibraryFile::downloadProgress, this, &ItemFilesModel::onDownloadProgress);
+    connect(file, &LibraryFile::statusChanged, this, &ItemFilesModel::onStatusChanged);
+}
+
+int ItemFilesModel::fileIndexInModel(const QString& name) const
+{
+    for (int i = 0; i < m_files.size(); ++i) {
+        if (m_files.at(i)->serverFileName() == name)
+            return i;
+    }
+    return -1;
+}
+
+int ItemFilesModel::count() const
+{
+    return m_files.size();
+}
+
+LibraryFile* ItemFilesModel::libraryFile(int row) const
+{
+    return m_files.value(row, nullptr);
+}
+
+bool ItemFilesModel::anyFileDownloaded() const
+{
+    for (const LibraryFile* file : m_files) {
+        if (file->status() == LibraryFile::Downloaded || file->status() == LibraryFile::UpdateAvailable)
+            return true;
+    }
+    return false;
+}
+
+bool ItemFilesModel::anyFileUpdateAvailable() const
+{
+    for (const LibraryFile* file : m_files) {
+        if (file->status() == LibraryFile::UpdateAvailable)
+            return true;
+    }
+    return false;
+}
+
+bool ItemFilesModel::anyFileNotDownloaded() const
+{
+    for (const LibraryFile* file : m_files) {
+        switch (file->status()) {
+        case LibraryFile::Remote:
+        case LibraryFile::Queued:
+        case LibraryFile::DownloadPaused:
+        case LibraryFile::DownloadError:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+qint64 ItemFilesModel::totalSize() const
+{
+    qint64 total = 0;
+    for (const LibraryFile* file : m_files)
+        total += file->totalSize();
+    return total;
+}
+
+qint64 ItemFilesModel::totalSizeOfNotDownloaded() const
+{
+    qint64 total = 0;
+    for (const LibraryFile* file : m_files) {
+        if (file->status() != LibraryFile::Downloaded)
+            total += qMax<qint64>(0, file->totalSize() - file->downloadedSize());
+    }
+    return total;
+}
+
+QDateTime ItemFilesModel::lastFileDownloadDate() const
+{
+    for (int i = m_files.size() - 1; i >= 0; --i) {
+        const LibraryFile* file = m_files.at(i);
+        const auto status = file->status();
+        if (status == LibraryFile::Local || status == LibraryFile::Downloaded || status == LibraryFile::UpdateAvailable) {
+            const QFileInfo copy(file->localFilePath());
+            return copy.exists() ? copy.lastModified() : QDateTime();
+        }
+    }
+    return QDateTime();
+}
+
+float ItemFilesModel::totalDownloadingProgress() const
+{
+    qint64 done = 0;
+    qint64 total = 0;
+    for (const LibraryFile* file : m_files) {
+        if (file->status() == LibraryFile::Downloading || file->status() == LibraryFile::Queued) {
+            done += file->downloadedSize();
+            total += file->totalSize();
+        }
+    }
+    return total > 0 ? float(double(done) / double(total)) : 0.0f;
+}
+
+QString ItemFilesModel::lastError() const
+{
+    return m_lastError;
+}
+
+void ItemFilesModel::downloadAll()
+{
+    const auto files = m_files;
+    for (LibraryFile* file : files) {
+        switch (file->status()) {
+        case LibraryFile::UpdateAvailable:
+            file->updateDownload();
+            break;
+        case LibraryFile::Downloaded:
+        case LibraryFile::Downloading:
+        case LibraryFile::Queued:
+            break;
+        default:
+            requestState(file, LibraryFile::Queued);
+            break;
+        }
+    }
+}
+
+void ItemFilesModel::updateAll()
+{
+    const auto files = m_files;
+    for (LibraryFile* file : files) {
+        if (file->status() == LibraryFile::UpdateAvailable)
+            file->updateDownload();
+    }
+}
+
+void ItemFilesModel::openOneFile()
+{
+    for (LibraryFile* file : qAsConst(m_files)) {
+        if (file->status() == LibraryFile::UpdateAvailable || file->status() == LibraryFile::Downloaded) {
+            file->openInDefaultViewer();
+            return;
+        }
+    }
+}
+
+void ItemFilesModel::prepareFilesHashMap(FolderScannerInfo& info) const
+{
+    for (LibraryFile* file : m_files) {
+        const auto hashes = file->cryptographicHashesMap();
+        bool listed = false;
+        for (auto it = hashes.cbegin(); it != hashes.cend(); ++it) {
+            // An empty checksum would match every file that cannot be read.
+            if (it.key().isEmpty())
+                continue;
+            info.filesByHash.insert(it.key(), QPointer<LibraryFile>(file));
+            listed = true;
+        }
+        if (listed && file->status() == LibraryFile::Downloaded)
+            info.downloadedFilesByPath.insert(file->fullLocalFileName(),
+                                              qMakePair(QPointer<LibraryFile>(file), file->localLastModified()));
+    }
+}
+
+void ItemFilesModel::updateDownloadAllStatus()
+{
+    recomputeFlags(true);
+}
+
+void ItemFilesModel::recomputeFlags(bool touchDownloadedDate)
+{
+    bool downloadAllEnabled = false;
+    bool allFilesDownloaded = true;
+    bool anyFilesDownloaded = false;
+    bool anyFileIsDownloading = false;
+    bool anyFileIsErrored = false;
+    bool anyFileUpdateAvailable = false;
+    int downloadedOrUpdatable = 0;
+    for (const LibraryFile* file : qAsConst(m_files)) {
+        const auto status = file->status();
+        if (status != LibraryFile::Downloaded && status != LibraryFile::Downloading && status != LibraryFile::Queued)
+            downloadAllEnabled = true;
+        if (status == LibraryFile::Downloaded || status == LibraryFile::UpdateAvailable)
+            ++downloadedOrUpdatable;
+        else
+            allFilesDownloaded = false;
+        if (status == LibraryFile::Downloaded)
+            anyFilesDownloaded = true;
+        if (status == LibraryFile::Downloading || status == LibraryFile::Queued)
+            anyFileIsDownloading = true;
+        if (status == LibraryFile::DownloadError)
+            anyFileIsErrored = true;
+        if (status == LibraryFile::UpdateAvailable)
+            anyFileUpdateAvailable = true;
+    }
+    const bool oneFileDownloaded = downloadedOrUpdatable == 1;
+
+    if (m_downloadAllEnabled != downloadAllEnabled) {
+        m_downloadAllEnabled = downloadAllEnabled;
+        emit downloadAllEnabledChanged();
+    }
+    if (m_allFilesDownloaded != allFilesDownloaded) {
+        m_allFilesDownloaded = allFilesDownloaded;
+        emit allFilesDownloadedChanged();
+    }
+    if (m_anyFilesDownloaded != anyFilesDownloaded) {
+        m_anyFilesDownloaded = anyFilesDownloaded;
+        if (touchDownloadedDate && m_item) {
+            if (anyFilesDownloaded)
+                m_item->updateDownloadedDate();
+            else
+                m_item->resetDownloadedDate();
+        }
+        emit anyFilesDownloadedChanged();
+    }
+    if (m_anyFileIsDownloading != anyFileIsDownloading) {
+        m_anyFileIsDownloading = anyFileIsDownloading;
+        emit anyFileIsDownloadingChanged();
+    }
+    if (m_anyFileIsErrored != anyFileIsErrored) {
+        m_anyFileIsErrored = anyFileIsErrored;
+        emit anyFileIsErroredChanged();
+    }
+    if (m_anyFileUpdateAvailable != anyFileUpdateAvailable) {
+        m_anyFileUpdateAvailable = anyFileUpdateAvailable;
+        emit anyFileUpdateAvailableChanged(anyFileUpdateAvailable);
+    }
+    if (m_oneFileDownloaded != oneFileDownloaded) {
+        m_oneFileDownloaded = oneFileDownloaded;
+        emit oneFileDownloadedChanged();
+    }
+}
+
+void ItemFilesModel::updateAnyError()
+{
+    for (const LibraryFile* file : qAsConst(m_files)) {
+        if (file->status() == LibraryFile::DownloadError) {
+            m_lastError = file->errorMessage();
+            emit lastErrorChanged();
+            return;
+        }
+    }
+}
+
+QString ItemFilesModel::distinctLocalName(const LibraryFile* file) const
+{
+    QSet<QString> used;
+    for (const LibraryFile* listed : m_files) {
+        const QString name = numberedName(plainLocalName(listed), used);
+        if (listed == file)
+            return name;
+        used.insert(name.toCaseFolded());
+    }
+    return numberedName(plainLocalName(file), used);
+}
+
+void ItemFilesModel::onDownloadProgress(LibraryFile* file)
+{
+    const int row = m_files.indexOf(file);
+    if (row >= 0 && !m_resetting)
+        emit dataChanged(index(row), index(row), {DownloadProgressRole});
+    emit totalDownloadingProgressChanged();
+}
+
+void ItemFilesModel::onStatusChanged(LibraryFile* file)
+{
+    updateDownloadAllStatus();
+    if (m_item)
+        m_item->updateTitleBadge();
+    if (file->status() == LibraryFile::DownloadError) {
+        m_lastError = file->errorMessage();
+        emit lastErrorChanged();
+    }
+    const int row = m_files.indexOf(file);
+    if (row >= 0 && !m_resetting)
+        emit dataChanged(index(row), index(row), {FileStatusRole, DownloadProgressRole});
+}

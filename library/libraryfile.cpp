@@ -1,0 +1,482 @@
+#include "libraryfile.h"
+
+#include "applicationcontext.h"
+#include "downloader.h"
+#include "downloadmanager.h"
+#include "itemfilesmodel.h"
+#include "jsonvalues.h"
+#include "l10n.h"
+#include "libraryitem.h"
+#include "serializer.h"
+#include "settings.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtQml>
+
+namespace {
+const QString hashDateFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss");
+
+DownloadManager* downloadManager()
+{
+    ApplicationContext* context = ApplicationContext::instance();
+    return context ? context->downloadManager() : nullptr;
+}
+
+enum class RecordKey {
+    BundleId,
+    DlSize,
+    DownloadedSize,
+    DownloadProgress,
+    ErrorMessage,
+    FileName,
+    HashesMap,
+    LastModified,
+    LocalDir,
+    LocalFileHash,
+    LocalFileName,
+    LocalLastModified,
+    ServerFileName,
+    Status,
+    TotalSize,
+};
+
+// Cache records are read key by key; a key that names no property is ignored.
+const QHash<QString, RecordKey>& recordKeys()
+{
+    static const QHash<QString, RecordKey> keys{
+        {QStringLiteral("bundleId"), RecordKey::BundleId},
+        {QStringLiteral("dlSize"), RecordKey::DlSize},
+        {QStringLiteral("downloadedSize"), RecordKey::DownloadedSize},
+        {QStringLiteral("downloadProgress"), RecordKey::DownloadProgress},
+        {QStringLiteral("errorMessage"), RecordKey::ErrorMessage},
+        {QStringLiteral("fileName"), RecordKey::FileName},
+        {QStringLiteral("hashesMap"), RecordKey::HashesMap},
+        {QStringLiteral("lastModified"), RecordKey::LastModified},
+        {QStringLiteral("localDir"), RecordKey::LocalDir},
+        {QStringLiteral("localFileHash"), RecordKey::LocalFileHash},
+        {QStringLiteral("localFileName"), RecordKey::LocalFileName},
+        {QStringLiteral("localLastModified"), RecordKey::LocalLastModified},
+        {QStringLiteral("serverFileName"), RecordKey::ServerFileName},
+        {QStringLiteral("status"), RecordKey::Status},
+        {QStringLiteral("totalSize"), RecordKey::TotalSize},
+    };
+    return keys;
+}
+
+QDateTime readDateTime(const QJsonValue& value)
+{
+    return value.isString() ? QDateTime::fromString(value.toString(), Qt::ISODateWithMs) : QDateTime();
+}
+} // namespace
+
+LibraryFile::LibraryFile(LibraryItem* item)
+    : m_item(item)
+{
+}
+
+LibraryFile::~LibraryFile() = default;
+
+void LibraryFile::declareQML()
+{
+    qRegisterMetaType<LibraryFile*>("LibraryFile *");
+    qmlRegisterUncreatableType<LibraryFile>("LibraryModelData", 1, 0, "LibraryFile",
+                                            QStringLiteral("Cannot create uncreatable"));
+}
+
+QString LibraryFile::sanitizeFileNamePart(const QString& name)
+{
+    QString result = name;
+    for (QChar& c : result) {
+        const ushort u = c.unicode();
+        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-' || u == '_' || u == '.'
+                          || c.isDigit() || c.isSpace();
+        if (!keep)
+            c = QLatin1Char('_');
+    }
+    if (result == QLatin1String(".") || result == QLatin1String(".."))
+        result.fill(QLatin1Char('_'));
+    return result;
+}
+
+void LibraryFile::detachFromLibraryItem()
+{
+    m_item = nullptr;
+}
+
+void LibraryFile::setLocalDir(const QString& localDir)
+{
+    m_localDir = localDir;
+    emit localDirChanged(m_localDir);
+}
+
+void LibraryFile::setServerFileName(const QString& name)
+{
+    if (m_serverFileName != name)
+        m_serverFileName = name;
+}
+
+void LibraryFile::setLocalFileName(const QString& name)
+{
+    m_localFileName = name;
+    emit localFileNameChanged();
+}
+
+void LibraryFile::setLocalFileHash(const QString& hash)
+{
+    m_localFileHash = hash;
+}
+
+void LibraryFile::setBundleId(int bundleId)
+{
+    m_bundleId = bundleId;
+}
+
+void LibraryFile::setDownloadProgress(double progress)
+{
+    m_downloadProgress = progress;
+}
+
+void LibraryFile::setDownloadedSize(qint64 size)
+{
+    m_downloadedSize = size;
+}
+
+void LibraryFile::setTotalSize(qint64 size)
+{
+    m_totalSize = size;
+}
+
+void LibraryFile::setDlSize(qint64 size)
+{
+    m_dlSize = size;
+}
+
+void LibraryFile::setLastModified(const QDateTime& lastModified)
+{
+    if (m_lastModified != lastModified)
+        m_lastModified = lastModified;
+}
+
+void LibraryFile::setLocalLastModified(const QDateTime& localLastModified)
+{
+    m_localLastModified = localLastModified;
+}
+
+void LibraryFile::setErrorMessage(const QString& message)
+{
+    m_errorMessage = message;
+}
+
+void LibraryFile::assignErrorMessage(const QString& message)
+{
+    if (m_errorMessage != message)
+        m_errorMessage = message;
+}
+
+QString LibraryFile::hashesMap() const
+{
+    QJsonArray hashes;
+    for (auto it = m_hashes.cbegin(); it != m_hashes.cend(); ++it) {
+        hashes.append(QJsonObject{
+            {QStringLiteral("hash"), it.key()},
+            {QStringLiteral("hashdate"), it.value().isValid() ? it.value().toString(hashDateFormat) : QString()},
+        });
+    }
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("hashes"), hashes}}).toJson(QJsonDocument::Compact));
+}
+
+void LibraryFile::setHashesMap(const QString& text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    const QJsonValue hashes = document.object().value(QLatin1String("hashes"));
+    if (!document.isObject() || !hashes.isArray())
+        return;
+    for (const QJsonValue& element : hashes.toArray()) {
+        const QJsonObject entry = element.toObject();
+        m_hashes.insert(entry.value(QLatin1String("hash")).toString(),
+                        QDateTime::fromString(entry.value(QLatin1String("hashdate")).toString(), hashDateFormat));
+    }
+}
+
+void LibraryFile::setCryptographicHashesMap(const QMap<QString, QDateTime>& hashes)
+{
+    m_hashes = hashes;
+}
+
+QByteArray LibraryFile::productID() const
+{
+    return m_item ? m_item->productId().toUtf8() : QByteArray();
+}
+
+QVariant LibraryFile::datePurchased() const
+{
+    return m_item ? QVariant(m_item->datePurchased()) : QVariant(QString());
+}
+
+QString LibraryFile::subdirToDownloadFile() const
+{
+    if (!m_item)
+        return QStringLiteral("/");
+    return sanitizeFileNamePart(m_item->publisher()) + QLatin1Char('/') + sanitizeFileNamePart(m_item->title());
+}
+
+QString LibraryFile::localNameOnDisk() const
+{
+    if (m_item)
+        return m_item->filesModel()->distinctLocalName(this);
+    return sanitizeFileNamePart(m_localFileName.isEmpty() ? m_serverFileName : m_localFileName);
+}
+
+QString LibraryFile::fullLocalFileName() const
+{
+    return m_localDir + QLatin1Char('/') + subdirToDownloadFile() + QLatin1Char('/') + localNameOnDisk();
+}
+
+QString LibraryFile::fullServerFileName() const
+{
+    return fullLocalFileName();
+}
+
+QString LibraryFile::localFilePath() const
+{
+    return m_foundPath.isEmpty() ? fullLocalFileName() : m_foundPath;
+}
+
+void LibraryFile::setLocalFilePath(const QString& path)
+{
+    m_foundPath = path;
+}
+
+void LibraryFile::resetLocalFile()
+{
+    setLocalFileName(QString());
+    m_localFileHash.clear();
+    m_foundPath.clear();
+}
+
+Downloader* LibraryFile::liveDownloader() const
+{
+    return m_downloader.data();
+}
+
+void LibraryFile::requestState(Status status)
+{
+    if (DownloadManager* manager = downloadManager())
+        manager->addFileInState(this, status);
+    else
+        setStatus(status);
+}
+
+void LibraryFile::setStatus(Status status)
+{
+    if (status == m_status)
+        return;
+    if (status == DownloadError) {
+        resetLocalFile();
+    } else {
+        m_errorMessage.clear();
+        switch (status) {
+        case Remote:
+            if (Downloader* downloader = liveDownloader())
+                downloader->cancel();
+            resetLocalFile();
+            break;
+        case Downloaded:
+            if (Downloader* downloader = liveDownloader()) {
+                downloader->deleteLater();
+                m_downloader.clear();
+            }
+            break;
+        case Downloading:
+            enterDownloading();
+            return;
+        case DownloadPaused:
+            if (Downloader* downloader = liveDownloader())
+                downloader->pause();
+            break;
+        default:
+            break;
+        }
+    }
+    m_status = status;
+    emit statusChanged(this);
+}
+
+void LibraryFile::enterDownloading()
+{
+    ApplicationContext* context = ApplicationContext::instance();
+    if (context && context->settings())
+        m_localDir = context->settings()->libraryDirectory();
+    const QString folder = m_localDir + QLatin1Char('/') + subdirToDownloadFile();
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir() && !QDir().mkpath(folder)) {
+        m_errorMessage = L10n().failedToCreatePathToStoreFile().arg(folder);
+        m_status = Downloading;
+        emit statusChanged(this);
+        // Posted rather than requested at once: the manager starts the next
+        // queued file when this one fails, and with an unusable library folder
+        // every queued file would fail inside the previous one's failure.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_status == Downloading && !liveDownloader())
+                    requestState(DownloadError);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (QFileInfo::exists(fullLocalFileName()))
+        qDebug() << "LibraryFile duplicate found";
+    if (!liveDownloader())
+        m_downloader = new Downloader(this);
+    m_downloader->start();
+    m_status = Downloading;
+    emit statusChanged(this);
+}
+
+bool LibraryFile::update(int status, const QString& localDir, const QString& localFileName, const QString& hash)
+{
+    const QDateTime foundDate = m_hashes.value(hash);
+    if (!hash.isEmpty() && foundDate.isValid()) {
+        const QDateTime currentDate = m_hashes.value(m_localFileHash);
+        if (currentDate.isValid() && foundDate < currentDate)
+            return false;
+    }
+    if (status != m_status)
+        setStatus(static_cast<Status>(status));
+    setLocalDir(localDir);
+    setLocalFileName(localFileName);
+    m_localFileHash = hash;
+    qDebug() << "Local file updated: " << localFileName << " hash: " << hash << " localDir: " << localDir;
+    return true;
+}
+
+void LibraryFile::stopSync()
+{
+    if (Downloader* downloader = liveDownloader())
+        downloader->pause();
+    const bool partialKept = m_status == Downloading && QFileInfo::exists(fullLocalFileName());
+    m_status = partialKept ? DownloadPaused : Remote;
+    emit statusChanged(this);
+}
+
+void LibraryFile::pauseBeforeExitApp()
+{
+    if (Downloader* downloader = liveDownloader())
+        downloader->pause();
+}
+
+void LibraryFile::onDownloadedProgress(double fraction)
+{
+    if (fraction == 1.0) {
+        qDebug() << "Downloading finished, updating downloaded date";
+        if (m_item)
+            m_item->updateDownloadedDate();
+    }
+    m_downloadProgress = fraction;
+    emit downloadProgress(this);
+}
+
+void LibraryFile::updateDownload()
+{
+    // The update policies are applied with the file actions.
+}
+
+void LibraryFile::openInDefaultViewer()
+{
+    // Opening the local copy comes with the file actions.
+}
+
+QJsonValue LibraryFile::serialize() const
+{
+    QJsonObject record = Serializer::qobjectToJson(this);
+    if (m_downloadedSize == 0)
+        record.remove(QLatin1String("downloadedSize"));
+    if (m_localDir.isEmpty())
+        record.remove(QLatin1String("localDir"));
+    if (m_status == Remote)
+        record.remove(QLatin1String("status"));
+    return record;
+}
+
+void LibraryFile::deserialize(const QJsonValue& value)
+{
+    const QJsonObject record = value.toObject();
+    const auto& keys = recordKeys();
+    Status recorded = Remote;
+    // Keys come in sorted order, so a legacy "fileName" is overridden by a
+    // "serverFileName" of the same record.
+    for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+        const auto key = keys.constFind(it.key());
+        if (key == keys.constEnd())
+            continue;
+        const QJsonValue v = it.value();
+        switch (key.value()) {
+        case RecordKey::BundleId:
+            setBundleId(static_cast<int>(JsonValues::toInt64(v)));
+            break;
+        case RecordKey::DlSize:
+            setDlSize(JsonValues::toInt64(v));
+            break;
+        case RecordKey::DownloadedSize:
+            setDownloadedSize(JsonValues::toInt64(v));
+            break;
+        case RecordKey::DownloadProgress:
+            setDownloadProgress(v.toDouble());
+            break;
+        case RecordKey::ErrorMessage:
+            assignErrorMessage(v.toString());
+            break;
+        case RecordKey::FileName:
+        case RecordKey::ServerFileName:
+            setServerFileName(v.toString());
+            break;
+        case RecordKey::HashesMap:
+            setHashesMap(v.toString());
+            break;
+        case RecordKey::LastModified:
+            setLastModified(readDateTime(v));
+            break;
+        case RecordKey::LocalDir:
+            setLocalDir(v.toString());
+            break;
+        case RecordKey::LocalFileHash:
+            setLocalFileHash(v.toString());
+            break;
+        case RecordKey::LocalFileName:
+            setLocalFileName(v.toString());
+            break;
+        case RecordKey::LocalLastModified:
+            setLocalLastModified(readDateTime(v));
+            break;
+        case RecordKey::Status: {
+            const qint64 status = JsonValues::toInt64(v);
+            recorded = status >= Remote && status <= DownloadError ? static_cast<Status>(status) : Remote;
+            // A download that ran at the last exit waits in the queue again.
+            if (recorded == Downloading)
+                recorded = Queued;
+            break;
+        }
+        case RecordKey::TotalSize:
+            setTotalSize(JsonValues::toInt64(v));
+            break;
+        }
+    }
+    if (recorded == Queued || recorded == DownloadPaused) {
+        const QFileInfo partial(fullServerFileName());
+        if (partial.exists()) {
+            // The partial file is created at the download's full length.
+            if (partial.size() > 0)
+                m_downloadProgress = double(m_downloadedSize) / double(partial.size());
+        } else {
+            m_downloadedSize = 0;
+        }
+    }
+    requestState(recorded);
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class Downloader;
+class LibraryItem;
+
+// One downloadable file of a purchased product: the store's record of it, its
+// local copy in the library folder, the download progress and its state. The
+// product's file list owns it; the download manager queues it and changes its
+// state; its downloader (a child) fills it.
+class LibraryFile final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LibraryFile)
+
+public:
+    enum Status {
+        Remote = 0,
+        Local = 1,
+        Downloaded = 2,
+        UpdateAvailable = 3,
+        Queued = 4,
+        Downloading = 5,
+        DownloadPaused = 6,
+        DownloadError = 7,
+    };
+    Q_ENUM(Status)
+
+private:
+    // Every property but downloadProgress is written to the library cache.
+    Q_PROPERTY(QString localDir READ localDir WRITE setLocalDir NOTIFY localDirChanged)
+    Q_PROPERTY(Status status READ status WRITE setStatus NOTIFY statusChanged)
+    Q_PROPERTY(QString serverFileName READ serverFileName WRITE setServerFileName)
+    Q_PROPERTY(QString localFileName READ localFileName WRITE setLocalFileName NOTIFY localFileNameChanged)
+    Q_PROPERTY(QString localFileHash READ localFileHash WRITE setLocalFileHash)
+    Q_PROPERTY(int bundleId READ bundleId WRITE setBundleId)
+    Q_PROPERTY(double downloadProgress READ downloadProgressValue WRITE setDownloadProgress STORED false)
+    Q_PROPERTY(qint64 downloadedSize READ downloadedSize WRITE setDownloadedSize)
+    Q_PROPERTY(qint64 totalSize READ totalSize WRITE setTotalSize)
+    Q_PROPERTY(qint64 dlSize READ dlSize WRITE setDlSize)
+    Q_PROPERTY(QDateTime lastModified READ lastModified WRITE setLastModified)
+    Q_PROPERTY(QDateTime localLastModified READ localLastModified WRITE setLocalLastModified)
+    Q_PROPERTY(QString errorMessage READ errorMessage WRITE assignErrorMessage)
+    Q_PROPERTY(QString hashesMap READ hashesMap WRITE setHashesMap)
+
+public:
+    explicit LibraryFile(LibraryItem* item);
+    ~LibraryFile() override;
+
+    static void declareQML();
+
+    // The name rule for every part of a local path: each UTF-16 code unit that
+    // is not an ASCII letter, a decimal digit, white space, "-", "_" or "."
+    // becomes "_", and a name that is then "." or ".." has its dots replaced
+    // too, so that no path built from store data leaves the library folder.
+    static QString sanitizeFileNamePart(const QString& name);
+
+    LibraryItem* libraryItem() const { return m_item; }
+    // The file no longer belongs to its product (it left the product's list).
+    void detachFromLibraryItem();
+
+    QString localDir() const { return m_localDir; }
+    void setLocalDir(const QString& localDir);
+    Status status() const { return m_status; }
+    void setStatus(Status status);
+    QString serverFileName() const { return m_serverFileName; }
+    void setServerFileName(const QString& name);
+    QString localFileName() const { return m_localFileName; }
+    void setLocalFileName(const QString& name);
+    QString localFileHash() const { return m_localFileHash; }
+    void setLocalFileHash(const QString& hash);
+    int bundleId() const { return m_bundleId; }
+    void setBundleId(int bundleId);
+    double downloadProgressValue() const { return m_downloadProgress; }
+    void setDownloadProgress(double progress);
+    qint64 downloadedSize() const { return m_downloadedSize; }
+    void setDownloadedSize(qint64 size);
+    qint64 totalSize() const { return m_totalSize; }
+    void setTotalSize(qint64 size);
+    qint64 dlSize() const { return m_dlSize; }
+    void setDlSize(qint64 size);
+    QDateTime lastModified() const { return m_lastModified; }
+    void setLastModified(const QDateTime& lastModified);
+    QDateTime localLastModified() const { return m_localLastModified; }
+    void setLocalLastModified(const QDateTime& localLastModified);
+    QString errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const QString& message);
+    QString hashesMap() const;
+    void setHashesMap(const QString& text);
+
+    QMap<QString, QDateTime> cryptographicHashesMap() const { return m_hashes; }
+    void setCryptographicHashesMap(const QMap<QString, QDateTime>& hashes);
+
+    // The product's id as bytes and its purchase date (the download queue's order key).
+    QByteArray productID() const;
+    QVariant datePurchased() const;
+
+    // Paths: the publisher's and the title's folder, and the full path of the
+    // local copy; the found path, when a scan recorded one, wins for opening,
+    // renaming and deleting the copy.
+    QString subdirToDownloadFile() const;
+    Q_INVOKABLE QString fullLocalFileName() const;
+    QString fullServerFileName() const;
+    QString localFilePath() const;
+    void setLocalFilePath(const QString& path);
+    void resetLocalFile();
+    // The name of the local copy inside the title's folder: the sanitised
+    // local or server name, numbered when an earlier file of the same product
+    // already takes that name.
+    QString localNameOnDisk() const;
+
+    // A folder scan found this file's content; false when the copy found is
+    // an older version than the one the file records.
+    bool update(int status, const QString& localDir, const QString& localFileName, const QString& hash);
+    void stopSync();
+    void pauseBeforeExitApp();
+
+    QJsonValue serialize() const;
+    void deserialize(const QJsonValue& record);
+
+    // Applies the update policy to a file whose update is available.
+    Q_INVOKABLE void updateDownload();
+
+signals:
+    void localDirChanged(QString localDir);
+    void statusChanged(LibraryFile* file);
+    void downloadProgress(LibraryFile* file);
+    void localFileNameChanged();
+
+public slots:
+    void onDownloadedProgress(double fraction);
+    void openInDefaultViewer();
+
+private:
+    void assignErrorMessage(const QString& message);
+    Downloader* liveDownloader() const;
+    void requestState(Status status);
+    void enterDownloading();
+
+    LibraryItem* m_item;
+    QPointer<Downloader> m_downloader;
+    QString m_localDir;
+    Status m_status = Remote;
+    QString m_serverFileName;
+    QString m_localFileName;
+    QString m_localFileHash;
+    int m_bundleId = 0;
+    double m_downloadProgress = 0;
+    qint64 m_downloadedSize = 0;
+    qint64 m_totalSize = 0;
+    qint64 m_dlSize = 0;
+    QDateTime m_lastModified;
+    QDateTime m_localLastModified;
+    QString m_errorMessage;
+    QString m_foundPath;
+    QMap<QString, QDateTime> m_hashes;
+};

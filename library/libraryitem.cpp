@@ -1,0 +1,328 @@
+#include "libraryitem.h"
+
+#include "applicationcontext.h"
+#include "itemfilesmodel.h"
+#include "jsonvalues.h"
+#include "l10n.h"
+#include "libraryfile.h"
+#include "serializer.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <QUrl>
+#include <QtQml>
+
+namespace {
+const QString downloadedDateFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss");
+constexpr qint64 newBadgeSeconds = 86399;
+
+// Covers are fetched by the image loader: only web addresses are kept.
+QString webAddressOrEmpty(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
+        && !url.host().isEmpty())
+        return text;
+    qDebug() << "Cover address refused:" << text;
+    return QString();
+}
+
+enum class ProductKey {
+    Archived,
+    CoverURL,
+    DatePurchased,
+    DownloadedDate,
+    NewBadgeTime,
+    ProductId,
+    Publisher,
+    RuleSystem,
+    ThumbURL,
+    Title,
+    TitleBadge,
+};
+
+// Cache objects are read key by key; a key that names no property is ignored.
+const QHash<QString, ProductKey>& productKeys()
+{
+    static const QHash<QString, ProductKey> keys{
+        {QStringLiteral("archived"), ProductKey::Archived},
+        {QStringLiteral("coverURL"), ProductKey::CoverURL},
+        {QStringLiteral("datePurchased"), ProductKey::DatePurchased},
+        {QStringLiteral("downloadedDate"), ProductKey::DownloadedDate},
+        {QStringLiteral("newBadgeTime"), ProductKey::NewBadgeTime},
+        {QStringLiteral("productId"), ProductKey::ProductId},
+        {QStringLiteral("publisher"), ProductKey::Publisher},
+        {QStringLiteral("ruleSystem"), ProductKey::RuleSystem},
+        {QStringLiteral("thumbURL"), ProductKey::ThumbURL},
+        {QStringLiteral("title"), ProductKey::Title},
+        {QStringLiteral("titleBadge"), ProductKey::TitleBadge},
+    };
+    return keys;
+}
+
+QString formattedDate(const QDateTime& date)
+{
+    if (!date.isValid())
+        return QString();
+    return QLocale().toString(date, L10n().dateFormat());
+}
+} // namespace
+
+QString decodeHtmlEntities(const QString& text)
+{
+    QString decoded = text;
+    decoded.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    decoded.replace(QLatin1String("&#039;"), QLatin1String("'"));
+    decoded.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    return decoded;
+}
+
+LibraryItem::LibraryItem(QObject* parent)
+    : QObject(parent)
+    , m_files(new ItemFilesModel(this))
+{
+}
+
+LibraryItem::~LibraryItem() = default;
+
+void LibraryItem::declareQML()
+{
+    qmlRegisterUncreatableType<LibraryItemBadge>("LibraryModelData", 1, 0, "LibraryItemBadge",
+                                                 QStringLiteral("Error class uncreatable"));
+}
+
+void LibraryItem::setTitle(const QString& title)
+{
+    m_title = title;
+}
+
+void LibraryItem::setPublisher(const QString& publisher)
+{
+    m_publisher = publisher;
+}
+
+void LibraryItem::setThumbURL(const QString& url)
+{
+    m_thumbURL = webAddressOrEmpty(url);
+}
+
+void LibraryItem::setCoverURL(const QString& url)
+{
+    m_coverURL = webAddressOrEmpty(url);
+}
+
+void LibraryItem::setRuleSystem(const QString& ruleSystem)
+{
+    m_ruleSystem = ruleSystem;
+}
+
+void LibraryItem::setProductId(const QString& productId)
+{
+    m_productId = productId;
+}
+
+void LibraryItem::setArchived(int archived)
+{
+    m_archived = archived;
+}
+
+void LibraryItem::setTitleBadge(LibraryItemBadge::Badge badge)
+{
+    if (badge == m_titleBadge)
+        return;
+    if (badge == LibraryItemBadge::New && m_newBadgeTime.isNull())
+        m_newBadgeTime = QDateTime::currentDateTime();
+    m_titleBadge = badge;
+    emit itemBadgeUpdated(this);
+}
+
+void LibraryItem::setNewBadgeTime(const QDateTime& time)
+{
+    m_newBadgeTime = time;
+}
+
+void LibraryItem::setDatePurchased(const QString& date)
+{
+    m_datePurchased = date;
+}
+
+void LibraryItem::setDownloadedDate(const QString& date)
+{
+    m_downloadedDate = date;
+}
+
+void LibraryItem::setSelectedForSync(bool selected)
+{
+    if (selected == m_selectedForSync)
+        return;
+    m_selectedForSync = selected;
+    emit selectedForSyncChanged();
+}
+
+QJsonValue LibraryItem::serialize() const
+{
+    QJsonObject product = Serializer::qobjectToJson(this);
+    product.insert(QStringLiteral("files"), m_files->serialize());
+    if (m_newBadgeTime.isValid())
+        product.insert(QStringLiteral("newBadgeTime"), m_newBadgeTime.toString(Qt::ISODateWithMs));
+    return product;
+}
+
+void LibraryItem::deserialize(const QJsonValue& value)
+{
+    const QJsonObject product = value.toObject();
+    const auto& keys = productKeys();
+    // Keys come in sorted order: a stored "newBadgeTime" is set before a
+    // legacy "titleBadge" is applied.
+    for (auto it = product.constBegin(); it != product.constEnd(); ++it) {
+        const auto key = keys.constFind(it.key());
+        if (key == keys.constEnd())
+            continue;
+        const QJsonValue v = it.value();
+        switch (key.value()) {
+        case ProductKey::Archived:
+            setArchived(static_cast<int>(JsonValues::toInt64(v)));
+            break;
+        case ProductKey::CoverURL:
+            setCoverURL(v.toString());
+            break;
+        case ProductKey::DatePurchased:
+            setDatePurchased(JsonValues::toText(v));
+            break;
+        case ProductKey::DownloadedDate:
+            setDownloadedDate(v.toString());
+            break;
+        case ProductKey::NewBadgeTime:
+            setNewBadgeTime(v.isString() ? QDateTime::fromString(v.toString(), Qt::ISODateWithMs) : QDateTime());
+            break;
+        case ProductKey::ProductId:
+            setProductId(JsonValues::toText(v));
+            break;
+        case ProductKey::Publisher:
+            setPublisher(v.toString());
+            break;
+        case ProductKey::RuleSystem:
+            setRuleSystem(v.toString());
+            break;
+        case ProductKey::ThumbURL:
+            setThumbURL(v.toString());
+            break;
+        case ProductKey::Title:
+            setTitle(v.toString());
+            break;
+        case ProductKey::TitleBadge: {
+            const qint64 badge = JsonValues::toInt64(v);
+            if (badge >= LibraryItemBadge::None && badge <= LibraryItemBadge::Update)
+                setTitleBadge(static_cast<LibraryItemBadge::Badge>(badge));
+            break;
+        }
+        }
+    }
+    m_files->deserialize(product.value(QLatin1String("files")));
+    updateTitleBadge();
+    if (m_downloadedDate.isEmpty()) {
+        const QDateTime last = m_files->lastFileDownloadDate();
+        if (last.isValid())
+            m_downloadedDate = last.toString(downloadedDateFormat);
+    }
+}
+
+void LibraryItem::updateTitleBadge()
+{
+    const bool inWindow = m_newBadgeTime.isValid()
+                          && m_newBadgeTime.secsTo(QDateTime::currentDateTime()) <= newBadgeSeconds;
+    const auto badge = inWindow ? LibraryItemBadge::New : LibraryItemBadge::None;
+    if (badge == m_titleBadge)
+        return;
+    m_titleBadge = badge;
+    emit itemBadgeUpdated(this);
+}
+
+void LibraryItem::fetchFilesInformation()
+{
+    // Asks the store client for this product's title information once the
+    // client offers that request; its reply goes to onTitleInfoReceived.
+}
+
+void LibraryItem::onTitleInfoReceived(bool success, const QJsonValue& product)
+{
+    if (success) {
+        const QJsonObject info = product.toObject();
+        // A partial reply changes only what it holds: a missing file list or
+        // name must not wipe the download states or move every local path.
+        const QJsonValue files = info.value(QLatin1String("files"));
+        if (files.isArray())
+            m_files->deserializeFromWeb(files.toArray());
+        if (info.contains(QLatin1String("publishers_name")))
+            setPublisher(decodeHtmlEntities(info.value(QLatin1String("publishers_name")).toString()));
+        if (info.contains(QLatin1String("cover_url_fullsize")))
+            setCoverURL(info.value(QLatin1String("cover_url_fullsize")).toString());
+        if (info.contains(QLatin1String("products_thumbnail100")))
+            setThumbURL(info.value(QLatin1String("products_thumbnail100")).toString());
+    }
+    emit filesInfoUpdated(this);
+}
+
+void LibraryItem::onFiltersInfoReceived(bool success, const QJsonValue& product)
+{
+    if (success) {
+        const QJsonArray filters = product.toObject().value(QLatin1String("filters")).toArray();
+        for (const QJsonValue& element : filters) {
+            const QJsonObject filter = element.toObject();
+            if (filter.value(QLatin1String("parent_id")).toString().toInt() == 30) {
+                setRuleSystem(decodeHtmlEntities(filter.value(QLatin1String("filters_name")).toString()));
+                break;
+            }
+        }
+    }
+    if (m_ruleSystem.isEmpty())
+        m_ruleSystem = QStringLiteral("Other systems");
+    emit rulesInfoUpdated(this);
+}
+
+void LibraryItem::updateDownloadedDate()
+{
+    m_downloadedDate = QDateTime::currentDateTime().toString(downloadedDateFormat);
+    emit downloadedDateUpdated(this);
+}
+
+void LibraryItem::resetDownloadedDate()
+{
+    m_downloadedDate.clear();
+    emit downloadedDateUpdated(this);
+}
+
+QString LibraryItem::downloadedDateFormated() const
+{
+    return formattedDate(QDateTime::fromString(m_downloadedDate, downloadedDateFormat));
+}
+
+QString LibraryItem::lastModifiedFormated() const
+{
+    if (m_files->count() == 0)
+        return QString();
+    return formattedDate(m_files->libraryFile(0)->lastModified());
+}
+
+void LibraryItem::downloadAllFiles() const
+{
+    qDebug() << "void LibraryItem::downloadAllFiles() const";
+    qDebug() << "Total size:" << m_files->totalSize();
+    m_files->downloadAll();
+}
+
+void LibraryItem::updateAllFiles() const
+{
+    qDebug() << "void LibraryItem::updateAllFiles() const";
+    m_files->updateAll();
+}
+
+void LibraryItem::openOneFile() const
+{
+    m_files->openOneFile();
+}

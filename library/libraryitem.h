@@ -1,0 +1,109 @@
+#pragma once
+
+#include "libraryitembadge.h"
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+
+class ItemFilesModel;
+
+// Turns "&amp;", then "&#039;" and "&#39;" back into "&" and "'", one pass
+// per entity in this order; the store encodes these in names.
+QString decodeHtmlEntities(const QString& text);
+
+// One purchased product: its names, covers, rule system, ids, dates, New
+// badge and selection mark, and the list of its files, which it owns.
+class LibraryItem final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LibraryItem)
+    Q_PROPERTY(QString title READ title WRITE setTitle)
+    Q_PROPERTY(QString publisher READ publisher WRITE setPublisher)
+    Q_PROPERTY(QString thumbURL READ thumbURL WRITE setThumbURL)
+    Q_PROPERTY(QString coverURL READ coverURL WRITE setCoverURL)
+    Q_PROPERTY(QString ruleSystem READ ruleSystem WRITE setRuleSystem)
+    Q_PROPERTY(QString productId READ productId WRITE setProductId)
+    Q_PROPERTY(int archived READ archived WRITE setArchived STORED false)
+    Q_PROPERTY(LibraryItemBadge::Badge titleBadge READ titleBadge WRITE setTitleBadge STORED false)
+    Q_PROPERTY(QDateTime newBadgeTime READ newBadgeTime WRITE setNewBadgeTime STORED false)
+    Q_PROPERTY(QString datePurchased READ datePurchased WRITE setDatePurchased)
+    Q_PROPERTY(QString downloadedDate READ downloadedDate WRITE setDownloadedDate NOTIFY downloadedDateUpdated)
+    Q_PROPERTY(bool selectedForSync READ selectedForSync WRITE setSelectedForSync NOTIFY selectedForSyncChanged
+                   STORED false)
+
+public:
+    explicit LibraryItem(QObject* parent = nullptr);
+    ~LibraryItem() override;
+
+    static void declareQML();
+
+    QString title() const { return m_title; }
+    void setTitle(const QString& title);
+    QString publisher() const { return m_publisher; }
+    void setPublisher(const QString& publisher);
+    QString thumbURL() const { return m_thumbURL; }
+    // Cover addresses are kept only when they are http or https (or empty).
+    void setThumbURL(const QString& url);
+    QString coverURL() const { return m_coverURL; }
+    void setCoverURL(const QString& url);
+    QString ruleSystem() const { return m_ruleSystem; }
+    void setRuleSystem(const QString& ruleSystem);
+    QString productId() const { return m_productId; }
+    void setProductId(const QString& productId);
+    int archived() const { return m_archived; }
+    void setArchived(int archived);
+    LibraryItemBadge::Badge titleBadge() const { return m_titleBadge; }
+    void setTitleBadge(LibraryItemBadge::Badge badge);
+    QDateTime newBadgeTime() const { return m_newBadgeTime; }
+    void setNewBadgeTime(const QDateTime& time);
+    QString datePurchased() const { return m_datePurchased; }
+    void setDatePurchased(const QString& date);
+    QString downloadedDate() const { return m_downloadedDate; }
+    void setDownloadedDate(const QString& date);
+    bool selectedForSync() const { return m_selectedForSync; }
+    void setSelectedForSync(bool selected);
+
+    ItemFilesModel* filesModel() const { return m_files; }
+
+    QJsonValue serialize() const;
+    void deserialize(const QJsonValue& value);
+
+    void updateTitleBadge();
+
+    void fetchFilesInformation();
+    void onTitleInfoReceived(bool success, const QJsonValue& product);
+    void onFiltersInfoReceived(bool success, const QJsonValue& product);
+
+    void updateDownloadedDate();
+    void resetDownloadedDate();
+    QString downloadedDateFormated() const;
+    QString lastModifiedFormated() const;
+
+    Q_INVOKABLE void downloadAllFiles() const;
+    Q_INVOKABLE void updateAllFiles() const;
+    Q_INVOKABLE void openOneFile() const;
+
+signals:
+    void filesInfoUpdated(LibraryItem* item);
+    void rulesInfoUpdated(LibraryItem* item);
+    void itemBadgeUpdated(LibraryItem* item);
+    void downloadedDateUpdated(LibraryItem* item);
+    void selectedForSyncChanged();
+
+private:
+    ItemFilesModel* m_files;
+    QString m_title;
+    QString m_publisher;
+    QString m_thumbURL;
+    QString m_coverURL;
+    QString m_ruleSystem;
+    QString m_productId;
+    int m_archived = 0;
+    LibraryItemBadge::Badge m_titleBadge = LibraryItemBadge::None;
+    QDateTime m_newBadgeTime;
+    QString m_datePurchased;
+    QString m_downloadedDate;
+    bool m_selectedForSync = false;
+};

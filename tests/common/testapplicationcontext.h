@@ -1,0 +1,92 @@
+#pragma once
+
+#include "applicationcontext.h"
+#include "downloadmanager.h"
+#include "l10n.h"
+#include "settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QStringList>
+#include <QTranslator>
+
+#include <memory>
+
+class LibraryFile;
+
+// The application object as library and store tests need it: a real Settings
+// whose library folder lies in the given (temporary) folder, a real download
+// manager, an application-data folder beside it, and stand-ins for the error
+// list and the dialog requests that record each call. Registers itself for
+// its lifetime.
+class TestApplicationContext final : public ApplicationContext
+{
+public:
+    struct ErrorReport
+    {
+        int type = 0;
+        QString message;
+        qlonglong index = -1;
+    };
+
+    explicit TestApplicationContext(const QString& folder)
+        : m_settings(std::make_unique<Settings>())
+        , m_downloadManager(std::make_unique<DownloadManager>())
+        , m_appDataFolder(folder + QStringLiteral("/AppData"))
+    {
+        QDir().mkpath(m_appDataFolder);
+        QDir().mkpath(folder + QStringLiteral("/Library"));
+        m_settings->setLibraryDirectory(folder + QStringLiteral("/Library"));
+        ApplicationContext::setInstance(this);
+    }
+    ~TestApplicationContext() override = default;
+
+    void setRemoteAPI(RemoteAPI* api) { m_api = api; }
+    void setOnlineLibrary(OnlineLibrary* library) { m_library = library; }
+    void setSyncing(bool syncing) { m_syncing = syncing; }
+    void setAppDataFolder(const QString& folder) { m_appDataFolder = folder; }
+
+    QNetworkAccessManager* networkAccessManager() const override { return &m_network; }
+    RemoteAPI* remoteAPI() const override { return m_api; }
+    DownloadManager* downloadManager() const override { return m_downloadManager.get(); }
+    OnlineLibrary* onlineLibrary() const override { return m_library; }
+    Settings* settings() const override { return m_settings.get(); }
+    bool isSyncing() const override { return m_syncing; }
+    QString appDataFolder() const override { return m_appDataFolder; }
+
+    void notifyError(int errorType, const QString& message, qlonglong index) override
+    {
+        errors.append({errorType, message, index});
+    }
+    void askActionOnUpdateFile(LibraryFile* file) override { updateQuestions.append(file); }
+    void askDeleteConfirmation(LibraryFile* file) override { deleteQuestions.append(file); }
+    void askTheViewerPreference() override { ++viewerQuestions; }
+    void showDocumentInTheInternalViewer(const QString& path) override { internalViewerPaths.append(path); }
+
+    QList<ErrorReport> errors;
+    QList<QPointer<LibraryFile>> updateQuestions;
+    QList<QPointer<LibraryFile>> deleteQuestions;
+    int viewerQuestions = 0;
+    QStringList internalViewerPaths;
+
+private:
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<DownloadManager> m_downloadManager;
+    mutable QNetworkAccessManager m_network;
+    RemoteAPI* m_api = nullptr;
+    OnlineLibrary* m_library = nullptr;
+    bool m_syncing = false;
+    QString m_appDataFolder;
+};
+
+// Installs the English texts, so that L10n gives them instead of their ids.
+inline bool installEnglishTexts()
+{
+    const L10n texts; // makes sure the translations' resource is registered
+    static QTranslator translator;
+    return translator.load(QStringLiteral(":/localizations/en_US.qm"))
+           && QCoreApplication::installTranslator(&translator);
+}
