@@ -3,7 +3,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
-#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -43,7 +42,7 @@ Logger::~Logger() = default;
 
 void Logger::setGate(Gate gate)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> locker(m_mutex);
     m_gate = std::move(gate);
 }
 
@@ -77,7 +76,7 @@ void Logger::writeQtMessage(QtMsgType type, const QMessageLogContext& context, c
 {
     Q_UNUSED(type)
     Q_UNUSED(context)
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> locker(m_mutex);
     if (!gateOpen())
         return;
     if (!m_file.isOpen())
@@ -97,7 +96,7 @@ void Logger::appendLine(const QString& message)
 
 void Logger::rotateLogfileIfNeeded()
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> locker(m_mutex);
     if (!gateOpen())
         return;
     const QDate today = now().date();

@@ -3,12 +3,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
+#include <mutex>
 
 // The day log: every message of the program, with its time of day, appended to
 // "app-log-yyyy-MM-dd.txt" in the application-data folder while logging is on.
@@ -52,8 +52,9 @@ private:
     const QString m_folder;
     const Clock m_clock;
     // Guards everything below. Re-entrant: writeQtMessage holds it around the
-    // day change, which takes it too.
-    mutable QRecursiveMutex m_mutex;
+    // day change, which takes it too. A standard mutex, so the thread
+    // sanitizer sees it.
+    mutable std::recursive_mutex m_mutex;
     QFile m_file;
     QDate m_fileDate;
     Gate m_gate;

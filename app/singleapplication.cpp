@@ -51,11 +51,7 @@ std::unique_ptr<QSharedMemory> SingleApplication::sharedMemory;
 
 Worker::Worker(const QString& memoryKey)
     : m_memoryKey(memoryKey)
-    , m_timer(new QTimer(this))
 {
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(PollIntervalMs);
-    connect(m_timer, &QTimer::timeout, this, &Worker::doWork);
 }
 
 Worker::~Worker() = default;
@@ -71,13 +67,9 @@ void Worker::doWork()
         *flag = 0;
         emit raiseApp();
     }
-    m_timer->start();
+    // The timer belongs to the watcher thread and goes with it.
+    QTimer::singleShot(PollIntervalMs, this, &Worker::doWork);
     memory.unlock();
-}
-
-void Worker::stop()
-{
-    m_timer->stop();
 }
 
 SingleApplication::SingleApplication(int& argc, char** argv)
@@ -87,8 +79,9 @@ SingleApplication::SingleApplication(int& argc, char** argv)
 {
     m_worker->moveToThread(m_thread);
     connect(m_thread, &QThread::started, m_worker, &Worker::doWork);
-    // Runs on the watcher thread, the only one allowed to stop the worker's timer.
-    connect(m_thread, &QThread::finished, m_worker, &Worker::stop, Qt::DirectConnection);
+    // The worker is deleted where it lives, before wait() below returns, so no
+    // other thread touches it after its thread has used it.
+    connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &Worker::raiseApp, this, &SingleApplication::raiseApp, Qt::QueuedConnection);
     m_thread->start();
     m_thread->setPriority(QThread::LowestPriority);
@@ -98,7 +91,7 @@ SingleApplication::~SingleApplication()
 {
     m_thread->quit();
     m_thread->wait();
-    delete m_worker;
+    delete m_worker; // only when the thread never ran
     delete m_thread;
 }
 

@@ -2,13 +2,13 @@
 
 #include <QApplication>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class QSharedMemory;
 class QThread;
-class QTimer;
 
 // Polls the one-byte flag on the watcher thread and reports a raise request.
 class Worker final : public QObject
@@ -21,8 +21,6 @@ public:
 
 public slots:
     void doWork();
-    // Stops the poll; called on the watcher thread as it finishes.
-    void stop();
 
 signals:
     void raiseApp();
@@ -31,7 +29,6 @@ private:
     Q_DISABLE_COPY_MOVE(Worker)
 
     const QString m_memoryKey;
-    QTimer* m_timer = nullptr; // child; lives on the watcher thread with this
 };
 
 // One instance per user: a later start sets the flag in the running instance's
@@ -64,5 +61,5 @@ private:
     Q_DISABLE_COPY_MOVE(SingleApplication)
 
     QThread* m_thread = nullptr;
-    Worker* m_worker = nullptr;
+    QPointer<Worker> m_worker; // deleted on its own thread as that finishes
 };

@@ -12,10 +12,11 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -230,20 +231,16 @@ void TestLogger::concurrentWritersDoNotInterleave()
     const int threadCount = 8;
     const int linesPerThread = 200;
     Logger logger(m_dir->path()); // the real clock: the clock must be safe from any thread
-    QVector<QThread*> threads;
+    std::vector<std::thread> threads;
     for (int t = 0; t < threadCount; ++t) {
-        threads.append(QThread::create([&logger, t] {
+        threads.emplace_back([&logger, t] {
             for (int line = 0; line < linesPerThread; ++line)
                 logger.writeQtMessage(QtDebugMsg, QMessageLogContext(),
                                       QStringLiteral("writer %1 line %2 ").arg(t).arg(line) + QString(40, 'x'));
-        }));
+        });
     }
-    for (QThread* thread : threads)
-        thread->start();
-    for (QThread* thread : threads) {
-        thread->wait();
-        delete thread;
-    }
+    for (std::thread& thread : threads)
+        thread.join();
 
     QString content;
     for (const QFileInfo& file : QDir(m_dir->path()).entryInfoList({"app-log-*.txt"}, QDir::Files, QDir::Name))
