@@ -2,8 +2,9 @@
 
 #include "applicationcontext.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QPointer>
+#include <QTranslator>
 
 class RemoteAPI;
 
@@ -17,6 +18,14 @@ public:
     ~StoreTestContext() override = default;
 
     void setRemoteAPI(RemoteAPI* api) { m_api = api; }
+
+    // The English texts, so that L10n gives them instead of their ids.
+    static bool installEnglishTexts()
+    {
+        static QTranslator translator;
+        return translator.load(QStringLiteral(":/localizations/en_US.qm"))
+               && QCoreApplication::installTranslator(&translator);
+    }
 
     QNetworkAccessManager* networkAccessManager() const override { return &m_manager; }
     RemoteAPI* remoteAPI() const override { return m_api; }
