@@ -60,9 +60,12 @@ RemoteAPI::RemoteAPI(QNetworkAccessManager* manager, std::unique_ptr<CredentialS
 
 RemoteAPI::~RemoteAPI()
 {
+    // Requests still waiting for a renewal would wait for ever.
     for (TokenRequest& token : m_tokenRequests) {
-        if (token.request)
-            disconnect(token.request, nullptr, this, nullptr);
+        for (const QPointer<NetworkReplyWrapper>& waiting : token.waiting) {
+            if (waiting)
+                waiting->deleteLater();
+        }
     }
 }
 

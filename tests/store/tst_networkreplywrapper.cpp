@@ -183,6 +183,9 @@ void tst_NetworkReplyWrapper::replyIsJudgedByItsService_data()
                                              << Expect::ErrorObject << 404 << int(QNetworkReply::ContentNotFoundError);
         QTest::newRow(service + "500 JSON object") << type << target << int(HTTP::GET) << 500 << json << false
                                                    << Expect::Object << 0 << 0;
+        QTest::newRow(service + "500 JSON array") << type << target << int(HTTP::GET) << 500
+                                                  << int(ReplyFault::Body::JsonArray) << false << Expect::EmptyObject
+                                                  << 0 << 0;
         QTest::newRow(service + "500 HTML") << type << target << int(HTTP::GET) << 500 << html << false
                                             << Expect::ErrorObject << 500
                                             << int(QNetworkReply::InternalServerError);

@@ -743,6 +743,9 @@ bool StoreSimulator::Private::applyReplyFault(const Request& req, Response& res)
         break;
     case ReplyFault::Body::Empty:
         break;
+    case ReplyFault::Body::JsonArray:
+        replyJson(res, fault.status, QJsonArray{reasonPhrase(fault.status)});
+        break;
     }
     return true;
 }

@@ -83,6 +83,7 @@ struct ReplyFault
         Json,  // the service's error object
         Empty, // no body at all
         Html,  // an HTML error page
+        JsonArray, // a JSON array where an object belongs
     };
 
     // The first request whose decoded path starts with this; empty: any.
