@@ -411,6 +411,10 @@ void PdfiumFrontController::stopAndWait()
     }
     if (isRunning())
         wait();
+    // QThread::wait synchronises through primitives the thread sanitizer
+    // cannot see; the queue lock is the last thing the loop releases, so
+    // taking it here makes everything the thread did visibly come first.
+    std::lock_guard<std::mutex> queueLock(m_queueMutex);
 }
 
 int PdfiumFrontController::setCurrentCellWidth(uint16_t width)
@@ -550,22 +554,32 @@ uint16_t PdfiumFrontController::cellWidth()
     return m_cellWidth;
 }
 
+// The copies below are detached under the lock: a shared copy would let the
+// render thread change the data in place (it sees the copy's release only as a
+// relaxed reference count) while the caller still reads it.
+
 QVector<PageRequest> PdfiumFrontController::queuedRequests()
 {
     std::lock_guard<std::mutex> queueLock(m_queueMutex);
-    return m_queue;
+    QVector<PageRequest> copy = m_queue;
+    copy.detach();
+    return copy;
 }
 
 QSet<QString> PdfiumFrontController::requestedIds()
 {
     std::lock_guard<std::mutex> queueLock(m_queueMutex);
-    return m_requestedIds;
+    QSet<QString> copy = m_requestedIds;
+    copy.detach();
+    return copy;
 }
 
 QSet<QString> PdfiumFrontController::highlightIds()
 {
     std::lock_guard<std::mutex> queueLock(m_queueMutex);
-    return m_highlightIds;
+    QSet<QString> copy = m_highlightIds;
+    copy.detach();
+    return copy;
 }
 
 void PdfiumFrontController::setRequestTakenHook(RequestHook hook)

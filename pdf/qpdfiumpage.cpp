@@ -5,6 +5,11 @@
 #include <cmath>
 #include <vector>
 
+namespace
+{
+constexpr double WholePixelTolerance = 1e-6;
+} // namespace
+
 QPdfiumPage::QPdfiumPage(FPDF_DOCUMENT document, FPDF_PAGE page, FPDF_TEXTPAGE textPage, int index)
     : m_document(document), m_page(page), m_textPage(textPage), m_index(index)
 {
@@ -38,8 +43,11 @@ QImage QPdfiumPage::image(double scale) const
     if (!std::isfinite(pixelWidth) || !std::isfinite(pixelHeight) || pixelWidth < 1 || pixelHeight < 1
         || pixelWidth >= MaxImageSide + 1 || pixelHeight >= MaxImageSide + 1)
         return QImage();
-    const int imageWidth = static_cast<int>(pixelWidth);
-    const int imageHeight = static_cast<int>(pixelHeight);
+    // Truncated, but a product that rounding left a hair below a whole
+    // number counts as that number: a page rendered for an 800-pixel cell
+    // must be 800 pixels wide, not 799.
+    const int imageWidth = static_cast<int>(pixelWidth + WholePixelTolerance);
+    const int imageHeight = static_cast<int>(pixelHeight + WholePixelTolerance);
     if (qint64(imageWidth) * imageHeight > MaxImagePixels)
         return QImage();
 
