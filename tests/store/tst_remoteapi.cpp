@@ -69,6 +69,8 @@ private slots:
     void signInWithKey();
     void signInWithEmailAndPassword_data();
     void signInWithEmailAndPassword();
+    void displayNameJoinsFirstAndLastName_data();
+    void displayNameJoinsFirstAndLastName();
     void wrongKeyLeavesTheClientSignedOut();
     void wrongPasswordIsRefused();
     void failedValidationRequestIsAnInvalidResponse();
@@ -87,6 +89,7 @@ private slots:
     void signOutDuringRenewalFailsTheWaitingRequests();
     void requestFromBeforeSignOutIsNeverRenewed();
     void formPagesNeverCarryAuthorization();
+    void abortWhileWaitingForRenewalDoesNothing();
 
 private:
     RemoteAPI* makeClient(QHash<QString, QString> stored = {});
@@ -287,6 +290,31 @@ void tst_RemoteAPI::signInWithEmailAndPassword()
     QVERIFY(!validation.first().hasHeader("Authorization"));
     QVERIFY(!key.first().hasHeader("Authorization"));
     QCOMPARE(m_store->requests(QStringLiteral("/api/v1/token")).size(), 1);
+}
+
+void tst_RemoteAPI::displayNameJoinsFirstAndLastName_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("both") << QStringLiteral("Ada") << QStringLiteral("Reader") << QStringLiteral("Ada Reader");
+    QTest::newRow("no last name") << QStringLiteral("Solo") << QString() << QStringLiteral("Solo ");
+    QTest::newRow("no first name") << QString() << QStringLiteral("Reader") << QStringLiteral(" Reader");
+}
+
+void tst_RemoteAPI::displayNameJoinsFirstAndLastName()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, name);
+    const StoreAccount account =
+        m_store->addAccount(QStringLiteral("named@example.test"), QStringLiteral("pw"), first, last);
+    RemoteAPI* api = makeClient();
+    QSignalSpy succeeded(api, &RemoteAPI::loginSucceeded);
+    api->doLogin(account.applicationKey);
+    QTRY_COMPARE(succeeded.count(), 1);
+    QCOMPARE(api->nameSurname(), name);
+    QCOMPARE(QSettings().value(RemoteAPI::nameSurnameSetting).toString(), name);
 }
 
 void tst_RemoteAPI::wrongKeyLeavesTheClientSignedOut()
@@ -665,6 +693,29 @@ void tst_RemoteAPI::formPagesNeverCarryAuthorization()
     QCOMPARE(validationSucceeded.count(), 1);
     for (const StoreRequest& request : sent)
         QVERIFY(!request.hasHeader("Authorization"));
+}
+
+void tst_RemoteAPI::abortWhileWaitingForRenewalDoesNothing()
+{
+    RemoteAPI* api = makeClient();
+    signIn(api);
+    m_store->expireAccessTokens();
+    auto* request = sendAuthorized(api, OldApi, oldPath());
+    QSignalSpy finished(request, &NetworkReplyWrapper::replyFinished);
+    MessageCapture log;
+    QPointer<NetworkReplyWrapper> guard(request);
+    bool aborted = false;
+    log.whenLogged(QStringLiteral("Renovate token"), [guard, &aborted]() {
+        if (guard)
+            guard->abort();
+        aborted = true;
+    });
+    QTRY_VERIFY(aborted);
+    QCOMPARE(finished.count(), 0);
+    // The renewal goes on and the request is answered once.
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(finished.at(0).at(0).toBool());
+    QCOMPARE(m_store->requests(QStringLiteral("/api/v1/products/")).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_RemoteAPI)
