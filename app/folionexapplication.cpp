@@ -35,7 +35,8 @@ FolionexApplication::FolionexApplication(int& argc, char** argv)
     //  1 network access manager
     m_networkAccessManager = new QNetworkAccessManager(this);
     //  2 RemoteAPI(networkAccessManager)
-    //  3 DownloadManager
+    //  3 download manager
+    m_downloadManager = std::make_unique<DownloadManager>();
     //  4 OnlineLibrary(libraryModelFormatFromArguments())
     //  5 CustomCollectionsModel(format, remoteAPI)
     //  6 LibrarySortFilterModel(collections)
@@ -58,6 +59,10 @@ FolionexApplication::FolionexApplication(int& argc, char** argv)
 
     // 4. Connections 1-9: scanner, migration provider, check list, collections model.
     // 5. ManageCollectionsModel::setProductsSource(library-selection source).
+
+    // A raised download limit starts queued files at once.
+    connect(m_settings.get(), &Settings::simultaneousDownloadsRaised, m_downloadManager.get(),
+            &DownloadManager::pickDownloadsFromQueue);
 
     // 6.
     connect(m_settings.get(), &Settings::loggingEnabledChanged, m_settings.get(), [](bool enabled) {
@@ -83,6 +88,7 @@ FolionexApplication::FolionexApplication(int& argc, char** argv)
     // "bookDetailsProductSource", "manageCollectionsModel", "libraryFilterModel",
     // "libraryModel", "downloadManager", "errorsListModel", then "app".
     QQmlContext* context = m_mainView->rootContext();
+    context->setContextProperty(QStringLiteral("downloadManager"), m_downloadManager.get());
     context->setContextProperty(QStringLiteral("app"), this);
 
     // 14. Image provider "title".
@@ -128,7 +134,9 @@ FolionexApplication::~FolionexApplication()
     m_settings.reset();
     //    error list, check list, library-selection source, single-product source,
     //    filter list, sort and filter model, collections model (saves its cache),
-    //    library list model, download manager, store client.
+    //    library list model, then:
+    m_downloadManager.reset();
+    //    store client.
     ApplicationContext::setInstance(nullptr);
     // 6. ~SingleApplication stops the watcher; Qt then deletes the children
     //    (network access manager, sync action, tray icon).
@@ -305,7 +313,8 @@ void FolionexApplication::onAboutToQuit()
     if (!maximized)
         store.setValue(QStringLiteral("geometry"), m_mainView->geometry());
 
-    // 3. DownloadManager::prepareToExitApplication().
+    // 3. Queued files keep their states; running ones pause with their partial files.
+    m_downloadManager->prepareToExitApplication();
     // 4. FolderScanner::cancel().
     // 5. OnlineLibrary::save().
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "applicationcontext.h"
+#include "downloadmanager.h"
 #include "singleapplication.h"
 
 #include <QString>
@@ -29,6 +30,7 @@ class FolionexApplication : public SingleApplication, public ApplicationContext
     Q_PROPERTY(bool isFirstLoginInfo READ isFirstLoginInfo WRITE setIsFirstLoginInfo NOTIFY isFirstLoginInfoChanged)
     Q_PROPERTY(
         bool isInSelectionMode READ isInSelectionMode WRITE setIsInSelectionMode NOTIFY isInSelectionModeChanged)
+    Q_PROPERTY(DownloadManager* downloadManager READ downloadManager CONSTANT)
 
 public:
     FolionexApplication(int& argc, char** argv);
@@ -39,7 +41,7 @@ public:
     // ApplicationContext
     QNetworkAccessManager* networkAccessManager() const override { return m_networkAccessManager; }
     RemoteAPI* remoteAPI() const override { return nullptr; }
-    DownloadManager* downloadManager() const override { return nullptr; }
+    DownloadManager* downloadManager() const override { return m_downloadManager.get(); }
     OnlineLibrary* onlineLibrary() const override { return nullptr; }
     Settings* settings() const override { return m_settings.get(); }
     bool isSyncing() const override { return m_isSyncing; }
@@ -96,6 +98,7 @@ private:
     // Top-level objects, in creation order; the destructor deletes them in the
     // order written there.
     QNetworkAccessManager* m_networkAccessManager = nullptr; // child
+    std::unique_ptr<DownloadManager> m_downloadManager;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<QQuickView> m_mainView;
     std::unique_ptr<QTranslator> m_translator;

@@ -145,17 +145,8 @@ void Settings::setSimultaneousDownloads(int simultaneousDownloads)
     const bool raised = limit > m_simultaneousDownloads;
     m_simultaneousDownloads = limit;
     if (raised)
-        pickDownloadsFromQueue();
+        emit simultaneousDownloadsRaised(m_simultaneousDownloads);
     emit simultaneousDownloadsChanged(m_simultaneousDownloads);
-}
-
-// Starts queued files up to a raised limit; the download manager reads the new
-// limit from here.
-void Settings::pickDownloadsFromQueue()
-{
-    // TODO(download manager): call
-    // ApplicationContext::instance()->downloadManager()->pickDownloadsFromQueue()
-    // here, null-checking both, once DownloadManager exists.
 }
 
 void Settings::setCheckUpdateOnStart(bool checkUpdateOnStart)

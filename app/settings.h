@@ -99,11 +99,12 @@ signals:
     void equalRowHeightChanged(bool equalRowHeight);
     void useInternalViewerChanged(bool useInternalViewer);
     void localeChanged(QString locale);
+    // The limit grew: the application object starts queued downloads up to it
+    // (DownloadManager::pickDownloadsFromQueue), before simultaneousDownloadsChanged.
+    void simultaneousDownloadsRaised(int simultaneousDownloads);
 
 private:
     Q_DISABLE_COPY_MOVE(Settings)
-
-    void pickDownloadsFromQueue();
 
     QString m_libraryDirectory;
     int m_simultaneousDownloads = 3;

@@ -1,6 +1,7 @@
 // The application object, in this process and in child runs of this program
 // that start, quit and restart it the way main does.
 #include "applicationcontext.h"
+#include "downloadmanager.h"
 #include "folionexapplication.h"
 #include "logger.h"
 #include "settings.h"
@@ -10,6 +11,7 @@
 #include <QFontDatabase>
 #include <QLocale>
 #include <QProcess>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
@@ -112,6 +114,11 @@ void TestApplication::servesItselfAsTheContext()
     QVERIFY(m_app->settings());
     QCOMPARE(m_app->settings()->parent(), nullptr);
     QCOMPARE(m_app->isSyncing(), false);
+    QVERIFY(m_app->downloadManager());
+    QCOMPARE(m_app->property("downloadManager").value<DownloadManager*>(), m_app->downloadManager());
+    QCOMPARE(m_app->mainView()->rootContext()->contextProperty("downloadManager").value<QObject*>(),
+             static_cast<QObject*>(m_app->downloadManager()));
+    QCOMPARE(m_app->mainView()->rootContext()->contextProperty("app").value<QObject*>(), static_cast<QObject*>(m_app));
     QCOMPARE(m_app->appDataFolder(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     QVERIFY(QDir(m_app->appDataFolder()).exists());
 }

@@ -200,27 +200,31 @@ void TestSettings::setterClampsDownloadLimit_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("expected");
-    QTest::addColumn<int>("notifications");
+    QTest::addColumn<QStringList>("notifications");
 
-    QTest::newRow("zero") << 0 << 1 << 1;
-    QTest::newRow("negative") << -3 << 1 << 1;
-    QTest::newRow("too many") << 9 << 5 << 1;
-    QTest::newRow("raised") << 5 << 5 << 1;
-    QTest::newRow("unchanged") << 3 << 3 << 0;
+    QTest::newRow("zero") << 0 << 1 << QStringList{"changed 1"};
+    QTest::newRow("negative") << -3 << 1 << QStringList{"changed 1"};
+    QTest::newRow("too many") << 9 << 5 << QStringList{"raised 5", "changed 5"};
+    QTest::newRow("raised") << 4 << 4 << QStringList{"raised 4", "changed 4"};
+    QTest::newRow("lowered") << 2 << 2 << QStringList{"changed 2"};
+    QTest::newRow("unchanged") << 3 << 3 << QStringList();
 }
 
+// A raised limit asks for queued downloads before it announces the new value.
 void TestSettings::setterClampsDownloadLimit()
 {
     QFETCH(int, value);
     QFETCH(int, expected);
-    QFETCH(int, notifications);
+    QFETCH(QStringList, notifications);
     const auto settings = makeSettings();
-    QSignalSpy spy(settings.get(), &Settings::simultaneousDownloadsChanged);
+    QStringList seen;
+    connect(settings.get(), &Settings::simultaneousDownloadsRaised, this,
+            [&seen](int limit) { seen.append("raised " + QString::number(limit)); });
+    connect(settings.get(), &Settings::simultaneousDownloadsChanged, this,
+            [&seen](int limit) { seen.append("changed " + QString::number(limit)); });
     settings->setSimultaneousDownloads(value);
     QCOMPARE(settings->simultaneousDownloads(), expected);
-    QCOMPARE(spy.count(), notifications);
-    if (notifications)
-        QCOMPARE(spy.at(0).at(0).toInt(), expected);
+    QCOMPARE(seen, notifications);
 }
 
 void TestSettings::unknownUpdatePolicyIsAskEachTime()
