@@ -78,13 +78,15 @@ void DownloadManager::addFileInState(LibraryFile* file, int state)
 
 void DownloadManager::enqueue(LibraryFile* file)
 {
-    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(), [](const QPointer<LibraryFile>& f) { return !f; }),
-                  m_queue.end());
     // Newest purchase first; equal dates keep the order in which they came.
     const QVariant key = file->datePurchased();
     const auto at = std::upper_bound(m_queue.begin(), m_queue.end(), key,
                                      [](const QVariant& k, const QPointer<LibraryFile>& queued) {
-                                         return queued->datePurchased().toString().compare(k.toString(), Qt::CaseInsensitive) < 0;
+                                         // A file deleted while queued sorts last; the head skips it.
+                                         return !queued
+                                                || queued->datePurchased().toString().compare(k.toString(),
+                                                                                              Qt::CaseInsensitive)
+                                                       < 0;
                                      });
     m_queue.insert(at, QPointer<LibraryFile>(file));
 }

@@ -1,0 +1,478 @@
+#include "onlinelibrary.h"
+
+#include "applicationcontext.h"
+#include "itemfilesmodel.h"
+#include "libraryitem.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <algorithm>
+
+OnlineLibrary::OnlineLibrary(ModelFormat format, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_format(format)
+{
+    connect(this, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        const int before = m_updatedItemsCount;
+        countRows(first, last, +1);
+        updateSelectionSummary();
+        announceUpdatedItems(before);
+    });
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        m_countBeforeRemoval = m_updatedItemsCount;
+        countRows(first, last, -1);
+    });
+    connect(this, &QAbstractItemModel::rowsRemoved, this, [this] {
+        updateSelectionSummary();
+        announceUpdatedItems(m_countBeforeRemoval);
+    });
+    connect(this, &QAbstractItemModel::modelReset, this, [this] {
+        const int before = m_updatedItemsCount;
+        recount();
+        if (m_bulkSelection)
+            return; // the bulk change announces its summary itself
+        updateSelectionSummary();
+        announceUpdatedItems(before);
+    });
+}
+
+OnlineLibrary::~OnlineLibrary()
+{
+    for (const auto& item : qAsConst(m_items))
+        disconnectLibraryItem(item.data());
+    m_refreshSnapshot.clear();
+    m_rowIndex.clear();
+    m_items.clear();
+}
+
+int OnlineLibrary::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_items.size();
+}
+
+QVariant OnlineLibrary::data(const QModelIndex& index, int role) const
+{
+    const int row = index.row();
+    if (row < 0 || row >= m_items.size())
+        return QVariant();
+    LibraryItem* item = m_items.at(row).data();
+    switch (role) {
+    case Qt::InitialSortOrderRole:
+        return row;
+    case TitleRole:
+        return item->title();
+    case PublisherRole:
+        return item->publisher();
+    case ThumbURLRole:
+        return item->thumbURL();
+    case CoverURLRole:
+        return item->coverURL();
+    case RuleSystemRole:
+        return item->ruleSystem();
+    case FilesModelRole:
+        return QVariant::fromValue(item->filesModel());
+    case TitleBadgeRole:
+        return QVariant::fromValue(item->titleBadge());
+    case DatePurchasedRole:
+        return item->datePurchased();
+    case SelectedForSyncRole:
+        return item->selectedForSync();
+    case DownloadedDateRole:
+        return item->downloadedDateFormated();
+    case LastModifiedRole:
+        return item->lastModifiedFormated();
+    case LibraryItemObjectRole:
+        return QVariant::fromValue(item);
+    case ProductIdRole:
+        return item->productId();
+    default:
+        return QVariant();
+    }
+}
+
+bool OnlineLibrary::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    const int row = index.row();
+    if (role != SelectedForSyncRole || row < 0 || row >= m_items.size())
+        return false;
+    m_items.at(row)->setSelectedForSync(value.toBool());
+    emit dataChanged(index, index, {SelectedForSyncRole});
+    return true;
+}
+
+QHash<int, QByteArray> OnlineLibrary::roleNames() const
+{
+    return {
+        {TitleRole, "title"},
+        {PublisherRole, "publisher"},
+        {ThumbURLRole, "thumbURL"},
+        {CoverURLRole, "coverURL"},
+        {RuleSystemRole, "ruleSystem"},
+        {FilesModelRole, "filesModel"},
+        {TitleBadgeRole, "titleBadge"},
+        {DatePurchasedRole, "datePurchased"},
+        {SelectedForSyncRole, "selectedForSync"},
+        {DownloadedDateRole, "downloadedDate"},
+        {LastModifiedRole, "lastModified"},
+        {LibraryItemObjectRole, "libraryItemObject"},
+        {ProductIdRole, "productId"},
+    };
+}
+
+int OnlineLibrary::filesCount(int row) const
+{
+    const LibraryItem* item = libraryItem(row);
+    return item ? item->filesModel()->count() : 0;
+}
+
+int OnlineLibrary::indexByLibraryItem(const LibraryItem* item) const
+{
+    return m_rowIndex.value(item, -1);
+}
+
+QVariant OnlineLibrary::get(int row, const QByteArray& role) const
+{
+    return data(index(row), roleNames().key(role, -1));
+}
+
+LibraryItem* OnlineLibrary::libraryItem(int row) const
+{
+    return row >= 0 && row < m_items.size() ? m_items.at(row).data() : nullptr;
+}
+
+bool OnlineLibrary::isAnyFileDownloaded(int row) const
+{
+    const LibraryItem* item = libraryItem(row);
+    return item && item->filesModel()->anyFileDownloaded();
+}
+
+bool OnlineLibrary::isAnyFileNotDownloaded(int row) const
+{
+    const LibraryItem* item = libraryItem(row);
+    return item && item->filesModel()->anyFileNotDownloaded();
+}
+
+bool OnlineLibrary::isAnyFileUpdateAvailable(int row) const
+{
+    const LibraryItem* item = libraryItem(row);
+    return item && item->filesModel()->anyFileUpdateAvailable();
+}
+
+qint64 OnlineLibrary::calcSizeOfNotDownloadedItems() const
+{
+    qint64 total = 0;
+    for (const auto& item : m_items)
+        total += item->filesModel()->totalSizeOfNotDownloaded();
+    return total;
+}
+
+qint64 OnlineLibrary::calcSizeOfSelectedNotDownloadedItems() const
+{
+    qint64 total = 0;
+    for (const auto& item : m_items) {
+        if (item->selectedForSync())
+            total += item->filesModel()->totalSizeOfNotDownloaded();
+    }
+    return total;
+}
+
+void OnlineLibrary::prepareFilesHashMap(FolderScannerInfo& info) const
+{
+    for (const auto& item : m_items)
+        item->filesModel()->prepareFilesHashMap(info);
+}
+
+void OnlineLibrary::downloadAll()
+{
+    const auto items = m_items;
+    for (const auto& item : items)
+        item->filesModel()->downloadAll();
+}
+
+void OnlineLibrary::downloadSelected()
+{
+    const auto items = m_items;
+    for (const auto& item : items) {
+        if (item->selectedForSync())
+            item->filesModel()->downloadAll();
+    }
+}
+
+void OnlineLibrary::selectAll()
+{
+    setAllSelected(true);
+}
+
+void OnlineLibrary::deselectAll()
+{
+    setAllSelected(false);
+}
+
+void OnlineLibrary::setAllSelected(bool selected)
+{
+    bool changed = false;
+    m_bulkSelection = true;
+    beginResetModel();
+    for (const auto& item : qAsConst(m_items)) {
+        if (item->selectedForSync() != selected) {
+            item->setSelectedForSync(selected);
+            changed = true;
+        }
+    }
+    endResetModel();
+    m_bulkSelection = false;
+    if (changed)
+        emit selectedForSyncMayUpdated();
+    updateSelectionSummary();
+}
+
+void OnlineLibrary::setNoneSelected(bool noneSelected)
+{
+    if (noneSelected == m_noneSelected)
+        return;
+    m_noneSelected = noneSelected;
+    emit selectedForSyncUpdated();
+}
+
+void OnlineLibrary::onSelectedForSyncChanged()
+{
+    auto* item = qobject_cast<LibraryItem*>(sender());
+    if (item && m_rowIndex.contains(item))
+        m_selectedCount += item->selectedForSync() ? 1 : -1;
+    if (m_bulkSelection)
+        return;
+    emit selectedForSyncMayUpdated();
+    updateSelectionSummary();
+}
+
+void OnlineLibrary::updateSelectionSummary()
+{
+    const bool all = m_selectedCount == m_items.size();
+    const bool none = m_selectedCount == 0;
+    if (all == m_allSelected && none == m_noneSelected)
+        return;
+    m_allSelected = all;
+    m_noneSelected = none;
+    emit selectedForSyncUpdated();
+}
+
+void OnlineLibrary::onUpdatedItemsChanged(bool isUpdateAvailable)
+{
+    // Only listed products count; a product joins the count with its row.
+    auto* files = qobject_cast<ItemFilesModel*>(sender());
+    if (files) {
+        auto* item = qobject_cast<LibraryItem*>(files->parent());
+        if (!item || !m_rowIndex.contains(item))
+            return;
+    }
+    m_updatedItemsCount += isUpdateAvailable ? 1 : -1;
+    emit anyItemUpdateAvailableChanged();
+}
+
+void OnlineLibrary::countRows(int first, int last, int sign)
+{
+    for (int row = qMax(0, first); row <= last && row < m_items.size(); ++row) {
+        const LibraryItem* item = m_items.at(row).data();
+        if (item->selectedForSync())
+            m_selectedCount += sign;
+        if (item->filesModel()->hasUpdateAvailable())
+            m_updatedItemsCount += sign;
+    }
+}
+
+void OnlineLibrary::recount()
+{
+    m_selectedCount = 0;
+    m_updatedItemsCount = 0;
+    countRows(0, m_items.size() - 1, +1);
+}
+
+void OnlineLibrary::announceUpdatedItems(int before)
+{
+    if (before != m_updatedItemsCount)
+        emit anyItemUpdateAvailableChanged();
+}
+
+void OnlineLibrary::connectLibraryitem(LibraryItem* item)
+{
+    connect(item, &LibraryItem::filesInfoUpdated, this, &OnlineLibrary::onItemFilesUpdated);
+    connect(item, &LibraryItem::downloadedDateUpdated, this, &OnlineLibrary::onItemFilesUpdated);
+    connect(item, &LibraryItem::rulesInfoUpdated, this, &OnlineLibrary::onItemRulesUpdated);
+    connect(item, &LibraryItem::itemBadgeUpdated, this, &OnlineLibrary::onItemBadgeUpdated);
+    connect(item, &LibraryItem::selectedForSyncChanged, this, &OnlineLibrary::onSelectedForSyncChanged);
+    connect(item->filesModel(), &ItemFilesModel::anyFileUpdateAvailableChanged, this,
+            &OnlineLibrary::onUpdatedItemsChanged);
+}
+
+void OnlineLibrary::disconnectLibraryItem(LibraryItem* item)
+{
+    disconnect(item, nullptr, this, nullptr);
+    disconnect(item->filesModel(), nullptr, this, nullptr);
+}
+
+void OnlineLibrary::emitRowChanged(LibraryItem* item, const QVector<int>& roles)
+{
+    const int row = m_rowIndex.value(item, -1);
+    if (row < 0)
+        return;
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at, roles);
+}
+
+void OnlineLibrary::onItemBadgeUpdated(LibraryItem* item)
+{
+    emitRowChanged(item, {TitleBadgeRole});
+}
+
+void OnlineLibrary::onItemFilesUpdated(LibraryItem* item)
+{
+    emitRowChanged(item, {FilesModelRole, PublisherRole, DownloadedDateRole});
+}
+
+void OnlineLibrary::onItemRulesUpdated(LibraryItem* item)
+{
+    emitRowChanged(item, {RuleSystemRole});
+}
+
+void OnlineLibrary::deleteRows(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int row : qAsConst(rows))
+        deleteRow(row);
+}
+
+void OnlineLibrary::deleteRow(int row)
+{
+    if (row < 0 || row >= m_items.size())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    const QSharedPointer<LibraryItem> item = m_items.takeAt(row);
+    m_rowIndex.remove(item.data());
+    const auto snapshot = m_refreshSnapshot.constFind(item->productId());
+    if (snapshot != m_refreshSnapshot.constEnd() && snapshot.value() == item)
+        m_refreshSnapshot.remove(item->productId());
+    for (int i = row; i < m_items.size(); ++i)
+        m_rowIndex.insert(m_items.at(i).data(), i);
+    disconnectLibraryItem(item.data());
+    endRemoveRows();
+}
+
+void OnlineLibrary::clear()
+{
+    if (!m_items.isEmpty()) {
+        beginRemoveRows(QModelIndex(), 0, m_items.size() - 1);
+        for (const auto& item : qAsConst(m_items))
+            disconnectLibraryItem(item.data());
+        m_items.clear();
+        m_refreshSnapshot.clear();
+        m_rowIndex.clear();
+        m_libraryEmpty = true;
+        endRemoveRows();
+    }
+    m_selectedCount = 0;
+    m_updatedItemsCount = 0;
+    emit anyItemUpdateAvailableChanged();
+    const QString path = libraryFilePath();
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+QString OnlineLibrary::libraryFilePath() const
+{
+    ApplicationContext* context = ApplicationContext::instance();
+    const QString folder = context ? context->appDataFolder() : QString();
+    if (folder.isEmpty())
+        return QString();
+    return folder + QLatin1String("/library.")
+           + QLatin1String(m_format == ModelFormat::Binary ? "dat" : "js");
+}
+
+void OnlineLibrary::save()
+{
+    const QString path = libraryFilePath();
+    if (path.isEmpty())
+        return;
+    QJsonArray products;
+    for (const auto& item : qAsConst(m_items))
+        products.append(item->serialize());
+    const QJsonDocument document(products);
+    QByteArray encoded;
+    if (m_format == ModelFormat::Binary) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        encoded = document.toBinaryData();
+        QT_WARNING_POP
+    } else {
+        encoded = document.toJson(QJsonDocument::Indented);
+    }
+    // The old cache is replaced only by a complete new one: written aside and
+    // renamed over it, never truncated in place.
+    if (encoded.isEmpty()) {
+        qDebug() << "ERROR: " << "OnlineLibrary: Cannot encode the library cache; the old one is kept:" << path;
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
+        return;
+    }
+    if (file.write(encoded) != encoded.size()) {
+        qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
+        file.cancelWriting();
+        return;
+    }
+    if (!file.commit())
+        qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
+}
+
+void OnlineLibrary::load()
+{
+    const QString path = libraryFilePath();
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray content = file.readAll();
+    file.close();
+
+    QJsonDocument document;
+    if (m_format == ModelFormat::Binary) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        document = QJsonDocument::fromBinaryData(content, QJsonDocument::Validate);
+        QT_WARNING_POP
+    } else {
+        QJsonParseError error;
+        document = QJsonDocument::fromJson(content, &error);
+        if (error.error != QJsonParseError::NoError) {
+            qDebug() << "ERROR: " << "OnlineLibrary: Cannot read the library cache" << path << error.errorString();
+            return;
+        }
+    }
+
+    beginResetModel();
+    for (const auto& item : qAsConst(m_items))
+        disconnectLibraryItem(item.data());
+    m_items.clear();
+    m_rowIndex.clear();
+    m_refreshSnapshot.clear();
+    const QJsonArray products = document.array();
+    m_items.reserve(products.size());
+    for (const QJsonValue& element : products) {
+        if (!element.isObject())
+            continue;
+        QSharedPointer<LibraryItem> item(new LibraryItem(this));
+        connectLibraryitem(item.data());
+        item->deserialize(element);
+        m_rowIndex.insert(item.data(), m_items.size());
+        m_items.append(item);
+    }
+    m_libraryEmpty = m_items.isEmpty();
+    endResetModel();
+}

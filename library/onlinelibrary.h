@@ -1,0 +1,119 @@
+#pragma once
+
+#include "modelformat.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSharedPointer>
+
+class LibraryItem;
+struct FolderScannerInfo;
+
+// The list model of all purchased products, their owner and the owner of the
+// library cache file. Products are held through shared pointers and have the
+// model as their QObject parent.
+class OnlineLibrary final : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OnlineLibrary)
+    Q_PROPERTY(bool noneSelected READ noneSelected WRITE setNoneSelected NOTIFY selectedForSyncUpdated)
+    Q_PROPERTY(bool anyItemUpdateAvailable READ anyItemUpdateAvailable NOTIFY anyItemUpdateAvailableChanged)
+
+public:
+    enum Roles {
+        TitleRole = Qt::UserRole + 1,
+        PublisherRole,
+        ThumbURLRole,
+        CoverURLRole,
+        RuleSystemRole,
+        FilesModelRole,
+        TitleBadgeRole,
+        DatePurchasedRole,
+        SelectedForSyncRole,
+        DownloadedDateRole,
+        LastModifiedRole,
+        LibraryItemObjectRole,
+        ProductIdRole,
+    };
+
+    explicit OnlineLibrary(ModelFormat format, QObject* parent = nullptr);
+    ~OnlineLibrary() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    Q_INVOKABLE int filesCount(int row) const;
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE int indexByLibraryItem(const LibraryItem* item) const;
+    Q_INVOKABLE QVariant get(int row, const QByteArray& role) const;
+
+    LibraryItem* libraryItem(int row) const;
+    bool isAnyFileDownloaded(int row) const;
+    bool isAnyFileNotDownloaded(int row) const;
+    bool isAnyFileUpdateAvailable(int row) const;
+    qint64 calcSizeOfNotDownloadedItems() const;
+    qint64 calcSizeOfSelectedNotDownloadedItems() const;
+    void prepareFilesHashMap(FolderScannerInfo& info) const;
+
+    void clear();
+    // The cache file in the application-data folder; empty when there is no
+    // application to give that folder.
+    QString libraryFilePath() const;
+    void deleteRows(QList<int> rows);
+    void deleteRow(int row);
+    void connectLibraryitem(LibraryItem* item);
+
+    ModelFormat modelFormat() const { return m_format; }
+    bool libraryEmpty() const { return m_libraryEmpty; }
+    bool allSelected() const { return m_allSelected; }
+    bool noneSelected() const { return m_noneSelected; }
+    void setNoneSelected(bool noneSelected);
+    int updatedItemsCount() const { return m_updatedItemsCount; }
+    bool anyItemUpdateAvailable() const { return m_updatedItemsCount > 0; }
+
+public slots:
+    void downloadAll();
+    void downloadSelected();
+    void deselectAll();
+    void onUpdatedItemsChanged(bool isUpdateAvailable);
+    void save();
+    void load();
+
+signals:
+    void selectedForSyncUpdated();
+    void selectedForSyncMayUpdated();
+    void anyItemUpdateAvailableChanged();
+
+private slots:
+    void onItemBadgeUpdated(LibraryItem* item);
+    void onItemFilesUpdated(LibraryItem* item);
+    void onItemRulesUpdated(LibraryItem* item);
+    void onSelectedForSyncChanged();
+
+private:
+    void setAllSelected(bool selected);
+    void emitRowChanged(LibraryItem* item, const QVector<int>& roles);
+    void disconnectLibraryItem(LibraryItem* item);
+    // The selection summary and the update count follow the listed products
+    // through counters, adjusted per inserted or removed row and recounted
+    // once per reset, so bulk changes cost time linear in the library.
+    void countRows(int first, int last, int sign);
+    void recount();
+    void updateSelectionSummary();
+    void announceUpdatedItems(int before);
+
+    ModelFormat m_format;
+    QList<QSharedPointer<LibraryItem>> m_items;
+    QHash<const LibraryItem*, int> m_rowIndex;
+    QHash<QString, QSharedPointer<LibraryItem>> m_refreshSnapshot;
+    bool m_libraryEmpty = true;
+    bool m_allSelected = false;
+    bool m_noneSelected = true;
+    int m_updatedItemsCount = 0;
+    int m_selectedCount = 0;
+    bool m_bulkSelection = false;
+    int m_countBeforeRemoval = 0;
+};

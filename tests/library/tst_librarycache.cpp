@@ -1,0 +1,492 @@
+#include "downloadmanager.h"
+#include "itemfilesmodel.h"
+#include "libraryfile.h"
+#include "libraryitem.h"
+#include "onlinelibrary.h"
+#include "samplecache.h"
+#include "testapplicationcontext.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ModelFormat)
+Q_DECLARE_METATYPE(LibraryFile::Status)
+
+namespace {
+QJsonObject product(const QString& id, const QJsonArray& files)
+{
+    return QJsonObject{{"productId", id}, {"title", "Title " + id}, {"publisher", "Pub"}, {"files", files}};
+}
+
+QJsonArray readCache(const QString& path, ModelFormat format)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QJsonArray();
+    const QByteArray content = file.readAll();
+    if (format == ModelFormat::Text)
+        return QJsonDocument::fromJson(content).array();
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    return QJsonDocument::fromBinaryData(content).array();
+    QT_WARNING_POP
+}
+
+QStringList keysOf(const QJsonValue& value)
+{
+    return value.toObject().keys();
+}
+} // namespace
+
+class TestLibraryCache : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void roundTripKeepsEveryStoredField_data();
+    void roundTripKeepsEveryStoredField();
+    void interruptedDownloadsComeBack_data();
+    void interruptedDownloadsComeBack();
+    void legacyUnknownAndMissingKeys();
+    void corruptOrEmptyCache_data();
+    void corruptOrEmptyCache();
+    void failedWriteKeepsTheOldCache_data();
+    void failedWriteKeepsTheOldCache();
+    void saveKilledMidwayLeavesALoadableCache_data();
+    void saveKilledMidwayLeavesALoadableCache();
+
+private:
+    void writeCache(OnlineLibrary& library, const QJsonArray& products);
+    void writeFile(const QString& path, int size);
+    void addFormats();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestApplicationContext> m_context;
+};
+
+void TestLibraryCache::initTestCase()
+{
+    qRegisterMetaType<ModelFormat>();
+}
+
+void TestLibraryCache::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_context = std::make_unique<TestApplicationContext>(m_dir->path());
+}
+
+void TestLibraryCache::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_context.reset();
+    m_dir.reset();
+}
+
+void TestLibraryCache::addFormats()
+{
+    QTest::addColumn<ModelFormat>("format");
+}
+
+void TestLibraryCache::writeCache(OnlineLibrary& library, const QJsonArray& products)
+{
+    QFile file(library.libraryFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(SampleCache::encode(products, library.modelFormat() == ModelFormat::Binary));
+}
+
+void TestLibraryCache::writeFile(const QString& path, int size)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(QByteArray(size, 'x')), qint64(size));
+}
+
+void TestLibraryCache::roundTripKeepsEveryStoredField_data()
+{
+    addFormats();
+    QTest::newRow("binary") << ModelFormat::Binary;
+    QTest::newRow("text") << ModelFormat::Text;
+}
+
+void TestLibraryCache::roundTripKeepsEveryStoredField()
+{
+    QFETCH(ModelFormat, format);
+
+    const QString library = m_context->settings()->libraryDirectory();
+    const QJsonObject remote{{"serverFileName", QString::fromUtf8("Карта.pdf")},
+                             {"bundleId", 4417},
+                             {"totalSize", double(qint64(5) << 30)},
+                             {"hashesMap", R"({"hashes":[{"hash":"0a1b","hashdate":"2024-01-02T03:04:05"}]})"}};
+    const QJsonObject downloaded{{"serverFileName", "Atlas.pdf"},
+                                 {"status", int(LibraryFile::Downloaded)},
+                                 {"localDir", library},
+                                 {"localFileName", "Atlas.pdf"},
+                                 {"localFileHash", "0a1b"},
+                                 {"downloadedSize", 1234567},
+                                 {"dlSize", 1234567},
+                                 {"totalSize", 1234567},
+                                 {"lastModified", "2023-05-06T07:08:09.010"},
+                                 {"localLastModified", "2023-05-07T00:00:00.000"}};
+    const QJsonObject running{{"serverFileName", "Maps.zip"},
+                              {"status", int(LibraryFile::Downloading)},
+                              {"localDir", library},
+                              {"downloadedSize", 10},
+                              {"totalSize", 40}};
+    const QJsonObject failed{{"serverFileName", "Broken.pdf"},
+                             {"status", int(LibraryFile::DownloadError)},
+                             {"errorMessage", "Download error: hash doesn't match."},
+                             {"localFileName", "Broken.pdf"},
+                             {"localFileHash", "ffff"}};
+    QJsonObject first = product("12345678901234", {remote, downloaded, running, failed});
+    first.insert("title", QString::fromUtf8("Dragon's Atlas – Ünïcode edition"));
+    first.insert("coverURL", "https://cdn.example.com/c.jpg");
+    first.insert("thumbURL", "https://cdn.example.com/t.jpg");
+    first.insert("ruleSystem", "Other systems");
+    first.insert("datePurchased", "2024-02-03 04:05:06");
+    first.insert("downloadedDate", "2024-02-04T00:00:00");
+    first.insert("newBadgeTime", QDateTime::currentDateTime().addSecs(-60).toString(Qt::ISODateWithMs));
+    writeFile(library + "/Pub/Title 12345678901234/Maps.zip", 40);
+
+    OnlineLibrary original(format);
+    writeCache(original, {first, product("2", {})});
+    original.load();
+    QCOMPARE(original.rowCount(), 2);
+    QFile::remove(original.libraryFilePath());
+    original.save();
+
+    QFile saved(original.libraryFilePath());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray firstSave = saved.readAll();
+    saved.close();
+    QCOMPARE(firstSave.startsWith("qbjs"), format == ModelFormat::Binary);
+    if (format == ModelFormat::Text)
+        QVERIFY(firstSave.startsWith("[\n    {\n"));
+
+    const QJsonArray products = readCache(original.libraryFilePath(), format);
+    QCOMPARE(products.size(), 2);
+    QCOMPARE(keysOf(products.at(0)), (QStringList{"coverURL", "datePurchased", "downloadedDate", "files",
+                                                  "newBadgeTime", "productId", "publisher", "ruleSystem",
+                                                  "thumbURL", "title"}));
+    QCOMPARE(keysOf(products.at(1)), (QStringList{"coverURL", "datePurchased", "downloadedDate", "files", "productId",
+                                                  "publisher", "ruleSystem", "thumbURL", "title"}));
+    const QJsonObject saved0 = products.at(0).toObject();
+    QCOMPARE(saved0.value("productId"), QJsonValue("12345678901234"));
+    QCOMPARE(saved0.value("title"), first.value("title"));
+    QCOMPARE(saved0.value("newBadgeTime"), first.value("newBadgeTime"));
+    const QJsonArray files = saved0.value("files").toArray();
+    QCOMPARE(files.size(), 4);
+    QCOMPARE(keysOf(files.at(0)), (QStringList{"bundleId", "dlSize", "errorMessage", "hashesMap", "lastModified",
+                                               "localFileHash", "localFileName", "localLastModified",
+                                               "serverFileName", "totalSize"}));
+    QCOMPARE(files.at(0)["totalSize"], QJsonValue(double(qint64(5) << 30)));
+    QCOMPARE(files.at(0)["bundleId"], QJsonValue(4417));
+    QCOMPARE(files.at(0)["hashesMap"], remote.value("hashesMap"));
+    QCOMPARE(files.at(0)["lastModified"], QJsonValue(QJsonValue::Null));
+    QCOMPARE(files.at(1)["status"], QJsonValue(int(LibraryFile::Downloaded)));
+    QCOMPARE(files.at(1)["lastModified"], QJsonValue("2023-05-06T07:08:09.010"));
+    QCOMPARE(files.at(1)["localDir"], QJsonValue(library));
+    QCOMPARE(files.at(1)["downloadedSize"], QJsonValue(1234567));
+    QCOMPARE(files.at(2)["status"], QJsonValue(int(LibraryFile::Queued)));
+    QCOMPARE(files.at(3)["status"], QJsonValue(int(LibraryFile::DownloadError)));
+    QCOMPARE(files.at(3)["errorMessage"], failed.value("errorMessage"));
+    QCOMPARE(files.at(3)["localFileName"], QJsonValue("")); // entering the error state resets the local file
+    for (const QJsonValue& file : files)
+        QVERIFY(!file.toObject().contains("downloadProgress"));
+
+    // What one save wrote, a load and a second save reproduce byte for byte.
+    OnlineLibrary reloaded(format);
+    reloaded.load();
+    QCOMPARE(reloaded.rowCount(), 2);
+    QFile::remove(original.libraryFilePath());
+    reloaded.save();
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), firstSave);
+}
+
+void TestLibraryCache::interruptedDownloadsComeBack_data()
+{
+    QTest::addColumn<LibraryFile::Status>("recorded");
+    QTest::addColumn<int>("partialSize"); // -1: no partial file
+    QTest::addColumn<LibraryFile::Status>("expected");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<qint64>("downloadedSize");
+
+    QTest::newRow("downloading with its partial file") << LibraryFile::Downloading << 1000 << LibraryFile::Queued << 0.25
+                                                       << qint64(250);
+    QTest::newRow("downloading without partial file") << LibraryFile::Downloading << -1 << LibraryFile::Queued << 0.0
+                                                      << qint64(0);
+    QTest::newRow("queued") << LibraryFile::Queued << 2000 << LibraryFile::Queued << 0.125 << qint64(250);
+    QTest::newRow("paused") << LibraryFile::DownloadPaused << 500 << LibraryFile::DownloadPaused << 0.5 << qint64(250);
+    QTest::newRow("paused, empty partial file") << LibraryFile::DownloadPaused << 0 << LibraryFile::DownloadPaused
+                                                << 0.0 << qint64(250);
+    QTest::newRow("paused without partial file") << LibraryFile::DownloadPaused << -1 << LibraryFile::DownloadPaused
+                                                 << 0.0 << qint64(0);
+    QTest::newRow("error is left alone") << LibraryFile::DownloadError << 1000 << LibraryFile::DownloadError << 0.0
+                                         << qint64(250);
+}
+
+void TestLibraryCache::interruptedDownloadsComeBack()
+{
+    QFETCH(LibraryFile::Status, recorded);
+    QFETCH(int, partialSize);
+    QFETCH(LibraryFile::Status, expected);
+    QFETCH(double, progress);
+    QFETCH(qint64, downloadedSize);
+
+    const QString library = m_context->settings()->libraryDirectory();
+    if (partialSize >= 0)
+        writeFile(library + "/Pub/Title 7/Atlas.pdf", partialSize);
+    OnlineLibrary online(ModelFormat::Binary);
+    writeCache(online, {product("7", {QJsonObject{{"serverFileName", "Atlas.pdf"},
+                                                  {"status", int(recorded)},
+                                                  {"localDir", library},
+                                                  {"downloadedSize", 250},
+                                                  {"totalSize", 1000}}})});
+    online.load();
+    QCOMPARE(online.rowCount(), 1);
+    LibraryFile* file = online.libraryItem(0)->filesModel()->libraryFile(0);
+    QCOMPARE(file->status(), expected);
+    QCOMPARE(file->downloadProgressValue(), progress);
+    QCOMPARE(file->downloadedSize(), downloadedSize);
+    QCOMPARE(m_context->downloadManager()->downloadsRemain(), expected == LibraryFile::Queued ? 1 : 0);
+}
+
+void TestLibraryCache::legacyUnknownAndMissingKeys()
+{
+    const QString library = m_context->settings()->libraryDirectory();
+    writeFile(library + "/Pub/Title 3/kept.pdf", 5);
+    const QDateTime copyTime = QFileInfo(library + "/Pub/Title 3/kept.pdf").lastModified();
+    const QDateTime threeDaysAgo = QDateTime::currentDateTime().addDays(-3);
+    const QJsonArray products{
+        QJsonObject{{"productId", 12345678901.0}, {"titleBadge", 1}, {"bogus", "x"},
+                    {"files", QJsonArray{QJsonObject{{"fileName", "legacy.pdf"}, {"bundleId", "77"}, {"oddKey", 1}},
+                                         QJsonObject{{"fileName", "old"}, {"serverFileName", "new.pdf"}},
+                                         QJsonObject{{"serverFileName", ""}},
+                                         QJsonObject{{"localFileName", "nameless.pdf"}},
+                                         QJsonValue("not a record")}}},
+        QJsonObject{{"productId", "2"}, {"titleBadge", 1}, {"newBadgeTime", threeDaysAgo.toString(Qt::ISODateWithMs)}},
+        QJsonObject{{"productId", "3"}, {"title", "Title 3"}, {"publisher", "Pub"},
+                    {"files", QJsonArray{QJsonObject{{"serverFileName", "kept.pdf"},
+                                                     {"status", int(LibraryFile::Downloaded)},
+                                                     {"localDir", library}}}}},
+        QJsonValue(42),
+    };
+    OnlineLibrary online(ModelFormat::Text);
+    writeCache(online, products);
+    const QDateTime before = QDateTime::currentDateTime();
+    online.load();
+    QCOMPARE(online.rowCount(), 3);
+
+    LibraryItem* legacy = online.libraryItem(0);
+    QCOMPARE(legacy->productId(), QString("12345678901"));
+    QCOMPARE(legacy->titleBadge(), LibraryItemBadge::New);
+    QVERIFY(legacy->newBadgeTime() >= before.addSecs(-1));
+    QVERIFY(legacy->dynamicPropertyNames().isEmpty());
+    ItemFilesModel* files = legacy->filesModel();
+    QCOMPARE(files->count(), 2);
+    QCOMPARE(files->libraryFile(0)->serverFileName(), QString("legacy.pdf"));
+    QCOMPARE(files->libraryFile(0)->bundleId(), 77);
+    QVERIFY(files->libraryFile(0)->dynamicPropertyNames().isEmpty());
+    QCOMPARE(files->libraryFile(1)->serverFileName(), QString("new.pdf"));
+    QVERIFY(legacy->downloadedDate().isEmpty());
+
+    QCOMPARE(online.libraryItem(1)->titleBadge(), LibraryItemBadge::None);
+    QCOMPARE(online.libraryItem(1)->newBadgeTime().toString(Qt::ISODateWithMs),
+             threeDaysAgo.toString(Qt::ISODateWithMs));
+    QCOMPARE(online.libraryItem(2)->downloadedDate(), copyTime.toString("yyyy-MM-ddThh:mm:ss"));
+}
+
+void TestLibraryCache::corruptOrEmptyCache_data()
+{
+    addFormats();
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<int>("rows");
+
+    QJsonArray valid;
+    for (int i = 0; i < 3; ++i)
+        valid.append(product(QString::number(i), {}));
+    const QByteArray binary = SampleCache::encode(valid, true);
+    QTest::newRow("text: missing file") << ModelFormat::Text << QByteArray() << false << 2;
+    QTest::newRow("text: empty file") << ModelFormat::Text << QByteArray() << true << 2;
+    QTest::newRow("text: unparsable") << ModelFormat::Text << QByteArray("[{\"productId\": ") << true << 2;
+    QTest::newRow("text: not a list") << ModelFormat::Text << QByteArray("{\"productId\": \"1\"}") << true << 0;
+    QTest::newRow("text: valid") << ModelFormat::Text << SampleCache::encode(valid, false) << true << 3;
+    QTest::newRow("binary: missing file") << ModelFormat::Binary << QByteArray() << false << 2;
+    QTest::newRow("binary: empty file") << ModelFormat::Binary << QByteArray() << true << 0;
+    QTest::newRow("binary: garbage") << ModelFormat::Binary << QByteArray(300, '\x7f') << true << 0;
+    QTest::newRow("binary: truncated") << ModelFormat::Binary << binary.left(binary.size() / 2) << true << 0;
+    QTest::newRow("binary: valid") << ModelFormat::Binary << binary << true << 3;
+}
+
+void TestLibraryCache::corruptOrEmptyCache()
+{
+    QFETCH(ModelFormat, format);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, present);
+    QFETCH(int, rows);
+
+    OnlineLibrary online(format);
+    writeCache(online, {product("a", {}), product("b", {})});
+    online.load();
+    QCOMPARE(online.rowCount(), 2);
+    QFile::remove(online.libraryFilePath());
+    if (present) {
+        QFile file(online.libraryFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    online.load();
+    QCOMPARE(online.rowCount(), rows);
+    QCOMPARE(online.libraryEmpty(), rows == 0);
+}
+
+void TestLibraryCache::failedWriteKeepsTheOldCache_data()
+{
+    addFormats();
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("binary, read-only folder") << ModelFormat::Binary << "read-only folder";
+    QTest::newRow("text, read-only folder") << ModelFormat::Text << "read-only folder";
+    QTest::newRow("binary, write cut short") << ModelFormat::Binary << "file size limit";
+    QTest::newRow("text, write cut short") << ModelFormat::Text << "file size limit";
+}
+
+void TestLibraryCache::failedWriteKeepsTheOldCache()
+{
+    QFETCH(ModelFormat, format);
+    QFETCH(QString, failure);
+
+    const QString library = m_context->settings()->libraryDirectory();
+    OnlineLibrary online(format);
+    writeCache(online, SampleCache::products(3, library));
+    online.load();
+    online.save();
+    const QString path = online.libraryFilePath();
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray oldContent = old.readAll();
+    old.close();
+
+    writeCache(online, SampleCache::products(40, library, 99));
+    online.load();
+    QCOMPARE(online.rowCount(), 40);
+    QFile::remove(path);
+    QFile restored(path);
+    QVERIFY(restored.open(QIODevice::WriteOnly));
+    restored.write(oldContent);
+    restored.close();
+
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ERROR:  OnlineLibrary: Cannot write the library cache"));
+    const QString folder = QFileInfo(path).path();
+    if (failure == "read-only folder") {
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        // Permissions do not bind the superuser: save as an ordinary user then.
+        const bool asRoot = ::geteuid() == 0;
+        if (asRoot)
+            QCOMPARE(::seteuid(65534), 0);
+        online.save();
+        if (asRoot)
+            QCOMPARE(::seteuid(0), 0);
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    } else {
+        // As on a full disk: the write stops after a few kilobytes.
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = 4096;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        online.save();
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), oldContent);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(path).fileName()});
+    OnlineLibrary reread(format);
+    reread.load();
+    QCOMPARE(reread.rowCount(), 3);
+}
+
+void TestLibraryCache::saveKilledMidwayLeavesALoadableCache_data()
+{
+    addFormats();
+    QTest::newRow("binary") << ModelFormat::Binary;
+    QTest::newRow("text") << ModelFormat::Text;
+}
+
+void TestLibraryCache::saveKilledMidwayLeavesALoadableCache()
+{
+    QFETCH(ModelFormat, format);
+    const int products = 3000;
+
+    QProcess saver;
+    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    saver.start(QCoreApplication::applicationDirPath() + "/librarycachesaver",
+                {m_dir->path(), format == ModelFormat::Text ? "js" : "dat", QString::number(products)});
+    QVERIFY2(saver.waitForStarted(), qPrintable(saver.errorString()));
+
+    const auto stopSaver = qScopeGuard([&saver] {
+        if (saver.state() != QProcess::NotRunning) {
+            saver.kill();
+            saver.waitForFinished();
+        }
+    });
+
+    // Wait for the first complete save, then for a later save to be caught
+    // with its new content partly written (any file of the cache's folder
+    // that the helper holds open, named or not: after its first load it opens
+    // files there only to save), and kill the helper there.
+    const QString folder = QDir(m_context->appDataFolder()).canonicalPath();
+    QByteArray output;
+    while (!output.contains("saved 1\n")) {
+        QVERIFY2(saver.waitForReadyRead(120000), "the helper announced no save");
+        output += saver.readAllStandardOutput();
+    }
+    const QString descriptors = QString("/proc/%1/fd").arg(saver.processId());
+    bool caught = false;
+    const QDeadlineTimer giveUp(120000);
+    while (!caught && !giveUp.hasExpired() && saver.state() == QProcess::Running) {
+        const QFileInfoList open = QDir(descriptors).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& descriptor : open) {
+            const QString target = descriptor.symLinkTarget();
+            if (target.startsWith(folder + "/") && descriptor.size() > 0) {
+                saver.kill();
+                caught = true;
+                break;
+            }
+        }
+        if (!caught)
+            QThread::usleep(50);
+    }
+    QVERIFY2(caught, "no save was caught while writing");
+    QVERIFY(saver.waitForFinished(30000));
+    QCOMPARE(saver.exitStatus(), QProcess::CrashExit);
+
+    OnlineLibrary online(format);
+    online.load();
+    QCOMPARE(online.rowCount(), products);
+}
+
+QTEST_GUILESS_MAIN(TestLibraryCache)
+#include "tst_librarycache.moc"

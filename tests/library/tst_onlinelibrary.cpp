@@ -1,0 +1,365 @@
+#include "downloadmanager.h"
+#include "folderscannerinfo.h"
+#include "itemfilesmodel.h"
+#include "libraryfile.h"
+#include "libraryitem.h"
+#include "onlinelibrary.h"
+#include "samplecache.h"
+#include "testapplicationcontext.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+QJsonObject fileRecord(const QString& name, LibraryFile::Status status = LibraryFile::Remote, qint64 size = 100)
+{
+    QJsonObject record{{"serverFileName", name}, {"totalSize", double(size)}};
+    if (status != LibraryFile::Remote)
+        record.insert("status", int(status));
+    return record;
+}
+
+QJsonObject product(const QString& id, const QJsonArray& files = QJsonArray{fileRecord("a.pdf")})
+{
+    return QJsonObject{{"productId", id},
+                       {"title", "Title " + id},
+                       {"publisher", "Pub"},
+                       {"datePurchased", "2024-01-01 00:00:00"},
+                       {"files", files}};
+}
+} // namespace
+
+class TestOnlineLibrary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rowsAndRoles();
+    void getByRoleName_data();
+    void getByRoleName();
+    void onlySelectionIsWritable();
+    void selectingTheOnlyProduct();
+    void selectAllAndDeselectAllAreOneChange_data();
+    void selectAllAndDeselectAllAreOneChange();
+    void productChangesBecomeRowChanges();
+    void updateCounterFollowsListedProducts();
+    void deleteRowsRemovesEachRowOnce();
+    void clearEmptiesTheLibraryAndDeletesTheCache();
+    void librarySums();
+    void downloadAllAndSelected();
+    void scanInputCoversEveryProduct();
+
+private:
+    void loadProducts(const QJsonArray& products);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestApplicationContext> m_context;
+    std::unique_ptr<OnlineLibrary> m_library;
+};
+
+void TestOnlineLibrary::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_context = std::make_unique<TestApplicationContext>(m_dir->path());
+    m_library = std::make_unique<OnlineLibrary>(ModelFormat::Text);
+    m_context->setOnlineLibrary(m_library.get());
+}
+
+void TestOnlineLibrary::cleanup()
+{
+    m_library.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_context.reset();
+    m_dir.reset();
+}
+
+void TestOnlineLibrary::loadProducts(const QJsonArray& products)
+{
+    QFile file(m_library->libraryFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(SampleCache::encode(products, false));
+    file.close();
+    m_library->load();
+    QCOMPARE(m_library->rowCount(), products.size());
+}
+
+void TestOnlineLibrary::rowsAndRoles()
+{
+    loadProducts({product("11"), product("22", {fileRecord("x.pdf"), fileRecord("y.pdf")})});
+    const QModelIndex second = m_library->index(1);
+    QCOMPARE(m_library->data(second, Qt::InitialSortOrderRole), QVariant(1));
+    QCOMPARE(m_library->data(second, OnlineLibrary::TitleRole).toString(), QString("Title 22"));
+    QCOMPARE(m_library->data(second, OnlineLibrary::ProductIdRole).toString(), QString("22"));
+    LibraryItem* item = m_library->data(second, OnlineLibrary::LibraryItemObjectRole).value<LibraryItem*>();
+    QVERIFY(item);
+    QCOMPARE(m_library->data(second, OnlineLibrary::FilesModelRole).value<ItemFilesModel*>(), item->filesModel());
+    QCOMPARE(m_library->indexByLibraryItem(item), 1);
+    QCOMPARE(m_library->indexByLibraryItem(nullptr), -1);
+    QCOMPARE(m_library->filesCount(1), 2);
+    QCOMPARE(m_library->filesCount(-1), 0);
+    QCOMPARE(m_library->filesCount(m_library->rowCount()), 0);
+    QVERIFY(!m_library->data(m_library->index(2), OnlineLibrary::TitleRole).isValid());
+    QVERIFY(!m_library->data(second, Qt::DisplayRole).isValid());
+    QVERIFY(!m_library->libraryEmpty());
+}
+
+void TestOnlineLibrary::getByRoleName_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QByteArray>("role");
+    QTest::addColumn<QVariant>("expected");
+
+    QTest::newRow("title") << 0 << QByteArray("title") << QVariant("Title 11");
+    QTest::newRow("publisher") << 0 << QByteArray("publisher") << QVariant("Pub");
+    QTest::newRow("selection") << 0 << QByteArray("selectedForSync") << QVariant(false);
+    QTest::newRow("unknown role name") << 0 << QByteArray("nonsense") << QVariant();
+    QTest::newRow("row -1") << -1 << QByteArray("title") << QVariant();
+    QTest::newRow("row past the end") << 1 << QByteArray("title") << QVariant();
+}
+
+void TestOnlineLibrary::getByRoleName()
+{
+    QFETCH(int, row);
+    QFETCH(QByteArray, role);
+    QFETCH(QVariant, expected);
+
+    loadProducts({product("11")});
+    QCOMPARE(m_library->get(row, role), expected);
+}
+
+void TestOnlineLibrary::onlySelectionIsWritable()
+{
+    loadProducts({product("11")});
+    QSignalSpy changes(m_library.get(), &QAbstractItemModel::dataChanged);
+    const QModelIndex row = m_library->index(0);
+    QVERIFY(m_library->setData(row, false, OnlineLibrary::SelectedForSyncRole));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.first().at(2).value<QVector<int>>(), QVector<int>{OnlineLibrary::SelectedForSyncRole});
+    QVERIFY(!m_library->setData(row, "New title", OnlineLibrary::TitleRole));
+    QCOMPARE(m_library->data(row, OnlineLibrary::TitleRole).toString(), QString("Title 11"));
+    QCOMPARE(changes.count(), 1);
+}
+
+void TestOnlineLibrary::selectingTheOnlyProduct()
+{
+    loadProducts({product("11")});
+    QVERIFY(!m_library->allSelected());
+    QVERIFY(m_library->noneSelected());
+    QSignalSpy updated(m_library.get(), &OnlineLibrary::selectedForSyncUpdated);
+    QSignalSpy mayUpdate(m_library.get(), &OnlineLibrary::selectedForSyncMayUpdated);
+
+    QVERIFY(m_library->setData(m_library->index(0), true, OnlineLibrary::SelectedForSyncRole));
+    QVERIFY(m_library->allSelected());
+    QVERIFY(!m_library->noneSelected());
+    QCOMPARE(updated.count(), 1);
+    QCOMPARE(mayUpdate.count(), 1);
+
+    QVERIFY(m_library->setData(m_library->index(0), false, OnlineLibrary::SelectedForSyncRole));
+    QVERIFY(!m_library->allSelected());
+    QVERIFY(m_library->noneSelected());
+    QCOMPARE(updated.count(), 2);
+    QCOMPARE(mayUpdate.count(), 2);
+}
+
+void TestOnlineLibrary::selectAllAndDeselectAllAreOneChange_data()
+{
+    QTest::addColumn<int>("products");
+    QTest::addColumn<int>("preselected");
+    QTest::newRow("none selected before") << 50 << 0;
+    QTest::newRow("some selected before") << 50 << 7;
+    QTest::newRow("empty library") << 0 << 0;
+}
+
+void TestOnlineLibrary::selectAllAndDeselectAllAreOneChange()
+{
+    QFETCH(int, products);
+    QFETCH(int, preselected);
+
+    QJsonArray all;
+    for (int i = 0; i < products; ++i)
+        all.append(product(QString::number(1000 + i)));
+    loadProducts(all);
+    for (int i = 0; i < preselected; ++i)
+        m_library->setData(m_library->index(i * 3), true, OnlineLibrary::SelectedForSyncRole);
+    QSignalSpy updated(m_library.get(), &OnlineLibrary::selectedForSyncUpdated);
+    QSignalSpy mayUpdate(m_library.get(), &OnlineLibrary::selectedForSyncMayUpdated);
+    QSignalSpy resets(m_library.get(), &QAbstractItemModel::modelReset);
+
+    m_library->selectAll();
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(m_library->allSelected(), true);
+    QCOMPARE(m_library->noneSelected(), products == 0);
+    QCOMPARE(mayUpdate.count(), products > 0 ? 1 : 0);
+    QCOMPARE(updated.count(), products > 0 ? 1 : 0);
+    for (int i = 0; i < products; ++i)
+        QVERIFY(m_library->get(i, "selectedForSync").toBool());
+    QCOMPARE(m_library->calcSizeOfSelectedNotDownloadedItems(), qint64(100) * products);
+
+    m_library->deselectAll();
+    QCOMPARE(resets.count(), 2);
+    QCOMPARE(m_library->allSelected(), products == 0);
+    QVERIFY(m_library->noneSelected());
+    QCOMPARE(updated.count(), products > 0 ? 2 : 0);
+    QCOMPARE(m_library->calcSizeOfSelectedNotDownloadedItems(), qint64(0));
+
+    // Selecting every product one by one reaches the same summary.
+    for (int i = 0; i < products; ++i)
+        m_library->setData(m_library->index(i), true, OnlineLibrary::SelectedForSyncRole);
+    QCOMPARE(m_library->allSelected(), true);
+    QCOMPARE(m_library->noneSelected(), products == 0);
+}
+
+void TestOnlineLibrary::productChangesBecomeRowChanges()
+{
+    loadProducts({product("11"), product("22")});
+    LibraryItem* item = m_library->libraryItem(1);
+    QSignalSpy changes(m_library.get(), &QAbstractItemModel::dataChanged);
+    const auto rolesOf = [&changes](int i) { return changes.at(i).at(2).value<QVector<int>>(); };
+
+    item->setTitleBadge(LibraryItemBadge::New);
+    item->onFiltersInfoReceived(true, QJsonObject{});
+    item->onTitleInfoReceived(false, QJsonValue());
+    item->updateDownloadedDate();
+    QCOMPARE(changes.count(), 4);
+    for (int i = 0; i < changes.count(); ++i) {
+        QCOMPARE(changes.at(i).at(0).toModelIndex().row(), 1);
+        QCOMPARE(changes.at(i).at(1).toModelIndex().row(), 1);
+    }
+    QCOMPARE(rolesOf(0), QVector<int>{263});
+    QCOMPARE(rolesOf(1), QVector<int>{261});
+    QCOMPARE(rolesOf(2), (QVector<int>{262, 258, 266}));
+    QCOMPARE(rolesOf(3), (QVector<int>{262, 258, 266}));
+}
+
+void TestOnlineLibrary::updateCounterFollowsListedProducts()
+{
+    loadProducts({product("11", {fileRecord("a.pdf", LibraryFile::UpdateAvailable)}),
+                  product("22", {fileRecord("b.pdf", LibraryFile::Downloaded)}),
+                  product("33", {fileRecord("c.pdf", LibraryFile::Downloaded)})});
+    QCOMPARE(m_library->updatedItemsCount(), 1);
+    QVERIFY(m_library->anyItemUpdateAvailable());
+    QSignalSpy changed(m_library.get(), &OnlineLibrary::anyItemUpdateAvailableChanged);
+
+    DownloadManager* manager = m_context->downloadManager();
+    manager->addFileInState(m_library->libraryItem(1)->filesModel()->libraryFile(0), LibraryFile::UpdateAvailable);
+    QCOMPARE(m_library->updatedItemsCount(), 2);
+    QCOMPARE(changed.count(), 1);
+    manager->addFileInState(m_library->libraryItem(0)->filesModel()->libraryFile(0), LibraryFile::Queued);
+    QCOMPARE(m_library->updatedItemsCount(), 1);
+    QCOMPARE(changed.count(), 2);
+
+    // A product that leaves the list takes its unit with it.
+    m_library->deleteRow(1);
+    QCOMPARE(m_library->updatedItemsCount(), 0);
+    QCOMPARE(changed.count(), 3);
+    QVERIFY(!m_library->anyItemUpdateAvailable());
+}
+
+void TestOnlineLibrary::deleteRowsRemovesEachRowOnce()
+{
+    QJsonArray all;
+    for (int i = 0; i < 7; ++i)
+        all.append(product(QString::number(i)));
+    loadProducts(all);
+    QPointer<LibraryItem> second = m_library->libraryItem(2);
+    QPointer<LibraryItem> sixth = m_library->libraryItem(5);
+    QSignalSpy removals(m_library.get(), &QAbstractItemModel::rowsRemoved);
+
+    m_library->deleteRows({2, 5, 2});
+    QCOMPARE(removals.count(), 2);
+    QCOMPARE(removals.at(0).at(1).toInt(), 5);
+    QCOMPARE(removals.at(1).at(1).toInt(), 2);
+    QVERIFY(second.isNull());
+    QVERIFY(sixth.isNull());
+    const QStringList expected{"0", "1", "3", "4", "6"};
+    QCOMPARE(m_library->rowCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        QCOMPARE(m_library->get(row, "productId").toString(), expected.at(row));
+        QCOMPARE(m_library->indexByLibraryItem(m_library->libraryItem(row)), row);
+    }
+}
+
+void TestOnlineLibrary::clearEmptiesTheLibraryAndDeletesTheCache()
+{
+    loadProducts({product("11", {fileRecord("a.pdf", LibraryFile::UpdateAvailable)}), product("22")});
+    m_library->setData(m_library->index(0), true, OnlineLibrary::SelectedForSyncRole);
+    QVERIFY(QFile::exists(m_library->libraryFilePath()));
+    QSignalSpy updated(m_library.get(), &OnlineLibrary::selectedForSyncUpdated);
+
+    m_library->clear();
+    QCOMPARE(m_library->rowCount(), 0);
+    QVERIFY(m_library->allSelected());
+    QVERIFY(m_library->noneSelected());
+    QCOMPARE(updated.count(), 1);
+    QVERIFY(!m_library->anyItemUpdateAvailable());
+    QVERIFY(m_library->libraryEmpty());
+    QVERIFY(!QFile::exists(m_library->libraryFilePath()));
+
+    QFile stale(m_library->libraryFilePath());
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    m_library->clear();
+    QVERIFY(!QFile::exists(m_library->libraryFilePath()));
+}
+
+void TestOnlineLibrary::librarySums()
+{
+    QJsonObject partial = fileRecord("p.pdf", LibraryFile::DownloadPaused, 1000);
+    partial.insert("downloadedSize", 400); // no partial file on disk: read as 0
+    loadProducts({product("11", {fileRecord("a.pdf", LibraryFile::Downloaded, 3000000000LL),
+                                 fileRecord("b.pdf", LibraryFile::UpdateAvailable, 5000000000LL)}),
+                  product("22", {fileRecord("c.pdf", LibraryFile::Remote, 7), partial})});
+    QCOMPARE(m_library->calcSizeOfNotDownloadedItems(), qint64(5000000000LL) + 7 + 1000);
+    QCOMPARE(m_library->calcSizeOfSelectedNotDownloadedItems(), qint64(0));
+    m_library->setData(m_library->index(1), true, OnlineLibrary::SelectedForSyncRole);
+    QCOMPARE(m_library->calcSizeOfSelectedNotDownloadedItems(), qint64(1007));
+    QVERIFY(m_library->isAnyFileDownloaded(0));
+    QVERIFY(m_library->isAnyFileUpdateAvailable(0));
+    QVERIFY(!m_library->isAnyFileNotDownloaded(0));
+    QVERIFY(m_library->isAnyFileNotDownloaded(1));
+    QVERIFY(!m_library->isAnyFileDownloaded(1));
+    QVERIFY(!m_library->isAnyFileDownloaded(2));
+}
+
+void TestOnlineLibrary::downloadAllAndSelected()
+{
+    loadProducts({product("11", {fileRecord("a.pdf"), fileRecord("b.pdf", LibraryFile::Downloaded)}),
+                  product("22", {fileRecord("c.pdf", LibraryFile::DownloadError)})});
+    DownloadManager* manager = m_context->downloadManager();
+    m_library->setData(m_library->index(1), true, OnlineLibrary::SelectedForSyncRole);
+    m_library->downloadSelected();
+    QCOMPARE(manager->downloadsRemain(), 1);
+    QCOMPARE(m_library->libraryItem(1)->filesModel()->libraryFile(0)->status(), LibraryFile::Queued);
+    QCOMPARE(m_library->libraryItem(0)->filesModel()->libraryFile(0)->status(), LibraryFile::Remote);
+    m_library->downloadAll();
+    QCOMPARE(manager->downloadsRemain(), 2);
+    QCOMPARE(m_library->libraryItem(0)->filesModel()->libraryFile(0)->status(), LibraryFile::Queued);
+    QCOMPARE(m_library->libraryItem(0)->filesModel()->libraryFile(1)->status(), LibraryFile::Downloaded);
+}
+
+void TestOnlineLibrary::scanInputCoversEveryProduct()
+{
+    QJsonObject a = fileRecord("a.pdf", LibraryFile::Downloaded);
+    a.insert("hashesMap", R"({"hashes":[{"hash":"h1","hashdate":""}]})");
+    QJsonObject b = fileRecord("b.pdf");
+    b.insert("hashesMap", R"({"hashes":[{"hash":"h1","hashdate":""},{"hash":"h2","hashdate":""}]})");
+    loadProducts({product("11", {a}), product("22", {b}), product("33")});
+    FolderScannerInfo info;
+    m_library->prepareFilesHashMap(info);
+    QCOMPARE(info.filesByHash.size(), 3);
+    QCOMPARE(info.filesByHash.values("h1").size(), 2);
+    QCOMPARE(info.downloadedFilesByPath.size(), 1);
+    QCOMPARE(info.downloadedFilesByPath.firstKey(),
+             m_library->libraryItem(0)->filesModel()->libraryFile(0)->fullLocalFileName());
+}
+
+QTEST_GUILESS_MAIN(TestOnlineLibrary)
+#include "tst_onlinelibrary.moc"
