@@ -39,6 +39,7 @@ enum class RecordKey {
     LocalDir,
     LocalFileHash,
     LocalFileName,
+    LocalFilePath,
     LocalLastModified,
     ServerFileName,
     Status,
@@ -60,6 +61,7 @@ const QHash<QString, RecordKey>& recordKeys()
         {QStringLiteral("localDir"), RecordKey::LocalDir},
         {QStringLiteral("localFileHash"), RecordKey::LocalFileHash},
         {QStringLiteral("localFileName"), RecordKey::LocalFileName},
+        {QStringLiteral("localFilePath"), RecordKey::LocalFilePath},
         {QStringLiteral("localLastModified"), RecordKey::LocalLastModified},
         {QStringLiteral("serverFileName"), RecordKey::ServerFileName},
         {QStringLiteral("status"), RecordKey::Status},
@@ -402,6 +404,10 @@ QJsonValue LibraryFile::serialize() const
         record.remove(QLatin1String("localDir"));
     if (m_status == Remote)
         record.remove(QLatin1String("status"));
+    // Where a scan found the copy: without it a copy found outside its title's
+    // folder would be missing after the next start until a scan finds it again.
+    if (!m_foundPath.isEmpty())
+        record.insert(QLatin1String("localFilePath"), m_foundPath);
     return record;
 }
 
@@ -451,6 +457,9 @@ void LibraryFile::deserialize(const QJsonValue& value)
             break;
         case RecordKey::LocalFileName:
             setLocalFileName(v.toString());
+            break;
+        case RecordKey::LocalFilePath:
+            setLocalFilePath(v.toString());
             break;
         case RecordKey::LocalLastModified:
             setLocalLastModified(readDateTime(v));

@@ -1,0 +1,202 @@
+#include "folderscanner.h"
+
+#include "folderscannertask.h"
+#include "libraryfile.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QThread>
+
+namespace {
+
+// Whether no other checksum of the file is dated later than this one. A
+// checksum without a date loses against a dated one: an old version found on
+// disk must never be shown as the current one.
+bool isNewestChecksum(const QMap<QString, QDateTime>& hashes, const QString& hash)
+{
+    const QDateTime found = hashes.value(hash);
+    for (auto it = hashes.cbegin(); it != hashes.cend(); ++it) {
+        if (it.key() == hash || !it.value().isValid())
+            continue;
+        if (!found.isValid() || it.value() > found)
+            return false;
+    }
+    return true;
+}
+
+// States in which the download manager holds the file in its queue or among
+// its active downloads; a match must not change them behind its back.
+bool isHeldByDownloadManager(LibraryFile::Status status)
+{
+    return status == LibraryFile::Queued || status == LibraryFile::Downloading
+           || status == LibraryFile::DownloadPaused;
+}
+
+} // namespace
+
+FolderScanner::FolderScanner(QObject* parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<FolderScannerReport>();
+}
+
+FolderScanner::~FolderScanner()
+{
+    cancel();
+    stopThread();
+}
+
+void FolderScanner::run(const FolderScannerInfo& info, const QString& folder, bool withUI)
+{
+    cancel();
+    qDebug() << "INFO: " << "FolderScanner: Started scanning " << folder << " for known files" << "allowUI:" << withUI;
+
+    m_folder = folder;
+    setWithUI(withUI);
+
+    stopThread();
+    ++m_scan;
+    m_task = std::make_unique<FolderScannerTask>(FolderScannerTaskData(info, folder), m_scan);
+    m_thread = std::make_unique<QThread>();
+    m_task->moveToThread(m_thread.get());
+
+    FolderScannerTask* task = m_task.get();
+    QThread* thread = m_thread.get();
+    connect(thread, &QThread::started, task, &FolderScannerTask::execute);
+    connect(task, &FolderScannerTask::scanningFinished, thread, &QThread::quit);
+    connect(task, &FolderScannerTask::scanningStarted, this, &FolderScanner::onScanningStarted);
+    connect(task, &FolderScannerTask::scanningFinished, this, &FolderScanner::onScanningFinished);
+    connect(task, &FolderScannerTask::scanningCanceled, this, &FolderScanner::onScanningCanceled);
+    connect(task, &FolderScannerTask::scanningProgress, this, &FolderScanner::onScanningProgress);
+    connect(task, &FolderScannerTask::fileFound, this, &FolderScanner::onFileFound);
+    connect(task, &FolderScannerTask::localLastModifiedFound, this, &FolderScanner::onLocalLastModifiedFound);
+    connect(thread, &QThread::finished, this, &FolderScanner::cleanUp);
+
+    // Started at the lowest priority at once: lowering it afterwards races
+    // with a scan that has already ended.
+    thread->start(QThread::LowestPriority);
+}
+
+void FolderScanner::cancel()
+{
+    // A task whose thread still runs may not have reached its walk yet, or
+    // may have reports on their way; both count as running here.
+    if (!m_task || !(m_task->isRunning() || (m_thread && m_thread->isRunning())))
+        return;
+    qDebug() << "INFO: " << "FolderScanner: Canceling scanning " << m_folder << " for known files";
+    m_task->cancel();
+    ++m_scan;
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+    m_task.reset();
+    qDebug() << "INFO: " << "FolderScanner: Canceled scanning " << m_folder << " for known files";
+}
+
+void FolderScanner::stopThread()
+{
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+    }
+    m_task.reset();
+    m_thread.reset();
+}
+
+void FolderScanner::setScanning(bool scanning)
+{
+    if (scanning == m_scanning)
+        return;
+    m_scanning = scanning;
+    emit scanningChanged();
+}
+
+void FolderScanner::setScanningProgress(int progress)
+{
+    if (progress == m_scanningProgress)
+        return;
+    m_scanningProgress = progress;
+    emit scanningProgressChanged();
+}
+
+void FolderScanner::setWithUI(bool withUI)
+{
+    if (withUI == m_withUI)
+        return;
+    m_withUI = withUI;
+    emit withUIChanged();
+}
+
+void FolderScanner::onScanningStarted()
+{
+    m_elapsed.start();
+    m_scanning = true;
+    emit scanningChanged();
+}
+
+void FolderScanner::onScanningFinished()
+{
+    m_scanning = false;
+    emit scanningChanged();
+    if (m_thread)
+        m_thread->quit();
+    qDebug() << "INFO: " << "FolderScanner: Finished scanning " << m_folder << " for known files; took ms:"
+             << m_elapsed.elapsed();
+}
+
+void FolderScanner::onScanningCanceled()
+{
+    if (!m_thread || !m_thread->isRunning()) {
+        m_scanning = false;
+        emit scanningChanged();
+    }
+    qDebug() << "INFO: " << "FolderScanner: On scanning canceled ";
+}
+
+void FolderScanner::onScanningProgress(double progress)
+{
+    setScanningProgress(static_cast<int>(progress));
+}
+
+void FolderScanner::cleanUp()
+{
+}
+
+bool FolderScanner::isCurrent(const FolderScannerReport& report) const
+{
+    return m_task && report.scan == m_scan && !report.file.isNull();
+}
+
+void FolderScanner::onFileFound(const FolderScannerReport& report)
+{
+    if (!isCurrent(report))
+        return;
+    LibraryFile* file = report.file.data();
+    if (isHeldByDownloadManager(file->status()))
+        return;
+
+    qDebug() << "Found local file: " << file->localFileName() << " hash: " << report.hash;
+    const bool keepsUpdate = file->status() == LibraryFile::UpdateAvailable
+                             || !isNewestChecksum(file->cryptographicHashesMap(), report.hash);
+    const LibraryFile::Status status = keepsUpdate ? LibraryFile::UpdateAvailable : LibraryFile::Downloaded;
+    if (!file->update(status, report.folder, report.fileName, report.hash))
+        return;
+    file->setLocalFilePath(report.path);
+    file->setLocalFileName(report.fileName);
+    file->setLocalLastModified(report.lastModified);
+}
+
+void FolderScanner::onLocalLastModifiedFound(const FolderScannerReport& report)
+{
+    if (!isCurrent(report))
+        return;
+    LibraryFile* file = report.file.data();
+    // Only for the downloaded copy the input named, still without a time.
+    if (file->status() != LibraryFile::Downloaded || file->localLastModified().isValid())
+        return;
+    if (QDir::cleanPath(file->localFilePath()) != report.path
+        && QDir::cleanPath(file->fullLocalFileName()) != report.path)
+        return;
+    file->setLocalLastModified(report.lastModified);
+}

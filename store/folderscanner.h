@@ -1,0 +1,73 @@
+#pragma once
+
+#include "folderscannerinfo.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class FolderScannerTask;
+struct FolderScannerReport;
+class QThread;
+
+// Runs one folder scan at a time on a thread of its own, publishes whether a
+// scan runs and its progress in whole per cent, and applies what the scan
+// finds to the library's files on the GUI thread.
+class FolderScanner final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FolderScanner)
+    Q_PROPERTY(bool scanning READ scanning WRITE setScanning NOTIFY scanningChanged)
+    Q_PROPERTY(int scanningProgress READ scanningProgress WRITE setScanningProgress NOTIFY scanningProgressChanged)
+    Q_PROPERTY(bool withUI READ withUI WRITE setWithUI NOTIFY withUIChanged)
+
+public:
+    explicit FolderScanner(QObject* parent = nullptr);
+    ~FolderScanner() override;
+
+    // Scans the folder for the files the input knows; a running scan is
+    // cancelled first. withUI: the scan is shown to the user.
+    void run(const FolderScannerInfo& info, const QString& folder, bool withUI);
+    // Stops a running scan and waits for its thread; nothing it found after
+    // this is applied.
+    void cancel();
+
+    bool scanning() const { return m_scanning; }
+    void setScanning(bool scanning);
+    int scanningProgress() const { return m_scanningProgress; }
+    void setScanningProgress(int progress);
+    bool withUI() const { return m_withUI; }
+    void setWithUI(bool withUI);
+
+signals:
+    void scanningChanged();
+    void scanningProgressChanged();
+    void withUIChanged();
+
+private slots:
+    void onScanningStarted();
+    void onScanningFinished();
+    void onScanningCanceled();
+    void onScanningProgress(double progress);
+    void cleanUp();
+    void onFileFound(const FolderScannerReport& report);
+    void onLocalLastModifiedFound(const FolderScannerReport& report);
+
+private:
+    bool isCurrent(const FolderScannerReport& report) const;
+    void stopThread();
+
+    QString m_folder;
+    QElapsedTimer m_elapsed;
+    // The task is deleted before its thread.
+    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<FolderScannerTask> m_task;
+    // Numbers the scans; reports of any other scan than the current one are
+    // dropped. A cancel moves it on too.
+    quint64 m_scan = 0;
+    bool m_scanning = false;
+    int m_scanningProgress = 0;
+    bool m_withUI = false;
+};

@@ -1,0 +1,162 @@
+#include "folderscannertask.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPair>
+#include <QReadLocker>
+#include <QVector>
+#include <QWriteLocker>
+
+FolderScannerTask::FolderScannerTask(const FolderScannerTaskData& data, quint64 scan)
+    : m_data(data)
+    , m_scan(scan)
+{
+}
+
+FolderScannerTask::~FolderScannerTask() = default;
+
+bool FolderScannerTask::isRunning() const
+{
+    QReadLocker locker(&m_runningLock);
+    return m_running;
+}
+
+bool FolderScannerTask::isCancelled() const
+{
+    QReadLocker locker(&m_cancelledLock);
+    return m_cancelled;
+}
+
+void FolderScannerTask::cancel()
+{
+    QWriteLocker locker(&m_cancelledLock);
+    m_cancelled = true;
+}
+
+void FolderScannerTask::setRunning(bool running)
+{
+    QWriteLocker locker(&m_runningLock);
+    m_running = running;
+}
+
+void FolderScannerTask::execute()
+{
+    searchFilesInFolderByHash();
+}
+
+bool FolderScannerTask::searchFilesInFolderByHash()
+{
+    // A task runs once; the cancelled flag starts false and is not reset
+    // here, so a cancel that comes before the thread gets this far still
+    // stops the scan.
+    setRunning(true);
+    emit scanningStarted();
+    emit scanningProgress(0);
+
+    const FolderScannerInfo& info = m_data.folderScannerInfo();
+    const QString folder = m_data.folder();
+
+    QVector<Candidate> candidates;
+    qint64 total = 0;
+    if (!info.filesByHash.isEmpty()) {
+        // The walk gives cleaned absolute paths; the recorded ones are made
+        // the same way so that a doubled or trailing separator still matches.
+        QHash<QString, QPair<QPointer<LibraryFile>, QDateTime>> known;
+        known.reserve(info.downloadedFilesByPath.size());
+        for (auto it = info.downloadedFilesByPath.cbegin(); it != info.downloadedFilesByPath.cend(); ++it)
+            known.insert(QDir::cleanPath(it.key()), it.value());
+
+        QDirIterator walk(folder, QDir::Files | QDir::System,
+                          QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (!isCancelled() && walk.hasNext()) {
+            walk.next();
+            const QFileInfo entry = walk.fileInfo();
+            // Also keeps FIFOs and devices, which report no size, from being opened.
+            const qint64 size = entry.size();
+            if (size <= 1)
+                continue;
+            const QString path = entry.absoluteFilePath();
+            const QDateTime modified = entry.lastModified();
+            const auto found = known.constFind(path);
+            if (found != known.cend()) {
+                const QDateTime& recorded = found->second;
+                if (recorded.isValid() && recorded == modified)
+                    continue;
+                if (!recorded.isValid()) {
+                    FolderScannerReport report;
+                    report.scan = m_scan;
+                    report.file = found->first;
+                    report.folder = folder;
+                    report.path = path;
+                    report.fileName = entry.fileName();
+                    report.lastModified = modified;
+                    emit localLastModifiedFound(report);
+                }
+            }
+            candidates.append({path, entry.fileName(), size, modified});
+            total += size;
+        }
+    }
+
+    qint64 hashed = 0;
+    for (const Candidate& candidate : qAsConst(candidates)) {
+        if (isCancelled())
+            break;
+        const QString hash = md5Of(candidate.path);
+        if (isCancelled())
+            break;
+        if (!hash.isEmpty()) {
+            const auto files = info.filesByHash.values(hash);
+            for (const QPointer<LibraryFile>& file : files) {
+                if (isCancelled())
+                    break;
+                FolderScannerReport report;
+                report.scan = m_scan;
+                report.file = file;
+                report.folder = folder;
+                report.path = candidate.path;
+                report.fileName = candidate.fileName;
+                report.hash = hash;
+                report.lastModified = candidate.lastModified;
+                emit fileFound(report);
+            }
+        }
+        hashed += candidate.size;
+        emit scanningProgress(total > 0 ? hashed * 100.0 / total : 100.0);
+    }
+
+    emit scanningProgress(100);
+    setRunning(false);
+    if (isCancelled())
+        emit scanningCanceled();
+    else
+        emit scanningFinished();
+    return true;
+}
+
+QString FolderScannerTask::md5Of(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QString();
+    if (m_block.size() != blockSize)
+        m_block.resize(blockSize);
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (;;) {
+        // Checked between blocks too: a multi-gigabyte file must not hold up
+        // a sign-out or a quit that waits for this thread.
+        if (isCancelled())
+            return QString();
+        const qint64 read = file.read(m_block.data(), blockSize);
+        if (read < 0)
+            return QString();
+        if (read == 0)
+            break;
+        hash.addData(m_block.constData(), static_cast<int>(read));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}

@@ -1,0 +1,40 @@
+#include "folderscannertaskdata.h"
+
+class FolderScannerTaskData::Private : public QSharedData
+{
+public:
+    Private(const FolderScannerInfo& info, const QString& folder)
+        : info(info)
+        , folder(folder)
+    {
+    }
+
+    FolderScannerInfo info;
+    QString folder;
+};
+
+FolderScannerTaskData::FolderScannerTaskData(const FolderScannerInfo& info, const QString& folder)
+    : d(new Private(info, folder))
+{
+}
+
+FolderScannerTaskData::FolderScannerTaskData(const FolderScannerTaskData& other) = default;
+
+FolderScannerTaskData& FolderScannerTaskData::operator=(const FolderScannerTaskData& other) = default;
+
+FolderScannerTaskData::~FolderScannerTaskData() = default;
+
+FolderScannerInfo& FolderScannerTaskData::folderScannerInfo()
+{
+    return d->info;
+}
+
+const FolderScannerInfo& FolderScannerTaskData::folderScannerInfo() const
+{
+    return d->info;
+}
+
+QString FolderScannerTaskData::folder() const
+{
+    return d->folder;
+}

@@ -1,0 +1,568 @@
+#include "folderscanner.h"
+#include "folderscannertask.h"
+#include "itemfilesmodel.h"
+#include "libraryfile.h"
+#include "libraryitem.h"
+#include "messagecapture.h"
+#include "testapplicationcontext.h"
+
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QDateTime olderDate(QDate(2023, 1, 1), QTime(10, 0));
+const QDateTime newerDate(QDate(2024, 6, 1), QTime(10, 0));
+const QByteArray olderContent("Atlas of Ruins, first printing\n");
+const QByteArray newerContent("Atlas of Ruins, second printing with errata\n");
+
+QString md5(const QByteArray& content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+}
+
+// Where the calling process reads the file now, or -1 while no descriptor of
+// the process has it open. The scan thread shares the descriptor table.
+qint64 readPosition(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    const QStringList entries = fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& fd : entries) {
+        if (QFile::symLinkTarget(fds.filePath(fd)) != target)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = info.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            if (line.startsWith("pos:"))
+                return line.mid(4).trimmed().toLongLong();
+        }
+    }
+    return -1;
+}
+
+// Waits, without running the event loop, until the process has read into
+// the file. Fails after two minutes (a scan that never opens it).
+bool waitUntilReading(const QString& path)
+{
+    QDeadlineTimer deadline(120000);
+    while (readPosition(path) <= 0) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace
+
+class TestFolderScanner : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void match_data();
+    void match();
+    void knownCopy_data();
+    void knownCopy();
+    void tinyFilesIgnored_data();
+    void tinyFilesIgnored();
+    void oneChecksumMatchesEveryFileListingIt();
+    void progress_data();
+    void progress();
+    void cancelMidScanAppliesNothingMore();
+    void cancelStopsWithinALargeFile();
+    void newScanCancelsTheRunningOne();
+    void foundPlaceSurvivesRestart();
+    void noThreadLeftWhenTheScannerGoes();
+
+private:
+    LibraryItem* addProduct(const QString& title);
+    LibraryFile* addFile(LibraryItem* item, const QString& serverName, const QMap<QString, QDateTime>& hashes);
+    QString writeFile(const QString& relativePath, const QByteArray& content);
+    QString writeSparseFile(const QString& relativePath, qint64 size);
+    FolderScannerInfo input() const;
+    // Runs a scan of the library folder and waits for its end.
+    bool scan(FolderScanner& scanner);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestApplicationContext> m_context;
+    std::vector<std::unique_ptr<LibraryItem>> m_items;
+    QString m_library;
+};
+
+void TestFolderScanner::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_context = std::make_unique<TestApplicationContext>(m_dir->path());
+    m_library = m_context->settings()->libraryDirectory();
+}
+
+void TestFolderScanner::cleanup()
+{
+    m_items.clear();
+    m_context.reset();
+    m_dir.reset();
+}
+
+LibraryItem* TestFolderScanner::addProduct(const QString& title)
+{
+    auto item = std::make_unique<LibraryItem>();
+    item->setPublisher(QStringLiteral("Halloway & Sons"));
+    item->setTitle(title);
+    item->setProductId(QString::number(1000 + int(m_items.size())));
+    m_items.push_back(std::move(item));
+    return m_items.back().get();
+}
+
+LibraryFile* TestFolderScanner::addFile(LibraryItem* item, const QString& serverName,
+                                        const QMap<QString, QDateTime>& hashes)
+{
+    auto* file = new LibraryFile(item);
+    file->setServerFileName(serverName);
+    file->setCryptographicHashesMap(hashes);
+    item->filesModel()->addNewFile(file);
+    return file;
+}
+
+QString TestFolderScanner::writeFile(const QString& relativePath, const QByteArray& content)
+{
+    const QString path = m_library + QLatin1Char('/') + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return QString();
+    return path;
+}
+
+QString TestFolderScanner::writeSparseFile(const QString& relativePath, qint64 size)
+{
+    const QString path = writeFile(relativePath, QByteArray());
+    QFile file(path);
+    if (path.isEmpty() || !file.resize(size))
+        return QString();
+    return path;
+}
+
+FolderScannerInfo TestFolderScanner::input() const
+{
+    FolderScannerInfo info;
+    for (const auto& item : m_items)
+        item->filesModel()->prepareFilesHashMap(info);
+    return info;
+}
+
+bool TestFolderScanner::scan(FolderScanner& scanner)
+{
+    QSignalSpy changed(&scanner, &FolderScanner::scanningChanged);
+    scanner.run(input(), m_library, true);
+    // The scanner's signals are queued; the scan has ended once it reported
+    // its start and then its end.
+    while (changed.size() < 2 || scanner.scanning()) {
+        if (!changed.wait(60000))
+            return false;
+    }
+    return true;
+}
+
+void TestFolderScanner::match_data()
+{
+    QTest::addColumn<int>("initial");
+    QTest::addColumn<QString>("currentHash");
+    QTest::addColumn<bool>("olderCopyFound");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<bool>("applied");
+
+    const QString older = md5(olderContent);
+    const QString newer = md5(newerContent);
+    QTest::newRow("renamed copy in another sub-folder")
+        << int(LibraryFile::Remote) << QString() << false << int(LibraryFile::Downloaded) << true;
+    QTest::newRow("old version of a remote file is not shown as current")
+        << int(LibraryFile::Remote) << QString() << true << int(LibraryFile::UpdateAvailable) << true;
+    QTest::newRow("old copy of a file with an update stays UpdateAvailable")
+        << int(LibraryFile::UpdateAvailable) << older << true << int(LibraryFile::UpdateAvailable) << true;
+    QTest::newRow("new copy of a file with an update stays UpdateAvailable")
+        << int(LibraryFile::UpdateAvailable) << older << false << int(LibraryFile::UpdateAvailable) << true;
+    QTest::newRow("copy older than the downloaded one is refused")
+        << int(LibraryFile::Downloaded) << newer << true << int(LibraryFile::Downloaded) << false;
+    QTest::newRow("failed file found") << int(LibraryFile::DownloadError) << QString() << false
+                                       << int(LibraryFile::Downloaded) << true;
+    QTest::newRow("local file found") << int(LibraryFile::Local) << QString() << false
+                                      << int(LibraryFile::Downloaded) << true;
+    QTest::newRow("queued file left to the download manager")
+        << int(LibraryFile::Queued) << QString() << false << int(LibraryFile::Queued) << false;
+    QTest::newRow("downloading file left to the download manager")
+        << int(LibraryFile::Downloading) << QString() << false << int(LibraryFile::Downloading) << false;
+    QTest::newRow("paused file left to the download manager")
+        << int(LibraryFile::DownloadPaused) << QString() << false << int(LibraryFile::DownloadPaused) << false;
+}
+
+void TestFolderScanner::match()
+{
+    QFETCH(int, initial);
+    QFETCH(QString, currentHash);
+    QFETCH(bool, olderCopyFound);
+    QFETCH(int, expected);
+    QFETCH(bool, applied);
+
+    LibraryItem* item = addProduct(QStringLiteral("Atlas of Ruins"));
+    LibraryFile* file = addFile(item, QStringLiteral("Atlas.pdf"),
+                                {{md5(olderContent), olderDate}, {md5(newerContent), newerDate}});
+    file->setStatus(LibraryFile::Status(initial));
+    if (!currentHash.isEmpty()) {
+        file->setLocalDir(m_library);
+        file->setLocalFileName(QStringLiteral("Atlas.pdf"));
+        file->setLocalFileHash(currentHash);
+    }
+    const QString nameBefore = file->localFileName();
+    const QString pathBefore = file->localFilePath();
+    const QString path = writeFile(QStringLiteral("Other shelf/deeper/renamed copy.pdf"),
+                                   olderCopyFound ? olderContent : newerContent);
+    QVERIFY(!path.isEmpty());
+
+    MessageCapture log;
+    FolderScanner scanner;
+    QVERIFY(scan(scanner));
+
+    QCOMPARE(int(file->status()), expected);
+    if (applied) {
+        QCOMPARE(file->localDir(), m_library);
+        QCOMPARE(file->localFileName(), QStringLiteral("renamed copy.pdf"));
+        QCOMPARE(file->localFilePath(), path);
+        QCOMPARE(file->localFileHash(), md5(olderCopyFound ? olderContent : newerContent));
+        QCOMPARE(file->localLastModified(), QFileInfo(path).lastModified());
+    } else {
+        QCOMPARE(file->localFileName(), nameBefore);
+        QCOMPARE(file->localFilePath(), pathBefore);
+        QCOMPARE(file->localFileHash(), currentHash);
+    }
+    QVERIFY(log.contains(QStringLiteral("INFO:  FolderScanner: Started scanning  \"%1\"  for known files allowUI: true")
+                             .arg(m_library)));
+    QVERIFY(log.contains(
+        QStringLiteral("INFO:  FolderScanner: Finished scanning  \"%1\"  for known files; took ms:").arg(m_library)));
+}
+
+void TestFolderScanner::knownCopy_data()
+{
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<bool>("hashed");
+
+    QTest::newRow("unchanged copy is not read") << "same" << false;
+    QTest::newRow("touched copy is hashed again") << "touched" << true;
+    QTest::newRow("copy without a recorded time is hashed") << "none" << true;
+}
+
+void TestFolderScanner::knownCopy()
+{
+    QFETCH(QString, recorded);
+    QFETCH(bool, hashed);
+
+    LibraryItem* item = addProduct(QStringLiteral("Atlas of Ruins"));
+    LibraryFile* known = addFile(item, QStringLiteral("Atlas.pdf"), {{md5(newerContent), newerDate}});
+    known->setStatus(LibraryFile::Downloaded);
+    known->setLocalDir(m_library);
+    known->setLocalFileName(QStringLiteral("Atlas.pdf"));
+    known->setLocalFileHash(md5(newerContent));
+    const QString path = writeFile(known->subdirToDownloadFile() + QStringLiteral("/Atlas.pdf"), newerContent);
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(known->fullLocalFileName(), path);
+    // A second product lists the same content: it is matched only when the
+    // known copy is read.
+    LibraryFile* witness = addFile(addProduct(QStringLiteral("Atlas, reprint")), QStringLiteral("Atlas.pdf"),
+                                   {{md5(newerContent), newerDate}});
+
+    QDateTime modified = QFileInfo(path).lastModified();
+    if (recorded == QLatin1String("none")) {
+        known->setLocalLastModified(QDateTime());
+    } else {
+        known->setLocalLastModified(modified);
+        if (recorded == QLatin1String("touched")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            modified = modified.addSecs(3600);
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+    }
+
+    MessageCapture log;
+    FolderScanner scanner;
+    QVERIFY(scan(scanner));
+
+    QCOMPARE(log.count(QStringLiteral("Found local file: ")), hashed ? 2 : 0);
+    QCOMPARE(witness->status(), hashed ? LibraryFile::Downloaded : LibraryFile::Remote);
+    QCOMPARE(known->status(), LibraryFile::Downloaded);
+    QCOMPARE(known->localLastModified(), modified);
+    QCOMPARE(known->localFilePath(), path);
+}
+
+void TestFolderScanner::tinyFilesIgnored_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("matched");
+
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("one byte") << QByteArray("x") << false;
+    QTest::newRow("two bytes") << QByteArray("xy") << true;
+}
+
+void TestFolderScanner::tinyFilesIgnored()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, matched);
+
+    LibraryFile* file = addFile(addProduct(QStringLiteral("Tiny")), QStringLiteral("tiny.txt"), {{md5(content), newerDate}});
+    QVERIFY(!writeFile(QStringLiteral("loose/tiny.txt"), content).isEmpty());
+
+    FolderScanner scanner;
+    QVERIFY(scan(scanner));
+    QCOMPARE(file->status(), matched ? LibraryFile::Downloaded : LibraryFile::Remote);
+}
+
+void TestFolderScanner::oneChecksumMatchesEveryFileListingIt()
+{
+    const QMap<QString, QDateTime> hashes{{md5(newerContent), newerDate}};
+    LibraryFile* first = addFile(addProduct(QStringLiteral("Atlas of Ruins")), QStringLiteral("Atlas.pdf"), hashes);
+    LibraryFile* second = addFile(addProduct(QStringLiteral("Ruins Omnibus")), QStringLiteral("Book 1.pdf"), hashes);
+    const QString path = writeFile(QStringLiteral("downloads/atlas.pdf"), newerContent);
+
+    FolderScanner scanner;
+    QVERIFY(scan(scanner));
+    for (LibraryFile* file : {first, second}) {
+        QCOMPARE(file->status(), LibraryFile::Downloaded);
+        QCOMPARE(file->localFilePath(), path);
+        QCOMPARE(file->localFileName(), QStringLiteral("atlas.pdf"));
+    }
+}
+
+void TestFolderScanner::progress_data()
+{
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::addColumn<bool>("withChecksums");
+
+    QTest::newRow("10, 30 and 60 bytes") << QList<int>{10, 30, 60} << true;
+    QTest::newRow("three thirds") << QList<int>{300, 300, 300} << true;
+    QTest::newRow("seven files of uneven sizes") << QList<int>{2, 3, 5, 7, 11, 13, 17} << true;
+    QTest::newRow("only ignored files") << QList<int>{0, 1} << true;
+    QTest::newRow("input without checksums") << QList<int>{10, 30, 60} << false;
+}
+
+void TestFolderScanner::progress()
+{
+    QFETCH(QList<int>, sizes);
+    QFETCH(bool, withChecksums);
+
+    QMap<QString, qint64> sizeByPath;
+    for (int i = 0; i < sizes.size(); ++i) {
+        const QString path = writeFile(QStringLiteral("f%1.bin").arg(i), QByteArray(sizes.at(i), char('a' + i)));
+        QVERIFY(!path.isEmpty());
+        sizeByPath.insert(path, sizes.at(i));
+    }
+    if (withChecksums)
+        addFile(addProduct(QStringLiteral("Other")), QStringLiteral("other.pdf"), {{md5("not on disk"), newerDate}});
+
+    // The files are hashed in the order the folder lists them.
+    QList<double> expected{0};
+    if (withChecksums) {
+        qint64 total = 0;
+        QList<qint64> order;
+        QDirIterator walk(m_library, QDir::Files | QDir::System, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const qint64 size = sizeByPath.value(walk.next());
+            if (size > 1) {
+                order.append(size);
+                total += size;
+            }
+        }
+        qint64 hashed = 0;
+        for (qint64 size : qAsConst(order)) {
+            hashed += size;
+            expected.append(hashed * 100.0 / total);
+        }
+    }
+    expected.append(100);
+
+    // The task's own reports.
+    {
+        FolderScannerTask task(FolderScannerTaskData(input(), m_library));
+        QSignalSpy reported(&task, &FolderScannerTask::scanningProgress);
+        QSignalSpy finished(&task, &FolderScannerTask::scanningFinished);
+        QVERIFY(task.searchFilesInFolderByHash());
+        QCOMPARE(reported.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(reported.at(i).at(0).toDouble(), expected.at(i));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!task.isRunning());
+    }
+
+    // What the scanner publishes: whole per cent, one signal per change.
+    QList<int> published;
+    QList<int> expectedPublished;
+    for (double value : qAsConst(expected)) {
+        const int whole = int(value);
+        if (whole != (expectedPublished.isEmpty() ? 0 : expectedPublished.last()))
+            expectedPublished.append(whole);
+    }
+    FolderScanner scanner;
+    connect(&scanner, &FolderScanner::scanningProgressChanged, this,
+            [&] { published.append(scanner.scanningProgress()); });
+    QVERIFY(scan(scanner));
+    QCOMPARE(published, expectedPublished);
+    QCOMPARE(scanner.scanningProgress(), 100);
+}
+
+void TestFolderScanner::cancelMidScanAppliesNothingMore()
+{
+    // Twenty copies that match, hashed before a huge file that holds the scan
+    // until it is cancelled: their reports are still on their way when
+    // cancel() returns, and none of them may be applied.
+    //
+    // The walk goes depth first in the order the folder lists its entries:
+    // the copies go into whichever of two folders it lists first.
+    QDir library(m_library);
+    QVERIFY(library.mkpath(QStringLiteral("p")) && library.mkpath(QStringLiteral("q")));
+    QDirIterator top(m_library, QDir::Dirs | QDir::NoDotAndDotDot);
+    QVERIFY(top.hasNext());
+    const QString first = QFileInfo(top.next()).fileName();
+    const QString second = first == QLatin1String("p") ? QStringLiteral("q") : QStringLiteral("p");
+
+    QList<LibraryFile*> files;
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray content = QByteArray("copy number ") + QByteArray::number(i);
+        files.append(addFile(addProduct(QStringLiteral("Title %1").arg(i)), QStringLiteral("%1.pdf").arg(i),
+                             {{md5(content), newerDate}}));
+        QVERIFY(!writeFile(QStringLiteral("%1/%2.pdf").arg(first).arg(i), content).isEmpty());
+    }
+    const QString huge = writeSparseFile(second + QStringLiteral("/volume.iso"), qint64(1) << 40);
+    QVERIFY(!huge.isEmpty());
+
+    MessageCapture log;
+    FolderScanner scanner;
+    QSignalSpy changed(&scanner, &FolderScanner::scanningChanged);
+    scanner.run(input(), m_library, false);
+    QVERIFY(waitUntilReading(huge));
+    scanner.cancel();
+
+    QVERIFY(log.contains(QStringLiteral("INFO:  FolderScanner: Canceling scanning  \"%1\"  for known files").arg(m_library)));
+    QVERIFY(log.contains(QStringLiteral("INFO:  FolderScanner: Canceled scanning  \"%1\"  for known files").arg(m_library)));
+    QTRY_VERIFY(log.contains(QStringLiteral("INFO:  FolderScanner: On scanning canceled ")));
+    QVERIFY(!scanner.scanning());
+    QVERIFY(changed.size() >= 1);
+    QVERIFY(!log.contains(QStringLiteral("Finished scanning")));
+    QCOMPARE(log.count(QStringLiteral("Found local file: ")), 0);
+    for (LibraryFile* file : qAsConst(files)) {
+        QCOMPARE(file->status(), LibraryFile::Remote);
+        QVERIFY(file->localFileName().isEmpty());
+    }
+}
+
+void TestFolderScanner::cancelStopsWithinALargeFile()
+{
+    addFile(addProduct(QStringLiteral("Other")), QStringLiteral("other.pdf"), {{md5("not on disk"), newerDate}});
+    const QString huge = writeSparseFile(QStringLiteral("volume.iso"), qint64(1) << 40);
+    QVERIFY(!huge.isEmpty());
+
+    QThread thread;
+    FolderScannerTask task(FolderScannerTaskData(input(), m_library));
+    task.moveToThread(&thread);
+    connect(&thread, &QThread::started, &task, &FolderScannerTask::execute);
+    connect(&task, &FolderScannerTask::scanningCanceled, &thread, &QThread::quit, Qt::DirectConnection);
+    connect(&task, &FolderScannerTask::scanningFinished, &thread, &QThread::quit, Qt::DirectConnection);
+    QSignalSpy canceled(&task, &FolderScannerTask::scanningCanceled);
+    QSignalSpy progress(&task, &FolderScannerTask::scanningProgress);
+    thread.start();
+
+    QVERIFY(waitUntilReading(huge));
+    QVERIFY(task.isRunning());
+    task.cancel();
+    // Hashing the whole terabyte would outlast the test's time limit.
+    QVERIFY(thread.wait());
+    QCOMPARE(canceled.size(), 1);
+    // 0 at the start and 100 at the end: the huge file itself was never counted.
+    QCOMPARE(progress.size(), 2);
+    QCOMPARE(progress.at(1).at(0).toDouble(), 100.0);
+    QVERIFY(!task.isRunning());
+}
+
+void TestFolderScanner::newScanCancelsTheRunningOne()
+{
+    LibraryFile* file = addFile(addProduct(QStringLiteral("Atlas of Ruins")), QStringLiteral("Atlas.pdf"),
+                                {{md5(newerContent), newerDate}});
+    const QString huge = writeSparseFile(QStringLiteral("first/volume.iso"), qint64(1) << 40);
+    QVERIFY(!huge.isEmpty());
+    const QString second = m_dir->path() + QStringLiteral("/Second");
+    QVERIFY(QDir().mkpath(second + QStringLiteral("/sub")));
+    QFile copy(second + QStringLiteral("/sub/atlas.pdf"));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    QCOMPARE(copy.write(newerContent), qint64(newerContent.size()));
+    copy.close();
+
+    MessageCapture log;
+    FolderScanner scanner;
+    QSignalSpy changed(&scanner, &FolderScanner::scanningChanged);
+    scanner.run(input(), m_library, false);
+    QVERIFY(waitUntilReading(huge));
+    scanner.run(input(), second, true);
+    QVERIFY(scanner.withUI());
+    QVERIFY(log.contains(QStringLiteral("FolderScanner: Canceled scanning  \"%1\"").arg(m_library)));
+
+    QTRY_VERIFY(log.contains(QStringLiteral("FolderScanner: Finished scanning  \"%1\"").arg(second)));
+    QVERIFY(!scanner.scanning());
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QCOMPARE(file->localDir(), second);
+    QCOMPARE(file->localFilePath(), copy.fileName());
+}
+
+void TestFolderScanner::foundPlaceSurvivesRestart()
+{
+    LibraryItem* item = addProduct(QStringLiteral("Atlas of Ruins"));
+    LibraryFile* file = addFile(item, QStringLiteral("Atlas.pdf"), {{md5(newerContent), newerDate}});
+    const QString path = writeFile(QStringLiteral("elsewhere/My Atlas.pdf"), newerContent);
+    FolderScanner scanner;
+    QVERIFY(scan(scanner));
+    QCOMPARE(file->localFilePath(), path);
+
+    // The product as the next start reads it back from the cache.
+    LibraryItem restored;
+    restored.deserialize(item->serialize());
+    QCOMPARE(restored.filesModel()->rowCount(), 1);
+    const LibraryFile* back = restored.filesModel()->libraryFile(0);
+    QVERIFY(back);
+    QCOMPARE(back->status(), LibraryFile::Downloaded);
+    QCOMPARE(back->localFilePath(), path);
+    QCOMPARE(back->localFileName(), QStringLiteral("My Atlas.pdf"));
+    QCOMPARE(back->localLastModified(), QFileInfo(path).lastModified());
+}
+
+void TestFolderScanner::noThreadLeftWhenTheScannerGoes()
+{
+    addFile(addProduct(QStringLiteral("Other")), QStringLiteral("other.pdf"), {{md5("not on disk"), newerDate}});
+    const QString huge = writeSparseFile(QStringLiteral("volume.iso"), qint64(1) << 40);
+    QVERIFY(!huge.isEmpty());
+
+    auto scanner = std::make_unique<FolderScanner>();
+    scanner->run(input(), m_library, true);
+    QVERIFY(waitUntilReading(huge));
+    // Destroying a running thread would abort the program.
+    scanner.reset();
+    QCOMPARE(readPosition(huge), qint64(-1));
+}
+
+QTEST_GUILESS_MAIN(TestFolderScanner)
+#include "tst_folderscanner.moc"
