@@ -1,6 +1,9 @@
 #include "folionexapplication.h"
 
 #include "l10n.h"
+#include "libraryfile.h"
+#include "libraryitem.h"
+#include "localeslistmodel.h"
 #include "settings.h"
 
 #include <QAction>
@@ -282,9 +285,13 @@ void FolionexApplication::registerTypes()
     qRegisterMetaType<QQuickView*>();
     qRegisterMetaType<Settings*>("Settings *");
     qRegisterMetaType<QAction*>();
-    // 3. QML types. Later: Collection, LibraryFile, LibraryItemBadge,
-    //    LibraryFilterType, LibraryErrorType, LocalesListModel.
+    // 3. QML types, in this order; Collection (first), LibraryFilterType (after
+    //    LibraryItem) and LibraryErrorType (ErrorsListModel, after that) come
+    //    with their classes.
     Settings::declareQML();
+    LibraryFile::declareQML();
+    LibraryItem::declareQML();
+    LocalesListModel::declareQML();
     L10n::declareQML();
 }
 

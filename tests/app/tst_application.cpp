@@ -144,6 +144,8 @@ void TestApplication::rootSceneSeesTheProgram()
     QCOMPARE(root->property("mobile").toBool(), false);
     QCOMPARE(root->property("downloadLimit").toInt(), 3);
     QVERIFY(!root->property("aboutText").toString().isEmpty());
+    QCOMPARE(root->property("newBadge").toInt(), 1);
+    QCOMPARE(root->property("localeRows").toInt(), 7);
     for (const char* name : {"askDeleteDialog", "askUpdateFileDialog", "askFreeSpaceDialog", "askUpdateAppDialog",
                              "pdfViewer", "pdfChooseDialog"})
         QVERIFY2(root->findChild<QObject*>(name), name);

@@ -1,6 +1,8 @@
 import QtQuick 2.15
 import SettingsData 1.0
 import L10n 1.0
+import LibraryModelData 1.0
+import LocalesListModel 1.0
 
 // The test's root scene: the named items the program looks up, and what the
 // scene sees of the program.
@@ -13,6 +15,10 @@ Item {
     property bool mobile: app.isMobile
     property int downloadLimit: app.settings.simultaneousDownloads
     property string aboutText: L10n.about
+    property int newBadge: LibraryItemBadge.New
+    property int localeRows: locales.rowCount()
+
+    LocalesListModel { id: locales }
 
     function showFirstLoginInfo() { firstLoginInfoCalls += 1 }
 
