@@ -40,8 +40,8 @@ FolionexApplication::FolionexApplication(int& argc, char** argv)
     //  2 RemoteAPI(networkAccessManager)
     //  3 download manager
     m_downloadManager = std::make_unique<DownloadManager>();
-    //  4 OnlineLibrary(libraryModelFormatFromArguments())
-    //  5 CustomCollectionsModel(format, remoteAPI)
+    //  4 OnlineLibrary(libraryModelFormatFromArguments(arguments()))
+    //  5 CustomCollectionsModel(libraryModelFormatFromArguments(arguments()), remoteAPI)
     //  6 LibrarySortFilterModel(collections)
     //  7 LibraryFilterModel(collections)
     //  8 CollectionSingleProductSource
@@ -143,6 +143,11 @@ FolionexApplication::~FolionexApplication()
     ApplicationContext::setInstance(nullptr);
     // 6. ~SingleApplication stops the watcher; Qt then deletes the children
     //    (network access manager, sync action, tray icon).
+}
+
+ModelFormat FolionexApplication::libraryModelFormatFromArguments(const QStringList& arguments)
+{
+    return arguments.mid(1).contains(QStringLiteral("--text-model")) ? ModelFormat::Text : ModelFormat::Binary;
 }
 
 QString FolionexApplication::appDataFolder() const

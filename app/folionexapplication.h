@@ -2,9 +2,11 @@
 
 #include "applicationcontext.h"
 #include "downloadmanager.h"
+#include "modelformat.h"
 #include "singleapplication.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -37,6 +39,10 @@ public:
     ~FolionexApplication() override;
 
     QQuickView* mainView() const { return m_mainView.get(); }
+
+    // Text only when an argument after the program's name is exactly
+    // "--text-model"; the caches are binary otherwise.
+    static ModelFormat libraryModelFormatFromArguments(const QStringList& arguments);
 
     // ApplicationContext
     QNetworkAccessManager* networkAccessManager() const override { return m_networkAccessManager; }

@@ -94,6 +94,8 @@ private slots:
     void propertiesNotifyOnlyOnChange_data();
     void propertiesNotifyOnlyOnChange();
     void updateLocale();
+    void modelFormat_data();
+    void modelFormat();
     void lastExistingDir_data();
     void lastExistingDir();
     void isDirWritable_data();
@@ -204,6 +206,28 @@ void TestApplication::updateLocale()
     QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
     // The scene's bindings follow the translation.
     QVERIFY(m_app->mainView()->rootObject()->property("aboutText").toString() != germanAbout);
+}
+
+void TestApplication::modelFormat_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("text");
+
+    QTest::newRow("no arguments") << QStringList{"tamarindhall"} << false;
+    QTest::newRow("exact") << QStringList{"tamarindhall", "--text-model"} << true;
+    QTest::newRow("among others") << QStringList{"tamarindhall", "-x", "--text-model", "y"} << true;
+    QTest::newRow("with a value") << QStringList{"tamarindhall", "--text-model=1"} << false;
+    QTest::newRow("longer") << QStringList{"tamarindhall", "--text-models"} << false;
+    QTest::newRow("other case") << QStringList{"tamarindhall", "--Text-Model"} << false;
+    QTest::newRow("the program's name") << QStringList{"--text-model"} << false;
+}
+
+void TestApplication::modelFormat()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, text);
+    QCOMPARE(FolionexApplication::libraryModelFormatFromArguments(arguments),
+             text ? ModelFormat::Text : ModelFormat::Binary);
 }
 
 void TestApplication::lastExistingDir_data()
