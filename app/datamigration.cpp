@@ -1,0 +1,3 @@
+#include "datamigration.h"
+
+DataMigration::~DataMigration() = default;

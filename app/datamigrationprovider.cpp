@@ -1,0 +1,58 @@
+#include "datamigrationprovider.h"
+
+#include "datamigration.h"
+#include "defaultmigration.h"
+
+#include <QDebug>
+#include <QThread>
+
+DataMigrationProvider::DataMigrationProvider(const Settings* settings)
+    : DataMigrationProvider(settings, std::make_unique<DefaultMigration>())
+{
+}
+
+DataMigrationProvider::DataMigrationProvider(const Settings* settings, std::unique_ptr<DataMigration> step)
+    : m_thread(std::make_unique<QThread>())
+    , m_step(std::move(step))
+{
+    // The migration keeps no settings of its own yet.
+    Q_UNUSED(settings)
+    qRegisterMetaType<MigrationDataResult>("MigrationDataResult");
+
+    connect(m_thread.get(), &QThread::started, m_step.get(), &DataMigration::migrate);
+    connect(m_step.get(), &DataMigration::dataMigratingFinished, this,
+            &DataMigrationProvider::onDataMigrationTaskEnded);
+    connect(m_step.get(), &DataMigration::dataMigratingStarted, this,
+            &DataMigrationProvider::onDataMigrationTaskNeeded);
+}
+
+DataMigrationProvider::~DataMigrationProvider()
+{
+    m_thread->quit();
+    m_thread->wait();
+    m_step.reset();
+    m_thread.reset();
+}
+
+void DataMigrationProvider::run()
+{
+    // From the first run on the step stays on the thread; moving it again is a no-op.
+    m_step->moveToThread(m_thread.get());
+    if (m_thread->isRunning()) {
+        qDebug().noquote().nospace() << "ERROR: " << "Migration: already started.";
+        return;
+    }
+    m_thread->start(QThread::HighPriority);
+}
+
+void DataMigrationProvider::onDataMigrationTaskNeeded()
+{
+    emit dataMigratingStarted();
+}
+
+void DataMigrationProvider::onDataMigrationTaskEnded(MigrationDataResult result)
+{
+    // The thread ends; the next run() starts it again.
+    m_thread->quit();
+    emit dataMigratingFinished(result);
+}
