@@ -66,6 +66,11 @@ int runClient(int argc, char** argv, const QString& action)
                 view->setGeometry(QRect(60, 80, 1000, 720));
             else if (action == "maximize")
                 view->showMaximized();
+            else if (action == "toggle-logging") {
+                app.settings()->setLoggingEnabled(false);
+                qDebug("INFO: while logging is off");
+                app.settings()->setLoggingEnabled(true);
+            }
             QTimer::singleShot(0, view, [view] { view->close(); });
         });
         exitCode = app.exec();
@@ -295,18 +300,22 @@ void TestApplication::quitStoresTheWindowAndRestartRestoresIt_data()
     QTest::addColumn<QSize>("startSize");
     QTest::addColumn<bool>("storedMaximized");
     QTest::addColumn<QRect>("storedGeometry");
+    QTest::addColumn<QStringList>("logged"); // consecutive lines of the day log
 
     const QRect earlier(70, 90, 900, 650);
     QTest::newRow("first start, resized") << QVariantMap() << "resize" << false << QSize(920, 700) << false
-                                          << QRect(60, 80, 1000, 720);
+                                          << QRect(60, 80, 1000, 720) << QStringList();
     QTest::newRow("restored, quit as is") << QVariantMap{{"geometry", earlier}} << "none" << false << earlier.size()
-                                          << false << earlier;
+                                          << false << earlier << QStringList();
     QTest::newRow("restored, quit maximized") << QVariantMap{{"geometry", earlier}} << "maximize" << false
-                                              << earlier.size() << true << earlier;
+                                              << earlier.size() << true << earlier << QStringList();
     QTest::newRow("starts maximized") << QVariantMap{{"maximized", true}, {"geometry", earlier}} << "none" << true
-                                      << QSize() << true << earlier;
+                                      << QSize() << true << earlier << QStringList();
     QTest::newRow("geometry not a rectangle") << QVariantMap{{"geometry", "wide"}, {"maximized", false}} << "none"
-                                              << false << QSize(920, 700) << false << QRect();
+                                              << false << QSize(920, 700) << false << QRect() << QStringList();
+    QTest::newRow("logging switched off and on")
+        << QVariantMap() << "toggle-logging" << false << QSize(920, 700) << false << QRect()
+        << QStringList{"INFO: Logging: Disabled", "INFO: Logging: Enabled"};
 }
 
 void TestApplication::quitStoresTheWindowAndRestartRestoresIt()
@@ -317,6 +326,7 @@ void TestApplication::quitStoresTheWindowAndRestartRestoresIt()
     QFETCH(QSize, startSize);
     QFETCH(bool, storedMaximized);
     QFETCH(QRect, storedGeometry);
+    QFETCH(QStringList, logged);
 
     QTemporaryDir profile;
     QVERIFY(profile.isValid());
@@ -371,8 +381,17 @@ void TestApplication::quitStoresTheWindowAndRestartRestoresIt()
                  .hasMatch(),
              qPrintable(lines.first()));
     QVERIFY(lines.last().endsWith(" INFO: Application: About to quit"));
-    for (const QString& line : lines)
+    QStringList texts;
+    for (const QString& line : lines) {
         QVERIFY2(!line.contains("Loading setttings"), qPrintable(line));
+        QVERIFY2(!line.contains("while logging is off"), qPrintable(line));
+        texts.append(line.mid(13)); // after "hh:mm:ss.zzz "
+    }
+    if (!logged.isEmpty()) {
+        const int at = texts.indexOf(logged.first());
+        QVERIFY2(at >= 0, qPrintable(texts.join('\n')));
+        QCOMPARE(texts.mid(at, logged.size()), logged);
+    }
 }
 
 int main(int argc, char** argv)
