@@ -148,7 +148,7 @@ QPdfiumPage QPdfium::page(int index)
     if (m_document && index >= 0 && index < m_pageCount)
         page = FPDF_LoadPage(m_document, index);
     m_loadedPage = PageHolder(m_document, page);
-    return QPdfiumPage(m_loadedPage.document, m_loadedPage.page, m_loadedPage.textPage, index);
+    return QPdfiumPage(&m_loadedPage, index);
 }
 
 bool QPdfium::fillContentModel(QStandardItemModel* model)

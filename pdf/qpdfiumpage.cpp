@@ -1,5 +1,7 @@
 #include "qpdfiumpage.h"
 
+#include "pageholder.h"
+
 #include <QByteArray>
 
 #include <cmath>
@@ -10,9 +12,19 @@ namespace
 constexpr double WholePixelTolerance = 1e-6;
 } // namespace
 
-QPdfiumPage::QPdfiumPage(FPDF_DOCUMENT document, FPDF_PAGE page, FPDF_TEXTPAGE textPage, int index)
-    : m_document(document), m_page(page), m_textPage(textPage), m_index(index)
+QPdfiumPage::QPdfiumPage(PageHolder* holder, int index)
+    : m_document(holder ? holder->document : nullptr)
+    , m_page(holder ? holder->page : nullptr)
+    , m_holder(holder)
+    , m_index(index)
 {
+}
+
+FPDF_TEXTPAGE QPdfiumPage::textPage() const
+{
+    if (!m_page || !m_holder || m_holder->page != m_page)
+        return nullptr;
+    return m_holder->textLayer();
 }
 
 QPdfiumPage::~QPdfiumPage() = default;
@@ -71,16 +83,17 @@ QImage QPdfiumPage::image(double scale) const
 QVector<QRectF> QPdfiumPage::getTextRects(int start, int count) const
 {
     QVector<QRectF> rects;
-    if (!m_textPage)
+    FPDF_TEXTPAGE layer = textPage();
+    if (!layer)
         return rects;
     const double pageHeight = height();
-    const int rectCount = FPDFText_CountRects(m_textPage, start, count);
+    const int rectCount = FPDFText_CountRects(layer, start, count);
     for (int i = 0; i < rectCount; ++i) {
         double left = 0;
         double top = 0;
         double right = 0;
         double bottom = 0;
-        if (FPDFText_GetRect(m_textPage, i, &left, &top, &right, &bottom))
+        if (FPDFText_GetRect(layer, i, &left, &top, &right, &bottom))
             rects.append(QRectF(left, pageHeight - top, right - left, top - bottom));
     }
     return rects;
@@ -88,12 +101,14 @@ QVector<QRectF> QPdfiumPage::getTextRects(int start, int count) const
 
 int QPdfiumPage::countChars() const
 {
-    return m_textPage ? FPDFText_CountChars(m_textPage) : -1;
+    FPDF_TEXTPAGE layer = textPage();
+    return layer ? FPDFText_CountChars(layer) : -1;
 }
 
 QString QPdfiumPage::text(int start, int count) const
 {
-    if (!m_textPage || start < 0 || count <= 0)
+    FPDF_TEXTPAGE layer = textPage();
+    if (!layer || start < 0 || count <= 0)
         return QString();
     const int available = countChars() - start;
     if (available <= 0)
@@ -101,7 +116,7 @@ QString QPdfiumPage::text(int start, int count) const
     count = std::min(count, available);
     // Zero-filled, and read only as far as the engine says it wrote.
     std::vector<unsigned short> buffer(static_cast<size_t>(count) + 1, 0);
-    const int written = FPDFText_GetText(m_textPage, start, count, buffer.data());
+    const int written = FPDFText_GetText(layer, start, count, buffer.data());
     if (written <= 0)
         return QString();
     int length = std::min(written, count + 1);

@@ -2,6 +2,8 @@
 
 #include "pdfiumapi.h"
 
+struct PageHolder;
+
 #include <QImage>
 #include <QPoint>
 #include <QRectF>
@@ -36,7 +38,8 @@ public:
     static constexpr unsigned long MaxLinkBytes = 64 * 1024;
 
     QPdfiumPage() = default;
-    QPdfiumPage(FPDF_DOCUMENT document, FPDF_PAGE page, FPDF_TEXTPAGE textPage, int index);
+    // holder: the loaded page of a QPdfium, whose text layer this page uses.
+    QPdfiumPage(PageHolder* holder, int index);
     QPdfiumPage(const QPdfiumPage&) = default;
     QPdfiumPage& operator=(const QPdfiumPage&) = default;
     virtual ~QPdfiumPage();
@@ -63,8 +66,11 @@ public:
     QString getLinkAtPoint(const QPoint& point) const;
 
 private:
+    // The holder's text layer while the holder still has this page loaded.
+    FPDF_TEXTPAGE textPage() const;
+
     FPDF_DOCUMENT m_document = nullptr;
     FPDF_PAGE m_page = nullptr;
-    FPDF_TEXTPAGE m_textPage = nullptr;
+    PageHolder* m_holder = nullptr;
     int m_index = -1;
 };
