@@ -7,11 +7,11 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QImage>
-#include <QMutex>
 #include <QPainter>
 #include <QtEndian>
 
 #include <array>
+#include <mutex>
 
 namespace
 {
@@ -295,11 +295,11 @@ QByteArray SampleContent::bytes(const SampleProduct& product, const SampleFile& 
 
 SampleContent::Digest SampleContent::digest(const SampleProduct& product, const SampleFile& file)
 {
-    static QMutex mutex;
+    static std::mutex mutex;
     static QHash<QByteArray, Digest> known;
     const QByteArray key = describe(product, file);
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         const auto found = known.constFind(key);
         if (found != known.constEnd())
             return *found;
@@ -314,7 +314,7 @@ SampleContent::Digest SampleContent::digest(const SampleProduct& product, const 
         return true;
     });
     digest.md5 = QString::fromLatin1(hash.result().toHex());
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     known.insert(key, digest);
     return digest;
 }

@@ -14,7 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
-#include <QMutex>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -282,6 +283,7 @@ struct StoreSimulator::Private
     void route(const char* method, const char* pattern, Handler handler);
     bool applyReplyFault(const Request& req, Response& res);
     void record(const Request& req, const Response& res);
+    void announce();
     QString olderServiceCustomer(const Request& req);
     QString newerServiceCustomer(const Request& req);
     StoreTokens issueTokensLocked(const StoreAccount& account);
@@ -316,8 +318,8 @@ struct StoreSimulator::Private
     StoreSimulator* q;
 
     // Guards everything up to the server; never held while a body is
-    // generated or sent.
-    mutable QMutex mutex;
+    // generated or sent. (Standard mutexes: the thread sanitizer sees them.)
+    mutable std::mutex mutex;
     SampleLibrary library;
     QList<StoreAccount> accounts;
     QHash<QString, QString> accessTokens; // token -> customer id
@@ -334,10 +336,15 @@ struct StoreSimulator::Private
     QString updateVersion = QString::fromLatin1(ClientVersion);
     QString releaseNotes = QStringLiteral("<p>Faster downloads and a clearer library view.</p>");
     QList<StoreRequest> log;
+    QList<StoreRequest> unannounced; // logged, requestReceived not yet emitted
 
-    QMutex imageMutex;
+    std::mutex imageMutex;
     QCache<QString, QByteArray> images{32 * 1024 * 1024};
 
+    // Announces the logged requests on the simulator's thread. A timer there
+    // rather than events posted by the server's threads: the hand-over then
+    // happens under `mutex` alone.
+    QTimer announcer;
     std::unique_ptr<httplib::Server> server;
     std::thread listener;
     std::future<void> listenerDone;
@@ -428,6 +435,8 @@ bool StoreSimulator::start(quint16 port)
         t_logged = false;
     });
     d->setUpRoutes();
+    d->announcer.setInterval(5);
+    QObject::connect(&d->announcer, &QTimer::timeout, this, [this] { d->announce(); });
 
     int bound = port;
     if (port == 0)
@@ -456,6 +465,7 @@ bool StoreSimulator::start(quint16 port)
     while (!d->server->is_running()
            && d->listenerDone.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
     }
+    d->announcer.start();
     return d->server->is_running();
 }
 
@@ -470,6 +480,9 @@ void StoreSimulator::stop()
     d->listener.join();
     d->server.reset();
     d->port = 0;
+    d->announcer.stop();
+    d->announcer.disconnect();
+    d->announce();
 }
 
 bool StoreSimulator::isRunning() const
@@ -494,14 +507,14 @@ QUrl StoreSimulator::url(const QString& pathAndQuery) const
 
 StoreAccount StoreSimulator::demoAccount() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     return d->accounts.first();
 }
 
 StoreAccount StoreSimulator::addAccount(const QString& email, const QString& password, const QString& firstName,
                                         const QString& lastName)
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     StoreAccount account;
     account.email = email;
     account.password = password;
@@ -515,20 +528,20 @@ StoreAccount StoreSimulator::addAccount(const QString& email, const QString& pas
 
 StoreTokens StoreSimulator::issueTokens(const QString& applicationKey)
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     const StoreAccount* account = d->accountByKey(applicationKey);
     return account ? d->issueTokensLocked(*account) : StoreTokens();
 }
 
 void StoreSimulator::expireAccessTokens()
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     d->accessTokens.clear();
 }
 
 void StoreSimulator::expireJwts()
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     d->jwts.clear();
 }
 
@@ -539,13 +552,13 @@ SampleLibrary::Options StoreSimulator::libraryOptions() const
 
 QVector<SampleProduct> StoreSimulator::products() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     return d->library.products();
 }
 
 SampleProduct StoreSimulator::product(const QString& productId) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     const int index = d->library.indexOf(productId);
     return index < 0 ? SampleProduct() : d->library.product(index);
 }
@@ -559,7 +572,7 @@ QByteArray StoreSimulator::fileContent(const QString& productId, qint64 bundleId
 
 QString StoreSimulator::fileChecksum(const QString& productId, qint64 bundleId) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     const int index = d->library.indexOf(productId);
     const int file = index < 0 ? -1 : d->library.product(index).indexOfBundle(bundleId);
     return file < 0 ? QString() : d->library.checksum(index, file);
@@ -567,7 +580,7 @@ QString StoreSimulator::fileChecksum(const QString& productId, qint64 bundleId) 
 
 bool StoreSimulator::publishUpdate(const QString& productId, qint64 bundleId)
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     const int index = d->library.indexOf(productId);
     const int file = index < 0 ? -1 : d->library.product(index).indexOfBundle(bundleId);
     if (file < 0)
@@ -578,19 +591,19 @@ bool StoreSimulator::publishUpdate(const QString& productId, qint64 bundleId)
 
 void StoreSimulator::setFileFaults(const QString& productId, qint64 bundleId, const FileFaults& faults)
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     d->fileFaults.insert(FileKey(productId, bundleId), faults);
 }
 
 void StoreSimulator::clearFileFaults()
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     d->fileFaults.clear();
 }
 
 void StoreSimulator::injectReplyFault(const ReplyFault& fault)
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     d->replyFaults.append(fault);
 }
 
@@ -615,19 +628,19 @@ void StoreSimulator::redirectNextRequest(const QByteArray& location, const QStri
 
 void StoreSimulator::clearReplyFaults()
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     d->replyFaults.clear();
 }
 
 QList<StoreCollection> StoreSimulator::collections() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     return d->collections;
 }
 
 void StoreSimulator::setUpdateInformation(const QString& version, const QString& releaseNotes)
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     d->updateVersion = version;
     d->releaseNotes = releaseNotes;
 }
@@ -639,13 +652,13 @@ QUrl StoreSimulator::updateInformationUrl() const
 
 QList<StoreRequest> StoreSimulator::requestLog() const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     return d->log;
 }
 
 QList<StoreRequest> StoreSimulator::requests(const QString& pathPrefix) const
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     QList<StoreRequest> matching;
     for (const StoreRequest& request : d->log) {
         if (request.path.startsWith(pathPrefix))
@@ -656,7 +669,7 @@ QList<StoreRequest> StoreSimulator::requests(const QString& pathPrefix) const
 
 void StoreSimulator::clearRequestLog()
 {
-    QMutexLocker lock(&d->mutex);
+    std::unique_lock<std::mutex> lock(d->mutex);
     d->log.clear();
 }
 
@@ -720,7 +733,7 @@ bool StoreSimulator::Private::applyReplyFault(const Request& req, Response& res)
     const QString path = text(req.path);
     ReplyFault fault;
     {
-        QMutexLocker lock(&mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         const auto found = std::find_if(replyFaults.begin(), replyFaults.end(),
                                         [&path](const ReplyFault& f) { return path.startsWith(f.pathPrefix); });
         if (found == replyFaults.end())
@@ -778,13 +791,18 @@ void StoreSimulator::Private::record(const Request& req, const Response& res)
     }
     entry.body = QByteArray::fromStdString(req.body);
     entry.status = res.status < 0 ? 200 : res.status;
-    {
-        QMutexLocker lock(&mutex);
-        log.append(entry);
-    }
-    StoreSimulator* owner = q;
-    QMetaObject::invokeMethod(
-        owner, [owner, entry] { emit owner->requestReceived(entry); }, Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(mutex);
+    log.append(entry);
+    unannounced.append(entry);
+}
+
+void StoreSimulator::Private::announce()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    const QList<StoreRequest> requests = std::exchange(unannounced, {});
+    lock.unlock();
+    for (const StoreRequest& request : requests)
+        emit q->requestReceived(request);
 }
 
 const StoreAccount* StoreSimulator::Private::accountByKey(const QString& key) const
@@ -830,7 +848,7 @@ QString StoreSimulator::Private::olderServiceCustomer(const Request& req)
     const QString authorization = text(req.get_header_value("Authorization"));
     if (!authorization.startsWith(QLatin1String("Bearer ")))
         return QString();
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     return accessTokens.value(authorization.mid(7));
 }
 
@@ -838,7 +856,7 @@ QString StoreSimulator::Private::newerServiceCustomer(const Request& req)
 {
     // The newer service takes the JWT alone, without a scheme.
     const QString authorization = text(req.get_header_value("Authorization"));
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     return jwts.value(authorization);
 }
 
@@ -863,7 +881,7 @@ FileFaults StoreSimulator::Private::faultsFor(int product, int file) const
 void StoreSimulator::Private::tokenRequest(const Request& req, Response& res)
 {
     const QString authorization = text(req.get_header_value("Authorization"));
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     const StoreAccount* account =
         authorization.startsWith(QLatin1String("Bearer ")) ? accountByKey(authorization.mid(7)) : nullptr;
     if (!account) {
@@ -891,7 +909,7 @@ void StoreSimulator::Private::validateLogin(const Request& req, Response& res)
     const QString password = QString::fromLatin1(form.value(QStringLiteral("password")));
     bool valid = false;
     {
-        QMutexLocker lock(&mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         const StoreAccount* account = accountByEmail(email);
         valid = account && !password.isEmpty() && account->password == password;
     }
@@ -906,7 +924,7 @@ void StoreSimulator::Private::createApplicationKey(const Request& req, Response&
     const QString password = QString::fromUtf8(form.value(QStringLiteral("password")));
     QString key;
     {
-        QMutexLocker lock(&mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         const StoreAccount* account = accountByEmail(email);
         if (account && !password.isEmpty() && account->password == password)
             key = account->applicationKey;
@@ -936,7 +954,7 @@ void StoreSimulator::Private::libraryPage(const Request& req, Response& res)
         SampleLibrary::Selection::fromQuery(param(req, "fields"), param(req, "embed"));
     const QString site = siteUrl();
 
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     QJsonArray products;
     const qint64 first = qint64(page - 1) * perPage;
     const qint64 end = std::min<qint64>(first + perPage, library.productCount());
@@ -964,7 +982,7 @@ void StoreSimulator::Private::titleInformation(const Request& req, Response& res
     if (olderServiceCustomer(req).isEmpty())
         return oldError(res, 401, QStringLiteral("Unauthorized"));
     const QString site = siteUrl();
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     const int index = library.indexOf(text(req.matches[1].str()));
     if (index < 0) {
         lock.unlock();
@@ -1021,7 +1039,7 @@ void StoreSimulator::Private::createFileTask(const Request& req, Response& res)
     const qint64 bundleId = param(req, "bundle_id").toLongLong(&bundleOk);
     const QSet<QString> fields = fieldSet(param(req, "fields"));
 
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     const int index = library.indexOf(productId);
     const int file = index < 0 || !bundleOk ? -1 : library.product(index).indexOfBundle(bundleId);
     if (file < 0) {
@@ -1044,7 +1062,7 @@ void StoreSimulator::Private::fileTaskProgress(const Request& req, Response& res
     if (olderServiceCustomer(req).isEmpty())
         return oldError(res, 401, QStringLiteral("Unauthorized"));
     const QSet<QString> fields = fieldSet(param(req, "fields"));
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     const auto found = tasks.find(text(req.matches[1].str()));
     if (found == tasks.end()) {
         lock.unlock();
@@ -1146,7 +1164,7 @@ void StoreSimulator::Private::download(const Request& req, Response& res)
 {
     Transfer transfer;
     {
-        QMutexLocker lock(&mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         const auto found = tasks.constFind(text(req.matches[1].str()));
         if (found == tasks.constEnd() || found->pollsLeft != 0) {
             lock.unlock();
@@ -1219,7 +1237,7 @@ void StoreSimulator::Private::productLists(const Request& req, Response& res)
     const int page = std::max(1, param(req, "page").isEmpty() ? 1 : param(req, "page").toInt());
     const int pageSize = std::max(1, param(req, "pageSize").isEmpty() ? 20 : param(req, "pageSize").toInt());
     QJsonArray lists;
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     const qint64 first = qint64(page - 1) * pageSize;
     for (qint64 i = first; i < std::min<qint64>(first + pageSize, collections.size()); ++i) {
         const StoreCollection& collection = collections.at(int(i));
@@ -1262,7 +1280,7 @@ void StoreSimulator::Private::createProductList(const Request& req, Response& re
     const QString name = body.value(QStringLiteral("name")).toString();
     if (name.trimmed().isEmpty())
         return newError(res, 422, QStringLiteral("The list needs a name."));
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     for (const StoreCollection& collection : qAsConst(collections)) {
         if (collection.name == name) {
             lock.unlock();
@@ -1296,7 +1314,7 @@ void StoreSimulator::Private::renameProductList(const Request& req, Response& re
     if (name.trimmed().isEmpty())
         return newError(res, 422, QStringLiteral("The list needs a name."));
     const QString id = text(req.matches[1].str());
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     for (StoreCollection& collection : collections) {
         if (collection.id == id) {
             collection.name = name;
@@ -1316,7 +1334,7 @@ void StoreSimulator::Private::removeProductList(const Request& req, Response& re
     if (newerServiceCustomer(req).isEmpty())
         return newError(res, 401, QStringLiteral("Unauthorized"));
     const QString id = text(req.matches[1].str());
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     for (int i = 0; i < collections.size(); ++i) {
         if (collections.at(i).id == id) {
             collections.removeAt(i);
@@ -1336,7 +1354,7 @@ void StoreSimulator::Private::productListItems(const Request& req, Response& res
         return newError(res, 400, QStringLiteral("productListId is required."));
     const int page = std::max(1, param(req, "page").isEmpty() ? 1 : param(req, "page").toInt());
     const int pageSize = std::max(1, param(req, "pageSize").isEmpty() ? 20 : param(req, "pageSize").toInt());
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     for (const StoreCollection& collection : qAsConst(collections)) {
         if (collection.id != listId)
             continue;
@@ -1364,7 +1382,7 @@ void StoreSimulator::Private::addProductListItem(const Request& req, Response& r
     const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
     const QString productId = idText(body.value(QStringLiteral("productId")));
     const QString listId = idText(body.value(QStringLiteral("productListId")));
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (library.indexOf(productId) < 0) {
         lock.unlock();
         return newError(res, 404, QStringLiteral("No such product in this library."));
@@ -1395,7 +1413,7 @@ void StoreSimulator::Private::removeProductListItem(const Request& req, Response
     if (newerServiceCustomer(req).isEmpty())
         return newError(res, 401, QStringLiteral("Unauthorized"));
     const QString itemId = text(req.matches[1].str());
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     for (StoreCollection& collection : collections) {
         for (int i = 0; i < collection.items.size(); ++i) {
             if (collection.items.at(i).second == itemId) {
@@ -1410,7 +1428,7 @@ void StoreSimulator::Private::removeProductListItem(const Request& req, Response
 
 void StoreSimulator::Private::updateInformation(const Request&, Response& res)
 {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     const QString version = updateVersion;
     const QString notes = releaseNotes;
     lock.unlock();
@@ -1440,7 +1458,7 @@ void StoreSimulator::Private::image(const Request& req, Response& res)
     const bool thumbnail = req.matches[2].str() == "thumbnail-100";
     SampleProduct product;
     {
-        QMutexLocker lock(&mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         const int index = library.indexOf(productId);
         if (index < 0) {
             lock.unlock();
@@ -1452,13 +1470,13 @@ void StoreSimulator::Private::image(const Request& req, Response& res)
     const QString key = productId + (thumbnail ? QStringLiteral("/thumbnail") : QStringLiteral("/cover"));
     QByteArray png;
     {
-        QMutexLocker lock(&imageMutex);
+        std::unique_lock<std::mutex> lock(imageMutex);
         if (const QByteArray* cached = images.object(key))
             png = *cached;
     }
     if (png.isEmpty()) {
         png = SampleContent::coverImage(product, thumbnail);
-        QMutexLocker lock(&imageMutex);
+        std::unique_lock<std::mutex> lock(imageMutex);
         images.insert(key, new QByteArray(png), png.size());
     }
     res.status = 200;

@@ -107,8 +107,9 @@ struct StoreCollection
 // "/api/vBeta", file downloads, cover images and the update information with
 // its installer. It serves a SampleLibrary to a demo account.
 //
-// Requests are served on threads of the HTTP server; every member function
-// may be called from any thread while the simulator runs.
+// Requests are served on threads of the HTTP server. start() and stop()
+// belong to the simulator's own thread; every other member function may be
+// called from any thread.
 //
 //     StoreSimulator store;
 //     QVERIFY(store.start());
