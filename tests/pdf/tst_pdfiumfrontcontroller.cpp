@@ -233,6 +233,7 @@ private slots:
     void closedBook();
     void pageTextWhileRendering();
     void contentModel();
+    void pageCountClamped();
     void devicePixelRatioWithoutScreen();
 
 private:
@@ -751,6 +752,32 @@ void TestPdfiumFrontController::contentModel()
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.item(0)->text(), QStringLiteral("Chapter"));
     QCOMPARE(model.item(0)->data(Qt::UserRole).toInt(), 2);
+}
+
+void TestPdfiumFrontController::pageCountClamped()
+{
+    const QString file = path("many-pages.pdf");
+    {
+        PdfWriter writer;
+        QVERIFY(writer.open(file));
+        for (int i = 0; i < 65537; ++i) {
+            writer.beginPage(100, 100);
+            writer.endPage();
+        }
+        QVERIFY(writer.finish());
+    }
+    Worker worker;
+    takeLog();
+    const PdfDocumentProperties properties = worker.controller->loadFile(file);
+    QVERIFY(properties.valid);
+    QCOMPARE(properties.pageCount, uint16_t(65535));
+    QCOMPARE(worker.controller->pageCount(), uint16_t(65535));
+    QCOMPARE(takeLog(), QStringList{"ERROR: Page count 65537 clamped to 65535"});
+    // The last page still in range renders.
+    worker.controller->startThread();
+    worker.render(65534);
+    QTRY_VERIFY_WITH_TIMEOUT(worker.ready.contains(65534), WaitMs);
+    QCOMPARE(worker.image(QStringLiteral("65534_1")).size(), QSize(100, 100));
 }
 
 void TestPdfiumFrontController::devicePixelRatioWithoutScreen()
