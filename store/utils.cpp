@@ -4,9 +4,44 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <QUrl>
+
+#include <syslog.h>
+
+namespace {
+
+QString localPathOf(const QString& path)
+{
+    if (path.startsWith(QLatin1String("file://")))
+        return QUrl(path).toLocalFile();
+    return path;
+}
+
+} // namespace
+
+int Utils::deleteFile(const QString& path, bool permanently)
+{
+    const QString localPath = localPathOf(path);
+    if (permanently) {
+        const QFileInfo info(localPath);
+        if (!info.exists() && !info.isSymLink())
+            return DeleteSucceeded;
+        return QFile::remove(localPath) ? DeleteSucceeded : DeleteFailed;
+    }
+
+    QFile file(localPath);
+    if (file.moveToTrash())
+        return DeleteSucceeded;
+    // The program's own log is the caller's; this line is for the system's.
+    syslog(LOG_ERR, "Deleting file result:%d, new url %s, error %s:", 0, "(null)",
+           file.errorString().toLocal8Bit().constData());
+    return DeleteFailed;
+}
 
 bool Utils::updateLibraryFileHashes(const QJsonArray& checksums, LibraryFile* file)
 {
@@ -21,8 +56,16 @@ bool Utils::updateLibraryFileHashes(const QJsonArray& checksums, LibraryFile* fi
                                             QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     }
     qDebug().noquote() << "INFO: "
-             << QStringLiteral("File's checksums updated. File: %1. Checksums: ").arg(file->serverFileName())
-             << checksums;
+                       << QStringLiteral("File's checksums updated. File: %1. Checksums: ").arg(file->serverFileName())
+                       << checksums;
     file->setCryptographicHashesMap(hashes);
     return true;
+}
+
+bool Utils::validateCryptographicHash(const LibraryFile* file)
+{
+    if (!file)
+        return false;
+    const QMap<QString, QDateTime> hashes = file->cryptographicHashesMap();
+    return hashes.isEmpty() || hashes.contains(file->localFileHash());
 }
