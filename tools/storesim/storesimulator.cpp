@@ -406,6 +406,9 @@ bool StoreSimulator::start(quint16 port)
     // Enough threads for several clients with their six connections each and
     // a few slow transfers.
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // Headers and body leave in separate writes; without this the body would
+    // wait for the client's delayed acknowledgement of the headers.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000);
     server.set_keep_alive_timeout(5);
     server.set_pre_routing_handler([](const Request& req, Response&) {
