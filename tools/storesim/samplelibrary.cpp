@@ -267,6 +267,8 @@ SampleProduct SampleLibrary::makeProduct(int index) const
                 product.files[0].targetSize = large.size;
         }
     }
+    if (index < m_options.leadingFileSizes.size())
+        product.files[0].targetSize = m_options.leadingFileSizes.at(index);
     return product;
 }
 

@@ -69,6 +69,10 @@ public:
         bool exactChecksums = true;
         // Titles of up to about 200 characters.
         bool longTitles = false;
+        // Sizes of the first file of the first products, in product order,
+        // in place of their own sizes and of the large files (transfer
+        // benchmarks); empty: none.
+        QVector<qint64> leadingFileSizes;
     };
 
     // Which members of the product objects a listing holds: the library

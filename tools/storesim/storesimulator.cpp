@@ -290,6 +290,7 @@ struct StoreSimulator::Private
     const StoreAccount* accountByKey(const QString& key) const;
     const StoreAccount* accountByEmail(const QString& email) const;
     FileFaults faultsFor(int product, int file) const;
+    void computeChecksums(qint64 firstProduct, qint64 endProduct, qint64 bundleId = -1);
     QJsonObject fileTaskJson(const FileTask& task, const QSet<QString>& fields) const;
     QString siteUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port.load()); }
     static QMap<QString, QByteArray> formFields(const Request& req);
@@ -881,6 +882,26 @@ FileFaults StoreSimulator::Private::faultsFor(int product, int file) const
     return fileFaults.value(FileKey(p.productId, p.files.at(file).bundleId));
 }
 
+// Computes the checksums (contents' MD5) of products before a listing takes
+// the lock, so that other requests do not wait while large files are hashed.
+void StoreSimulator::Private::computeChecksums(qint64 firstProduct, qint64 endProduct, qint64 bundleId)
+{
+    if (!library.options().exactChecksums)
+        return;
+    QVector<SampleProduct> products;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (qint64 i = std::max<qint64>(firstProduct, 0); i < std::min<qint64>(endProduct, library.productCount()); ++i)
+            products.append(library.product(int(i)));
+    }
+    for (const SampleProduct& product : qAsConst(products)) {
+        for (const SampleFile& file : product.files) {
+            if (bundleId < 0 || file.bundleId == bundleId)
+                SampleContent::digest(product, file);
+        }
+    }
+}
+
 void StoreSimulator::Private::tokenRequest(const Request& req, Response& res)
 {
     const QString authorization = text(req.get_header_value("Authorization"));
@@ -956,10 +977,11 @@ void StoreSimulator::Private::libraryPage(const Request& req, Response& res)
     const SampleLibrary::Selection selection =
         SampleLibrary::Selection::fromQuery(param(req, "fields"), param(req, "embed"));
     const QString site = siteUrl();
+    const qint64 first = qint64(page - 1) * perPage;
+    computeChecksums(first, first + perPage);
 
     std::unique_lock<std::mutex> lock(mutex);
     QJsonArray products;
-    const qint64 first = qint64(page - 1) * perPage;
     const qint64 end = std::min<qint64>(first + perPage, library.productCount());
     for (qint64 i = first; i < end; ++i) {
         QJsonObject object = library.productJson(int(i), site, selection);
@@ -985,8 +1007,15 @@ void StoreSimulator::Private::titleInformation(const Request& req, Response& res
     if (olderServiceCustomer(req).isEmpty())
         return oldError(res, 401, QStringLiteral("Unauthorized"));
     const QString site = siteUrl();
+    const QString productId = text(req.matches[1].str());
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int index = library.indexOf(productId);
+        lock.unlock();
+        computeChecksums(index, index < 0 ? index : index + 1);
+    }
     std::unique_lock<std::mutex> lock(mutex);
-    const int index = library.indexOf(text(req.matches[1].str()));
+    const int index = library.indexOf(productId);
     if (index < 0) {
         lock.unlock();
         return oldError(res, 404, QStringLiteral("Product not found."));
@@ -1015,14 +1044,19 @@ QJsonObject StoreSimulator::Private::fileTaskJson(const FileTask& task, const QS
     QJsonObject object{{QStringLiteral("file_tasks_id"), task.id}};
     if (wanted("progress"))
         object.insert(QStringLiteral("progress"), task.pollsLeft == 0 ? QStringLiteral("Complete") : QStringLiteral("Processing"));
-    if (wanted("download_url")) {
+    const FileFaults faults = faultsFor(task.product, task.file);
+    if (wanted("download_url") && (task.pollsLeft == 0 || !faults.linkOnlyWhenComplete)) {
         const QString name = QString::fromLatin1(QUrl::toPercentEncoding(f.fileName));
-        object.insert(QStringLiteral("download_url"), siteUrl() + QStringLiteral("/downloads/%1/%2").arg(task.id, name));
+        QString url = (faults.linkOrigin.isEmpty() ? siteUrl() : faults.linkOrigin)
+            + QStringLiteral("/downloads/%1/%2").arg(task.id, name);
+        if (!faults.linkQuery.isEmpty())
+            url += QLatin1Char('?') + faults.linkQuery;
+        object.insert(QStringLiteral("download_url"), url);
     }
     if (wanted("last_modified"))
         object.insert(QStringLiteral("last_modified"), SampleLibrary::storeDateTime(f.lastModified));
     if (wanted("checksums")) {
-        const bool empty = faultsFor(task.product, task.file).emptyChecksums;
+        const bool empty = faults.emptyChecksums;
         object.insert(QStringLiteral("checksums"), empty ? QJsonArray() : library.checksumsJson(task.product, task.file));
     }
     if (wanted("filename"))
@@ -1041,6 +1075,13 @@ void StoreSimulator::Private::createFileTask(const Request& req, Response& res)
     bool bundleOk = false;
     const qint64 bundleId = param(req, "bundle_id").toLongLong(&bundleOk);
     const QSet<QString> fields = fieldSet(param(req, "fields"));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int index = library.indexOf(productId);
+        lock.unlock();
+        if (bundleOk)
+            computeChecksums(index, index < 0 ? index : index + 1, bundleId);
+    }
 
     std::unique_lock<std::mutex> lock(mutex);
     const int index = library.indexOf(productId);

@@ -73,6 +73,14 @@ struct FileFaults
     // How many transfers the transfer faults above (drop, range, length,
     // content, throttle) apply to; -1: every one.
     int transfers = -1;
+    // File-task replies give "download_url" only once the task is complete.
+    bool linkOnlyWhenComplete = false;
+    // The "download_url" of file tasks starts with this ("scheme://host:port")
+    // instead of the simulator's own address; empty: its own.
+    QString linkOrigin;
+    // A query the "download_url" carries (a signed link's token); the
+    // download itself does not read it.
+    QString linkQuery;
 };
 
 // A reply that replaces the own reply of one coming request.
