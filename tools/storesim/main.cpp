@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -53,8 +54,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption updateOption(QStringLiteral("offer-update"),
                                           QStringLiteral("Offer this client version in the update information."),
                                           QStringLiteral("version"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+                                           QStringLiteral("Print one line per request: method, path and status."));
     parser.addOptions({portOption, addressFileOption, productsOption, seedOption, smallOption, describedOption,
-                       longTitlesOption, updateOption});
+                       longTitlesOption, updateOption, verboseOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -86,6 +89,17 @@ int main(int argc, char* argv[])
     if (!store.start(quint16(port))) {
         err << "Cannot listen on 127.0.0.1:" << port << '\n';
         return 1;
+    }
+
+    // Nobody reads the request log here: keep it from growing for the whole run.
+    QTimer logTrimmer;
+    QObject::connect(&logTrimmer, &QTimer::timeout, &store, &StoreSimulator::clearRequestLog);
+    logTrimmer.start(10000);
+    if (parser.isSet(verboseOption)) {
+        QObject::connect(&store, &StoreSimulator::requestReceived, &app, [&out](const StoreRequest& request) {
+            out << request.method << ' ' << request.path << " -> " << request.status << '\n';
+            out.flush();
+        });
     }
 
     const QString address = store.baseUrl().toString();
