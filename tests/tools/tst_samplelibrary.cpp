@@ -27,6 +27,7 @@ private slots:
     void contentsMatchTheirListing();
     void pdfFilesOpenWithTheirText();
     void publisherUpdateChangesDateContentAndChecksum();
+    void leadingFileSizes();
     void largeLibraryWithDescribedChecksums();
     void coversAreImages();
 };
@@ -278,6 +279,18 @@ void TstSampleLibrary::publisherUpdateChangesDateContentAndChecksum()
     QCOMPARE(file.value("last_modified").toString(), SampleLibrary::storeDateTime(updated.lastModified));
     QCOMPARE(file.value("checksums").toArray().at(0).toObject().value("checksum_date").toString(),
              SampleLibrary::storeDate(updated.lastModified));
+}
+
+void TstSampleLibrary::leadingFileSizes()
+{
+    SampleLibrary::Options options = small(4);
+    options.leadingFileSizes = {100000, 3 * 1024 * 1024};
+    const SampleLibrary library(options);
+    const SampleLibrary plain(small(4));
+    QCOMPARE(library.fileSize(0, 0), qint64(100000));
+    QCOMPARE(library.fileSize(1, 0), qint64(3 * 1024 * 1024));
+    QCOMPARE(library.fileSize(2, 0), plain.fileSize(2, 0));
+    QCOMPARE(library.product(0).title, plain.product(0).title);
 }
 
 void TstSampleLibrary::largeLibraryWithDescribedChecksums()

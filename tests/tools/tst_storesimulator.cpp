@@ -81,6 +81,8 @@ private slots:
     void titleInformation();
     void fileTaskPolling_data();
     void fileTaskPolling();
+    void downloadLinkShapes_data();
+    void downloadLinkShapes();
     void resumedDownloadGivesTheSameBytes_data();
     void resumedDownloadGivesTheSameBytes();
     void rangeBeyondTheEnd();
@@ -507,6 +509,52 @@ void TstStoreSimulator::fileTaskPolling()
                                                                           : QStringLiteral("Processing"));
     QCOMPARE(progress, expected);
     QCOMPARE(download(task.value("download_url").toString()).status, pollsBeforeComplete < 0 ? 404 : 200);
+}
+
+void TstStoreSimulator::downloadLinkShapes_data()
+{
+    QTest::addColumn<bool>("onlyWhenComplete");
+    QTest::addColumn<QString>("origin"); // "localhost": http://localhost:<port>
+    QTest::addColumn<QString>("query");
+
+    QTest::newRow("link only once complete") << true << QString() << QString();
+    QTest::newRow("another origin") << false << QStringLiteral("localhost") << QString();
+    QTest::newRow("signed link") << false << QString() << QStringLiteral("token=a%2Bb&expires=1700000000");
+}
+
+void TstStoreSimulator::downloadLinkShapes()
+{
+    QFETCH(bool, onlyWhenComplete);
+    QFETCH(QString, origin);
+    QFETCH(QString, query);
+    TestStore store(TestStore::smallLibrary(1));
+    const StoreTokens tokens = store.signIn();
+    const SampleProduct sample = store->products().first();
+    FileFaults faults;
+    faults.pollsBeforeComplete = 1;
+    faults.linkOnlyWhenComplete = onlyWhenComplete;
+    if (origin == QLatin1String("localhost"))
+        faults.linkOrigin = QStringLiteral("http://localhost:%1").arg(store->port());
+    faults.linkQuery = query;
+    store->setFileFaults(sample.productId, sample.files.first().bundleId, faults);
+
+    const QJsonObject task = createTask(store, tokens, sample, 0);
+    QCOMPARE(task.contains("download_url"), !onlyWhenComplete);
+    const QString poll = QStringLiteral("/file_tasks/%1?%2,filename").arg(task.value("file_tasks_id").toString(), TaskFields);
+    const QJsonObject first = older(store, "GET", poll, tokens).message().toObject();
+    QCOMPARE(first.value("progress").toString(), QStringLiteral("Processing"));
+    QCOMPARE(first.contains("download_url"), !onlyWhenComplete);
+    const QJsonObject complete = older(store, "GET", poll, tokens).message().toObject();
+    QCOMPARE(complete.value("progress").toString(), QStringLiteral("Complete"));
+    const QString link = complete.value("download_url").toString();
+    QVERIFY(link.startsWith(faults.linkOrigin.isEmpty() ? store.baseUrl().toString() : faults.linkOrigin));
+    if (!query.isEmpty())
+        QVERIFY(link.endsWith(QLatin1Char('?') + query));
+
+    const Reply body = download(link);
+    QCOMPARE(body.status, 200);
+    QCOMPARE(md5(body.body), store->fileChecksum(sample.productId, sample.files.first().bundleId));
+    QCOMPARE(store->requests(QStringLiteral("/downloads/")).first().query, query.toLatin1());
 }
 
 void TstStoreSimulator::resumedDownloadGivesTheSameBytes_data()
