@@ -54,7 +54,27 @@ NetworkReplyWrapper::NetworkReplyWrapper(RemoteAPIType type, const QNetworkReque
 {
 }
 
+NetworkReplyWrapper::NetworkReplyWrapper(RemoteAPIType type, HTTP::RequestMethod method, const QString& description)
+    : m_type(type),
+      m_method(method),
+      m_description(description),
+      m_logHeaders(false),
+      m_renewalAllowed(false),
+      m_carriesCredentials(false),
+      m_withoutAuthorization(true)
+{
+}
+
 NetworkReplyWrapper::~NetworkReplyWrapper() = default;
+
+NetworkReplyWrapper* NetworkReplyWrapper::refused(RemoteAPIType type, HTTP::RequestMethod method,
+                                                  const QString& description, const QString& reason)
+{
+    auto* wrapper = new NetworkReplyWrapper(type, method, description);
+    qDebug().nospace().noquote() << "ERROR: " << "WebAPI: " << description << " request not sent: " << reason;
+    wrapper->deliverLater(false, formatError(0, reason, QNetworkReply::ProtocolInvalidOperationError, 0));
+    return wrapper;
+}
 
 QJsonValue NetworkReplyWrapper::formatError(int status, const QString& message, int code, int id)
 {

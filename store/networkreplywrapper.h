@@ -46,6 +46,12 @@ public:
     // {"error": {"status", "message", "code", "id"}}
     static QJsonValue formatError(int status, const QString& message, int code, int id);
 
+    // A request that is never sent (its address or body would carry a value
+    // that is not what the store expects): it fails with the error object of
+    // status 0 and the reason once control returns to the event loop.
+    static NetworkReplyWrapper* refused(RemoteAPIType type, HTTP::RequestMethod method, const QString& description,
+                                        const QString& reason);
+
     // Every request fails when no byte arrives for this many milliseconds:
     // a stalled connection must not hold a refresh or a download slot for ever.
     static constexpr int defaultTransferTimeout = 60000;
@@ -71,6 +77,8 @@ private slots:
 
 private:
     friend class RemoteAPI;
+
+    NetworkReplyWrapper(RemoteAPIType type, HTTP::RequestMethod method, const QString& description);
 
     void doRequest();
     QNetworkReply* sendCustomRequest(QNetworkAccessManager* manager);

@@ -1,5 +1,6 @@
 #include "remoteapi.h"
 
+#include "applicationcontext.h"
 #include "credentialstore.h"
 #include "keychaincredentialstore.h"
 #include "l10n.h"
@@ -8,9 +9,14 @@
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 const QString RemoteAPI::appKeyEntry = QStringLiteral("login/appKey");
 const QString RemoteAPI::accessTokenEntry = QStringLiteral("login/access_token");
@@ -31,6 +37,39 @@ const QString tokenPath = QStringLiteral("/token?fields=first_name,last_name,cus
 QString stringMember(const QJsonObject& object, const QString& name)
 {
     return object.value(name).toString();
+}
+
+// The error list's type of a failed library refresh.
+constexpr int refreshLibraryError = 3;
+
+const QString libraryPath = QStringLiteral(
+    "/customers/%1/products?page=%2&per_page=%3&include_archived=0"
+    "&fields=products_name,cover_url_fullsize,date_purchased,products_filesize,publishers_name,products_thumbnail100"
+    "&embed=files.filename,files.last_modified,files.checksums,files.raw_filesize_bytes,filters.filters_name,"
+    "filters.filters_id,filters.parent_id");
+const QString fileTaskFields = QStringLiteral("last_modified,download_url,file_tasks_id,progress,checksums");
+
+// An id as a path segment or query value. Valid ids are digits, which stay as
+// they are; the encoding keeps anything else from changing the address.
+QString encoded(const QString& id)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+// A valid id as a JSON number: its digits without leading zeros. Written as
+// text, not through a double, so that every digit of a long id is kept.
+QByteArray jsonNumber(const QString& id)
+{
+    QByteArray digits = id.toLatin1();
+    int zeros = 0;
+    while (zeros < digits.size() - 1 && digits.at(zeros) == '0')
+        ++zeros;
+    return digits.mid(zeros);
+}
+
+QByteArray compactJson(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -342,6 +381,14 @@ void RemoteAPI::onGetKeyReplyFinished(bool success, const QJsonValue& message)
 
 void RemoteAPI::doLogout()
 {
+    // No page of this account may reach the library any more, not even as a
+    // failure (a page waiting for a renewal fails below).
+    if (NetworkReplyWrapper* page = m_pageRequest.data()) {
+        m_pageRequest = nullptr;
+        disconnect(page, nullptr, this, nullptr);
+        page->abort();
+    }
+
     std::vector<TokenRequest> tokenRequests;
     tokenRequests.swap(m_tokenRequests);
     m_pendingTokenRequest = nullptr;
@@ -378,4 +425,275 @@ void RemoteAPI::doLogout()
         if (request)
             request->onRefreshTokenFailed();
     }
+
+    // The refresh ends only now, so that the reactions to the sign-out above
+    // still find it running.
+    stopRefreshing();
+}
+
+bool RemoteAPI::isValidId(const QString& id)
+{
+    if (id.isEmpty() || id.size() > 18)
+        return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+NetworkReplyWrapper* RemoteAPI::send(RemoteAPIType type, HTTP::RequestMethod method, const QString& path,
+                                     ContentTypeHeader contentType, const QByteArray& body,
+                                     const QString& description, bool logHeaders)
+{
+    const QString& token = type == OldApi ? m_accessToken : m_jwt;
+    const QNetworkRequest request = createRequest(type, token, path, contentType);
+    return new NetworkReplyWrapper(type, request, method, body, description, true, logHeaders);
+}
+
+NetworkReplyWrapper* RemoteAPI::refuseInvalidId(RemoteAPIType type, HTTP::RequestMethod method, const QString& id,
+                                                const QString& description)
+{
+    // Ids come from the store and the cache; one that is no number must not
+    // steer the request to another resource of the user's account.
+    return NetworkReplyWrapper::refused(type, method, description,
+                                        QStringLiteral("Invalid id \"%1\"").arg(id.left(40)));
+}
+
+// --- library paging ------------------------------------------------------------
+
+void RemoteAPI::refreshLibrary(int page)
+{
+    if (page < 1 || m_currentPage < page - 1)
+        return;
+    if (page == 1) {
+        // A refresh that starts again: the pages and the outcome of the
+        // earlier one no longer count.
+        ++m_refreshSerial;
+        m_refreshEnding = false;
+    }
+    if (NetworkReplyWrapper* earlier = m_pageRequest.data()) {
+        m_pageRequest = nullptr;
+        disconnect(earlier, nullptr, this, nullptr);
+        earlier->abort();
+    }
+    m_currentPage = page;
+
+    const QString description = QStringLiteral("Refresh library");
+    NetworkReplyWrapper* request =
+        isValidId(m_customerId)
+            ? send(OldApi, HTTP::GET,
+                   libraryPath.arg(encoded(m_customerId), QString::number(page), QString::number(booksPerPage())), Json,
+                   QByteArray(), description)
+            : refuseInvalidId(OldApi, HTTP::GET, m_customerId, description);
+    m_pageRequest = request;
+    connect(request, &NetworkReplyWrapper::replyFinished, this,
+            [this, request](bool success, const QJsonValue& message) {
+                onLibraryPageReplyFinished(request, success, message);
+            });
+    settleRefreshing();
+}
+
+void RemoteAPI::onLibraryPageReplyFinished(NetworkReplyWrapper* request, bool success, const QJsonValue& message)
+{
+    if (request != m_pageRequest)
+        return; // a page of a refresh that has started again since
+    m_pageRequest = nullptr;
+
+    if (!success) {
+        qDebug().nospace() << "ERROR: " << "WebAPI: Library refresh failed. Reply: " << message;
+        m_currentPage = 0;
+        finishPaging(false);
+        if (ApplicationContext* context = ApplicationContext::instance())
+            context->notifyError(refreshLibraryError, QString(), -1);
+        return;
+    }
+
+    qDebug().nospace() << "INFO: " << "WebAPI: Library refresh succeeded. Reply: " << message;
+    const int page = m_currentPage;
+    const quint64 serial = m_refreshSerial;
+    const QJsonArray products = message.toArray();
+    if (!products.isEmpty())
+        emit titlesRefreshResult(page, products);
+    // A receiver may have started the refresh again or signed out.
+    if (serial != m_refreshSerial || page != m_currentPage || m_pageRequest)
+        return;
+
+    if (message.isArray() && products.size() == booksPerPage()) {
+        qDebug().nospace() << "INFO: " << "WebAPI: Library refresh: getting next page";
+        refreshLibrary(page + 1);
+        return;
+    }
+    m_currentPage = 0;
+    finishPaging(true);
+}
+
+void RemoteAPI::finishPaging(bool success)
+{
+    m_refreshEnding = true;
+    m_refreshSucceeded = success;
+    settleRefreshing();
+}
+
+void RemoteAPI::settleRefreshing()
+{
+    if (isRefreshing()) {
+        if (!m_announcedRefreshing) {
+            m_announcedRefreshing = true;
+            emit isRefreshingChanged(true);
+        }
+        return;
+    }
+    // The refresh ends when its paging has ended and the title information
+    // requested meanwhile has come back, with the paging's outcome.
+    const bool ending = std::exchange(m_refreshEnding, false);
+    if (ending)
+        qDebug().nospace() << "INFO: " << "WebAPI: Library refresh finished";
+    if (m_announcedRefreshing) {
+        m_announcedRefreshing = false;
+        emit isRefreshingChanged(false);
+    }
+    if (ending)
+        emit refreshLibraryFinished(m_refreshSucceeded);
+}
+
+void RemoteAPI::stopRefreshing()
+{
+    ++m_refreshSerial;
+    if (m_currentPage > 0) {
+        m_currentPage = 0;
+        m_refreshEnding = true;
+    }
+    if (m_refreshEnding)
+        m_refreshSucceeded = false;
+    // Title information of the account is given up: its requests fail now.
+    const std::vector<QPointer<NetworkReplyWrapper>> titleInfo = m_titleInfoRequests;
+    for (const QPointer<NetworkReplyWrapper>& request : titleInfo) {
+        if (request)
+            request->abort();
+    }
+    settleRefreshing();
+}
+
+// --- title information ---------------------------------------------------------
+
+NetworkReplyWrapper* RemoteAPI::getTitleInfo(const QString& productId)
+{
+    const QString description = QStringLiteral("Get title info");
+    NetworkReplyWrapper* request =
+        isValidId(productId)
+            ? send(OldApi, HTTP::GET, QStringLiteral("/products/") + encoded(productId), Json, QByteArray(),
+                   description)
+            : refuseInvalidId(OldApi, HTTP::GET, productId, description);
+    ++m_titleInfoCount;
+    m_titleInfoRequests.emplace_back(request);
+    connect(request, &NetworkReplyWrapper::replyFinished, this,
+            [this, request]() { onLibraryInfoReplyFinished(request); });
+    settleRefreshing();
+    return request;
+}
+
+void RemoteAPI::onLibraryInfoReplyFinished(NetworkReplyWrapper* request)
+{
+    const auto found = std::find(m_titleInfoRequests.begin(), m_titleInfoRequests.end(), request);
+    if (found == m_titleInfoRequests.end())
+        return;
+    m_titleInfoRequests.erase(found);
+    // Counted down once the caller has had the reply too: a refresh that
+    // waits for this request ends only after its information is merged.
+    QTimer::singleShot(0, this, [this]() {
+        if (m_titleInfoCount > 0 && --m_titleInfoCount == 0)
+            qDebug().nospace() << "INFO: " << "WebAPI: onLibraryInfoReplyFinished";
+        settleRefreshing();
+    });
+}
+
+// --- file tasks ----------------------------------------------------------------
+
+NetworkReplyWrapper* RemoteAPI::requestDownloadLink(const QByteArray& productId, const QByteArray& bundleId)
+{
+    const QString description = QStringLiteral("Download link");
+    const QString product = QString::fromLatin1(productId);
+    const QString bundle = QString::fromLatin1(bundleId);
+    if (!isValidId(product))
+        return refuseInvalidId(OldApi, HTTP::POST, product, description);
+    if (!isValidId(bundle))
+        return refuseInvalidId(OldApi, HTTP::POST, bundle, description);
+    const QByteArray body = "products_id=" + QUrl::toPercentEncoding(product) + "&bundle_id="
+                            + QUrl::toPercentEncoding(bundle);
+    return send(OldApi, HTTP::POST, QStringLiteral("/file_tasks?fields=") + fileTaskFields, FormUrlEncoded, body,
+                description, true);
+}
+
+NetworkReplyWrapper* RemoteAPI::requestLinkProgress(const QString& fileTasksId)
+{
+    const QString description = QStringLiteral("Download link");
+    if (!isValidId(fileTasksId))
+        return refuseInvalidId(OldApi, HTTP::GET, fileTasksId, description);
+    return send(OldApi, HTTP::GET,
+                QStringLiteral("/file_tasks/%1?fields=%2,filename").arg(encoded(fileTasksId), fileTaskFields), None,
+                QByteArray(), description);
+}
+
+// --- collections -----------------------------------------------------------------
+
+NetworkReplyWrapper* RemoteAPI::requestCollections()
+{
+    return send(NewApi, HTTP::GET, QStringLiteral("product_lists?page=1&pageSize=65536"), Json, QByteArray(),
+                QStringLiteral("Download collections"));
+}
+
+NetworkReplyWrapper* RemoteAPI::requestNewCollectionId(const QString& name)
+{
+    return send(NewApi, HTTP::POST, QStringLiteral("product_lists"), Json,
+                compactJson(QJsonObject{{QStringLiteral("name"), name}}), QStringLiteral("New collection ID"));
+}
+
+NetworkReplyWrapper* RemoteAPI::renameCollection(const QString& id, const QString& name)
+{
+    const QString description = QStringLiteral("Rename of collection");
+    if (!isValidId(id))
+        return refuseInvalidId(NewApi, HTTP::PATCH, id, description);
+    const QJsonObject body{
+        {QStringLiteral("data"),
+         QJsonObject{{QStringLiteral("attributes"), QJsonObject{{QStringLiteral("name"), name}}}}}};
+    return send(NewApi, HTTP::PATCH, QStringLiteral("product_lists/") + encoded(id), VndApiJson, compactJson(body),
+                description);
+}
+
+NetworkReplyWrapper* RemoteAPI::removeCollection(const QString& id)
+{
+    const QString description = QStringLiteral("Remove collection");
+    if (!isValidId(id))
+        return refuseInvalidId(NewApi, HTTP::DELETE, id, description);
+    return send(NewApi, HTTP::DELETE, QStringLiteral("product_lists/") + encoded(id), Json, QByteArray(),
+                description);
+}
+
+NetworkReplyWrapper* RemoteAPI::addProductToCollection(const QString& listId, const QString& productId)
+{
+    const QString description = QStringLiteral("Add product to collection");
+    if (!isValidId(listId))
+        return refuseInvalidId(NewApi, HTTP::POST, listId, description);
+    if (!isValidId(productId))
+        return refuseInvalidId(NewApi, HTTP::POST, productId, description);
+    // The store takes both ids as numbers, product first, in this exact form.
+    const QByteArray body =
+        "{\"productId\":" + jsonNumber(productId) + ", \"productListId\":" + jsonNumber(listId) + '}';
+    return send(NewApi, HTTP::POST, QStringLiteral("product_list_items"), Json, body, description);
+}
+
+NetworkReplyWrapper* RemoteAPI::removeProductFromCollection(const QString& itemId)
+{
+    const QString description = QStringLiteral("Remove product from collection");
+    if (!isValidId(itemId))
+        return refuseInvalidId(NewApi, HTTP::DELETE, itemId, description);
+    return send(NewApi, HTTP::DELETE, QStringLiteral("product_list_items/") + encoded(itemId), Json, QByteArray(),
+                description);
+}
+
+NetworkReplyWrapper* RemoteAPI::requestCollectionProducts(const QString& listId)
+{
+    const QString description = QStringLiteral("Collection products");
+    if (!isValidId(listId))
+        return refuseInvalidId(NewApi, HTTP::GET, listId, description);
+    return send(NewApi, HTTP::GET,
+                QStringLiteral("/product_list_items?page=1&pageSize=65536&productListId=") + encoded(listId), Json,
+                QByteArray(), description);
 }

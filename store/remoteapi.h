@@ -3,6 +3,7 @@
 #include "httprequestmethod.h"
 #include "remoteapitype.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QNetworkRequest>
 #include <QObject>
@@ -18,12 +19,18 @@ class QNetworkAccessManager;
 
 // The store client: the login state with its credentials, and one operation
 // per thing the program asks of the store. Lives on the GUI thread.
+//
+// Sign-in and the library paging answer through the client's own signals;
+// every other operation returns its request, whose replyFinished the caller
+// connects to (the request deletes itself after delivering). An id that is
+// not a decimal number is never sent: its request fails from the event loop.
 class RemoteAPI final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RemoteAPI)
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
     Q_PROPERTY(QString nameSurname READ nameSurname WRITE setNameSurname NOTIFY nameSurnameChanged)
+    Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
 
 public:
     enum ContentTypeHeader
@@ -84,6 +91,30 @@ public:
     // How many times the user has signed out in this run.
     quint64 sessionId() const { return m_sessionId; }
 
+    // The library paging: asks for the page and, while pages come back full,
+    // for the next one. Goes ahead only when the page being requested is at
+    // least page - 1, so a refresh starts from idle or from its page 1 again.
+    Q_INVOKABLE void refreshLibrary(int page = 1);
+    // True while a library page or title information is requested.
+    bool isRefreshing() const { return m_currentPage > 0 || m_titleInfoCount > 0; }
+    // The page being requested; 0 while no refresh pages.
+    int currentPage() const { return m_currentPage; }
+
+    NetworkReplyWrapper* getTitleInfo(const QString& productId);
+    NetworkReplyWrapper* requestDownloadLink(const QByteArray& productId, const QByteArray& bundleId);
+    NetworkReplyWrapper* requestLinkProgress(const QString& fileTasksId);
+    NetworkReplyWrapper* requestCollections();
+    NetworkReplyWrapper* requestNewCollectionId(const QString& name);
+    NetworkReplyWrapper* renameCollection(const QString& id, const QString& name);
+    NetworkReplyWrapper* removeCollection(const QString& id);
+    NetworkReplyWrapper* addProductToCollection(const QString& listId, const QString& productId);
+    NetworkReplyWrapper* removeProductFromCollection(const QString& itemId);
+    NetworkReplyWrapper* requestCollectionProducts(const QString& listId);
+
+    // A store id as the services take it: ASCII digits only (at most 19, so
+    // that it is also a valid JSON number when it has no leading zero).
+    static bool isValidId(const QString& id);
+
 signals:
     void loginSucceeded();
     void loginFailed();
@@ -93,6 +124,13 @@ signals:
     void validationLoginFailed(QString message);
     void nameSurnameChanged();
     void loggedInChanged();
+
+    // One non-empty page of products, in page order within a refresh.
+    void titlesRefreshResult(int page, QJsonArray products);
+    // Once per refresh, after the last page (or a failure or a sign-out) and
+    // after the title information requested meanwhile has come back.
+    void refreshLibraryFinished(bool success);
+    void isRefreshingChanged(bool isRefreshing);
 
 private:
     friend class NetworkReplyWrapper;
@@ -116,6 +154,25 @@ private:
     QByteArray currentAuthorization(RemoteAPIType type) const;
     NetworkReplyWrapper* sendSignInForm(RemoteAPIType type, const QString& path, const QByteArray& body,
                                         const QString& description, bool renewalAllowed, bool carriesCredentials);
+    // A request of a store operation: the current token of the service,
+    // renewal on a 401.
+    NetworkReplyWrapper* send(RemoteAPIType type, HTTP::RequestMethod method, const QString& path,
+                              ContentTypeHeader contentType, const QByteArray& body, const QString& description,
+                              bool logHeaders = false);
+    // The request that fails without being sent, for an id that is not one.
+    static NetworkReplyWrapper* refuseInvalidId(RemoteAPIType type, HTTP::RequestMethod method, const QString& id,
+                                                const QString& description);
+
+    void onLibraryPageReplyFinished(NetworkReplyWrapper* request, bool success, const QJsonValue& message);
+    void onLibraryInfoReplyFinished(NetworkReplyWrapper* request);
+    // Ends the paging with its outcome; the end is announced once nothing
+    // else is in flight.
+    void finishPaging(bool success);
+    // Announces a change of isRefreshing, and the end of a refresh when its
+    // paging has ended and the last title information has come back.
+    void settleRefreshing();
+    // Sign-out: no page may arrive any more, title information is given up.
+    void stopRefreshing();
 
     QPointer<QNetworkAccessManager> m_manager;
     QPointer<NetworkReplyWrapper> m_pendingTokenRequest; // the latest token request
@@ -127,4 +184,14 @@ private:
     QString m_nameSurname;
     std::unique_ptr<CredentialStore> m_credentials;
     quint64 m_sessionId = 0;
+
+    // Library paging.
+    int m_currentPage = 0;
+    QPointer<NetworkReplyWrapper> m_pageRequest; // the one page reply that counts
+    quint64 m_refreshSerial = 0;                 // raised when a refresh starts again or is stopped
+    bool m_refreshEnding = false;                // the paging has ended; its outcome waits
+    bool m_refreshSucceeded = false;
+    bool m_announcedRefreshing = false;          // the value isRefreshingChanged last carried
+    int m_titleInfoCount = 0;
+    std::vector<QPointer<NetworkReplyWrapper>> m_titleInfoRequests;
 };
