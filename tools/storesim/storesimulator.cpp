@@ -16,7 +16,6 @@
 #include <QMessageAuthenticationCode>
 #include <QTimer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <arpa/inet.h>
 #include <dirent.h>
