@@ -705,13 +705,17 @@ void tst_RemoteAPI::abortWhileWaitingForRenewalDoesNothing()
     MessageCapture log;
     QPointer<NetworkReplyWrapper> guard(request);
     bool aborted = false;
-    log.whenLogged(QStringLiteral("Renovate token"), [guard, &aborted]() {
+    int finishedAtAbort = -1;
+    log.whenLogged(QStringLiteral("Renovate token"), [guard, &aborted, &finished, &finishedAtAbort]() {
+        // Read here: on loopback the renewal and the resend may well be over
+        // before the test's wait loop looks again.
+        finishedAtAbort = finished.count();
         if (guard)
             guard->abort();
         aborted = true;
     });
     QTRY_VERIFY(aborted);
-    QCOMPARE(finished.count(), 0);
+    QCOMPARE(finishedAtAbort, 0);
     // The renewal goes on and the request is answered once.
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(finished.at(0).at(0).toBool());
