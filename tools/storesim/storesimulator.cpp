@@ -331,6 +331,8 @@ struct StoreSimulator::Private
     QHash<FileKey, FileFaults> fileFaults;
     QList<ReplyFault> replyFaults;
     QList<StoreCollection> collections;
+    bool hasListedProducts = false;
+    QJsonArray listedProducts;
     qint64 nextListId = 8101;
     qint64 nextItemId = 550001;
     QString updateVersion = QString::fromLatin1(ClientVersion);
@@ -551,6 +553,29 @@ void StoreSimulator::expireJwts()
 SampleLibrary::Options StoreSimulator::libraryOptions() const
 {
     return d->library.options();
+}
+
+QJsonObject StoreSimulator::productJson(int index) const
+{
+    const QString site = d->siteUrl();
+    std::unique_lock<std::mutex> lock(d->mutex);
+    if (index < 0 || index >= d->library.productCount())
+        return QJsonObject();
+    return d->library.productJson(index, site);
+}
+
+void StoreSimulator::setListedProducts(const QJsonArray& products)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->hasListedProducts = true;
+    d->listedProducts = products;
+}
+
+void StoreSimulator::clearListedProducts()
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->hasListedProducts = false;
+    d->listedProducts = QJsonArray();
 }
 
 QVector<SampleProduct> StoreSimulator::products() const
@@ -977,6 +1002,17 @@ void StoreSimulator::Private::libraryPage(const Request& req, Response& res)
         SampleLibrary::Selection::fromQuery(param(req, "fields"), param(req, "embed"));
     const QString site = siteUrl();
     const qint64 first = qint64(page - 1) * perPage;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (hasListedProducts) {
+            QJsonArray products;
+            const qint64 end = std::min<qint64>(first + perPage, listedProducts.size());
+            for (qint64 i = first; i < end; ++i)
+                products.append(listedProducts.at(int(i)));
+            lock.unlock();
+            return oldSuccess(res, products);
+        }
+    }
     computeChecksums(first, first + perPage);
 
     std::unique_lock<std::mutex> lock(mutex);

@@ -3,6 +3,8 @@
 #include "samplelibrary.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QMetaType>
 #include <QObject>
@@ -161,6 +163,14 @@ public:
     // The library as it is now (publisher's updates included).
     SampleLibrary::Options libraryOptions() const;
     QVector<SampleProduct> products() const;
+    // The product at the index as a library page lists it, every field included.
+    QJsonObject productJson(int index) const;
+    // The library pages list these product objects, paged as the library is,
+    // in place of the sample library's: listings that the sample library never
+    // gives (a product without files, an id sent as a number, one id twice).
+    // Title information and downloads still come from the sample library.
+    void setListedProducts(const QJsonArray& products);
+    void clearListedProducts();
     // A default-constructed product when the id is unknown.
     SampleProduct product(const QString& productId) const;
     // The file's listed content and checksum (without faults).
