@@ -750,7 +750,7 @@ void TstStoreSimulator::replyFaults_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("body"); // ReplyFault::Body
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QString>("expectedKind"); // "older", "newer", "empty", "html", "redirect"
+    QTest::addColumn<QString>("expectedKind"); // "older", "newer", "empty", "array", "html", "redirect"
 
     const QString library = QStringLiteral("/api/v1/customers/48151/products?page=1&per_page=10");
     const QString lists = QStringLiteral("/api/vBeta/product_lists");
@@ -759,6 +759,7 @@ void TstStoreSimulator::replyFaults_data()
     QTest::newRow("500 with JSON") << 500 << int(ReplyFault::Body::Json) << library << "older";
     QTest::newRow("500 without body") << 500 << int(ReplyFault::Body::Empty) << library << "empty";
     QTest::newRow("502 HTML page") << 502 << int(ReplyFault::Body::Html) << lists << "html";
+    QTest::newRow("500 with a JSON array") << 500 << int(ReplyFault::Body::JsonArray) << library << "array";
     QTest::newRow("redirect") << 302 << int(ReplyFault::Body::Empty) << library << "redirect";
 }
 
@@ -789,6 +790,8 @@ void TstStoreSimulator::replyFaults()
     } else if (expectedKind == "empty" || expectedKind == "redirect") {
         QVERIFY(reply.body.isEmpty());
         QCOMPARE(reply.header("content-length"), QByteArray("0"));
+    } else if (expectedKind == "array") {
+        QVERIFY(reply.json().isArray());
     } else if (expectedKind == "html") {
         QVERIFY(reply.header("content-type").startsWith("text/html"));
         QVERIFY(QJsonDocument::fromJson(reply.body).isNull());
