@@ -24,12 +24,18 @@ DataMigrationProvider::DataMigrationProvider(const Settings* settings, std::uniq
             &DataMigrationProvider::onDataMigrationTaskEnded);
     connect(m_step.get(), &DataMigration::dataMigratingStarted, this,
             &DataMigrationProvider::onDataMigrationTaskNeeded);
+    connect(
+        m_thread.get(), &QThread::finished, this, [this] { const std::lock_guard<std::mutex> mark(m_threadEnd); },
+        Qt::DirectConnection);
 }
 
 DataMigrationProvider::~DataMigrationProvider()
 {
     m_thread->quit();
     m_thread->wait();
+    {
+        const std::lock_guard<std::mutex> mark(m_threadEnd);
+    }
     m_step.reset();
     m_thread.reset();
 }

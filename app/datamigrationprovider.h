@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <memory>
+#include <mutex>
 
 class DataMigration;
 class QThread;
@@ -38,4 +39,8 @@ private:
     // The step is deleted before its thread, after the thread has stopped.
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<DataMigration> m_step;
+    // Taken by the migration thread as it ends and by the destructor after
+    // waiting for it: QThread::wait() synchronises through futexes that
+    // ThreadSanitizer does not see, this standard mutex it does.
+    std::mutex m_threadEnd;
 };

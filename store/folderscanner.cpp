@@ -71,6 +71,9 @@ void FolderScanner::run(const FolderScannerInfo& info, const QString& folder, bo
     connect(task, &FolderScannerTask::fileFound, this, &FolderScanner::onFileFound);
     connect(task, &FolderScannerTask::localLastModifiedFound, this, &FolderScanner::onLocalLastModifiedFound);
     connect(thread, &QThread::finished, this, &FolderScanner::cleanUp);
+    connect(
+        thread, &QThread::finished, this, [this] { const std::lock_guard<std::mutex> mark(m_threadEnd); },
+        Qt::DirectConnection);
 
     // Started at the lowest priority at once: lowering it afterwards races
     // with a scan that has already ended.
@@ -86,22 +89,25 @@ void FolderScanner::cancel()
     qDebug() << "INFO: " << "FolderScanner: Canceling scanning " << m_folder << " for known files";
     m_task->cancel();
     ++m_scan;
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
+    waitForThread();
     m_task.reset();
     qDebug() << "INFO: " << "FolderScanner: Canceled scanning " << m_folder << " for known files";
 }
 
 void FolderScanner::stopThread()
 {
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-    }
+    waitForThread();
     m_task.reset();
     m_thread.reset();
+}
+
+void FolderScanner::waitForThread()
+{
+    if (!m_thread)
+        return;
+    m_thread->quit();
+    m_thread->wait();
+    const std::lock_guard<std::mutex> mark(m_threadEnd);
 }
 
 void FolderScanner::setScanning(bool scanning)

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class FolderScannerTask;
 struct FolderScannerReport;
@@ -58,12 +59,18 @@ private slots:
 private:
     bool isCurrent(const FolderScannerReport& report) const;
     void stopThread();
+    // Waits for the scan thread to end and takes its end mark.
+    void waitForThread();
 
     QString m_folder;
     QElapsedTimer m_elapsed;
     // The task is deleted before its thread.
     std::unique_ptr<QThread> m_thread;
     std::unique_ptr<FolderScannerTask> m_task;
+    // Taken by the scan thread as it ends and by this thread after waiting
+    // for it: QThread::wait() synchronises through futexes that
+    // ThreadSanitizer does not see, this standard mutex it does.
+    std::mutex m_threadEnd;
     // Numbers the scans; reports of any other scan than the current one are
     // dropped. A cancel moves it on too.
     quint64 m_scan = 0;

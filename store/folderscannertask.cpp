@@ -7,9 +7,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPair>
-#include <QReadLocker>
 #include <QVector>
-#include <QWriteLocker>
+
+#include <mutex>
 
 FolderScannerTask::FolderScannerTask(const FolderScannerTaskData& data, quint64 scan)
     : m_data(data)
@@ -21,25 +21,25 @@ FolderScannerTask::~FolderScannerTask() = default;
 
 bool FolderScannerTask::isRunning() const
 {
-    QReadLocker locker(&m_runningLock);
+    const std::shared_lock<std::shared_mutex> locker(m_runningLock);
     return m_running;
 }
 
 bool FolderScannerTask::isCancelled() const
 {
-    QReadLocker locker(&m_cancelledLock);
+    const std::shared_lock<std::shared_mutex> locker(m_cancelledLock);
     return m_cancelled;
 }
 
 void FolderScannerTask::cancel()
 {
-    QWriteLocker locker(&m_cancelledLock);
+    const std::lock_guard<std::shared_mutex> locker(m_cancelledLock);
     m_cancelled = true;
 }
 
 void FolderScannerTask::setRunning(bool running)
 {
-    QWriteLocker locker(&m_runningLock);
+    const std::lock_guard<std::shared_mutex> locker(m_runningLock);
     m_running = running;
 }
 

@@ -7,8 +7,9 @@
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
-#include <QReadWriteLock>
 #include <QString>
+
+#include <shared_mutex>
 
 class LibraryFile;
 
@@ -82,10 +83,12 @@ private:
     const quint64 m_scan;
     QByteArray m_block;
 
-    // Guards m_running. Never held while m_cancelledLock is taken.
-    mutable QReadWriteLock m_runningLock{QReadWriteLock::Recursive};
+    // Read-write locks of the standard library, which ThreadSanitizer sees;
+    // nothing takes them twice. Neither is held while the other is taken.
+    // Guards m_running.
+    mutable std::shared_mutex m_runningLock;
     bool m_running = false;
-    // Guards m_cancelled. Never held while m_runningLock is taken.
-    mutable QReadWriteLock m_cancelledLock{QReadWriteLock::Recursive};
+    // Guards m_cancelled.
+    mutable std::shared_mutex m_cancelledLock;
     bool m_cancelled = false;
 };

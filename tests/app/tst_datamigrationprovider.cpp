@@ -5,7 +5,7 @@
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
-#include "testapplicationcontext.h"
+#include "scantestcontext.h"
 
 #include "../store/messagecapture.h"
 
@@ -77,7 +77,7 @@ private:
     bool waitForScans(int count);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TestApplicationContext> m_context;
+    std::unique_ptr<ScanTestContext> m_context;
     std::unique_ptr<LibraryItem> m_item;
     std::unique_ptr<FolderScanner> m_scanner;
     QPointer<LibraryFile> m_file;
@@ -88,7 +88,7 @@ void TestDataMigrationProvider::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_context = std::make_unique<TestApplicationContext>(m_dir->path());
+    m_context = std::make_unique<ScanTestContext>(m_dir->path());
     const QByteArray content("Atlas of Ruins\n");
     m_item = std::make_unique<LibraryItem>();
     m_item->setPublisher(QStringLiteral("Halloway"));

@@ -4,7 +4,7 @@
 #include "libraryfile.h"
 #include "libraryitem.h"
 #include "messagecapture.h"
-#include "testapplicationcontext.h"
+#include "scantestcontext.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -102,7 +103,7 @@ private:
     bool scan(FolderScanner& scanner);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TestApplicationContext> m_context;
+    std::unique_ptr<ScanTestContext> m_context;
     std::vector<std::unique_ptr<LibraryItem>> m_items;
     QString m_library;
 };
@@ -111,7 +112,7 @@ void TestFolderScanner::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_context = std::make_unique<TestApplicationContext>(m_dir->path());
+    m_context = std::make_unique<ScanTestContext>(m_dir->path());
     m_library = m_context->settings()->libraryDirectory();
 }
 
@@ -484,8 +485,24 @@ void TestFolderScanner::cancelStopsWithinALargeFile()
     connect(&thread, &QThread::started, &task, &FolderScannerTask::execute);
     connect(&task, &FolderScannerTask::scanningCanceled, &thread, &QThread::quit, Qt::DirectConnection);
     connect(&task, &FolderScannerTask::scanningFinished, &thread, &QThread::quit, Qt::DirectConnection);
-    QSignalSpy canceled(&task, &FolderScannerTask::scanningCanceled);
-    QSignalSpy progress(&task, &FolderScannerTask::scanningProgress);
+    // Recorded on the scan thread, under a lock the sanitizer sees.
+    std::mutex recordLock;
+    int canceled = 0;
+    QList<double> progress;
+    connect(
+        &task, &FolderScannerTask::scanningCanceled, &task,
+        [&] {
+            const std::lock_guard<std::mutex> locker(recordLock);
+            ++canceled;
+        },
+        Qt::DirectConnection);
+    connect(
+        &task, &FolderScannerTask::scanningProgress, &task,
+        [&](double value) {
+            const std::lock_guard<std::mutex> locker(recordLock);
+            progress.append(value);
+        },
+        Qt::DirectConnection);
     thread.start();
 
     QVERIFY(waitUntilReading(huge));
@@ -493,10 +510,10 @@ void TestFolderScanner::cancelStopsWithinALargeFile()
     task.cancel();
     // Hashing the whole terabyte would outlast the test's time limit.
     QVERIFY(thread.wait());
-    QCOMPARE(canceled.size(), 1);
+    const std::lock_guard<std::mutex> locker(recordLock);
+    QCOMPARE(canceled, 1);
     // 0 at the start and 100 at the end: the huge file itself was never counted.
-    QCOMPARE(progress.size(), 2);
-    QCOMPARE(progress.at(1).at(0).toDouble(), 100.0);
+    QCOMPARE(progress, (QList<double>{0, 100}));
     QVERIFY(!task.isRunning());
 }
 
