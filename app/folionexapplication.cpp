@@ -1,5 +1,11 @@
 #include "folionexapplication.h"
 
+#include "credentialstore.h"
+#include "datamigrationprovider.h"
+#include "errorslistmodel.h"
+#include "folderscanner.h"
+#include "folderscannerinfo.h"
+#include "freespacewarningdialog.h"
 #include "l10n.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
@@ -11,14 +17,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLocale>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QRect>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStorageInfo>
+#include <QSystemTrayIcon>
 #include <QTemporaryFile>
 #include <QTranslator>
 
@@ -27,9 +38,16 @@ namespace {
 const QSize DefaultWindowSize(920, 700);
 const QSize MinimumWindowSize(820, 440);
 
+const QString FirstLoginKey = QStringLiteral("firstLoginSettingsRefresh");
+
 } // namespace
 
 FolionexApplication::FolionexApplication(int& argc, char** argv)
+    : FolionexApplication(argc, argv, nullptr)
+{
+}
+
+FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr<CredentialStore> credentials)
     : SingleApplication(argc, argv) // 1. starts the single-instance watcher
 {
     ApplicationContext::setInstance(this);
@@ -37,30 +55,44 @@ FolionexApplication::FolionexApplication(int& argc, char** argv)
     // 2. The top-level objects, in this order. Later objects take their places:
     //  1 network access manager
     m_networkAccessManager = new QNetworkAccessManager(this);
-    //  2 RemoteAPI(networkAccessManager)
+    //  2 store client
+    m_remoteAPI = credentials ? std::make_unique<RemoteAPI>(m_networkAccessManager, std::move(credentials))
+                              : std::make_unique<RemoteAPI>(m_networkAccessManager);
     //  3 download manager
     m_downloadManager = std::make_unique<DownloadManager>();
-    //  4 OnlineLibrary(libraryModelFormatFromArguments(arguments()))
+    //  4 library list model
+    m_onlineLibrary = std::make_unique<OnlineLibrary>(libraryModelFormatFromArguments(arguments()));
     //  5 CustomCollectionsModel(libraryModelFormatFromArguments(arguments()), remoteAPI)
     //  6 LibrarySortFilterModel(collections)
     //  7 LibraryFilterModel(collections)
     //  8 CollectionSingleProductSource
     //  9 CollectionOnlineLibraryProductsSource(sortFilter)
     // 10 ManageCollectionsModel(collections)
-    // 11 ErrorsListModel
+    // 11 error list; its rows follow their products
+    m_errorsListModel = std::make_unique<ErrorsListModel>();
+    m_errorsListModel->followLibrary(m_onlineLibrary.get());
     // 12 settings
     m_settings = std::make_unique<Settings>();
     // 13 main window
     m_mainView = std::make_unique<QQuickView>();
     // 14, 15 the update-question and free-space controllers stay null (on demand)
     // 16 ApplicationUpdater
-    // 17 FolderScanner(this)
-    // 18 DataMigrationProvider(settings)
+    // 17 folder scanner
+    m_folderScanner = new FolderScanner(this);
+    // 18 migration provider
+    m_migrationProvider = std::make_unique<DataMigrationProvider>(m_settings.get());
 
     // 3.
     updateLocale(m_settings->locale());
 
-    // 4. Connections 1-9: scanner, migration provider, check list, collections model.
+    // 4. Connections 1-9.
+    connect(m_folderScanner, &FolderScanner::scanningChanged, this, &FolionexApplication::onScanningChanged);
+    connect(m_migrationProvider.get(), &DataMigrationProvider::dataMigratingStarted, this,
+            &FolionexApplication::onDataMigrationStarted);
+    connect(m_migrationProvider.get(), &DataMigrationProvider::dataMigratingFinished, this,
+            &FolionexApplication::onDataMigrationFinished);
+    // 4 collection check list productsSourceChanged -> collectionProductsSourceChanged;
+    // 5-9 the collections model's failure signals -> onCollection...Failed.
     // 5. ManageCollectionsModel::setProductsSource(library-selection source).
 
     // A raised download limit starts queued files at once.
@@ -85,13 +117,22 @@ FolionexApplication::FolionexApplication(int& argc, char** argv)
     m_isFirstLoginInfo = QSettings().value(QStringLiteral("firstLoginSettingsRefresh"), true).toBool();
 
     // 11. The proxy's source model, the filter list's library, search text -> deselectAll.
-    // 12. The sync action.
+
+    // 12.
+    m_syncAction = new QAction(QIcon(QStringLiteral(":/icons/icon-sync.svg")), QString(), this);
+    connect(m_onlineLibrary.get(), &OnlineLibrary::selectedForSyncUpdated, this,
+            &FolionexApplication::updateSyncLibraryActionText);
+    connect(this, &FolionexApplication::isSyncingChanged, this, &FolionexApplication::updateSyncLibraryActionText);
+    updateSyncLibraryActionText();
+    connect(m_syncAction, &QAction::triggered, this, &FolionexApplication::switchLibrarySync);
 
     // 13. Context objects, in this order: "onlineLibrary", "customCollectionsModel",
     // "bookDetailsProductSource", "manageCollectionsModel", "libraryFilterModel",
     // "libraryModel", "downloadManager", "errorsListModel", then "app".
     QQmlContext* context = m_mainView->rootContext();
+    context->setContextProperty(QStringLiteral("onlineLibrary"), m_onlineLibrary.get());
     context->setContextProperty(QStringLiteral("downloadManager"), m_downloadManager.get());
+    context->setContextProperty(QStringLiteral("errorsListModel"), m_errorsListModel.get());
     context->setContextProperty(QStringLiteral("app"), this);
 
     // 14. Image provider "title".
@@ -108,19 +149,34 @@ FolionexApplication::FolionexApplication(int& argc, char** argv)
 
     // 18. Connections 10-18.
     connect(this, &SingleApplication::raiseApp, this, &FolionexApplication::raiseApp);
-    // 11 titlesRefreshResult, 12 refreshLibraryFinished, 13 libraryScanningFinished,
-    // 14 loggedInChanged, 15 allDownloadsFinished, 16 downloadFailedForItem
+    // 11 titlesRefreshResult -> OnlineLibrary::onTitlesRefreshResult (with the refresh merge)
+    // Before any other reaction of this object to the end of a refresh.
+    connect(m_remoteAPI.get(), &RemoteAPI::refreshLibraryFinished, this,
+            &FolionexApplication::onTitlesRefreshFinished);
+    // 13 libraryScanningFinished -> OnlineLibrary::onTitlesRefreshFinished (with the refresh merge)
+    connect(m_remoteAPI.get(), &RemoteAPI::loggedInChanged, this, &FolionexApplication::onLoggedInChanged);
+    connect(m_downloadManager.get(), &DownloadManager::allDownloadsFinished, this,
+            &FolionexApplication::onAllDownloadsFinished);
+    connect(m_downloadManager.get(), &DownloadManager::downloadFailedForItem, this,
+            &FolionexApplication::handleDownloadFailedForItem);
     connect(this, &QCoreApplication::aboutToQuit, this, &FolionexApplication::onAboutToQuit);
-    // 18 isAnyFilteredSelectedChanged
+    // 18 isAnyFilteredSelectedChanged -> onAnyItemSeleted
 
-    // 19. Tray icon and menu.
-    // 20. OnlineLibrary::load().
+    // 19.
+    createTrayMenu();
+
+    // 20.
+    m_onlineLibrary->load();
+
     // 21. CustomCollectionsModel::sync().
 
     // 22.
     restoreWindow();
 
-    // 23. When signed in: DataMigrationProvider::run().
+    // 23.
+    if (m_remoteAPI->loggedIn())
+        m_migrationProvider->run();
+
     // 24. When checkUpdateOnStart: updater initializeWithObject("askUpdateAppDialog"), checkUpdates(false).
 }
 
@@ -131,15 +187,22 @@ FolionexApplication::~FolionexApplication()
     // 3.
     m_translator.reset();
     // 4. Tray menu, contents model, document model (with the search engine).
-    // 5. Migration provider, folder scanner, updater, free-space controller,
+    m_trayMenu.reset();
+    // 5.
+    m_migrationProvider.reset();
+    delete m_folderScanner;
+    m_folderScanner = nullptr;
+    //    updater, then:
+    m_freeSpaceDialog.reset();
     //    update-question controller, then:
     m_mainView.reset(); // with its engine, the scenes and the image providers
     m_settings.reset();
-    //    error list, check list, library-selection source, single-product source,
-    //    filter list, sort and filter model, collections model (saves its cache),
-    //    library list model, then:
+    m_errorsListModel.reset();
+    //    check list, library-selection source, single-product source, filter
+    //    list, sort and filter model, collections model (saves its cache), then:
+    m_onlineLibrary.reset();
     m_downloadManager.reset();
-    //    store client.
+    m_remoteAPI.reset();
     ApplicationContext::setInstance(nullptr);
     // 6. ~SingleApplication stops the watcher; Qt then deletes the children
     //    (network access manager, sync action, tray icon).
@@ -157,10 +220,9 @@ QString FolionexApplication::appDataFolder() const
 
 void FolionexApplication::notifyError(int errorType, const QString& message, qlonglong index)
 {
-    // Routed to ErrorsListModel::addError once the error list exists.
-    Q_UNUSED(errorType)
-    Q_UNUSED(message)
-    Q_UNUSED(index)
+    const bool known = errorType >= LibraryErrorType::DownloadError && errorType <= LibraryErrorType::GeneralError;
+    addError(known ? static_cast<LibraryErrorType::ErrorType>(errorType) : LibraryErrorType::GeneralError, message,
+             index);
 }
 
 void FolionexApplication::askActionOnUpdateFile(LibraryFile* file)
@@ -285,17 +347,20 @@ void FolionexApplication::registerTypes()
     // 1. The window geometry is stored as a rectangle.
     qRegisterMetaType<QRect>("QRect");
     qRegisterMetaTypeStreamOperators<QRect>("QRect");
-    // 2. Pointer types of the properties. Later: RemoteAPI*, ApplicationUpdater*,
-    //    FolderScanner*, OnlineLibrary*, MigrationDataResult.
+    // 2. Pointer types of the properties. Later: ApplicationUpdater* (after RemoteAPI*).
     qRegisterMetaType<QQuickView*>();
     qRegisterMetaType<Settings*>("Settings *");
+    qRegisterMetaType<RemoteAPI*>();
+    qRegisterMetaType<FolderScanner*>();
     qRegisterMetaType<QAction*>();
-    // 3. QML types, in this order; Collection (first), LibraryFilterType (after
-    //    LibraryItem) and LibraryErrorType (ErrorsListModel, after that) come
-    //    with their classes.
+    qRegisterMetaType<OnlineLibrary*>();
+    qRegisterMetaType<MigrationDataResult>("MigrationDataResult");
+    // 3. QML types, in this order; Collection (first) and LibraryFilterType
+    //    (after LibraryItem) come with their classes.
     Settings::declareQML();
     LibraryFile::declareQML();
     LibraryItem::declareQML();
+    ErrorsListModel::declareQML();
     LocalesListModel::declareQML();
     L10n::declareQML();
 }
@@ -327,6 +392,360 @@ void FolionexApplication::onAboutToQuit()
 
     // 3. Queued files keep their states; running ones pause with their partial files.
     m_downloadManager->prepareToExitApplication();
-    // 4. FolderScanner::cancel().
-    // 5. OnlineLibrary::save().
+    // 4.
+    m_folderScanner->cancel();
+    // 5. An empty library has nothing to keep: its cache was deleted with it
+    //    or could not be read.
+    if (!m_onlineLibrary->libraryEmpty())
+        m_onlineLibrary->save();
+}
+
+QObject* FolionexApplication::rootItem(const QString& name) const
+{
+    QQuickItem* root = m_mainView->rootObject();
+    return root ? root->findChild<QObject*>(name) : nullptr;
+}
+
+void FolionexApplication::createTrayMenu()
+{
+    m_trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/icon-app-small.svg")), this);
+    m_trayIcon->setToolTip(applicationName());
+
+    m_trayMenu = std::make_unique<QMenu>();
+    const L10n texts;
+    QAction* show = m_trayMenu->addAction(texts.showApplicationWindow());
+    m_trayMenu->addAction(m_syncAction);
+    QAction* quit = m_trayMenu->addAction(texts.quit());
+
+    m_trayIcon->setContextMenu(m_trayMenu.get());
+    m_trayIcon->setVisible(m_remoteAPI->loggedIn());
+
+    connect(show, &QAction::triggered, this, &FolionexApplication::raiseApp);
+    connect(quit, &QAction::triggered, this, &QCoreApplication::quit);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &FolionexApplication::onTrayMenuActivated);
+}
+
+void FolionexApplication::onTrayMenuActivated()
+{
+}
+
+// Sign-in and sign-out.
+
+void FolionexApplication::onLoggedInChanged()
+{
+    const bool loggedIn = m_remoteAPI->loggedIn();
+    qDebug().noquote() << (loggedIn ? "FolionexApplication::onLoggedInChanged: True"
+                                    : "FolionexApplication::onLoggedInChanged: False");
+    if (!loggedIn) {
+        if (m_isSyncing)
+            switchLibrarySyncOff();
+        else
+            m_downloadManager->pauseAll();
+    }
+
+    QSettings store;
+    if (loggedIn && store.value(FirstLoginKey, true).toBool()) {
+        store.setValue(FirstLoginKey, false);
+        if (QQuickItem* root = m_mainView->rootObject())
+            QMetaObject::invokeMethod(root, "showFirstLoginInfo");
+        m_remoteAPI->refreshLibrary(1);
+    }
+
+    if (m_trayIcon)
+        m_trayIcon->setVisible(loggedIn);
+    // Without the tray icon a hidden window could not be brought back.
+    if (!loggedIn && !m_mainView->isVisible())
+        raiseApp();
+}
+
+void FolionexApplication::doLogout()
+{
+    m_folderScanner->cancel();
+    m_remoteAPI->doLogout();
+    m_onlineLibrary->clear();
+    // LibrarySortFilterModel::setFilterString(QString()) once the sort and filter model exists.
+    QSettings().setValue(FirstLoginKey, true);
+}
+
+// Refresh and folder scans.
+
+void FolionexApplication::onTitlesRefreshFinished(bool success)
+{
+    // Pages of an account that has signed out meanwhile must not come back
+    // on disk nor start a scan.
+    if (!success || !m_remoteAPI->loggedIn())
+        return;
+    if (!m_isSyncing)
+        m_migrationProvider->run();
+    m_onlineLibrary->save();
+}
+
+void FolionexApplication::onDataMigrationStarted()
+{
+    emit dataMigrationStarted();
+}
+
+void FolionexApplication::onDataMigrationFinished(MigrationDataResult result)
+{
+    if (result != MigrationDataResult::NothingMigrated)
+        emit dataMigrationFinished();
+    launchScanner(m_settings->libraryDirectory(), true);
+}
+
+void FolionexApplication::launchScanner(const QString& folder, bool withUI)
+{
+    if (!QFileInfo::exists(folder)) {
+        qDebug() << "FolionexApplication::launchScanner scan folder does not exist:" << folder;
+        return;
+    }
+    FolderScannerInfo info;
+    m_onlineLibrary->prepareFilesHashMap(info);
+    if (info.filesByHash.isEmpty())
+        return;
+    m_folderScanner->run(info, folder, withUI);
+}
+
+void FolionexApplication::scanFolder(const QString& initialFolderPath, const QString& newFolderPath)
+{
+    const auto normalised = [](const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); };
+    if (QFileInfo::exists(newFolderPath) && normalised(initialFolderPath) == normalised(newFolderPath))
+        return;
+    launchScanner(newFolderPath, true);
+}
+
+void FolionexApplication::onScanningChanged()
+{
+    const bool scanning = m_folderScanner->scanning();
+    setIsFolderScanning(scanning);
+    if (scanning)
+        emit libraryScanningStarted();
+    else
+        emit libraryScanningFinished();
+}
+
+// The sync action.
+
+void FolionexApplication::switchLibrarySync()
+{
+    if (m_isSyncing)
+        switchLibrarySyncOff();
+    else
+        switchLibrarySyncOn();
+}
+
+void FolionexApplication::switchLibrarySyncOn()
+{
+    if (m_isSyncing)
+        return;
+    m_isSyncing = true; // announced once the question of free space is answered
+    askIfNoSpace(
+        [this] {
+            // Connected before the refresh starts, so that no end can slip by.
+            connect(m_remoteAPI.get(), &RemoteAPI::refreshLibraryFinished, this, &FolionexApplication::startSyncFiles,
+                    Qt::UniqueConnection);
+            if (!m_remoteAPI->isRefreshing()) {
+                qDebug().noquote() << "INFO: Application: Start refreshing library";
+                m_remoteAPI->refreshLibrary(1);
+            }
+            emit isSyncingChanged();
+        },
+        [this] {
+            m_isSyncing = false;
+            switchLibrarySyncOn();
+        },
+        [this] {
+            m_isSyncing = false;
+            emit isSyncingChanged();
+        });
+}
+
+void FolionexApplication::startSyncFiles()
+{
+    disconnect(m_remoteAPI.get(), &RemoteAPI::refreshLibraryFinished, this, &FolionexApplication::startSyncFiles);
+    if (!m_isSyncing)
+        return;
+    qDebug().noquote() << "INFO: Application: Start download all";
+    askIfNoSpace(
+        [this] {
+            m_syncDownloading = true;
+            if (m_onlineLibrary->noneSelected() || m_onlineLibrary->allSelected())
+                m_onlineLibrary->downloadAll();
+            else
+                m_onlineLibrary->downloadSelected();
+            if (!m_downloadManager->isAnyFileDowloading())
+                switchLibrarySyncOff();
+        },
+        [this] { startSyncFiles(); }, [this] { switchLibrarySyncOff(); });
+}
+
+void FolionexApplication::switchLibrarySyncOff()
+{
+    if (!m_isSyncing)
+        return;
+    m_isSyncing = false;
+    m_syncDownloading = false;
+    // Always, so that a later sync never connects twice.
+    disconnect(m_remoteAPI.get(), &RemoteAPI::refreshLibraryFinished, this, &FolionexApplication::startSyncFiles);
+    m_downloadManager->stopSync();
+    m_onlineLibrary->deselectAll();
+    // LibrarySortFilterModel::invalidate() once the sort and filter model exists.
+    emit isSyncingChanged();
+}
+
+void FolionexApplication::onAllDownloadsFinished()
+{
+    qDebug().noquote() << "INFO: Application: All downloads finished";
+    // Downloads that end while the sync still refreshes or asks are not the sync's.
+    if (m_isSyncing && !m_syncDownloading)
+        return;
+    const bool wasSyncing = m_isSyncing;
+    switchLibrarySyncOff();
+    if (wasSyncing)
+        launchScanner(lastExistingDir(m_settings->libraryDirectory()), true);
+}
+
+void FolionexApplication::updateSyncLibraryActionText()
+{
+    if (!m_syncAction)
+        return;
+    const L10n texts;
+    m_syncAction->setText(m_isSyncing ? texts.stopDownloading() : texts.downloadAll());
+}
+
+void FolionexApplication::downloadSelected()
+{
+    askIfNoSpace([this] { m_onlineLibrary->downloadSelected(); }, [this] { downloadSelected(); });
+}
+
+void FolionexApplication::askIfNoSpace(std::function<void()> proceed, std::function<void()> retry,
+                                       std::function<void()> cancel)
+{
+    const qint64 required = (m_onlineLibrary->noneSelected() || m_onlineLibrary->allSelected())
+                                ? m_onlineLibrary->calcSizeOfNotDownloadedItems()
+                                : m_onlineLibrary->calcSizeOfSelectedNotDownloadedItems();
+    const qint64 available = bytesAvailableAt(lastExistingDir(m_settings->libraryDirectory()));
+    if (available < 0 || available > required) {
+        proceed();
+        return;
+    }
+
+    // An earlier question still open is answered by this one: its operation
+    // will not run.
+    std::function<void()> replaced = std::move(m_freeSpaceCancel);
+    m_freeSpaceRetry = nullptr;
+    m_freeSpaceCancel = nullptr;
+    if (replaced)
+        replaced();
+
+    QObject* dialog = rootItem(QStringLiteral("askFreeSpaceDialog"));
+    if (!m_freeSpaceDialog && dialog) {
+        m_freeSpaceDialog = std::make_unique<FreeSpaceWarningDialog>(dialog);
+        connect(m_freeSpaceDialog.get(), &FreeSpaceWarningDialog::tryAgain, this,
+                &FolionexApplication::onFreeSpaceTryAgain);
+        connect(m_freeSpaceDialog.get(), &FreeSpaceWarningDialog::cancel, this,
+                &FolionexApplication::onFreeSpaceCancel);
+    }
+    if (!m_freeSpaceDialog || !dialog) {
+        // Nobody can be asked: the operation does not start.
+        if (cancel)
+            cancel();
+        return;
+    }
+    m_freeSpaceRetry = std::move(retry);
+    m_freeSpaceCancel = std::move(cancel);
+    m_freeSpaceDialog->setSpaceRequired(required);
+    m_freeSpaceDialog->setSpaceAvailable(available);
+    m_freeSpaceDialog->open();
+}
+
+qint64 FolionexApplication::bytesAvailableAt(const QString& folder) const
+{
+    const QStorageInfo volume(folder);
+    return volume.isValid() ? volume.bytesAvailable() : -1;
+}
+
+void FolionexApplication::onFreeSpaceTryAgain()
+{
+    std::function<void()> retry = std::move(m_freeSpaceRetry);
+    m_freeSpaceRetry = nullptr;
+    m_freeSpaceCancel = nullptr;
+    if (retry)
+        retry();
+}
+
+void FolionexApplication::onFreeSpaceCancel()
+{
+    std::function<void()> cancel = std::move(m_freeSpaceCancel);
+    m_freeSpaceRetry = nullptr;
+    m_freeSpaceCancel = nullptr;
+    if (cancel)
+        cancel();
+}
+
+// Errors.
+
+void FolionexApplication::addError(LibraryErrorType::ErrorType type, const QString& text, qint64 index)
+{
+    m_errorsListModel->addError(type, text, index);
+}
+
+void FolionexApplication::handleDownloadFailedForItem(const LibraryItem* item, const QString& errorMessage)
+{
+    addError(LibraryErrorType::DownloadError, errorMessage, m_onlineLibrary->indexByLibraryItem(item));
+}
+
+QString FolionexApplication::collectionFailureText(const QString& text, const QString& name, const QString& why)
+{
+    return text.arg(name, why);
+}
+
+QString FolionexApplication::collectionName(const QString& collectionId) const
+{
+    // CustomCollectionsModel::collectionById(collectionId) once the collections model exists.
+    Q_UNUSED(collectionId)
+    return L10n().unknown();
+}
+
+void FolionexApplication::onCollectionAddingFailed(const QString& why)
+{
+    if (why.isEmpty())
+        return;
+    addError(LibraryErrorType::GeneralError, L10n().failedToAddNewCollection().arg(why), -1);
+}
+
+void FolionexApplication::onCollectionRemovalFailed(const QString& collectionId, const QString& why)
+{
+    if (why.isEmpty())
+        return;
+    addError(LibraryErrorType::GeneralError,
+             collectionFailureText(L10n().failedToRemoveCollection(), collectionName(collectionId), why), -1);
+}
+
+void FolionexApplication::onCollectionRenamingFailed(const QString& collectionId, const QString& why)
+{
+    if (why.isEmpty())
+        return;
+    addError(LibraryErrorType::GeneralError,
+             collectionFailureText(L10n().failedToRenameCollection(), collectionName(collectionId), why), -1);
+}
+
+void FolionexApplication::onCollectionProductAddingFailed(const QString& collectionId, const QString& productId,
+                                                          const QString& why)
+{
+    Q_UNUSED(productId)
+    if (why.isEmpty())
+        return;
+    addError(LibraryErrorType::GeneralError,
+             collectionFailureText(L10n().failedToAddProductToCollection(), collectionName(collectionId), why), -1);
+}
+
+void FolionexApplication::onCollectionProductRemovalFailed(const QString& collectionId, const QString& productId,
+                                                           const QString& why)
+{
+    Q_UNUSED(productId)
+    if (why.isEmpty())
+        return;
+    addError(LibraryErrorType::GeneralError,
+             collectionFailureText(L10n().failedToRemoveProductFromCollection(), collectionName(collectionId), why),
+             -1);
 }

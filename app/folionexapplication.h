@@ -2,16 +2,31 @@
 
 #include "applicationcontext.h"
 #include "downloadmanager.h"
+#include "libraryerrortype.h"
+#include "migrationdataresult.h"
 #include "modelformat.h"
+#include "onlinelibrary.h"
+#include "remoteapi.h"
 #include "singleapplication.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
+class CredentialStore;
+class DataMigrationProvider;
+class ErrorsListModel;
+class FolderScanner;
+class FreeSpaceWarningDialog;
+class LibraryItem;
+class QAction;
+class QMenu;
 class QNetworkAccessManager;
 class QQuickView;
+class QSystemTrayIcon;
 class QTranslator;
 class Settings;
 
@@ -24,7 +39,10 @@ class FolionexApplication : public SingleApplication, public ApplicationContext
     Q_OBJECT
     Q_PROPERTY(QQuickView* mainView READ mainView CONSTANT)
     Q_PROPERTY(Settings* settings READ settings CONSTANT)
+    Q_PROPERTY(RemoteAPI* remoteAPI READ remoteAPI CONSTANT)
+    Q_PROPERTY(FolderScanner* folderScanner READ folderScanner CONSTANT)
     Q_PROPERTY(bool isFolderScanning READ isFolderScanning WRITE setIsFolderScanning NOTIFY folderScanningChanged)
+    Q_PROPERTY(QAction* syncAction READ syncAction CONSTANT)
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
     Q_PROPERTY(bool isPdfViewerEnabled READ isPdfViewerEnabled CONSTANT)
     Q_PROPERTY(bool isDebug READ isDebug CONSTANT)
@@ -33,9 +51,13 @@ class FolionexApplication : public SingleApplication, public ApplicationContext
     Q_PROPERTY(
         bool isInSelectionMode READ isInSelectionMode WRITE setIsInSelectionMode NOTIFY isInSelectionModeChanged)
     Q_PROPERTY(DownloadManager* downloadManager READ downloadManager CONSTANT)
+    Q_PROPERTY(OnlineLibrary* onlineLibrary READ onlineLibrary CONSTANT)
 
 public:
     FolionexApplication(int& argc, char** argv);
+    // With the login kept in the given storage instead of the system's
+    // keyring (tests, which must not share the user's keyring entries).
+    FolionexApplication(int& argc, char** argv, std::unique_ptr<CredentialStore> credentials);
     ~FolionexApplication() override;
 
     QQuickView* mainView() const { return m_mainView.get(); }
@@ -46,17 +68,23 @@ public:
 
     // ApplicationContext
     QNetworkAccessManager* networkAccessManager() const override { return m_networkAccessManager; }
-    RemoteAPI* remoteAPI() const override { return nullptr; }
+    RemoteAPI* remoteAPI() const override { return m_remoteAPI.get(); }
     DownloadManager* downloadManager() const override { return m_downloadManager.get(); }
-    OnlineLibrary* onlineLibrary() const override { return nullptr; }
+    OnlineLibrary* onlineLibrary() const override { return m_onlineLibrary.get(); }
     Settings* settings() const override { return m_settings.get(); }
     bool isSyncing() const override { return m_isSyncing; }
     QString appDataFolder() const override;
-    void notifyError(int errorType, const QString& message, qlonglong index) override;
+    // errorType is a LibraryErrorType::ErrorType; an unknown one counts as a general error.
+    Q_INVOKABLE void notifyError(int errorType, const QString& message, qlonglong index) override;
     void askActionOnUpdateFile(LibraryFile* file) override;
     void askDeleteConfirmation(LibraryFile* file) override;
     void askTheViewerPreference() override;
     void showDocumentInTheInternalViewer(const QString& path) override;
+
+    ErrorsListModel* errorsListModel() const { return m_errorsListModel.get(); }
+    FolderScanner* folderScanner() const { return m_folderScanner; }
+    QAction* syncAction() const { return m_syncAction; }
+    QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
 
     bool isFolderScanning() const { return m_isFolderScanning; }
     void setIsFolderScanning(bool scanning);
@@ -70,10 +98,38 @@ public:
 
     Q_INVOKABLE bool isDirWritable(const QString& dir) const;
     Q_INVOKABLE QString lastExistingDir(const QString& path) const;
+    // After the library folder changed in the settings: scans the new folder
+    // unless it is the old one written differently.
+    Q_INVOKABLE void scanFolder(const QString& initialFolderPath, const QString& newFolderPath);
+
+    // Scans the folder for files of the library, when it exists and the
+    // library knows any checksum.
+    void launchScanner(const QString& folder, bool withUI);
+
+    // Runs `proceed` when what is still to download fits on the library
+    // folder's volume; otherwise asks the user, whose try-again runs `retry`
+    // and whose cancel runs `cancel`. A later question replaces the answers
+    // of an earlier one that is still open (its cancel runs then).
+    void askIfNoSpace(std::function<void()> proceed, std::function<void()> retry,
+                      std::function<void()> cancel = {});
+
+    // Fills a collection failure text: %1 the collection's name, %2 the
+    // reason, in one pass, so that neither can change the other.
+    static QString collectionFailureText(const QString& text, const QString& name, const QString& why);
 
 public slots:
     void raiseApp();
     bool updateLocale(const QString& locale);
+    void doLogout();
+    void switchLibrarySync();
+    void switchLibrarySyncOn();
+    void switchLibrarySyncOff();
+    void startSyncFiles();
+    void downloadSelected();
+    void onAllDownloadsFinished();
+    void updateSyncLibraryActionText();
+    void onLoggedInChanged();
+    void handleDownloadFailedForItem(const LibraryItem* item, const QString& errorMessage);
 
 signals:
     void isSyncingChanged();
@@ -90,9 +146,23 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The bytes free for the user on the volume that holds the folder; -1
+    // when unknown.
+    virtual qint64 bytesAvailableAt(const QString& folder) const;
 
 private slots:
     void onAboutToQuit();
+    void onTitlesRefreshFinished(bool success);
+    void onScanningChanged();
+    void onDataMigrationStarted();
+    void onDataMigrationFinished(MigrationDataResult result);
+    void onTrayMenuActivated();
+    void onCollectionAddingFailed(const QString& why);
+    void onCollectionRemovalFailed(const QString& collectionId, const QString& why);
+    void onCollectionRenamingFailed(const QString& collectionId, const QString& why);
+    void onCollectionProductAddingFailed(const QString& collectionId, const QString& productId, const QString& why);
+    void onCollectionProductRemovalFailed(const QString& collectionId, const QString& productId,
+                                          const QString& why);
 
 private:
     Q_DISABLE_COPY_MOVE(FolionexApplication)
@@ -100,16 +170,39 @@ private:
     void addCustomFonts();
     void registerTypes();
     void restoreWindow();
+    void createTrayMenu();
+    // A named item of the root scene, or nullptr.
+    QObject* rootItem(const QString& name) const;
+    // The collection's name for a failure text, or the "unknown" text.
+    QString collectionName(const QString& collectionId) const;
+    void addError(LibraryErrorType::ErrorType type, const QString& text, qint64 index);
+    void onFreeSpaceTryAgain();
+    void onFreeSpaceCancel();
 
     // Top-level objects, in creation order; the destructor deletes them in the
     // order written there.
     QNetworkAccessManager* m_networkAccessManager = nullptr; // child
+    std::unique_ptr<RemoteAPI> m_remoteAPI;
     std::unique_ptr<DownloadManager> m_downloadManager;
+    std::unique_ptr<OnlineLibrary> m_onlineLibrary;
+    std::unique_ptr<ErrorsListModel> m_errorsListModel;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<QQuickView> m_mainView;
+    std::unique_ptr<FreeSpaceWarningDialog> m_freeSpaceDialog; // on demand
+    FolderScanner* m_folderScanner = nullptr;                  // child, deleted in order
+    std::unique_ptr<DataMigrationProvider> m_migrationProvider;
+    QSystemTrayIcon* m_trayIcon = nullptr; // child
+    std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QTranslator> m_translator;
+    QAction* m_syncAction = nullptr; // child
+
+    // The answers of the free-space question that is open.
+    std::function<void()> m_freeSpaceRetry;
+    std::function<void()> m_freeSpaceCancel;
 
     bool m_isSyncing = false;
+    // The sync has queued its files and waits for the last download to end.
+    bool m_syncDownloading = false;
     bool m_isFirstLoginInfo = true;
     bool m_isFolderScanning = false;
     bool m_isInSelectionMode = false;
