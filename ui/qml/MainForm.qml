@@ -34,6 +34,10 @@ Rectangle {
 
     Item {
         objectName: "askFreeSpaceDialog"
+        signal cancel()
+        signal tryAgain()
+        property string requiredSpace
+        property string availableSpace
         function open() { visible = true }
         function close() { visible = false }
         visible: false
