@@ -4,8 +4,29 @@
 #include "libraryfile.h"
 #include "remoteapi.h"
 #include "settings.h"
+#include "utils.h"
+
+#include <QDebug>
+#include <QFile>
 
 #include <algorithm>
+
+namespace {
+
+// Purchase dates are the store's texts, most significant field first, so text
+// order is date order; identical texts are equal, others compare without
+// regard to letter case. A file without a product has an empty key, lower
+// than any date.
+int compareKeys(const QVariant& a, const QVariant& b)
+{
+    const QString left = a.toString();
+    const QString right = b.toString();
+    if (left == right)
+        return 0;
+    return left.compare(right, Qt::CaseInsensitive);
+}
+
+} // namespace
 
 DownloadManager::DownloadManager(QObject* parent)
     : QObject(parent)
@@ -16,16 +37,21 @@ DownloadManager::~DownloadManager() = default;
 
 bool DownloadManager::userSignedIn() const
 {
-    // Queued files wait while nobody is signed in.
     ApplicationContext* context = ApplicationContext::instance();
     return context && context->remoteAPI() && context->remoteAPI()->loggedIn();
+}
+
+int DownloadManager::simultaneousDownloads() const
+{
+    ApplicationContext* context = ApplicationContext::instance();
+    return context && context->settings() ? context->settings()->simultaneousDownloads() : 3;
 }
 
 void DownloadManager::addFileInState(LibraryFile* file, int state)
 {
     if (!file)
         return;
-    const auto from = file->status();
+    const LibraryFile::Status from = file->status();
     const auto to = static_cast<LibraryFile::Status>(state);
     if (from == to)
         return;
@@ -33,19 +59,20 @@ void DownloadManager::addFileInState(LibraryFile* file, int state)
     if (to == LibraryFile::Downloading) {
         if (from == LibraryFile::Queued)
             removeFromQueue(file);
-        m_active.insert(file);
+        if (!m_active.contains(file))
+            m_active.append(file);
         file->setStatus(LibraryFile::Downloading);
-        connect(file, &LibraryFile::downloadProgress, this, &DownloadManager::updateSyncingProgress,
-                Qt::UniqueConnection);
+        trackProgress(file);
         announceRemaining();
         updateSyncingProgress();
         return;
     }
+
     if (to == LibraryFile::Queued) {
-        if (from == LibraryFile::Downloading) {
-            m_active.remove(file);
-            disconnect(file, &LibraryFile::downloadProgress, this, &DownloadManager::updateSyncingProgress);
-        }
+        // A running file is never also queued; nothing asks for this.
+        if (from == LibraryFile::Downloading)
+            return;
+        purgeDeadQueueEntries();
         enqueue(file);
         file->setStatus(LibraryFile::Queued);
         drainQueue();
@@ -53,94 +80,141 @@ void DownloadManager::addFileInState(LibraryFile* file, int state)
         updateSyncingProgress();
         return;
     }
+
     if (to == LibraryFile::Downloaded && from == LibraryFile::DownloadError)
         return;
+
     if (from == LibraryFile::Downloading) {
-        m_active.remove(file);
-        disconnect(file, &LibraryFile::downloadProgress, this, &DownloadManager::updateSyncingProgress);
+        m_active.removeOne(file);
+        untrackProgress(file);
+        if (to != LibraryFile::Downloaded)
+            m_totalBytes -= qint64(double(file->totalSize()) * file->downloadProgressValue());
         if (to == LibraryFile::DownloadError)
             emit downloadFailedForItem(file->libraryItem(), file->errorMessage());
         drainQueue();
         announceRemaining();
         if (m_active.isEmpty() && m_queue.isEmpty())
             emit allDownloadsFinished();
+        // Set last: the signals above and the downloads just started see the
+        // file still Downloading.
         file->setStatus(to);
         updateSyncingProgress();
         return;
     }
+
     if (from == LibraryFile::Queued) {
         removeFromQueue(file);
         announceRemaining();
+        file->setStatus(to);
+        updateSyncingProgress();
+        return;
+    }
+
+    if (from == LibraryFile::DownloadError && file != m_clearingError) {
+        m_clearingError = file;
+        deleteLocalCopy(file);
+        m_clearingError = nullptr;
     }
     file->setStatus(to);
     updateSyncingProgress();
 }
 
+void DownloadManager::deleteLocalCopy(LibraryFile* file)
+{
+    // What a failed download left behind: its partial or rejected file, for
+    // good or to the Trash as the settings say.
+    const QString path = file->localFilePath();
+    if (!QFile::exists(path))
+        return;
+    ApplicationContext* context = ApplicationContext::instance();
+    const bool permanently = !context || !context->settings() || context->settings()->deletePermanently();
+    if (Utils::deleteFile(path, permanently) != Utils::DeleteSucceeded) {
+        qDebug().noquote() << "ERROR: " << QStringLiteral("DownloadManager: Error deleting file ") << path;
+        return;
+    }
+    file->setDownloadedSize(0);
+    file->setDlSize(0);
+}
+
 void DownloadManager::enqueue(LibraryFile* file)
 {
-    // Newest purchase first; equal dates keep the order in which they came.
+    // The queue is sorted newest first: the new entry goes before the first
+    // entry with a lower key, after every entry with a higher or equal one.
     const QVariant key = file->datePurchased();
-    const auto at = std::upper_bound(m_queue.begin(), m_queue.end(), key,
-                                     [](const QVariant& k, const QPointer<LibraryFile>& queued) {
-                                         // A file deleted while queued sorts last; the head skips it.
-                                         return !queued
-                                                || queued->datePurchased().toString().compare(k.toString(),
-                                                                                              Qt::CaseInsensitive)
-                                                       < 0;
-                                     });
+    const auto at = std::partition_point(m_queue.begin(), m_queue.end(), [&key](const QPointer<LibraryFile>& queued) {
+        return compareKeys(queued->datePurchased(), key) >= 0;
+    });
     m_queue.insert(at, QPointer<LibraryFile>(file));
+    connect(file, &QObject::destroyed, this, &DownloadManager::onQueuedFileDestroyed, Qt::UniqueConnection);
 }
 
 void DownloadManager::removeFromQueue(LibraryFile* file)
 {
-    for (int i = 0; i < m_queue.size(); ++i) {
-        if (m_queue.at(i) == file) {
-            m_queue.removeAt(i);
-            return;
-        }
-    }
+    const auto at = std::find(m_queue.begin(), m_queue.end(), file);
+    if (at != m_queue.end())
+        m_queue.erase(at);
+}
+
+void DownloadManager::onQueuedFileDestroyed()
+{
+    m_queueHasDeadEntries = true;
+}
+
+void DownloadManager::purgeDeadQueueEntries()
+{
+    if (!m_queueHasDeadEntries)
+        return;
+    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
+                                 [](const QPointer<LibraryFile>& queued) { return queued.isNull(); }),
+                  m_queue.end());
+    m_queueHasDeadEntries = false;
 }
 
 void DownloadManager::drainQueue()
 {
-    if (!userSignedIn())
-        return;
-    pickDownloadsFromQueue();
+    if (userSignedIn())
+        pickDownloadsFromQueue();
 }
 
 void DownloadManager::downloadNextFromQueue()
 {
     while (!m_queue.isEmpty()) {
-        const QPointer<LibraryFile> head = m_queue.first();
-        if (head) {
+        LibraryFile* head = m_queue.first();
+        if (head && head->status() == LibraryFile::Queued) {
             addFileInState(head, LibraryFile::Downloading);
             return;
         }
+        // Gone, or given another state behind the manager's back (a folder
+        // scan found it): its entry is dropped, it does not start.
         m_queue.removeFirst();
     }
 }
 
 void DownloadManager::pickDownloadsFromQueue()
 {
-    ApplicationContext* context = ApplicationContext::instance();
-    const int limit = context && context->settings() ? context->settings()->simultaneousDownloads() : 3;
-    while (userSignedIn() && m_active.size() < limit && !m_queue.isEmpty())
+    // Each round either starts the head or drops it, so this ends.
+    while (userSignedIn() && m_active.size() < simultaneousDownloads() && !m_queue.isEmpty())
         downloadNextFromQueue();
 }
 
 void DownloadManager::stopSync()
 {
-    const auto queue = m_queue;
-    for (const QPointer<LibraryFile>& file : queue) {
+    const QList<QPointer<LibraryFile>> queued = m_queue;
+    const QList<LibraryFile*> active = m_active;
+    m_queue.clear();
+    m_active.clear();
+    for (const QPointer<LibraryFile>& file : queued) {
         if (file)
             file->stopSync();
     }
-    const auto active = m_active;
-    for (LibraryFile* file : active)
+    for (LibraryFile* file : active) {
+        untrackProgress(file);
         file->stopSync();
-    m_queue.clear();
-    m_active.clear();
+    }
+    m_totalBytes = 0;
     updateSyncingProgress();
+    // The views bound to the count must see it drop.
+    announceRemaining();
 }
 
 void DownloadManager::pauseAll()
@@ -150,11 +224,11 @@ void DownloadManager::pauseAll()
 
 void DownloadManager::prepareToExitApplication()
 {
+    const QList<LibraryFile*> active = m_active;
     m_queue.clear();
-    const auto active = m_active;
+    m_active.clear();
     for (LibraryFile* file : active)
         file->pauseBeforeExitApp();
-    m_active.clear();
 }
 
 bool DownloadManager::isAnyFileDowloading() const
@@ -169,7 +243,9 @@ int DownloadManager::downloadsRemain() const
 
 int DownloadManager::syncingProgress() const
 {
-    return -1;
+    if (m_active.isEmpty() || m_totalBytes <= 0)
+        return -1;
+    return int(m_doneBytes * 100 / m_totalBytes);
 }
 
 void DownloadManager::announceRemaining()
@@ -181,6 +257,34 @@ void DownloadManager::announceRemaining()
     emit downloadsRemainChanged();
 }
 
+void DownloadManager::trackProgress(LibraryFile* file)
+{
+    connect(file, &LibraryFile::downloadProgress, this, &DownloadManager::updateSyncingProgress, Qt::UniqueConnection);
+}
+
+void DownloadManager::untrackProgress(LibraryFile* file)
+{
+    disconnect(file, &LibraryFile::downloadProgress, this, &DownloadManager::updateSyncingProgress);
+}
+
 void DownloadManager::updateSyncingProgress()
 {
+    qint64 sum = 0;
+    qint64 done = 0;
+    const auto add = [&sum, &done](const LibraryFile* file) {
+        sum += file->totalSize();
+        done += qint64(double(file->totalSize()) * file->downloadProgressValue());
+    };
+    for (const LibraryFile* file : qAsConst(m_active))
+        add(file);
+    for (const QPointer<LibraryFile>& file : qAsConst(m_queue)) {
+        if (file)
+            add(file);
+    }
+    if (sum == m_totalBytes && done == m_doneBytes)
+        return;
+    if (sum > m_totalBytes)
+        m_totalBytes = sum;
+    m_doneBytes = done;
+    emit syncingProgressChanged();
 }

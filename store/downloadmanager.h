@@ -3,16 +3,17 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 
 class LibraryFile;
 class LibraryItem;
 
 // The one place where a library file's download state changes: it keeps the
-// download queue (newest purchase first) and the set of running downloads.
-// This version keeps the queue rules only as far as the library model needs
-// them; the transfers themselves and the byte accounting are completed with
-// the download engine.
+// download queue (newest purchase first, equal dates in the order queued)
+// and the set of running downloads, starts queued files while a user is
+// signed in and fewer than the configured number run, and keeps its counters
+// and signals consistent before it sets a file's new state. GUI thread only;
+// every operation tolerates being re-entered from the handlers of its own
+// signals and from the downloads it starts.
 class DownloadManager final : public QObject
 {
     Q_OBJECT
@@ -24,35 +25,60 @@ public:
     explicit DownloadManager(QObject* parent = nullptr);
     ~DownloadManager() override;
 
-    // state is a LibraryFile::Status.
+    // Applies a change of the file's state; state is a LibraryFile::Status.
     void addFileInState(LibraryFile* file, int state);
+    // Starts the head of the queue (files gone meanwhile are dropped).
     void downloadNextFromQueue();
+    // Starts queued files while a user is signed in and fewer than the
+    // configured number run.
     void pickDownloadsFromQueue();
+    // Stops every queued and running download: a running file with a partial
+    // file is paused, every other one goes back to Remote.
     void stopSync();
     void pauseAll();
+    // At quit: queued files stay Queued, running ones pause and stay
+    // Downloading, so that the library cache queues both again at the next start.
     void prepareToExitApplication();
 
     bool isAnyFileDowloading() const;
+    // Running plus queued files.
     int downloadsRemain() const;
+    // Per cent of the pending bytes received, or -1 while nothing runs.
     int syncingProgress() const;
 
 signals:
+    // The active set and the queue have both become empty as a file left Downloading.
     void allDownloadsFinished();
     void downloadsRemainChanged();
     void syncingProgressChanged();
+    // A file left Downloading for DownloadError: its product and its message.
     void downloadFailedForItem(LibraryItem* libraryItem, QString errorMessage);
 
 private slots:
     void updateSyncingProgress();
+    void onQueuedFileDestroyed();
 
 private:
     bool userSignedIn() const;
+    int simultaneousDownloads() const;
     void drainQueue();
     void announceRemaining();
-    void removeFromQueue(LibraryFile* file);
     void enqueue(LibraryFile* file);
+    void removeFromQueue(LibraryFile* file);
+    void purgeDeadQueueEntries();
+    void trackProgress(LibraryFile* file);
+    void untrackProgress(LibraryFile* file);
+    void deleteLocalCopy(LibraryFile* file);
 
-    QSet<LibraryFile*> m_active;
+    QList<LibraryFile*> m_active; // in the order started
     QList<QPointer<LibraryFile>> m_queue;
     int m_announcedRemaining = 0;
+    qint64 m_doneBytes = 0;
+    qint64 m_totalBytes = 0;
+    // A queued file was destroyed: its reference must go before the next
+    // insertion's binary search.
+    bool m_queueHasDeadEntries = false;
+    // The file whose local copy is being deleted as it leaves DownloadError:
+    // the deletion's own request for Remote is a plain change.
+    LibraryFile* m_clearingError = nullptr;
 };

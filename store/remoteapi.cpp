@@ -440,11 +440,13 @@ bool RemoteAPI::isValidId(const QString& id)
 
 NetworkReplyWrapper* RemoteAPI::send(RemoteAPIType type, HTTP::RequestMethod method, const QString& path,
                                      ContentTypeHeader contentType, const QByteArray& body,
-                                     const QString& description, bool logHeaders)
+                                     const QString& description, bool logHeaders, bool carriesCredentials)
 {
     const QString& token = type == OldApi ? m_accessToken : m_jwt;
     const QNetworkRequest request = createRequest(type, token, path, contentType);
-    return new NetworkReplyWrapper(type, request, method, body, description, true, logHeaders);
+    return new NetworkReplyWrapper(type, request, method, body, description, true, logHeaders,
+                                   carriesCredentials ? NetworkReplyWrapper::CarriesCredentials
+                                                      : NetworkReplyWrapper::NoOption);
 }
 
 NetworkReplyWrapper* RemoteAPI::refuseInvalidId(RemoteAPIType type, HTTP::RequestMethod method, const QString& id,
@@ -617,8 +619,9 @@ NetworkReplyWrapper* RemoteAPI::requestDownloadLink(const QByteArray& productId,
         return refuseInvalidId(OldApi, HTTP::POST, bundle, description);
     const QByteArray body = "products_id=" + QUrl::toPercentEncoding(product) + "&bundle_id="
                             + QUrl::toPercentEncoding(bundle);
+    // The reply's download link may be signed: the downloader logs it without its query.
     return send(OldApi, HTTP::POST, QStringLiteral("/file_tasks?fields=") + fileTaskFields, FormUrlEncoded, body,
-                description, true);
+                description, true, true);
 }
 
 NetworkReplyWrapper* RemoteAPI::requestLinkProgress(const QString& fileTasksId)
@@ -628,7 +631,7 @@ NetworkReplyWrapper* RemoteAPI::requestLinkProgress(const QString& fileTasksId)
         return refuseInvalidId(OldApi, HTTP::GET, fileTasksId, description);
     return send(OldApi, HTTP::GET,
                 QStringLiteral("/file_tasks/%1?fields=%2,filename").arg(encoded(fileTasksId), fileTaskFields), None,
-                QByteArray(), description);
+                QByteArray(), description, false, true);
 }
 
 // --- collections -----------------------------------------------------------------

@@ -155,10 +155,11 @@ private:
     NetworkReplyWrapper* sendSignInForm(RemoteAPIType type, const QString& path, const QByteArray& body,
                                         const QString& description, bool renewalAllowed, bool carriesCredentials);
     // A request of a store operation: the current token of the service,
-    // renewal on a 401.
+    // renewal on a 401. A reply that carries credentials (a signed download
+    // link) is not logged.
     NetworkReplyWrapper* send(RemoteAPIType type, HTTP::RequestMethod method, const QString& path,
                               ContentTypeHeader contentType, const QByteArray& body, const QString& description,
-                              bool logHeaders = false);
+                              bool logHeaders = false, bool carriesCredentials = false);
     // The request that fails without being sent, for an id that is not one.
     static NetworkReplyWrapper* refuseInvalidId(RemoteAPIType type, HTTP::RequestMethod method, const QString& id,
                                                 const QString& description);
