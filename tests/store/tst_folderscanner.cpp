@@ -82,8 +82,8 @@ private slots:
     void match();
     void knownCopy_data();
     void knownCopy();
-    void tinyFilesIgnored_data();
-    void tinyFilesIgnored();
+    void whatTheWalkHashes_data();
+    void whatTheWalkHashes();
     void oneChecksumMatchesEveryFileListingIt();
     void progress_data();
     void progress();
@@ -263,27 +263,30 @@ void TestFolderScanner::match()
 void TestFolderScanner::knownCopy_data()
 {
     QTest::addColumn<QString>("recorded");
+    QTest::addColumn<QString>("folderSuffix");
     QTest::addColumn<bool>("hashed");
 
-    QTest::newRow("unchanged copy is not read") << "same" << false;
-    QTest::newRow("touched copy is hashed again") << "touched" << true;
-    QTest::newRow("copy without a recorded time is hashed") << "none" << true;
+    QTest::newRow("unchanged copy is not read") << "same" << "" << false;
+    QTest::newRow("unchanged copy under a folder written with a trailing separator") << "same" << "/" << false;
+    QTest::newRow("touched copy is hashed again") << "touched" << "" << true;
+    QTest::newRow("copy without a recorded time is hashed") << "none" << "" << true;
 }
 
 void TestFolderScanner::knownCopy()
 {
     QFETCH(QString, recorded);
+    QFETCH(QString, folderSuffix);
     QFETCH(bool, hashed);
 
     LibraryItem* item = addProduct(QStringLiteral("Atlas of Ruins"));
     LibraryFile* known = addFile(item, QStringLiteral("Atlas.pdf"), {{md5(newerContent), newerDate}});
     known->setStatus(LibraryFile::Downloaded);
-    known->setLocalDir(m_library);
+    known->setLocalDir(m_library + folderSuffix);
     known->setLocalFileName(QStringLiteral("Atlas.pdf"));
     known->setLocalFileHash(md5(newerContent));
     const QString path = writeFile(known->subdirToDownloadFile() + QStringLiteral("/Atlas.pdf"), newerContent);
     QVERIFY(!path.isEmpty());
-    QCOMPARE(known->fullLocalFileName(), path);
+    QCOMPARE(QDir::cleanPath(known->fullLocalFileName()), path);
     // A second product lists the same content: it is matched only when the
     // known copy is read.
     LibraryFile* witness = addFile(addProduct(QStringLiteral("Atlas, reprint")), QStringLiteral("Atlas.pdf"),
@@ -310,30 +313,58 @@ void TestFolderScanner::knownCopy()
     QCOMPARE(witness->status(), hashed ? LibraryFile::Downloaded : LibraryFile::Remote);
     QCOMPARE(known->status(), LibraryFile::Downloaded);
     QCOMPARE(known->localLastModified(), modified);
-    QCOMPARE(known->localFilePath(), path);
+    QCOMPARE(QDir::cleanPath(known->localFilePath()), path);
 }
 
-void TestFolderScanner::tinyFilesIgnored_data()
+void TestFolderScanner::whatTheWalkHashes_data()
 {
+    QTest::addColumn<QString>("relativePath");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("throughLink");
     QTest::addColumn<bool>("matched");
 
-    QTest::newRow("empty file") << QByteArray() << false;
-    QTest::newRow("one byte") << QByteArray("x") << false;
-    QTest::newRow("two bytes") << QByteArray("xy") << true;
+    QTest::newRow("empty file") << "loose/tiny.txt" << QByteArray() << false << false;
+    QTest::newRow("one byte") << "loose/tiny.txt" << QByteArray("x") << false << false;
+    QTest::newRow("two bytes") << "loose/tiny.txt" << QByteArray("xy") << false << true;
+    QTest::newRow("hidden file") << "loose/.atlas.pdf" << newerContent << false << false;
+    QTest::newRow("file in a hidden folder") << ".trash/atlas.pdf" << newerContent << false << false;
+    QTest::newRow("link to a file outside the folder") << "loose/atlas.pdf" << newerContent << true << true;
+    QTest::newRow("file in a linked folder") << "linked/atlas.pdf" << newerContent << true << true;
 }
 
-void TestFolderScanner::tinyFilesIgnored()
+void TestFolderScanner::whatTheWalkHashes()
 {
+    QFETCH(QString, relativePath);
     QFETCH(QByteArray, content);
+    QFETCH(bool, throughLink);
     QFETCH(bool, matched);
 
-    LibraryFile* file = addFile(addProduct(QStringLiteral("Tiny")), QStringLiteral("tiny.txt"), {{md5(content), newerDate}});
-    QVERIFY(!writeFile(QStringLiteral("loose/tiny.txt"), content).isEmpty());
+    LibraryFile* file = addFile(addProduct(QStringLiteral("Atlas")), QStringLiteral("atlas.pdf"), {{md5(content), newerDate}});
+    QString path = m_library + QLatin1Char('/') + relativePath;
+    if (!throughLink) {
+        QVERIFY(!writeFile(relativePath, content).isEmpty());
+    } else {
+        // The copy lies outside the library folder; the walk reaches it through a link.
+        const QString outside = m_dir->path() + QStringLiteral("/Outside");
+        QVERIFY(QDir().mkpath(outside));
+        QFile copy(outside + QStringLiteral("/atlas.pdf"));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        QCOMPARE(copy.write(content), qint64(content.size()));
+        copy.close();
+        const QString link = m_library + QLatin1Char('/') + relativePath.section(QLatin1Char('/'), 0, 0);
+        if (relativePath.startsWith(QLatin1String("linked/"))) {
+            QVERIFY(QFile::link(outside, link));
+        } else {
+            QVERIFY(QDir().mkpath(link));
+            QVERIFY(QFile::link(copy.fileName(), path));
+        }
+    }
 
     FolderScanner scanner;
     QVERIFY(scan(scanner));
     QCOMPARE(file->status(), matched ? LibraryFile::Downloaded : LibraryFile::Remote);
+    if (matched)
+        QCOMPARE(file->localFilePath(), path);
 }
 
 void TestFolderScanner::oneChecksumMatchesEveryFileListingIt()
