@@ -507,10 +507,19 @@ void RemoteAPI::onLibraryPageReplyFinished(NetworkReplyWrapper* request, bool su
         return;
     }
 
-    qDebug().nospace() << "INFO: " << "WebAPI: Library refresh succeeded. Reply: " << message;
     const int page = m_currentPage;
     const quint64 serial = m_refreshSerial;
     const QJsonArray products = message.toArray();
+    {
+        // The page's products are in the request's own reply line already;
+        // writing them out again would cost more than merging them.
+        QDebug line = qDebug().nospace();
+        line << "INFO: " << "WebAPI: Library refresh succeeded. Reply: ";
+        if (message.isArray())
+            line << "QJsonValue(array, " << products.size() << " products)";
+        else
+            line << message;
+    }
     if (!products.isEmpty())
         emit titlesRefreshResult(page, products);
     // A receiver may have started the refresh again or signed out.
