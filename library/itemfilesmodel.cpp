@@ -116,8 +116,8 @@ void ItemFilesModel::deserializeFromWeb(const QJsonArray& files)
         const QString name = record.value(QLatin1String("filename")).toString();
         if (name.isEmpty())
             continue;
-        const QDateTime date = QDateTime::fromString(record.value(QLatin1String("last_modified")).toString().left(19),
-                                                     QStringLiteral("yyyy-MM-ddThh:mm:ss"));
+        const QDateTime date = JsonValues::toDateTime(record.value(QLatin1String("last_modified")).toString(),
+                                                      QLatin1Char('T'));
         const qint64 size = JsonValues::toSize(record.value(QLatin1String("raw_filesize_bytes")));
         const int row = fileIndexInModel(name);
         LibraryFile* file = nullptr;

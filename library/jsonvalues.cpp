@@ -43,6 +43,33 @@ qint64 toInt64(const QJsonValue& value, qint64 fallback)
     return fallback;
 }
 
+QDateTime toDateTime(const QString& text, QChar separator)
+{
+    if (text.size() < 19)
+        return QDateTime();
+    const auto number = [&text](int from, int digits, int& result) {
+        result = 0;
+        for (int i = from; i < from + digits; ++i) {
+            const QChar c = text.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            result = result * 10 + (c.unicode() - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(0, 4, year) || text.at(4) != QLatin1Char('-') || !number(5, 2, month) || text.at(7) != QLatin1Char('-')
+        || !number(8, 2, day) || text.at(10) != separator || !number(11, 2, hour) || text.at(13) != QLatin1Char(':')
+        || !number(14, 2, minute) || text.at(16) != QLatin1Char(':') || !number(17, 2, second))
+        return QDateTime();
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    const QDateTime result(date, time);
+    return result.isValid() ? result : QDateTime();
+}
+
 qint64 toSize(const QJsonValue& value)
 {
     if (!value.isDouble())

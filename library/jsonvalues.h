@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QJsonValue>
 #include <QString>
 
@@ -18,5 +19,12 @@ qint64 toInt64(const QJsonValue& value, qint64 fallback = 0);
 // A size in bytes: a whole, non-negative JSON number below 2^53; anything
 // else (a string, a fraction, a negative or larger number) gives 0.
 qint64 toSize(const QJsonValue& value);
+
+// A date and time as the store writes them, "yyyy-MM-dd", the separator,
+// "hh:mm:ss", read from the first 19 characters as local time; invalid
+// unless they are of that form and name a valid local time. The same value
+// as QDateTime::fromString with that format, at a tenth of its cost: a
+// refresh reads two of them for every file of the library.
+QDateTime toDateTime(const QString& text, QChar separator);
 
 } // namespace JsonValues

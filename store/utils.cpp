@@ -1,5 +1,6 @@
 #include "utils.h"
 
+#include "jsonvalues.h"
 #include "libraryfile.h"
 
 #include <QDateTime>
@@ -52,8 +53,8 @@ bool Utils::updateLibraryFileHashes(const QJsonArray& checksums, LibraryFile* fi
         const QJsonObject checksum = element.toObject();
         // The store may add a zone or fraction after the seconds; they are not read.
         hashes.insert(checksum.value(QLatin1String("checksum")).toString(),
-                      QDateTime::fromString(checksum.value(QLatin1String("checksum_date")).toString().left(19),
-                                            QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+                      JsonValues::toDateTime(checksum.value(QLatin1String("checksum_date")).toString(),
+                                             QLatin1Char(' ')));
     }
     qDebug().noquote() << "INFO: "
                        << QStringLiteral("File's checksums updated. File: %1. Checksums: ").arg(file->serverFileName())
