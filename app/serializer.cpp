@@ -6,6 +6,38 @@
 #include <QMetaProperty>
 #include <QObject>
 #include <QVariant>
+#include <QVector>
+
+#include <algorithm>
+
+namespace {
+struct StoredProperty
+{
+    int index;
+    QString key;
+    bool isEnum;
+};
+
+// The stored own properties of a class, looked up once per class and kept in
+// key order, which is the order of the JSON object they go into.
+const QVector<StoredProperty>& storedProperties(const QMetaObject* meta)
+{
+    thread_local QHash<const QMetaObject*, QVector<StoredProperty>> cache;
+    auto found = cache.constFind(meta);
+    if (found != cache.constEnd())
+        return found.value();
+    QVector<StoredProperty> properties;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        // The flag as declared: passing no object skips any per-object evaluation.
+        if (property.isStored(nullptr))
+            properties.append({i, QString::fromLatin1(property.name()), property.isEnumType() || property.isFlagType()});
+    }
+    std::sort(properties.begin(), properties.end(),
+              [](const StoredProperty& a, const StoredProperty& b) { return a.key < b.key; });
+    return cache.insert(meta, properties).value();
+}
+} // namespace
 
 QJsonObject Serializer::qobjectToJson(const QObject* object)
 {
@@ -13,14 +45,8 @@ QJsonObject Serializer::qobjectToJson(const QObject* object)
     if (!object)
         return json;
     const QMetaObject* meta = object->metaObject();
-    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty property = meta->property(i);
-        // The flag as declared: passing no object skips any per-object evaluation.
-        if (!property.isStored(nullptr))
-            continue;
-        json.insert(QLatin1String(property.name()),
-                    toJson(property.read(object), property.isEnumType() || property.isFlagType()));
-    }
+    for (const StoredProperty& property : storedProperties(meta))
+        json.insert(property.key, toJson(meta->property(property.index).read(object), property.isEnum));
     return json;
 }
 

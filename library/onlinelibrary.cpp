@@ -240,9 +240,6 @@ void OnlineLibrary::setNoneSelected(bool noneSelected)
 
 void OnlineLibrary::onSelectedForSyncChanged()
 {
-    auto* item = qobject_cast<LibraryItem*>(sender());
-    if (item && m_rowIndex.contains(item))
-        m_selectedCount += item->selectedForSync() ? 1 : -1;
     if (m_bulkSelection)
         return;
     emit selectedForSyncMayUpdated();
@@ -262,13 +259,6 @@ void OnlineLibrary::updateSelectionSummary()
 
 void OnlineLibrary::onUpdatedItemsChanged(bool isUpdateAvailable)
 {
-    // Only listed products count; a product joins the count with its row.
-    auto* files = qobject_cast<ItemFilesModel*>(sender());
-    if (files) {
-        auto* item = qobject_cast<LibraryItem*>(files->parent());
-        if (!item || !m_rowIndex.contains(item))
-            return;
-    }
     m_updatedItemsCount += isUpdateAvailable ? 1 : -1;
     emit anyItemUpdateAvailableChanged();
 }
@@ -303,9 +293,18 @@ void OnlineLibrary::connectLibraryitem(LibraryItem* item)
     connect(item, &LibraryItem::downloadedDateUpdated, this, &OnlineLibrary::onItemFilesUpdated);
     connect(item, &LibraryItem::rulesInfoUpdated, this, &OnlineLibrary::onItemRulesUpdated);
     connect(item, &LibraryItem::itemBadgeUpdated, this, &OnlineLibrary::onItemBadgeUpdated);
-    connect(item, &LibraryItem::selectedForSyncChanged, this, &OnlineLibrary::onSelectedForSyncChanged);
-    connect(item->filesModel(), &ItemFilesModel::anyFileUpdateAvailableChanged, this,
-            &OnlineLibrary::onUpdatedItemsChanged);
+    // The product travels with each of these signals: asking for the sender
+    // would walk every connection of the library, once per product.
+    connect(item, &LibraryItem::selectedForSyncChanged, this, [this, item] {
+        if (m_rowIndex.contains(item))
+            m_selectedCount += item->selectedForSync() ? 1 : -1;
+        onSelectedForSyncChanged();
+    });
+    // Only listed products count; a product joins the count with its row.
+    connect(item->filesModel(), &ItemFilesModel::anyFileUpdateAvailableChanged, this, [this, item](bool available) {
+        if (m_rowIndex.contains(item))
+            onUpdatedItemsChanged(available);
+    });
 }
 
 void OnlineLibrary::disconnectLibraryItem(LibraryItem* item)
