@@ -4,6 +4,7 @@
 #include "credentialstore.h"
 #include "keychaincredentialstore.h"
 #include "l10n.h"
+#include "libraryerrortype.h"
 #include "networkreplywrapper.h"
 #include "storeconfig.h"
 
@@ -38,9 +39,6 @@ QString stringMember(const QJsonObject& object, const QString& name)
 {
     return object.value(name).toString();
 }
-
-// The error list's type of a failed library refresh.
-constexpr int refreshLibraryError = 3;
 
 const QString libraryPath = QStringLiteral(
     "/customers/%1/products?page=%2&per_page=%3&include_archived=0"
@@ -503,7 +501,7 @@ void RemoteAPI::onLibraryPageReplyFinished(NetworkReplyWrapper* request, bool su
         m_currentPage = 0;
         finishPaging(false);
         if (ApplicationContext* context = ApplicationContext::instance())
-            context->notifyError(refreshLibraryError, QString(), -1);
+            context->notifyError(LibraryErrorType::RefreshLibraryError, QString(), -1);
         return;
     }
 

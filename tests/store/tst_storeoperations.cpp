@@ -2,6 +2,7 @@
 // request of each, the library paging with its end, failures and sign-out,
 // title information, ids that are not numbers, and the JSON bodies.
 
+#include "libraryerrortype.h"
 #include "libraryfile.h"
 #include "memorycredentialstore.h"
 #include "messagecapture.h"
@@ -484,7 +485,7 @@ void tst_StoreOperations::failedSecondPageEndsTheRefreshWithOneError()
                                            QStringLiteral("refreshing 0"), QStringLiteral("finished 0")}));
     QCOMPARE(m_store->requests(QStringLiteral("/api/v1/customers/")).size(), 2);
     QCOMPARE(m_context->errors.size(), 1);
-    QCOMPARE(m_context->errors.first().type, 3); // a failed refresh
+    QCOMPARE(m_context->errors.first().type, int(LibraryErrorType::RefreshLibraryError));
     QCOMPARE(m_context->errors.first().message, QString());
     QCOMPARE(m_context->errors.first().index, qlonglong(-1));
     QVERIFY(!api->isRefreshing());
