@@ -182,33 +182,66 @@ void LibraryFile::assignErrorMessage(const QString& message)
 
 QString LibraryFile::hashesMap() const
 {
-    QJsonArray hashes;
-    for (auto it = m_hashes.cbegin(); it != m_hashes.cend(); ++it) {
-        hashes.append(QJsonObject{
-            {QStringLiteral("hash"), it.key()},
-            {QStringLiteral("hashdate"), it.value().isValid() ? it.value().toString(hashDateFormat) : QString()},
-        });
+    // A single text read from the cache into an empty map, already in the
+    // compact form, is its own text form.
+    if (m_hashes.isEmpty() && m_pendingHashes.size() == 1) {
+        const QString& text = m_pendingHashes.first();
+        if (text.startsWith(QLatin1String(R"({"hashes":[)")) && text.endsWith(QLatin1String("]}"))
+            && !text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('\n')))
+            return text;
     }
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("hashes"), hashes}}).toJson(QJsonDocument::Compact));
+    mergePendingHashes();
+    if (m_hashesText.isEmpty()) {
+        QJsonArray hashes;
+        for (auto it = m_hashes.cbegin(); it != m_hashes.cend(); ++it) {
+            hashes.append(QJsonObject{
+                {QStringLiteral("hash"), it.key()},
+                {QStringLiteral("hashdate"), it.value().isValid() ? it.value().toString(hashDateFormat) : QString()},
+            });
+        }
+        m_hashesText = QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("hashes"), hashes}}).toJson(QJsonDocument::Compact));
+    }
+    return m_hashesText;
 }
 
 void LibraryFile::setHashesMap(const QString& text)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-    const QJsonValue hashes = document.object().value(QLatin1String("hashes"));
-    if (!document.isObject() || !hashes.isArray())
+    m_pendingHashes.append(text);
+    m_hashesText.clear();
+}
+
+void LibraryFile::mergePendingHashes() const
+{
+    if (m_pendingHashes.isEmpty())
         return;
-    for (const QJsonValue& element : hashes.toArray()) {
-        const QJsonObject entry = element.toObject();
-        m_hashes.insert(entry.value(QLatin1String("hash")).toString(),
-                        QDateTime::fromString(entry.value(QLatin1String("hashdate")).toString(), hashDateFormat));
+    const QStringList texts = m_pendingHashes;
+    m_pendingHashes.clear();
+    for (const QString& text : texts) {
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+        const QJsonValue hashes = document.object().value(QLatin1String("hashes"));
+        if (!document.isObject() || !hashes.isArray())
+            continue;
+        for (const QJsonValue& element : hashes.toArray()) {
+            const QJsonObject entry = element.toObject();
+            m_hashes.insert(entry.value(QLatin1String("hash")).toString(),
+                            QDateTime::fromString(entry.value(QLatin1String("hashdate")).toString(), hashDateFormat));
+        }
     }
+    m_hashesText.clear();
+}
+
+QMap<QString, QDateTime> LibraryFile::cryptographicHashesMap() const
+{
+    mergePendingHashes();
+    return m_hashes;
 }
 
 void LibraryFile::setCryptographicHashesMap(const QMap<QString, QDateTime>& hashes)
 {
+    m_pendingHashes.clear();
     m_hashes = hashes;
+    m_hashesText.clear();
 }
 
 QByteArray LibraryFile::productID() const
@@ -344,6 +377,7 @@ void LibraryFile::enterDownloading()
 
 bool LibraryFile::update(int status, const QString& localDir, const QString& localFileName, const QString& hash)
 {
+    mergePendingHashes();
     const QDateTime foundDate = m_hashes.value(hash);
     if (!hash.isEmpty() && foundDate.isValid()) {
         const QDateTime currentDate = m_hashes.value(m_localFileHash);

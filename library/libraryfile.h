@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class Downloader;
 class LibraryItem;
@@ -94,7 +95,7 @@ public:
     QString hashesMap() const;
     void setHashesMap(const QString& text);
 
-    QMap<QString, QDateTime> cryptographicHashesMap() const { return m_hashes; }
+    QMap<QString, QDateTime> cryptographicHashesMap() const;
     void setCryptographicHashesMap(const QMap<QString, QDateTime>& hashes);
 
     // The product's id as bytes and its purchase date (the download queue's order key).
@@ -159,5 +160,12 @@ private:
     QDateTime m_localLastModified;
     QString m_errorMessage;
     QString m_foundPath;
-    QMap<QString, QDateTime> m_hashes;
+    // The checksum map. Texts read from the cache are merged into it only
+    // when the map is first needed: most files of a large library are never
+    // scanned or downloaded between two saves, and their text is written back
+    // as it was read.
+    void mergePendingHashes() const;
+    mutable QMap<QString, QDateTime> m_hashes;
+    mutable QStringList m_pendingHashes;
+    mutable QString m_hashesText; // the map's text form, empty until computed
 };
