@@ -1,5 +1,7 @@
 #include "applicationcontext.h"
 
+#include <QObject>
+
 namespace {
 ApplicationContext* g_context = nullptr;
 }
@@ -18,4 +20,9 @@ ApplicationContext* ApplicationContext::instance()
 void ApplicationContext::setInstance(ApplicationContext* context)
 {
     g_context = context;
+}
+
+QObject* ApplicationContext::applicationObject()
+{
+    return dynamic_cast<QObject*>(this);
 }

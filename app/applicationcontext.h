@@ -8,6 +8,7 @@ class DownloadManager;
 class OnlineLibrary;
 class Settings;
 class LibraryFile;
+class QObject;
 
 // What the library, store and reader code needs of the application object.
 // FolionexApplication implements it and registers itself for the whole run;
@@ -39,4 +40,9 @@ public:
     virtual void askDeleteConfirmation(LibraryFile* file) = 0;
     virtual void askTheViewerPreference() = 0;
     virtual void showDocumentInTheInternalViewer(const QString& path) = 0;
+
+    // The object that emits the application's signals (thePdfSettingsReady()),
+    // for connecting to them by signature; nullptr when there is none. The
+    // default is the context itself when it is a QObject.
+    virtual QObject* applicationObject();
 };

@@ -1,6 +1,7 @@
 #include "libraryfile.h"
 
 #include "applicationcontext.h"
+#include "cachedocumentwriter.h"
 #include "downloader.h"
 #include "downloadmanager.h"
 #include "itemfilesmodel.h"
@@ -419,16 +420,6 @@ void LibraryFile::onDownloadedProgress(double fraction)
     emit downloadProgress(this);
 }
 
-void LibraryFile::updateDownload()
-{
-    // The update policies are applied with the file actions.
-}
-
-void LibraryFile::openInDefaultViewer()
-{
-    // Opening the local copy comes with the file actions.
-}
-
 QJsonValue LibraryFile::serialize() const
 {
     QJsonObject record = Serializer::qobjectToJson(this);
@@ -442,7 +433,22 @@ QJsonValue LibraryFile::serialize() const
     // folder would be missing after the next start until a scan finds it again.
     if (!m_foundPath.isEmpty())
         record.insert(QLatin1String("localFilePath"), m_foundPath);
+    writeReplacedCopy(record);
     return record;
+}
+
+void LibraryFile::writeCacheRecord(CacheDocumentWriter& writer) const
+{
+    writer.beginObject();
+    Serializer::forEachStoredProperty(this, [this, &writer](const QString& key, const QJsonValue& value) {
+        if ((m_downloadedSize == 0 && key == QLatin1String("downloadedSize"))
+            || (m_localDir.isEmpty() && key == QLatin1String("localDir"))
+            || (m_status == Remote && key == QLatin1String("status")))
+            return;
+        writer.name(key);
+        writer.value(value);
+    });
+    writer.endObject();
 }
 
 void LibraryFile::deserialize(const QJsonValue& value)
@@ -521,5 +527,7 @@ void LibraryFile::deserialize(const QJsonValue& value)
             m_downloadedSize = 0;
         }
     }
+    readReplacedCopy(record);
     requestState(recorded);
+    settleReplacedCopy();
 }

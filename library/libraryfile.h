@@ -1,5 +1,7 @@
 #pragma once
 
+#include "replacedcopy.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QMap>
@@ -8,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class CacheDocumentWriter;
 class Downloader;
 class LibraryItem;
 
@@ -123,10 +126,33 @@ public:
     void pauseBeforeExitApp();
 
     QJsonValue serialize() const;
+    // The same record, written into a cache document.
+    void writeCacheRecord(CacheDocumentWriter& writer) const;
     void deserialize(const QJsonValue& record);
 
+    // The user's actions on the file. Each acts only in the states it is
+    // offered for and logs a refusal in any other; state changes go through
+    // the download manager.
+    // Queues the file and, outside a sync, fetches the product's file list again.
+    Q_INVOKABLE void startDownload();
+    Q_INVOKABLE void pauseDownload();
+    Q_INVOKABLE void resumeDownload();
+    // Gives up the download and its partial file.
+    Q_INVOKABLE void cancelDownload();
+    // Deletes the local copy, after the user's confirmation when the settings ask for it.
+    Q_INVOKABLE void askAndDeleteFile();
     // Applies the update policy to a file whose update is available.
     Q_INVOKABLE void updateDownload();
+    // The two policies: the old copy is kept under a numbered ".old-NNN"
+    // name, or replaced by the update once the update is verified.
+    void updateRenameDownload();
+    void updateReplaceDownload();
+    // Moves the old copy to the first free numbered name beside it; true when
+    // there is no copy or it was moved.
+    bool renameOldFileIfExists();
+    // Where the old copy waits while the update that replaces it downloads;
+    // empty when no update replaces it.
+    QString replacedCopyPath() const { return m_replacedCopy.hiddenPath; }
 
 signals:
     void localDirChanged(QString localDir);
@@ -137,12 +163,38 @@ signals:
 public slots:
     void onDownloadedProgress(double fraction);
     void openInDefaultViewer();
+    // Deletes the local copy (permanently or to the Trash as the settings
+    // say); also what the delete confirmation's acceptance reaches.
+    void deleteFile();
+
+private slots:
+    void openPdfFile();
+    void onReplacingStatusChanged();
 
 private:
     void assignErrorMessage(const QString& message);
     Downloader* liveDownloader() const;
     void requestState(Status status);
     void enterDownloading();
+
+    // File actions.
+    void openInSystemViewer();
+    void waitForViewerChoice();
+    void stopWaitingForViewerChoice();
+    void logRefused(const char* action) const;
+    void reportGeneralError(const QString& message) const;
+    void resetTransferSizes();
+    QStringList managedFolders() const;
+    bool isManagedCopy(const QString& path, const QStringList& extraFolders = QStringList()) const;
+    // Moves the file at path to the first free numbered name beside
+    // nameSource; the new path, or empty when it could not be moved.
+    QString moveToNumberedName(const QString& path, const QString& nameSource);
+    bool setAsideForReplacement(const QString& path);
+    void settleReplacedCopy();
+    void discardReplacedCopy();
+    void restoreReplacedCopy();
+    void readReplacedCopy(const QJsonObject& record);
+    void writeReplacedCopy(QJsonObject& record) const;
 
     LibraryItem* m_item;
     QPointer<Downloader> m_downloader;
@@ -160,6 +212,7 @@ private:
     QDateTime m_localLastModified;
     QString m_errorMessage;
     QString m_foundPath;
+    ReplacedCopy m_replacedCopy;
     // The checksum map. Texts read from the cache are merged into it only
     // when the map is first needed: most files of a large library are never
     // scanned or downloaded between two saves, and their text is written back

@@ -48,6 +48,9 @@ public:
     void setOnlineLibrary(OnlineLibrary* library) { m_library = library; }
     void setSyncing(bool syncing) { m_syncing = syncing; }
     void setAppDataFolder(const QString& folder) { m_appDataFolder = folder; }
+    // Without a download manager, files take the states they are asked for
+    // directly (for measuring the library model on its own).
+    void dropDownloadManager() { m_downloadManager.reset(); }
 
     QNetworkAccessManager* networkAccessManager() const override { return &m_network; }
     RemoteAPI* remoteAPI() const override { return m_api; }
@@ -65,6 +68,9 @@ public:
     void askDeleteConfirmation(LibraryFile* file) override { deleteQuestions.append(file); }
     void askTheViewerPreference() override { ++viewerQuestions; }
     void showDocumentInTheInternalViewer(const QString& path) override { internalViewerPaths.append(path); }
+    // Tests that answer the application's signals give the object emitting them.
+    QObject* applicationObject() override { return m_applicationObject; }
+    void setApplicationObject(QObject* object) { m_applicationObject = object; }
 
     QList<ErrorReport> errors;
     QList<QPointer<LibraryFile>> updateQuestions;
@@ -78,6 +84,7 @@ private:
     mutable QNetworkAccessManager m_network;
     RemoteAPI* m_api = nullptr;
     OnlineLibrary* m_library = nullptr;
+    QObject* m_applicationObject = nullptr;
     bool m_syncing = false;
     QString m_appDataFolder;
 };
