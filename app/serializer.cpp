@@ -42,12 +42,18 @@ const QVector<StoredProperty>& storedProperties(const QMetaObject* meta)
 QJsonObject Serializer::qobjectToJson(const QObject* object)
 {
     QJsonObject json;
+    forEachStoredProperty(object, [&json](const QString& key, const QJsonValue& value) { json.insert(key, value); });
+    return json;
+}
+
+void Serializer::forEachStoredProperty(const QObject* object,
+                                       const std::function<void(const QString& key, const QJsonValue& value)>& visit)
+{
     if (!object)
-        return json;
+        return;
     const QMetaObject* meta = object->metaObject();
     for (const StoredProperty& property : storedProperties(meta))
-        json.insert(property.key, toJson(meta->property(property.index).read(object), property.isEnum));
-    return json;
+        visit(property.key, toJson(meta->property(property.index).read(object), property.isEnum));
 }
 
 QJsonValue Serializer::toJson(const QVariant& value, bool isEnum)

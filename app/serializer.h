@@ -2,6 +2,8 @@
 
 #include <QJsonObject>
 
+#include <functional>
+
 class QObject;
 
 // Turns an object's own stored properties into a JSON object; the library
@@ -15,6 +17,11 @@ public:
     // itself (inherited ones such as objectName are left out) and marks
     // STORED, keyed by the property name.
     static QJsonObject qobjectToJson(const QObject* object);
+
+    // The same properties and values one by one, in ascending key order, for
+    // writers that stream them instead of building an object.
+    static void forEachStoredProperty(const QObject* object,
+                                      const std::function<void(const QString& key, const QJsonValue& value)>& visit);
 
     // The conversion applied to each property value: enumerations and every
     // integer type become exact JSON numbers, date-times ISO 8601 text with

@@ -1,6 +1,7 @@
 #include "itemfilesmodel.h"
 
 #include "applicationcontext.h"
+#include "cachedocumentwriter.h"
 #include "downloadmanager.h"
 #include "folderscannerinfo.h"
 #include "jsonvalues.h"
@@ -178,6 +179,14 @@ QJsonValue ItemFilesModel::serialize() const
     for (const LibraryFile* file : m_files)
         records.append(file->serialize());
     return records;
+}
+
+void ItemFilesModel::writeCacheRecords(CacheDocumentWriter& writer) const
+{
+    writer.beginArray();
+    for (const LibraryFile* file : m_files)
+        file->writeCacheRecord(writer);
+    writer.endArray();
 }
 
 void ItemFilesModel::deserialize(const QJsonValue& array)

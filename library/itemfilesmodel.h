@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 
+class CacheDocumentWriter;
 class LibraryFile;
 class LibraryItem;
 struct FolderScannerInfo;
@@ -50,6 +51,7 @@ public:
     void deserializeFromWeb(const QJsonArray& files);
     // The files' cache records, and the list replaced from such records.
     QJsonValue serialize() const;
+    void writeCacheRecords(CacheDocumentWriter& writer) const;
     void deserialize(const QJsonValue& array);
 
     void addNewFile(LibraryFile* file);

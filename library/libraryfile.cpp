@@ -429,25 +429,45 @@ QJsonValue LibraryFile::serialize() const
         record.remove(QLatin1String("localDir"));
     if (m_status == Remote)
         record.remove(QLatin1String("status"));
+    const QJsonObject extras = extraRecordMembers();
+    for (auto it = extras.constBegin(); it != extras.constEnd(); ++it)
+        record.insert(it.key(), it.value());
+    return record;
+}
+
+QJsonObject LibraryFile::extraRecordMembers() const
+{
+    QJsonObject extras;
     // Where a scan found the copy: without it a copy found outside its title's
     // folder would be missing after the next start until a scan finds it again.
     if (!m_foundPath.isEmpty())
-        record.insert(QLatin1String("localFilePath"), m_foundPath);
-    writeReplacedCopy(record);
-    return record;
+        extras.insert(QLatin1String("localFilePath"), m_foundPath);
+    writeReplacedCopy(extras);
+    return extras;
 }
 
 void LibraryFile::writeCacheRecord(CacheDocumentWriter& writer) const
 {
+    // The members go in key order, the extra ones where they sort.
+    const QJsonObject extras = extraRecordMembers();
+    auto extra = extras.constBegin();
+    const auto writeExtrasBefore = [&](const QString* key) {
+        for (; extra != extras.constEnd() && (!key || extra.key() < *key); ++extra) {
+            writer.name(extra.key());
+            writer.value(extra.value());
+        }
+    };
     writer.beginObject();
-    Serializer::forEachStoredProperty(this, [this, &writer](const QString& key, const QJsonValue& value) {
+    Serializer::forEachStoredProperty(this, [&](const QString& key, const QJsonValue& value) {
         if ((m_downloadedSize == 0 && key == QLatin1String("downloadedSize"))
             || (m_localDir.isEmpty() && key == QLatin1String("localDir"))
             || (m_status == Remote && key == QLatin1String("status")))
             return;
+        writeExtrasBefore(&key);
         writer.name(key);
         writer.value(value);
     });
+    writeExtrasBefore(nullptr);
     writer.endObject();
 }
 

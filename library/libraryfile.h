@@ -3,6 +3,7 @@
 #include "replacedcopy.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
 #include <QObject>
@@ -128,6 +129,8 @@ public:
     QJsonValue serialize() const;
     // The same record, written into a cache document.
     void writeCacheRecord(CacheDocumentWriter& writer) const;
+    // The members of the record beyond the stored properties.
+    QJsonObject extraRecordMembers() const;
     void deserialize(const QJsonValue& record);
 
     // The user's actions on the file. Each acts only in the states it is

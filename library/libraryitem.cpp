@@ -1,6 +1,7 @@
 #include "libraryitem.h"
 
 #include "applicationcontext.h"
+#include "cachedocumentwriter.h"
 #include "itemfilesmodel.h"
 #include "jsonvalues.h"
 #include "l10n.h"
@@ -171,6 +172,36 @@ QJsonValue LibraryItem::serialize() const
     if (m_newBadgeTime.isValid())
         product.insert(QStringLiteral("newBadgeTime"), m_newBadgeTime.toString(Qt::ISODateWithMs));
     return product;
+}
+
+void LibraryItem::writeCacheObject(CacheDocumentWriter& writer) const
+{
+    // The members go in key order: "files" and "newBadgeTime" between the
+    // stored properties where they sort.
+    static const QString filesKey = QStringLiteral("files");
+    static const QString badgeKey = QStringLiteral("newBadgeTime");
+    bool filesWritten = false;
+    bool badgeWritten = !m_newBadgeTime.isValid();
+    const auto writeExtrasBefore = [&](const QString* key) {
+        if (!filesWritten && (!key || filesKey < *key)) {
+            writer.name(filesKey);
+            m_files->writeCacheRecords(writer);
+            filesWritten = true;
+        }
+        if (!badgeWritten && (!key || badgeKey < *key)) {
+            writer.name(badgeKey);
+            writer.value(m_newBadgeTime.toString(Qt::ISODateWithMs));
+            badgeWritten = true;
+        }
+    };
+    writer.beginObject();
+    Serializer::forEachStoredProperty(this, [&](const QString& key, const QJsonValue& value) {
+        writeExtrasBefore(&key);
+        writer.name(key);
+        writer.value(value);
+    });
+    writeExtrasBefore(nullptr);
+    writer.endObject();
 }
 
 void LibraryItem::deserialize(const QJsonValue& value)

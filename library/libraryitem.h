@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+class CacheDocumentWriter;
 class ItemFilesModel;
 
 // Turns "&amp;", then "&#039;" and "&#39;" back into "&" and "'", one pass
@@ -68,6 +69,8 @@ public:
     ItemFilesModel* filesModel() const { return m_files; }
 
     QJsonValue serialize() const;
+    // The same object, written into a cache document.
+    void writeCacheObject(CacheDocumentWriter& writer) const;
     void deserialize(const QJsonValue& value);
 
     void updateTitleBadge();

@@ -1,6 +1,7 @@
 #include "onlinelibrary.h"
 
 #include "applicationcontext.h"
+#include "cachedocumentwriter.h"
 #include "itemfilesmodel.h"
 #include "libraryitem.h"
 
@@ -396,19 +397,15 @@ void OnlineLibrary::save()
     const QString path = libraryFilePath();
     if (path.isEmpty())
         return;
-    QJsonArray products;
+    // Written straight into the file's encoding: the same document as the
+    // products' serialize() gives, without building it first.
+    CacheDocumentWriter writer(m_format == ModelFormat::Binary ? CacheDocumentWriter::Encoding::BinaryJson
+                                                                : CacheDocumentWriter::Encoding::IndentedText);
+    writer.beginArray();
     for (const auto& item : qAsConst(m_items))
-        products.append(item->serialize());
-    const QJsonDocument document(products);
-    QByteArray encoded;
-    if (m_format == ModelFormat::Binary) {
-        QT_WARNING_PUSH
-        QT_WARNING_DISABLE_DEPRECATED
-        encoded = document.toBinaryData();
-        QT_WARNING_POP
-    } else {
-        encoded = document.toJson(QJsonDocument::Indented);
-    }
+        item->writeCacheObject(writer);
+    writer.endArray();
+    const QByteArray encoded = writer.finish();
     // The old cache is replaced only by a complete new one: written aside and
     // renamed over it, never truncated in place.
     if (encoded.isEmpty()) {

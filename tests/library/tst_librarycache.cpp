@@ -139,6 +139,7 @@ void TestLibraryCache::roundTripKeepsEveryStoredField()
                                  {"status", int(LibraryFile::Downloaded)},
                                  {"localDir", library},
                                  {"localFileName", "Atlas.pdf"},
+                                 {"localFilePath", library + "/Elsewhere/Atlas.pdf"},
                                  {"localFileHash", "0a1b"},
                                  {"downloadedSize", 1234567},
                                  {"dlSize", 1234567},
@@ -182,6 +183,11 @@ void TestLibraryCache::roundTripKeepsEveryStoredField()
 
     const QJsonArray products = readCache(original.libraryFilePath(), format);
     QCOMPARE(products.size(), 2);
+    // The file holds what the products' own serialisation gives.
+    QJsonArray serialized;
+    for (int row = 0; row < original.rowCount(); ++row)
+        serialized.append(original.libraryItem(row)->serialize());
+    QCOMPARE(products, serialized);
     QCOMPARE(keysOf(products.at(0)), (QStringList{"coverURL", "datePurchased", "downloadedDate", "files",
                                                   "newBadgeTime", "productId", "publisher", "ruleSystem",
                                                   "thumbURL", "title"}));
@@ -204,6 +210,7 @@ void TestLibraryCache::roundTripKeepsEveryStoredField()
     QCOMPARE(files.at(1)["lastModified"], QJsonValue("2023-05-06T07:08:09.010"));
     QCOMPARE(files.at(1)["localDir"], QJsonValue(library));
     QCOMPARE(files.at(1)["downloadedSize"], QJsonValue(1234567));
+    QCOMPARE(files.at(1)["localFilePath"], downloaded.value("localFilePath"));
     QCOMPARE(files.at(2)["status"], QJsonValue(int(LibraryFile::Queued)));
     QCOMPARE(files.at(3)["status"], QJsonValue(int(LibraryFile::DownloadError)));
     QCOMPARE(files.at(3)["errorMessage"], failed.value("errorMessage"));

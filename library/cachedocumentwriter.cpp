@@ -1,0 +1,393 @@
+#include "cachedocumentwriter.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+
+// The binary form: a header ("qbjs", version 1), then the root container.
+// Each container starts with three 32-bit words (its size, its length shifted
+// left by one with the object flag in bit 0, and the offset of its table),
+// then its contents, then the table: one 32-bit value per array element, or
+// one entry offset per object member (ascending by key). A value word holds
+// its type in bits 0-2, an inline flag in bit 3 (a whole number stored in the
+// word, or a Latin-1 string), the entry key's Latin-1 flag in bit 4 and in
+// bits 5-31 the number itself or the offset of its data from the container's
+// start. An entry is its value word followed by its key. All data is aligned
+// to 4 bytes and little-endian.
+
+namespace {
+constexpr quint32 TypeNull = 0;
+constexpr quint32 TypeBool = 1;
+constexpr quint32 TypeDouble = 2;
+constexpr quint32 TypeString = 3;
+constexpr quint32 TypeArray = 4;
+constexpr quint32 TypeObject = 5;
+constexpr int ContainerHeader = 12;
+constexpr qint64 MaxOffset = (qint64(1) << 27) - 1;
+
+bool isLatin1(const QString& text)
+{
+    if (text.size() >= 0x8000)
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x100)
+            return false;
+    }
+    return true;
+}
+
+// A whole number that fits the 27 signed bits of a value word.
+bool inlineNumber(double number, qint32& result)
+{
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -(1 << 26) || number >= (1 << 26))
+        return false;
+    if (number == 0 && std::signbit(number))
+        return false; // keep -0.0 exactly
+    result = static_cast<qint32>(number);
+    return true;
+}
+} // namespace
+
+CacheDocumentWriter::CacheDocumentWriter(Encoding encoding)
+    : m_encoding(encoding)
+{
+    if (m_encoding == Encoding::BinaryJson) {
+        m_data.append("qbjs", 4);
+        append32(1);
+    }
+}
+
+void CacheDocumentWriter::append32(quint32 word)
+{
+    const quint32 little = qToLittleEndian(word);
+    m_data.append(reinterpret_cast<const char*>(&little), 4);
+}
+
+void CacheDocumentWriter::align()
+{
+    while (m_data.size() % 4)
+        m_data.append('\0');
+}
+
+void CacheDocumentWriter::indent(int depth)
+{
+    m_data.append(QByteArray(4 * depth, ' '));
+}
+
+void CacheDocumentWriter::beforeValue()
+{
+    if (m_done) {
+        m_failed = true;
+        return;
+    }
+    if (m_stack.isEmpty())
+        return;
+    Frame& frame = m_stack.last();
+    if (frame.object) {
+        if (frame.entry < 0)
+            m_failed = true; // a member without a name
+        else if (m_encoding == Encoding::IndentedText)
+            frame.entry = -1;
+        return;
+    }
+    if (m_encoding == Encoding::IndentedText) {
+        m_data.append(frame.count > 0 ? ",\n" : "\n");
+        indent(m_stack.size());
+    }
+    ++frame.count;
+}
+
+void CacheDocumentWriter::place(quint32 type, bool inlineFlag, quint32 payload)
+{
+    if (m_stack.isEmpty())
+        return;
+    Frame& frame = m_stack.last();
+    quint32 word = type | (inlineFlag ? 1u << 3 : 0u) | ((payload & 0x7ffffffu) << 5);
+    if (frame.object) {
+        if (frame.entry < 0)
+            return;
+        word |= frame.latinKey ? 1u << 4 : 0u;
+        const quint32 little = qToLittleEndian(word);
+        std::memcpy(m_data.data() + frame.entry, &little, 4);
+        frame.entry = -1;
+    } else {
+        frame.table.append(word);
+    }
+}
+
+int CacheDocumentWriter::writeString(const QString& text, bool& latin)
+{
+    align();
+    const int at = m_data.size();
+    latin = isLatin1(text);
+    if (latin) {
+        const quint16 length = qToLittleEndian(quint16(text.size()));
+        m_data.append(reinterpret_cast<const char*>(&length), 2);
+        m_data.append(text.toLatin1());
+    } else {
+        append32(quint32(text.size()));
+        for (const QChar c : text) {
+            const quint16 unit = qToLittleEndian(c.unicode());
+            m_data.append(reinterpret_cast<const char*>(&unit), 2);
+        }
+    }
+    align();
+    return at;
+}
+
+void CacheDocumentWriter::writeText(const QString& text)
+{
+    m_data.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            m_data.append("\\\"");
+            break;
+        case '\\':
+            m_data.append("\\\\");
+            break;
+        case '\b':
+            m_data.append("\\b");
+            break;
+        case '\f':
+            m_data.append("\\f");
+            break;
+        case '\n':
+            m_data.append("\\n");
+            break;
+        case '\r':
+            m_data.append("\\r");
+            break;
+        case '\t':
+            m_data.append("\\t");
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                const char escape[] = {'\\', 'u', '0', '0', hex[(c >> 4) & 0xf], hex[c & 0xf]};
+                m_data.append(escape, 6);
+            } else {
+                m_data.append(c);
+            }
+        }
+    }
+    m_data.append('"');
+}
+
+void CacheDocumentWriter::beginArray()
+{
+    beginContainer(false);
+}
+
+void CacheDocumentWriter::beginObject()
+{
+    beginContainer(true);
+}
+
+void CacheDocumentWriter::endArray()
+{
+    endContainer(false);
+}
+
+void CacheDocumentWriter::endObject()
+{
+    endContainer(true);
+}
+
+void CacheDocumentWriter::beginContainer(bool object)
+{
+    beforeValue();
+    if (m_failed)
+        return;
+    Frame frame;
+    frame.object = object;
+    if (m_encoding == Encoding::BinaryJson) {
+        align();
+        frame.base = m_data.size();
+        if (!m_stack.isEmpty()) {
+            const qint64 offset = frame.base - m_stack.last().base;
+            if (offset > MaxOffset)
+                m_failed = true;
+            place(object ? TypeObject : TypeArray, false, quint32(offset));
+        }
+        m_data.append(ContainerHeader, '\0');
+    } else {
+        m_data.append(object ? '{' : '[');
+    }
+    m_stack.append(frame);
+}
+
+void CacheDocumentWriter::endContainer(bool object)
+{
+    if (m_failed)
+        return;
+    if (m_stack.isEmpty() || m_stack.last().object != object || (object && m_stack.last().entry >= 0)) {
+        m_failed = true;
+        return;
+    }
+    const Frame frame = m_stack.takeLast();
+    if (m_encoding == Encoding::BinaryJson) {
+        align();
+        const quint32 tableOffset = quint32(m_data.size() - frame.base);
+        for (const quint32 word : frame.table)
+            append32(word);
+        const quint32 header[3] = {
+            qToLittleEndian(quint32(m_data.size() - frame.base)),
+            qToLittleEndian((quint32(frame.table.size()) << 1) | (object ? 1u : 0u)),
+            qToLittleEndian(tableOffset),
+        };
+        std::memcpy(m_data.data() + frame.base, header, sizeof header);
+    } else {
+        m_data.append('\n');
+        indent(m_stack.size());
+        m_data.append(object ? '}' : ']');
+    }
+    if (m_stack.isEmpty())
+        m_done = true;
+}
+
+void CacheDocumentWriter::name(const QString& key)
+{
+    if (m_failed)
+        return;
+    if (m_stack.isEmpty() || !m_stack.last().object || m_stack.last().entry >= 0) {
+        m_failed = true;
+        return;
+    }
+    Frame& frame = m_stack.last();
+    if (frame.count > 0 && !(frame.lastKey < key)) {
+        m_failed = true;
+        return;
+    }
+    frame.lastKey = key;
+    if (m_encoding == Encoding::BinaryJson) {
+        align();
+        const qint64 offset = m_data.size() - frame.base;
+        if (offset > MaxOffset)
+            m_failed = true;
+        frame.table.append(quint32(offset));
+        frame.entry = m_data.size();
+        append32(0); // the value word, filled in when the value comes
+        // The key follows the value word directly, without alignment in between.
+        frame.latinKey = isLatin1(key);
+        if (frame.latinKey) {
+            const quint16 length = qToLittleEndian(quint16(key.size()));
+            m_data.append(reinterpret_cast<const char*>(&length), 2);
+            m_data.append(key.toLatin1());
+        } else {
+            append32(quint32(key.size()));
+            for (const QChar c : key) {
+                const quint16 unit = qToLittleEndian(c.unicode());
+                m_data.append(reinterpret_cast<const char*>(&unit), 2);
+            }
+        }
+        align();
+    } else {
+        m_data.append(frame.count > 0 ? ",\n" : "\n");
+        indent(m_stack.size());
+        writeText(key);
+        m_data.append(": ");
+        frame.entry = 0; // a name waits for its value
+    }
+    ++frame.count;
+}
+
+void CacheDocumentWriter::value(const QJsonValue& value)
+{
+    if (value.isArray()) {
+        beginArray();
+        const QJsonArray array = value.toArray();
+        for (const QJsonValue& element : array)
+            this->value(element);
+        endArray();
+        return;
+    }
+    if (value.isObject()) {
+        beginObject();
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            name(it.key());
+            this->value(it.value());
+        }
+        endObject();
+        return;
+    }
+    beforeValue();
+    if (m_failed)
+        return;
+    if (m_encoding == Encoding::BinaryJson) {
+        const int base = m_stack.isEmpty() ? 0 : m_stack.last().base;
+        switch (value.type()) {
+        case QJsonValue::Bool:
+            place(TypeBool, false, value.toBool() ? 1 : 0);
+            break;
+        case QJsonValue::Double: {
+            const double number = value.toDouble();
+            qint32 small = 0;
+            if (inlineNumber(number, small)) {
+                place(TypeDouble, true, quint32(small));
+            } else {
+                align();
+                const qint64 offset = m_data.size() - base;
+                if (offset > MaxOffset)
+                    m_failed = true;
+                const quint64 bits = qToLittleEndian(qFromUnaligned<quint64>(&number));
+                m_data.append(reinterpret_cast<const char*>(&bits), 8);
+                place(TypeDouble, false, quint32(offset));
+            }
+            break;
+        }
+        case QJsonValue::String: {
+            bool latin = false;
+            const qint64 offset = writeString(value.toString(), latin) - base;
+            if (offset > MaxOffset)
+                m_failed = true;
+            place(TypeString, latin, quint32(offset));
+            break;
+        }
+        default:
+            place(TypeNull, false, 0);
+            break;
+        }
+    } else {
+        switch (value.type()) {
+        case QJsonValue::Bool:
+            m_data.append(value.toBool() ? "true" : "false");
+            break;
+        case QJsonValue::Double: {
+            const double number = value.toDouble();
+            const bool whole = std::trunc(number) == number && std::fabs(number) < 9007199254740992.0
+                               && !(number == 0 && std::signbit(number));
+            if (!std::isfinite(number))
+                m_data.append("null");
+            else if (whole)
+                m_data.append(QByteArray::number(qint64(number)));
+            else
+                m_data.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+            break;
+        }
+        case QJsonValue::String:
+            writeText(value.toString());
+            break;
+        default:
+            m_data.append("null");
+            break;
+        }
+    }
+    if (m_stack.isEmpty())
+        m_done = true;
+}
+
+QByteArray CacheDocumentWriter::finish()
+{
+    if (m_failed || !m_done || !m_stack.isEmpty())
+        return QByteArray();
+    if (m_encoding == Encoding::IndentedText)
+        m_data.append('\n');
+    return std::move(m_data);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <QVector>
+
+// Writes one JSON document, element by element, straight into the encoding
+// of a cache file: Qt's binary JSON (as QJsonDocument::fromBinaryData reads
+// it) or indented JSON text. Saving a large library this way builds no
+// QJsonObject per record and needs no second pass to encode.
+//
+// The members of an object must come in ascending key order (the binary form
+// keeps them sorted for lookups); a key out of order, or a document too large
+// for the binary form (offsets of 27 bits), fails the writer, and finish()
+// then gives an empty result.
+class CacheDocumentWriter final
+{
+public:
+    enum class Encoding { BinaryJson, IndentedText };
+
+    explicit CacheDocumentWriter(Encoding encoding);
+
+    void beginArray();
+    void endArray();
+    void beginObject();
+    void endObject();
+    // The key of the next member of the current object.
+    void name(const QString& key);
+    // A value: an array element or the value of the member just named.
+    void value(const QJsonValue& value);
+
+    bool failed() const { return m_failed; }
+    // The encoded document; empty when the writer failed or the document is
+    // not complete.
+    QByteArray finish();
+
+private:
+    struct Frame
+    {
+        bool object = false;
+        int base = 0;              // binary: where the container starts
+        int count = 0;             // members or elements so far
+        QVector<quint32> table;    // binary: element values or entry offsets
+        int entry = -1;            // binary: the entry whose value comes next
+        bool latinKey = false;     // binary: that entry's key is Latin-1
+        QString lastKey;
+    };
+
+    void beginContainer(bool object);
+    void endContainer(bool object);
+    void beforeValue();
+    // Binary helpers.
+    void place(quint32 type, bool inlineFlag, quint32 payload);
+    void append32(quint32 word);
+    void align();
+    int writeString(const QString& text, bool& latin);
+    // Text helpers.
+    void indent(int depth);
+    void writeText(const QString& text);
+
+    Encoding m_encoding;
+    QByteArray m_data;
+    QVector<Frame> m_stack;
+    bool m_done = false;
+    bool m_failed = false;
+};
