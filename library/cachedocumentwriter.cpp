@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -75,7 +76,12 @@ void CacheDocumentWriter::align()
 
 void CacheDocumentWriter::indent(int depth)
 {
-    m_data.append(QByteArray(4 * depth, ' '));
+    m_data.append(4 * depth, ' ');
+}
+
+void CacheDocumentWriter::reserve(int bytes)
+{
+    m_data.reserve(bytes);
 }
 
 void CacheDocumentWriter::beforeValue()
@@ -130,19 +136,36 @@ int CacheDocumentWriter::writeString(const QString& text, bool& latin)
         m_data.append(text.toLatin1());
     } else {
         append32(quint32(text.size()));
-        for (const QChar c : text) {
-            const quint16 unit = qToLittleEndian(c.unicode());
-            m_data.append(reinterpret_cast<const char*>(&unit), 2);
-        }
+        appendUtf16(text);
     }
     align();
     return at;
+}
+
+void CacheDocumentWriter::appendUtf16(const QString& text)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    m_data.append(reinterpret_cast<const char*>(text.utf16()), 2 * text.size());
+#else
+    for (const QChar c : text) {
+        const quint16 unit = qToLittleEndian(c.unicode());
+        m_data.append(reinterpret_cast<const char*>(&unit), 2);
+    }
+#endif
 }
 
 void CacheDocumentWriter::writeText(const QString& text)
 {
     m_data.append('"');
     const QByteArray utf8 = text.toUtf8();
+    const bool plain = std::none_of(utf8.cbegin(), utf8.cend(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (plain) {
+        m_data.append(utf8);
+        m_data.append('"');
+        return;
+    }
     for (const char c : utf8) {
         switch (c) {
         case '"':
@@ -281,10 +304,7 @@ void CacheDocumentWriter::name(const QString& key)
             m_data.append(key.toLatin1());
         } else {
             append32(quint32(key.size()));
-            for (const QChar c : key) {
-                const quint16 unit = qToLittleEndian(c.unicode());
-                m_data.append(reinterpret_cast<const char*>(&unit), 2);
-            }
+            appendUtf16(key);
         }
         align();
     } else {

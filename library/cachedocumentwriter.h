@@ -21,6 +21,9 @@ public:
 
     explicit CacheDocumentWriter(Encoding encoding);
 
+    // Room for a document of about this many bytes.
+    void reserve(int bytes);
+
     void beginArray();
     void endArray();
     void beginObject();
@@ -55,6 +58,7 @@ private:
     void append32(quint32 word);
     void align();
     int writeString(const QString& text, bool& latin);
+    void appendUtf16(const QString& text);
     // Text helpers.
     void indent(int depth);
     void writeText(const QString& text);

@@ -401,6 +401,7 @@ void OnlineLibrary::save()
     // products' serialize() gives, without building it first.
     CacheDocumentWriter writer(m_format == ModelFormat::Binary ? CacheDocumentWriter::Encoding::BinaryJson
                                                                 : CacheDocumentWriter::Encoding::IndentedText);
+    writer.reserve(m_lastCacheSize > 0 ? m_lastCacheSize + m_lastCacheSize / 8 : 2048 * m_items.size());
     writer.beginArray();
     for (const auto& item : qAsConst(m_items))
         item->writeCacheObject(writer);
@@ -422,8 +423,11 @@ void OnlineLibrary::save()
         file.cancelWriting();
         return;
     }
-    if (!file.commit())
+    if (!file.commit()) {
         qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
+        return;
+    }
+    m_lastCacheSize = encoded.size();
 }
 
 void OnlineLibrary::load()
@@ -436,6 +440,7 @@ void OnlineLibrary::load()
         return;
     const QByteArray content = file.readAll();
     file.close();
+    m_lastCacheSize = content.size();
 
     QJsonDocument document;
     if (m_format == ModelFormat::Binary) {

@@ -116,4 +116,5 @@ private:
     int m_selectedCount = 0;
     bool m_bulkSelection = false;
     int m_countBeforeRemoval = 0;
+    int m_lastCacheSize = 0; // of the last cache read or written, to size the next one
 };

@@ -1,0 +1,215 @@
+// Speed and memory of the library list model and its cache for a large
+// library: loading from the binary and from the text cache, saving, selecting
+// and deselecting every product, and the memory the loaded library takes.
+//
+//     bench_librarycache [--products N] [--runs N] [--without-download-manager]
+//
+// The library (20,000 products by default, 1 to 5 files each, long titles,
+// checksums, every file state) comes from the store simulator's sample
+// library, taken through the product the way a refresh takes it. Each figure
+// is the median of the runs (3 by default); the goals are for a 2-core
+// machine. The queued and interrupted downloads of the cache join the
+// download manager's queue as they load, as at a start; without the download
+// manager the files take their states directly, which measures the library
+// model on its own.
+
+#include "downloadmanager.h"
+#include "onlinelibrary.h"
+#include "samplecache.h"
+#include "testapplicationcontext.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <malloc.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QTextStream& out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values.at(values.size() / 2);
+}
+
+// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
+qint64 statusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks);
+}
+
+double mib(qint64 bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
+template<typename F>
+double milliseconds(F&& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void report(const QString& what, double value, const QString& unit, double goal)
+{
+    out() << QStringLiteral("%1 %2 %3 (goal < %4 %3) %5")
+                 .arg(what, -34)
+                 .arg(value, 9, 'f', 1)
+                 .arg(unit)
+                 .arg(goal)
+                 .arg(value < goal ? QStringLiteral("met") : QStringLiteral("MISSED"))
+          << Qt::endl;
+}
+
+void dropDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct FormatFigures
+{
+    double load = 0;
+    double save = 0;
+    qint64 heap = 0;
+    qint64 rss = 0;
+};
+
+FormatFigures measure(ModelFormat format, int runs, int expectedRows, double& selectAll, double& deselectAll)
+{
+    FormatFigures figures;
+    std::vector<double> loads, saves, selects, deselects;
+    for (int run = 0; run < runs; ++run) {
+        dropDeferredDeletes();
+        malloc_trim(0);
+        const qint64 heapBefore = heapInUse();
+        const qint64 rssBefore = statusKb("VmRSS");
+        auto library = std::make_unique<OnlineLibrary>(format);
+        loads.push_back(milliseconds([&] { library->load(); }));
+        if (library->rowCount() != expectedRows) {
+            out() << "load gave " << library->rowCount() << " products instead of " << expectedRows << Qt::endl;
+            std::exit(1);
+        }
+        if (run == 0) {
+            figures.heap = heapInUse() - heapBefore;
+            figures.rss = (statusKb("VmRSS") - rssBefore) * 1024;
+        }
+        saves.push_back(milliseconds([&] { library->save(); }));
+        selects.push_back(milliseconds([&] { library->selectAll(); }));
+        deselects.push_back(milliseconds([&] { library->deselectAll(); }));
+        // As at an exit: the queue is let go before the library.
+        if (DownloadManager* manager = ApplicationContext::instance()->downloadManager())
+            manager->prepareToExitApplication();
+        library.reset();
+    }
+    figures.load = median(loads);
+    figures.save = median(saves);
+    selectAll = median(selects);
+    deselectAll = median(deselects);
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The per-file log lines of building the library are not what is measured.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    int productCount = 20000;
+    int runs = 3;
+    bool withDownloadManager = true;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--products") && i + 1 < args.size())
+            productCount = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--without-download-manager"))
+            withDownloadManager = false;
+    }
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    TestApplicationContext context(dir.path());
+    if (!withDownloadManager)
+        context.dropDownloadManager();
+
+    QJsonArray products;
+    const double generated = milliseconds([&] {
+        products = SampleCache::products(productCount, context.settings()->libraryDirectory());
+    });
+    int fileCount = 0;
+    for (const QJsonValue& product : qAsConst(products))
+        fileCount += product.toObject().value(QStringLiteral("files")).toArray().size();
+    qint64 binarySize = 0;
+    qint64 textSize = 0;
+    for (const bool binary : {true, false}) {
+        OnlineLibrary library(binary ? ModelFormat::Binary : ModelFormat::Text);
+        QFile cache(library.libraryFilePath());
+        if (!cache.open(QIODevice::WriteOnly))
+            return 1;
+        const QByteArray encoded = SampleCache::encode(products, binary);
+        cache.write(encoded);
+        (binary ? binarySize : textSize) = encoded.size();
+    }
+    products = QJsonArray();
+
+    out() << "Library: " << productCount << " products, " << fileCount << " files (generated in "
+          << QString::number(generated / 1000, 'f', 1) << " s); binary cache " << QString::number(mib(binarySize), 'f', 1)
+          << " MiB, text cache " << QString::number(mib(textSize), 'f', 1) << " MiB; " << runs << " runs, medians; "
+          << (withDownloadManager ? "queued files join the download manager" : "without the download manager")
+          << Qt::endl;
+
+    double selectBinary = 0, deselectBinary = 0, selectText = 0, deselectText = 0;
+    const FormatFigures binary = measure(ModelFormat::Binary, runs, productCount, selectBinary, deselectBinary);
+    const FormatFigures text = measure(ModelFormat::Text, runs, productCount, selectText, deselectText);
+
+    report(QStringLiteral("load from the binary cache"), binary.load, QStringLiteral("ms"), 1000);
+    report(QStringLiteral("load from the text cache"), text.load, QStringLiteral("ms"), 2000);
+    report(QStringLiteral("save, binary"), binary.save, QStringLiteral("ms"), 500);
+    report(QStringLiteral("save, text"), text.save, QStringLiteral("ms"), 500);
+    report(QStringLiteral("select all"), std::max(selectBinary, selectText), QStringLiteral("ms"), 50);
+    report(QStringLiteral("deselect all"), std::max(deselectBinary, deselectText), QStringLiteral("ms"), 50);
+    report(QStringLiteral("memory of the loaded library (heap)"), mib(std::max(binary.heap, text.heap)),
+           QStringLiteral("MiB"), 300);
+    out() << QStringLiteral("%1 %2 MiB (binary %3, text %4)")
+                 .arg(QStringLiteral("resident growth on the first load"), -34)
+                 .arg(mib(std::max(binary.rss, text.rss)), 9, 'f', 1)
+                 .arg(mib(binary.rss), 0, 'f', 1)
+                 .arg(mib(text.rss), 0, 'f', 1)
+          << Qt::endl;
+    out() << QStringLiteral("%1 %2 MiB").arg(QStringLiteral("peak resident memory of the run"), -34).arg(
+                 double(statusKb("VmHWM")) / 1024.0, 9, 'f', 1)
+          << Qt::endl;
+    return 0;
+}
