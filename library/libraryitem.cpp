@@ -6,6 +6,8 @@
 #include "jsonvalues.h"
 #include "l10n.h"
 #include "libraryfile.h"
+#include "networkreplywrapper.h"
+#include "remoteapi.h"
 #include "serializer.h"
 
 #include <QDebug>
@@ -276,8 +278,12 @@ void LibraryItem::updateTitleBadge()
 
 void LibraryItem::fetchFilesInformation()
 {
-    // Asks the store client for this product's title information once the
-    // client offers that request; its reply goes to onTitleInfoReceived.
+    ApplicationContext* context = ApplicationContext::instance();
+    RemoteAPI* api = context ? context->remoteAPI() : nullptr;
+    if (!api)
+        return;
+    if (NetworkReplyWrapper* request = api->getTitleInfo(m_productId))
+        connect(request, &NetworkReplyWrapper::replyFinished, this, &LibraryItem::onTitleInfoReceived);
 }
 
 void LibraryItem::onTitleInfoReceived(bool success, const QJsonValue& product)

@@ -1,7 +1,9 @@
+#include "downloadtestbed.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
 #include "testapplicationcontext.h"
+#include "teststore.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -31,6 +33,8 @@ private slots:
     void titleInformation();
     void coverAddresses_data();
     void coverAddresses();
+    void titleInformationFromTheStore_data();
+    void titleInformationFromTheStore();
     void formattedDates();
     void productActionsReachTheFiles();
 
@@ -259,6 +263,45 @@ void TestLibraryItem::coverAddresses()
     cached.deserialize(QJsonObject{{"coverURL", address}, {"thumbURL", address}});
     QCOMPARE(cached.coverURL(), kept);
     QCOMPARE(cached.thumbURL(), kept);
+}
+
+void TestLibraryItem::titleInformationFromTheStore_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::newRow("listed product") << true;
+    QTest::newRow("product the store does not know") << false;
+}
+
+void TestLibraryItem::titleInformationFromTheStore()
+{
+    QFETCH(bool, known);
+
+    TestStore store(TestStore::smallLibrary(3));
+    QVERIFY(store.isRunning());
+    QTemporaryDir dir;
+    DownloadTestBed bed(store.simulator(), dir.path());
+    const SampleLibrary sample(TestStore::smallLibrary(3));
+    const SampleProduct& listed = sample.product(1);
+
+    LibraryItem item;
+    item.setProductId(known ? listed.productId : QString("999999999"));
+    item.setPublisher("Old Pub");
+    QSignalSpy filesSpy(&item, &LibraryItem::filesInfoUpdated);
+    item.fetchFilesInformation();
+    QVERIFY(filesSpy.wait(10000));
+    QCOMPARE(filesSpy.count(), 1);
+    QCOMPARE(store->requests("/api/v1/products/").size(), 1);
+    QCOMPARE(store->requests("/api/v1/products/").first().path, "/api/v1/products/" + item.productId());
+    if (known) {
+        QCOMPARE(item.filesModel()->count(), listed.files.size());
+        for (int i = 0; i < listed.files.size(); ++i)
+            QCOMPARE(item.filesModel()->libraryFile(i)->serverFileName(), listed.files.at(i).fileName);
+        QCOMPARE(item.publisher(), decodeHtmlEntities(listed.publisher));
+        QVERIFY(item.coverURL().startsWith(store.baseUrl().toString()));
+    } else {
+        QCOMPARE(item.filesModel()->count(), 0);
+        QCOMPARE(item.publisher(), QString("Old Pub"));
+    }
 }
 
 void TestLibraryItem::formattedDates()
