@@ -62,7 +62,7 @@ ItemFilesModel::~ItemFilesModel()
     m_files.clear();
     for (LibraryFile* file : files) {
         disconnect(file, nullptr, this, nullptr);
-        releaseFile(file);
+        releaseFile(file, false);
         delete file;
     }
 }
@@ -152,7 +152,7 @@ void ItemFilesModel::deserializeFromWeb(const QJsonArray& files)
                 continue;
             m_files.removeAt(i);
             disconnect(file, nullptr, this, nullptr);
-            releaseFile(file);
+            releaseFile(file, true);
             // Its local copy stays on disk; the object goes once control
             // returns to the event loop.
             file->deleteLater();
@@ -163,12 +163,18 @@ void ItemFilesModel::deserializeFromWeb(const QJsonArray& files)
     endResetModel();
 }
 
-void ItemFilesModel::releaseFile(LibraryFile* file)
+void ItemFilesModel::releaseFile(LibraryFile* file, bool storeDropped)
 {
     // A file that leaves the list must not stay in the download queue or
     // among the running downloads: take it out, its downloader paused and its
-    // partial file kept, and cut it from the product.
-    if (file->status() == LibraryFile::Queued || file->status() == LibraryFile::Downloading)
+    // partial file kept, and cut it from the product. A list that goes at
+    // the exit finds the manager already emptied (its files keep their
+    // states for the cache): nothing is asked then, so the exit sees no
+    // download signals.
+    DownloadManager* manager = downloadManager();
+    const auto status = file->status();
+    const bool held = status == LibraryFile::Queued || status == LibraryFile::Downloading;
+    if (held && (storeDropped || (manager && manager->downloadsRemain() > 0)))
         requestState(file, LibraryFile::DownloadPaused);
     file->detachFromLibraryItem();
 }
@@ -197,7 +203,7 @@ void ItemFilesModel::deserialize(const QJsonValue& array)
     m_files.clear();
     for (LibraryFile* file : old) {
         disconnect(file, nullptr, this, nullptr);
-        releaseFile(file);
+        releaseFile(file, false);
         delete file;
     }
     for (const QJsonValue& element : array.toArray()) {

@@ -104,7 +104,8 @@ private slots:
 
 private:
     void recomputeFlags(bool touchDownloadedDate);
-    void releaseFile(LibraryFile* file);
+    // storeDropped: the store no longer lists the file (else the list goes).
+    void releaseFile(LibraryFile* file, bool storeDropped);
 
     LibraryItem* m_item;
     QList<LibraryFile*> m_files;

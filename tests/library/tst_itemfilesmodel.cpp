@@ -34,6 +34,8 @@ private slots:
     void mergeReadsBundleAndChecksums();
     void fileLeavingTheListLeavesTheDownloadManager_data();
     void fileLeavingTheListLeavesTheDownloadManager();
+    void destroyedListLeavesTheDownloadManager_data();
+    void destroyedListLeavesTheDownloadManager();
     void flagsAndAggregates_data();
     void flagsAndAggregates();
     void downloadedDateFollowsTheFiles();
@@ -280,6 +282,42 @@ void TestItemFilesModel::fileLeavingTheListLeavesTheDownloadManager()
     gone->onDownloadedProgress(1.0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(gone.isNull());
+}
+
+void TestItemFilesModel::destroyedListLeavesTheDownloadManager_data()
+{
+    QTest::addColumn<bool>("exitFirst");
+    QTest::newRow("product removed while its file runs") << false;
+    QTest::newRow("product removed after the exit's stop") << true;
+}
+
+void TestItemFilesModel::destroyedListLeavesTheDownloadManager()
+{
+    QFETCH(bool, exitFirst);
+
+    DownloadManager* manager = m_context->downloadManager();
+    LibraryFile* running = addFile("running.pdf");
+    LibraryFile* waiting = addFile("waiting.pdf");
+    manager->addFileInState(running, LibraryFile::Queued);
+    manager->addFileInState(running, LibraryFile::Downloading);
+    manager->addFileInState(waiting, LibraryFile::Queued);
+    QVERIFY(manager->isAnyFileDowloading());
+    if (exitFirst)
+        manager->prepareToExitApplication();
+    QSignalSpy finished(manager, &DownloadManager::allDownloadsFinished);
+    QSignalSpy remaining(manager, &DownloadManager::downloadsRemainChanged);
+
+    m_item.reset();
+    QVERIFY(!manager->isAnyFileDowloading());
+    QCOMPARE(manager->downloadsRemain(), 0);
+    if (exitFirst) {
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(remaining.count(), 0);
+    }
+    // Nothing of the files is left for the manager to reach.
+    manager->stopSync();
+    manager->pickDownloadsFromQueue();
+    QCOMPARE(manager->downloadsRemain(), 0);
 }
 
 void TestItemFilesModel::flagsAndAggregates_data()
