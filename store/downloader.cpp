@@ -7,8 +7,10 @@
 #include "networkreplywrapper.h"
 #include "remoteapi.h"
 #include "storeconfig.h"
+#include "streamhasher.h"
 #include "utils.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -29,17 +31,10 @@ int g_pollInterval = Downloader::defaultPollInterval;
 int g_pollLimit = Downloader::defaultPollLimit;
 std::function<QDateTime()> g_clock;
 
+constexpr qint64 readBufferSize = 8 * 1024 * 1024;
+
 const QString lastModifiedFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss");
 const QString logDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
-
-// Transfers are read through one buffer: everything runs on the GUI thread
-// and a read never re-enters another.
-constexpr int transferBufferSize = 256 * 1024;
-char* transferBuffer()
-{
-    static QByteArray buffer(transferBufferSize, Qt::Uninitialized);
-    return buffer.data();
-}
 
 QDebug info()
 {
@@ -194,7 +189,7 @@ void Downloader::cancel()
     if (m_localFile.exists())
         m_localFile.remove();
     m_expectedSize = 0;
-    m_hashedBytes = -1;
+    m_hasher.reset();
     m_id = QUuid::createUuid().toString();
 }
 
@@ -208,7 +203,7 @@ void Downloader::stopActivity()
         m_localFile.close();
     }
     // A resumed transfer hashes the whole file again at its end.
-    m_hashedBytes = -1;
+    m_hasher.reset();
 }
 
 void Downloader::dropTransfer()
@@ -239,7 +234,7 @@ void Downloader::discardWrittenData(bool truncate)
     m_file->setDownloadedSize(0);
     m_file->setDlSize(0);
     m_expectedSize = 0;
-    m_hashedBytes = -1;
+    m_hasher.reset();
     if (!truncate)
         return;
     if (m_localFile.isOpen())
@@ -457,6 +452,9 @@ void Downloader::download(QNetworkRequest request)
     m_replyAccepted = false;
     m_lastPerMille = -1;
     QNetworkReply* reply = manager->get(request);
+    // Received data waits in the reply only up to this much: a busy GUI
+    // thread slows the connection down instead of filling the memory.
+    reply->setReadBufferSize(readBufferSize);
     m_transfer = reply;
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     connect(reply, &QNetworkReply::finished, this, &Downloader::proceedDownloadFinished);
@@ -573,8 +571,7 @@ bool Downloader::prepareLocalFile()
             reportFileError(L10n().fileAllocationError().arg(name), qt_error_string(errno));
             return false;
         }
-        m_hash.reset();
-        m_hashedBytes = 0;
+        m_hasher = std::make_unique<StreamHasher>();
     } else if (!m_localFile.seek(from)) {
         reportFileError(L10n().unknownFileError().arg(name), m_localFile.errorString());
         return false;
@@ -608,13 +605,13 @@ void Downloader::reportFileError(const QString& message, const QString& systemEr
 
 bool Downloader::writeAvailable()
 {
-    char* buffer = transferBuffer();
     while (m_transfer->bytesAvailable() > 0) {
-        const qint64 n = m_transfer->read(buffer, transferBufferSize);
-        if (n <= 0)
+        // The reply's own pieces, handed on to the hasher without a copy.
+        const QByteArray piece = m_transfer->read(m_transfer->bytesAvailable());
+        if (piece.isEmpty())
             break;
         const qint64 at = m_localFile.pos();
-        if (m_localFile.write(buffer, n) != n) {
+        if (m_localFile.write(piece) != piece.size()) {
             const QString name = m_file->serverFileName();
             const QString message = m_localFile.error() == QFileDevice::ResourceError
                                         ? L10n().fileAllocationError().arg(name)
@@ -627,10 +624,8 @@ bool Downloader::writeAvailable()
             fail(message);
             return false;
         }
-        if (m_hashedBytes >= 0) {
-            m_hash.addData(buffer, int(n));
-            m_hashedBytes += n;
-        }
+        if (m_hasher)
+            m_hasher->addData(piece);
     }
     m_file->setDownloadedSize(m_localFile.pos());
     return true;
@@ -732,11 +727,9 @@ void Downloader::proceedDownloadFinished()
 QString Downloader::computeLocalHash()
 {
     const QString path = m_localFile.fileName();
-    if (m_hashedBytes >= 0 && m_hashedBytes == QFileInfo(path).size()) {
-        m_hashedBytes = -1;
-        return QString::fromLatin1(m_hash.result().toHex());
-    }
-    m_hashedBytes = -1;
+    const std::unique_ptr<StreamHasher> hasher = std::move(m_hasher);
+    if (hasher && hasher->size() == QFileInfo(path).size())
+        return QString::fromLatin1(hasher->result());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QString();

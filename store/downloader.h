@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonValue>
@@ -13,9 +12,11 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class LibraryFile;
 class NetworkReplyWrapper;
+class StreamHasher;
 
 // Fetches one library file into its place in the library folder: asks the
 // store for a download link, polls until the link is ready, transfers the
@@ -125,9 +126,8 @@ private:
     qint64 m_requestedFrom = 0;
     bool m_replyAccepted = false;
     // The MD5 of the bytes written from byte 0 on, kept while they are
-    // written in order, so that a finished file needs no second reading.
-    QCryptographicHash m_hash{QCryptographicHash::Md5};
-    qint64 m_hashedBytes = -1; // -1: the running hash does not cover the file
-    QByteArray m_buffer;
+    // written in order, so that a finished file needs no second reading;
+    // null when the transfer did not start at byte 0.
+    std::unique_ptr<StreamHasher> m_hasher;
     int m_lastPerMille = -1;
 };
