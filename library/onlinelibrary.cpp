@@ -2,13 +2,18 @@
 
 #include "applicationcontext.h"
 #include "cachedocumentwriter.h"
+#include "downloadmanager.h"
 #include "itemfilesmodel.h"
+#include "jsonvalues.h"
+#include "libraryfile.h"
 #include "libraryitem.h"
+#include "remoteapi.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -476,4 +481,137 @@ void OnlineLibrary::load()
     }
     m_libraryEmpty = m_items.isEmpty();
     endResetModel();
+}
+
+namespace {
+
+// Pages, title information and scan ends that arrive after a sign-out must
+// not bring the account's library back, in the list or in the cache.
+bool userSignedOut()
+{
+    ApplicationContext* context = ApplicationContext::instance();
+    RemoteAPI* api = context ? context->remoteAPI() : nullptr;
+    return api && !api->loggedIn();
+}
+
+// A product that leaves the library takes its files out of the download
+// queue and the running downloads first (partial files are kept).
+void releaseDownloads(const LibraryItem* item)
+{
+    ApplicationContext* context = ApplicationContext::instance();
+    DownloadManager* manager = context ? context->downloadManager() : nullptr;
+    const ItemFilesModel* files = item->filesModel();
+    for (int i = 0; i < files->count(); ++i) {
+        LibraryFile* file = files->libraryFile(i);
+        if (file->status() != LibraryFile::Queued && file->status() != LibraryFile::Downloading)
+            continue;
+        if (manager)
+            manager->addFileInState(file, LibraryFile::DownloadPaused);
+        else
+            file->setStatus(LibraryFile::DownloadPaused);
+    }
+}
+
+} // namespace
+
+void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
+{
+    if (userSignedOut())
+        return;
+
+    if (page == 1) {
+        for (const auto& item : qAsConst(m_items))
+            m_refreshSnapshot.insert(item->productId(), item);
+    }
+
+    const int countBefore = m_items.size();
+    int lowestKnownRow = countBefore;
+    int highestKnownRow = 0;
+    bool anyKnownRow = false;
+    QList<QSharedPointer<LibraryItem>> newItems;
+    QList<int> rowsToDelete;
+
+    for (const QJsonValue& element : array) {
+        const QJsonObject product = element.toObject();
+        // An id the store sends as a number is read digit for digit.
+        const QString id = JsonValues::toText(product.value(QLatin1String("products_id")));
+        const QString name = product.value(QLatin1String("products_name")).toString();
+        if (!RemoteAPI::isValidId(id)) {
+            // Such a product could be neither asked about, downloaded nor collected.
+            qDebug().nospace().noquote() << "WARNING: " << "Skip item without a valid product id: " << id << ":"
+                                         << name;
+            continue;
+        }
+
+        QSharedPointer<LibraryItem> item = m_refreshSnapshot.value(id);
+        const bool known = !item.isNull();
+        const int row = known ? m_rowIndex.value(item.data(), -1) : -1;
+        if (row >= 0) {
+            lowestKnownRow = qMin(lowestKnownRow, row);
+            highestKnownRow = qMax(highestKnownRow, row);
+            anyKnownRow = true;
+        }
+        if (!known) {
+            item.reset(new LibraryItem(this));
+            item->setProductId(id);
+            if (!m_libraryEmpty)
+                item->setTitleBadge(LibraryItemBadge::New);
+            connectLibraryitem(item.data());
+            newItems.append(item);
+            // An id that comes again in this refresh (the pages shifted under
+            // a new purchase) merges into this product instead of making a twin.
+            m_refreshSnapshot.insert(id, item);
+        }
+
+        item->onTitleInfoReceived(true, product);
+
+        // A product listed without a file list has no files, whatever it held.
+        const bool hasFiles =
+            product.value(QLatin1String("files")).isArray() && item->filesModel()->count() > 0;
+        if (hasFiles) {
+            item->setTitle(decodeHtmlEntities(name));
+            item->setCoverURL(product.value(QLatin1String("cover_url_fullsize")).toString());
+            item->setThumbURL(product.value(QLatin1String("products_thumbnail100")).toString());
+            item->setArchived(product.value(QLatin1String("is_archived")).toString().toInt());
+            item->setDatePurchased(product.value(QLatin1String("date_purchased")).toString());
+            item->onFiltersInfoReceived(true, product);
+        } else if (row >= 0) {
+            qDebug().nospace().noquote() << "INFO: " << "Delete these items from model: " << id << ":" << name;
+            rowsToDelete.append(row);
+        } else {
+            // New in this refresh (also when its id came earlier on this page).
+            qDebug().nospace().noquote() << "INFO: " << "Skip adding item to the model: " << id << ":" << name;
+            newItems.removeOne(item);
+            m_refreshSnapshot.remove(id);
+            disconnectLibraryItem(item.data());
+            releaseDownloads(item.data());
+        }
+    }
+
+    if (anyKnownRow)
+        emit dataChanged(index(lowestKnownRow), index(highestKnownRow), {TitleRole, ThumbURLRole});
+
+    if (!newItems.isEmpty()) {
+        beginInsertRows(QModelIndex(), countBefore, countBefore + newItems.size() - 1);
+        for (const auto& item : qAsConst(newItems)) {
+            m_rowIndex.insert(item.data(), m_items.size());
+            m_items.append(item);
+        }
+        endInsertRows();
+    }
+
+    if (!rowsToDelete.isEmpty()) {
+        for (int row : qAsConst(rowsToDelete))
+            releaseDownloads(m_items.at(row).data());
+        deleteRows(rowsToDelete);
+    }
+}
+
+void OnlineLibrary::onTitlesRefreshFinished()
+{
+    if (userSignedOut())
+        return;
+    m_libraryEmpty = m_items.isEmpty();
+    m_refreshSnapshot.clear();
+    save();
 }

@@ -8,6 +8,7 @@
 #include <QSharedPointer>
 
 class LibraryItem;
+class QJsonArray;
 struct FolderScannerInfo;
 
 // The list model of all purchased products, their owner and the owner of the
@@ -81,6 +82,12 @@ public slots:
     void onUpdatedItemsChanged(bool isUpdateAvailable);
     void save();
     void load();
+    // One page of a library refresh: known products are updated, new ones
+    // appended, known products that the store lists without files removed.
+    void onTitlesRefreshResult(int page, const QJsonArray& array);
+    // The folder scan after a refresh has ended: closes the refresh and
+    // writes the cache.
+    void onTitlesRefreshFinished();
 
 signals:
     void selectedForSyncUpdated();
