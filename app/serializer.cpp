@@ -49,60 +49,37 @@ QJsonObject Serializer::qobjectToJson(const QObject* object)
 void Serializer::forEachStoredProperty(const QObject* object,
                                        const std::function<void(const QString& key, const QJsonValue& value)>& visit)
 {
+    forEachStoredValue(object, [&visit](const QString& key, const QVariant& value, bool isEnum) {
+        visit(key, toJson(value, isEnum));
+    });
+}
+
+void Serializer::forEachStoredValue(const QObject* object,
+                                    const std::function<void(const QString& key, const QVariant& value, bool isEnum)>& visit)
+{
     if (!object)
         return;
     const QMetaObject* meta = object->metaObject();
     for (const StoredProperty& property : storedProperties(meta))
-        visit(property.key, toJson(meta->property(property.index).read(object), property.isEnum));
+        visit(property.key, meta->property(property.index).read(object), property.isEnum);
 }
+
+namespace {
+struct JsonValueSink
+{
+    QJsonValue result;
+    void null() { result = QJsonValue(QJsonValue::Null); }
+    void boolean(bool value) { result = QJsonValue(value); }
+    void integer(qint64 value) { result = QJsonValue(value); }
+    void number(double value) { result = QJsonValue(value); }
+    void text(const QString& value) { result = QJsonValue(value); }
+    void json(const QJsonValue& value) { result = value; }
+};
+} // namespace
 
 QJsonValue Serializer::toJson(const QVariant& value, bool isEnum)
 {
-    if (!value.isValid())
-        return QJsonValue(QJsonValue::Null);
-    // Numbers are converted from their integer value, never through text, so
-    // that an enumeration is written as its number and a 64-bit size exactly.
-    if (isEnum)
-        return QJsonValue(value.toLongLong());
-    switch (value.userType()) {
-    case QMetaType::Bool:
-        return QJsonValue(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-        return QJsonValue(value.toLongLong());
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UChar:
-        return QJsonValue(static_cast<double>(value.toULongLong()));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QJsonValue(value.toDouble());
-    case QMetaType::QString:
-        return QJsonValue(value.toString());
-    case QMetaType::QDateTime: {
-        const QDateTime dateTime = value.toDateTime();
-        return dateTime.isValid() ? QJsonValue(dateTime.toString(Qt::ISODateWithMs)) : QJsonValue(QJsonValue::Null);
-    }
-    case QMetaType::QStringList:
-    case QMetaType::QVariantList:
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash:
-    case QMetaType::QJsonValue:
-    case QMetaType::QJsonObject:
-    case QMetaType::QJsonArray:
-    case QMetaType::QJsonDocument:
-        return QJsonValue::fromVariant(value);
-    default:
-        break;
-    }
-    if (QMetaType::typeFlags(value.userType()) & QMetaType::IsEnumeration)
-        return QJsonValue(value.toLongLong());
-    const QString text = value.toString();
-    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+    JsonValueSink sink;
+    convert(value, isEnum, sink);
+    return sink.result;
 }

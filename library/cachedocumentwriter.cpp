@@ -1,11 +1,12 @@
 #include "cachedocumentwriter.h"
 
+#include "serializer.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
 #include <QtEndian>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -156,16 +157,26 @@ void CacheDocumentWriter::appendUtf16(const QString& text)
 
 void CacheDocumentWriter::writeText(const QString& text)
 {
-    m_data.append('"');
-    const QByteArray utf8 = text.toUtf8();
-    const bool plain = std::none_of(utf8.cbegin(), utf8.cend(), [](char c) {
-        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-    });
+    // Most texts are plain ASCII: copied as they are, without a UTF-8 copy.
+    const int length = text.size();
+    const QChar* characters = text.constData();
+    bool plain = true;
+    for (int i = 0; i < length && plain; ++i) {
+        const ushort c = characters[i].unicode();
+        plain = c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    }
     if (plain) {
-        m_data.append(utf8);
-        m_data.append('"');
+        const int at = m_data.size();
+        m_data.resize(at + length + 2);
+        char* out = m_data.data() + at;
+        *out++ = '"';
+        for (int i = 0; i < length; ++i)
+            *out++ = char(characters[i].unicode());
+        *out = '"';
         return;
     }
+    m_data.append('"');
+    const QByteArray utf8 = text.toUtf8();
     for (const char c : utf8) {
         switch (c) {
         case '"':
@@ -319,7 +330,8 @@ void CacheDocumentWriter::name(const QString& key)
 
 void CacheDocumentWriter::value(const QJsonValue& value)
 {
-    if (value.isArray()) {
+    switch (value.type()) {
+    case QJsonValue::Array: {
         beginArray();
         const QJsonArray array = value.toArray();
         for (const QJsonValue& element : array)
@@ -327,7 +339,7 @@ void CacheDocumentWriter::value(const QJsonValue& value)
         endArray();
         return;
     }
-    if (value.isObject()) {
+    case QJsonValue::Object: {
         beginObject();
         const QJsonObject object = value.toObject();
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
@@ -337,70 +349,103 @@ void CacheDocumentWriter::value(const QJsonValue& value)
         endObject();
         return;
     }
+    case QJsonValue::Bool:
+        literal(false, value.toBool());
+        return;
+    case QJsonValue::Double:
+        number(value.toDouble());
+        return;
+    case QJsonValue::String:
+        text(value.toString());
+        return;
+    default:
+        literal(true, false);
+        return;
+    }
+}
+
+void CacheDocumentWriter::value(const QVariant& value, bool isEnum)
+{
+    // The property rule's own conversion, written as it comes.
+    struct Sink
+    {
+        CacheDocumentWriter& writer;
+        void null() { writer.literal(true, false); }
+        void boolean(bool value) { writer.literal(false, value); }
+        void integer(qint64 value) { writer.number(double(value), &value); }
+        void number(double value) { writer.number(value); }
+        void text(const QString& value) { writer.text(value); }
+        void json(const QJsonValue& value) { writer.value(value); }
+    } sink{*this};
+    Serializer::convert(value, isEnum, sink);
+}
+
+void CacheDocumentWriter::finishValue()
+{
+    if (m_stack.isEmpty())
+        m_done = true;
+}
+
+void CacheDocumentWriter::literal(bool isNull, bool boolean)
+{
+    beforeValue();
+    if (m_failed)
+        return;
+    if (m_encoding == Encoding::BinaryJson)
+        place(isNull ? TypeNull : TypeBool, false, boolean ? 1 : 0);
+    else
+        m_data.append(isNull ? "null" : boolean ? "true" : "false");
+    finishValue();
+}
+
+void CacheDocumentWriter::number(double number, const qint64* exact)
+{
     beforeValue();
     if (m_failed)
         return;
     if (m_encoding == Encoding::BinaryJson) {
-        const int base = m_stack.isEmpty() ? 0 : m_stack.last().base;
-        switch (value.type()) {
-        case QJsonValue::Bool:
-            place(TypeBool, false, value.toBool() ? 1 : 0);
-            break;
-        case QJsonValue::Double: {
-            const double number = value.toDouble();
-            qint32 small = 0;
-            if (inlineNumber(number, small)) {
-                place(TypeDouble, true, quint32(small));
-            } else {
-                align();
-                const qint64 offset = m_data.size() - base;
-                if (offset > MaxOffset)
-                    m_failed = true;
-                const quint64 bits = qToLittleEndian(qFromUnaligned<quint64>(&number));
-                m_data.append(reinterpret_cast<const char*>(&bits), 8);
-                place(TypeDouble, false, quint32(offset));
-            }
-            break;
-        }
-        case QJsonValue::String: {
-            bool latin = false;
-            const qint64 offset = writeString(value.toString(), latin) - base;
+        qint32 small = 0;
+        if (inlineNumber(number, small)) {
+            place(TypeDouble, true, quint32(small));
+        } else {
+            align();
+            const qint64 offset = m_data.size() - (m_stack.isEmpty() ? 0 : m_stack.last().base);
             if (offset > MaxOffset)
                 m_failed = true;
-            place(TypeString, latin, quint32(offset));
-            break;
-        }
-        default:
-            place(TypeNull, false, 0);
-            break;
+            const quint64 bits = qToLittleEndian(qFromUnaligned<quint64>(&number));
+            m_data.append(reinterpret_cast<const char*>(&bits), 8);
+            place(TypeDouble, false, quint32(offset));
         }
     } else {
-        switch (value.type()) {
-        case QJsonValue::Bool:
-            m_data.append(value.toBool() ? "true" : "false");
-            break;
-        case QJsonValue::Double: {
-            const double number = value.toDouble();
-            const bool whole = std::trunc(number) == number && std::fabs(number) < 9007199254740992.0
-                               && !(number == 0 && std::signbit(number));
-            if (!std::isfinite(number))
-                m_data.append("null");
-            else if (whole)
-                m_data.append(QByteArray::number(qint64(number)));
-            else
-                m_data.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
-            break;
-        }
-        case QJsonValue::String:
-            writeText(value.toString());
-            break;
-        default:
+        const bool whole = std::trunc(number) == number && std::fabs(number) < 9007199254740992.0
+                           && !(number == 0 && std::signbit(number));
+        if (exact)
+            m_data.append(QByteArray::number(*exact));
+        else if (!std::isfinite(number))
             m_data.append("null");
-            break;
-        }
+        else if (whole)
+            m_data.append(QByteArray::number(qint64(number)));
+        else
+            m_data.append(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
     }
-    if (m_stack.isEmpty())
-        m_done = true;
+    finishValue();
+}
+
+void CacheDocumentWriter::text(const QString& text)
+{
+    beforeValue();
+    if (m_failed)
+        return;
+    if (m_encoding == Encoding::BinaryJson) {
+        bool latin = false;
+        const qint64 offset = writeString(text, latin) - (m_stack.isEmpty() ? 0 : m_stack.last().base);
+        if (offset > MaxOffset)
+            m_failed = true;
+        place(TypeString, latin, quint32(offset));
+    } else {
+        writeText(text);
+    }
+    finishValue();
 }
 
 QByteArray CacheDocumentWriter::finish()

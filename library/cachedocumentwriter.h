@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 // Writes one JSON document, element by element, straight into the encoding
@@ -32,6 +33,8 @@ public:
     void name(const QString& key);
     // A value: an array element or the value of the member just named.
     void value(const QJsonValue& value);
+    // A property's value as read, converted by the serialiser's rule.
+    void value(const QVariant& value, bool isEnum);
 
     bool failed() const { return m_failed; }
     // The encoded document; empty when the writer failed or the document is
@@ -50,6 +53,10 @@ private:
         QString lastKey;
     };
 
+    void literal(bool isNull, bool boolean); // null, true or false
+    void number(double number, const qint64* exact = nullptr);
+    void text(const QString& text);
+    void finishValue();
     void beginContainer(bool object);
     void endContainer(bool object);
     void beforeValue();

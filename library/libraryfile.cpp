@@ -458,14 +458,14 @@ void LibraryFile::writeCacheRecord(CacheDocumentWriter& writer) const
         }
     };
     writer.beginObject();
-    Serializer::forEachStoredProperty(this, [&](const QString& key, const QJsonValue& value) {
+    Serializer::forEachStoredValue(this, [&](const QString& key, const QVariant& value, bool isEnum) {
         if ((m_downloadedSize == 0 && key == QLatin1String("downloadedSize"))
             || (m_localDir.isEmpty() && key == QLatin1String("localDir"))
             || (m_status == Remote && key == QLatin1String("status")))
             return;
         writeExtrasBefore(&key);
         writer.name(key);
-        writer.value(value);
+        writer.value(value, isEnum);
     });
     writeExtrasBefore(nullptr);
     writer.endObject();

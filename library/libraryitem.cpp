@@ -192,15 +192,15 @@ void LibraryItem::writeCacheObject(CacheDocumentWriter& writer) const
         }
         if (!badgeWritten && (!key || badgeKey < *key)) {
             writer.name(badgeKey);
-            writer.value(m_newBadgeTime.toString(Qt::ISODateWithMs));
+            writer.value(QJsonValue(m_newBadgeTime.toString(Qt::ISODateWithMs)));
             badgeWritten = true;
         }
     };
     writer.beginObject();
-    Serializer::forEachStoredProperty(this, [&](const QString& key, const QJsonValue& value) {
+    Serializer::forEachStoredValue(this, [&](const QString& key, const QVariant& value, bool isEnum) {
         writeExtrasBefore(&key);
         writer.name(key);
-        writer.value(value);
+        writer.value(value, isEnum);
     });
     writeExtrasBefore(nullptr);
     writer.endObject();
