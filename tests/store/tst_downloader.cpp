@@ -80,6 +80,7 @@ private slots:
     void interruptedTransferResumes();
     void refusedReplyWritesNothing_data();
     void refusedReplyWritesNothing();
+    void misplacedRangeIsRefused();
     void checksumMismatchStartsOverOnRetry();
     void emptyChecksumListIsAnError();
     void pauseOrCancelStopsTheChain_data();
@@ -369,6 +370,44 @@ void tst_Downloader::refusedReplyWritesNothing()
     QVERIFY(finish(file));
     QCOMPARE(file->status(), LibraryFile::Downloaded);
     QCOMPARE(transfers(store).size(), 1);
+    QVERIFY(!transfers(store).first().hasHeader("Range"));
+    QCOMPARE(readAll(path), m_bed->content(file));
+}
+
+void tst_Downloader::misplacedRangeIsRefused()
+{
+    StoreSimulator& store = m_store->simulator();
+    LibraryFile* file = addFile();
+    const QString productId = file->libraryItem()->productId();
+    FileFaults cut;
+    cut.dropAfterBytes = 20000;
+    cut.transfers = 1;
+    store.setFileFaults(productId, file->bundleId(), cut);
+    queue(file);
+    QVERIFY(finish(file));
+    const qint64 written = file->downloadedSize();
+    QVERIFY(written > 1000);
+    const QString path = file->fullLocalFileName();
+    const QByteArray before = readAll(path);
+
+    // The rest is answered with 206, but from 1000 bytes too early.
+    FileFaults shifted;
+    shifted.rangeShift = 1000;
+    shifted.transfers = 1;
+    store.setFileFaults(productId, file->bundleId(), shifted);
+    store.clearRequestLog();
+    queue(file);
+    QVERIFY(finish(file));
+    QCOMPARE(file->status(), LibraryFile::DownloadError);
+    QCOMPARE(m_failures->count(), 2);
+    QCOMPARE(transfers(store).first().header("Range"), "bytes=" + QByteArray::number(written) + '-');
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(file->downloadedSize(), qint64(0));
+
+    store.clearRequestLog();
+    queue(file);
+    QVERIFY(finish(file));
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
     QVERIFY(!transfers(store).first().hasHeader("Range"));
     QCOMPARE(readAll(path), m_bed->content(file));
 }

@@ -1272,9 +1272,9 @@ void StoreSimulator::Private::download(const Request& req, Response& res)
             transfer.length = std::min(last, transfer.size);
             transfer.from = transfer.size - transfer.length;
         } else {
-            transfer.from = first;
+            transfer.from = std::max<qint64>(0, first - transfer.faults.rangeShift);
             const qint64 final = last < 0 || last >= transfer.size ? transfer.size - 1 : last;
-            transfer.length = final - first + 1;
+            transfer.length = final - transfer.from + 1;
         }
         if (transfer.from >= transfer.size || transfer.length <= 0) {
             request.ranges.clear();

@@ -64,6 +64,9 @@ struct FileFaults
     qint64 dropAfterBytes = -1;
     // The whole file with 200, whatever the Range header asked.
     bool ignoreRange = false;
+    // A range is answered (206) from this many bytes before the start asked
+    // for, as a server that misreads ranges would; its Content-Range says so.
+    qint64 rangeShift = 0;
     // Chunked transfer: no Content-Length, so the size is unknown until the end.
     bool noContentLength = false;
     // One byte of the served content differs: its MD5 is not the listed one.
