@@ -4,10 +4,7 @@
 #include "libraryfile.h"
 #include "remoteapi.h"
 #include "settings.h"
-#include "utils.h"
 
-#include <QDebug>
-#include <QFile>
 
 #include <algorithm>
 
@@ -110,30 +107,15 @@ void DownloadManager::addFileInState(LibraryFile* file, int state)
         return;
     }
 
+    // What a failed download left behind goes first; the deletion's own
+    // request for Remote comes back here and is a plain change.
     if (from == LibraryFile::DownloadError && file != m_clearingError) {
         m_clearingError = file;
-        deleteLocalCopy(file);
+        file->deleteFile();
         m_clearingError = nullptr;
     }
     file->setStatus(to);
     updateSyncingProgress();
-}
-
-void DownloadManager::deleteLocalCopy(LibraryFile* file)
-{
-    // What a failed download left behind: its partial or rejected file, for
-    // good or to the Trash as the settings say.
-    const QString path = file->localFilePath();
-    if (!QFile::exists(path))
-        return;
-    ApplicationContext* context = ApplicationContext::instance();
-    const bool permanently = !context || !context->settings() || context->settings()->deletePermanently();
-    if (Utils::deleteFile(path, permanently) != Utils::DeleteSucceeded) {
-        qDebug().noquote() << "ERROR: " << QStringLiteral("DownloadManager: Error deleting file ") << path;
-        return;
-    }
-    file->setDownloadedSize(0);
-    file->setDlSize(0);
 }
 
 void DownloadManager::enqueue(LibraryFile* file)

@@ -68,7 +68,6 @@ private:
     void purgeDeadQueueEntries();
     void trackProgress(LibraryFile* file);
     void untrackProgress(LibraryFile* file);
-    void deleteLocalCopy(LibraryFile* file);
 
     QList<LibraryFile*> m_active; // in the order started
     QList<QPointer<LibraryFile>> m_queue;

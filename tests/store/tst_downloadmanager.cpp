@@ -1,4 +1,5 @@
 #include "downloadtestbed.h"
+#include "messagecapture.h"
 #include "teststore.h"
 
 #include <QDir>
@@ -429,9 +430,11 @@ void tst_DownloadManager::leavingErrorDeletesTheLocalCopy()
     QCOMPARE(file->status(), LibraryFile::DownloadError);
     QCOMPARE(changed.count(), 0);
 
+    MessageCapture log;
     manager->addFileInState(file, LibraryFile::Remote);
     QCOMPARE(file->status(), LibraryFile::Remote);
     QVERIFY(!QFile::exists(partial));
+    QCOMPARE(log.count(QStringLiteral("LibraryFile: Delete file: ")), 1);
     QCOMPARE(file->downloadedSize(), qint64(0));
     QCOMPARE(changed.count(), 1);
 
