@@ -9,8 +9,8 @@
 #include <memory>
 
 // The application object as folder-scan and migration tests need it: a real
-// Settings whose library folder lies in the given (temporary) folder and a
-// real download manager. Unlike the fuller test context it makes no network
+// Settings whose library folder lies in the given (temporary) folder, a real
+// download manager and an application-data folder beside the library. Unlike the fuller test context it makes no network
 // access manager, whose network-state watcher starts a D-Bus thread that
 // ThreadSanitizer cannot follow. Registers itself for its lifetime.
 class ScanTestContext final : public ApplicationContext
@@ -19,7 +19,9 @@ public:
     explicit ScanTestContext(const QString& folder)
         : m_settings(std::make_unique<Settings>())
         , m_downloadManager(std::make_unique<DownloadManager>())
+        , m_appDataFolder(folder + QStringLiteral("/AppData"))
     {
+        QDir().mkpath(m_appDataFolder);
         QDir().mkpath(folder + QStringLiteral("/Library"));
         m_settings->setLibraryDirectory(folder + QStringLiteral("/Library"));
         ApplicationContext::setInstance(this);
@@ -33,7 +35,7 @@ public:
     OnlineLibrary* onlineLibrary() const override { return nullptr; }
     Settings* settings() const override { return m_settings.get(); }
     bool isSyncing() const override { return false; }
-    QString appDataFolder() const override { return QString(); }
+    QString appDataFolder() const override { return m_appDataFolder; }
     void notifyError(int, const QString&, qlonglong) override {}
     void askActionOnUpdateFile(LibraryFile*) override {}
     void askDeleteConfirmation(LibraryFile*) override {}
@@ -43,4 +45,5 @@ public:
 private:
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<DownloadManager> m_downloadManager;
+    QString m_appDataFolder;
 };

@@ -4,6 +4,8 @@
 #include "libraryfile.h"
 #include "libraryitem.h"
 #include "messagecapture.h"
+#include "modelformat.h"
+#include "onlinelibrary.h"
 #include "scantestcontext.h"
 
 #include <QCryptographicHash>
@@ -12,6 +14,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +94,7 @@ private slots:
     void cancelMidScanAppliesNothingMore();
     void cancelStopsWithinALargeFile();
     void newScanCancelsTheRunningOne();
+    void foundPlaceSurvivesRestart_data();
     void foundPlaceSurvivesRestart();
     void noThreadLeftWhenTheScannerGoes();
 
@@ -577,20 +582,51 @@ void TestFolderScanner::newScanCancelsTheRunningOne()
     QCOMPARE(file->localFilePath(), copy.fileName());
 }
 
+void TestFolderScanner::foundPlaceSurvivesRestart_data()
+{
+    QTest::addColumn<int>("format");
+
+    QTest::newRow("binary cache") << int(ModelFormat::Binary);
+    QTest::newRow("text cache") << int(ModelFormat::Text);
+}
+
 void TestFolderScanner::foundPlaceSurvivesRestart()
 {
+    QFETCH(int, format);
+
+    // The library as its cache gives it at start: one remote file.
     LibraryItem* item = addProduct(QStringLiteral("Atlas of Ruins"));
-    LibraryFile* file = addFile(item, QStringLiteral("Atlas.pdf"), {{md5(newerContent), newerDate}});
+    addFile(item, QStringLiteral("Atlas.pdf"), {{md5(newerContent), newerDate}});
+    OnlineLibrary running{ModelFormat(format)};
+    {
+        QFile cache(running.libraryFilePath());
+        QVERIFY(cache.open(QIODevice::WriteOnly));
+        const QJsonDocument document(QJsonArray{item->serialize()});
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        cache.write(ModelFormat(format) == ModelFormat::Binary ? document.toBinaryData() : document.toJson());
+        QT_WARNING_POP
+    }
+    m_items.clear();
+    running.load();
+    QCOMPARE(running.rowCount(), 1);
+
     const QString path = writeFile(QStringLiteral("elsewhere/My Atlas.pdf"), newerContent);
     FolderScanner scanner;
-    QVERIFY(scan(scanner));
-    QCOMPARE(file->localFilePath(), path);
+    QSignalSpy changed(&scanner, &FolderScanner::scanningChanged);
+    FolderScannerInfo info;
+    running.prepareFilesHashMap(info);
+    scanner.run(info, m_library, true);
+    while (changed.size() < 2 || scanner.scanning())
+        QVERIFY(changed.wait(60000));
+    QCOMPARE(running.libraryItem(0)->filesModel()->libraryFile(0)->localFilePath(), path);
 
-    // The product as the next start reads it back from the cache.
-    LibraryItem restored;
-    restored.deserialize(item->serialize());
-    QCOMPARE(restored.filesModel()->rowCount(), 1);
-    const LibraryFile* back = restored.filesModel()->libraryFile(0);
+    // Saved at exit, read at the next start.
+    running.save();
+    OnlineLibrary next{ModelFormat(format)};
+    next.load();
+    QCOMPARE(next.rowCount(), 1);
+    const LibraryFile* back = next.libraryItem(0)->filesModel()->libraryFile(0);
     QVERIFY(back);
     QCOMPARE(back->status(), LibraryFile::Downloaded);
     QCOMPARE(back->localFilePath(), path);
