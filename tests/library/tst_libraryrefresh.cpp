@@ -76,8 +76,6 @@ private:
     // The folder scan after a refresh has ended: closes the refresh.
     void closeRefresh() { m_library->onTitlesRefreshFinished(); }
     int rowOf(const QString& productId) const;
-    // The product of the row asks the store for its title information.
-    void fetchFilesInformation(int row);
     QStringList cachedIds() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -162,13 +160,6 @@ int tst_LibraryRefresh::rowOf(const QString& productId) const
             return row;
     }
     return -1;
-}
-
-void tst_LibraryRefresh::fetchFilesInformation(int row)
-{
-    LibraryItem* item = m_library->libraryItem(row);
-    NetworkReplyWrapper* request = m_api->getTitleInfo(item->productId());
-    connect(request, &NetworkReplyWrapper::replyFinished, item, &LibraryItem::onTitleInfoReceived);
 }
 
 QStringList tst_LibraryRefresh::cachedIds() const
@@ -414,7 +405,8 @@ void tst_LibraryRefresh::refreshEndsAfterTitleInformationIsMerged()
     (*m_store)->setListedProducts(products);
 
     // The product asks for its title information as the only page is merged.
-    connect(m_api.get(), &RemoteAPI::titlesRefreshResult, this, [this]() { fetchFilesInformation(0); });
+    connect(m_api.get(), &RemoteAPI::titlesRefreshResult, this,
+            [this]() { m_library->libraryItem(0)->fetchFilesInformation(); });
     QDateTime atTheEnd;
     connect(m_api.get(), &RemoteAPI::refreshLibraryFinished, this, [&atTheEnd, this]() {
         atTheEnd = m_library->libraryItem(0)->filesModel()->libraryFile(0)->lastModified();
@@ -459,7 +451,7 @@ void tst_LibraryRefresh::signOutDuringRefreshChangesNothing()
     QVERIFY((*m_store)->publishUpdate(product.productId, product.files.first().bundleId));
     const QDateTime listed = item->filesModel()->libraryFile(0)->lastModified();
     replies.clear();
-    fetchFilesInformation(0);
+    item->fetchFilesInformation();
     m_api->doLogout();
     QTRY_COMPARE(replies.count(), 1);
     QCoreApplication::processEvents();
