@@ -31,7 +31,7 @@ int g_pollInterval = Downloader::defaultPollInterval;
 int g_pollLimit = Downloader::defaultPollLimit;
 std::function<QDateTime()> g_clock;
 
-constexpr qint64 readBufferSize = 8 * 1024 * 1024;
+constexpr qint64 readBufferSize = 2 * 1024 * 1024;
 
 const QString lastModifiedFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss");
 const QString logDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");

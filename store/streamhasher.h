@@ -29,7 +29,7 @@ public:
     // queue has been worked off.
     QByteArray result();
 
-    static constexpr qint64 queueLimit = 8 * 1024 * 1024;
+    static constexpr qint64 queueLimit = 4 * 1024 * 1024;
 
 private:
     void run();

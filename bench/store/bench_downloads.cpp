@@ -189,6 +189,8 @@ void largeFiles(const QString& root)
     best.seconds = 1e9;
     bool curlVerified = true;
     bool clientVerified = true;
+    double firstResident = -1;
+    double peakResident = 0;
     for (int round = 0; round < 3; ++round) {
         bool verified = false;
         const double curl = runCurl(links, checksums, curlFolder, &verified);
@@ -207,9 +209,13 @@ void largeFiles(const QString& root)
             << Qt::endl;
         if (run.seconds < best.seconds)
             best = run;
+        if (firstResident < 0)
+            firstResident = run.rssBefore;
+        peakResident = std::max(peakResident, run.rssPeak);
     }
     const double ratio = best.seconds / bestCurl;
-    const double growth = best.rssPeak - best.rssBefore;
+    // Over every run, from before the first: what the downloads added at most.
+    const double growth = peakResident - firstResident;
     out << QStringLiteral("1 GiB in %1 files (%2 MiB): client %3 s, curl + md5sum %4 s: %5x (goal at most 1.25x) %6")
                .arg(files.size())
                .arg(total / MiB)
@@ -224,7 +230,7 @@ void largeFiles(const QString& root)
                .arg(clientVerified ? "yes" : "NO")
                .arg(curlVerified ? "yes" : "NO")
         << Qt::endl;
-    out << QStringLiteral("   resident memory grew by %1 MiB while 1 GiB went through (largest file 200 MiB): %2")
+    out << QStringLiteral("   resident memory grew by %1 MiB at most while 3 GiB went through (largest file 200 MiB): %2")
                .arg(growth, 0, 'f', 0)
                .arg(growth < 64 ? "flat, MET" : "MISSED")
         << Qt::endl;
