@@ -80,6 +80,18 @@ bool parseContentRange(const QByteArray& value, qint64& first, qint64& complete)
     return ok;
 }
 
+// Whether an unsatisfiable-range answer ("bytes */complete") says that the
+// file ends exactly where the resume would have begun.
+bool completeAt(const QByteArray& contentRange, qint64 from)
+{
+    const QByteArray text = contentRange.trimmed();
+    if (!text.startsWith("bytes */"))
+        return false;
+    bool ok = false;
+    const qint64 complete = text.mid(8).toLongLong(&ok);
+    return ok && complete == from;
+}
+
 } // namespace
 
 Downloader::Downloader(LibraryFile* file)
@@ -509,6 +521,20 @@ bool Downloader::acceptReply()
         }
         accepted = true;
     }
+    if (m_requestedFrom > 0 && status == 416 && completeAt(m_transfer->rawHeader("Content-Range"), m_requestedFrom)) {
+        // Everything had been written before (the last stop came after the
+        // last byte): there is nothing after it, and the file is checked.
+        info() << QStringLiteral("Downloader %1: The file was complete on disk; checking it. File: %2")
+                      .arg(m_id, m_file->serverFileName());
+        dropTransfer();
+        if (QFileInfo(m_localFile.fileName()).size() > m_requestedFrom)
+            QFile::resize(m_localFile.fileName(), m_requestedFrom);
+        m_expectedSize = m_requestedFrom;
+        if (m_file->dlSize() == 0)
+            m_file->setDlSize(m_requestedFrom);
+        finishLocalFile(m_requestedFrom);
+        return false;
+    }
     if (!accepted) {
         error() << QStringLiteral("Downloader %1: File downloading refused. File: %2. Status: %3. Range from: %4")
                        .arg(m_id, m_file->serverFileName())
@@ -711,11 +737,18 @@ void Downloader::proceedDownloadFinished()
         fail();
         return;
     }
-    m_file->setDownloadedSize(position);
-    m_localFile.close();
+    finishLocalFile(position);
+}
+
+void Downloader::finishLocalFile(qint64 size)
+{
+    const QString path = m_localFile.fileName();
+    m_file->setDownloadedSize(size);
+    if (m_localFile.isOpen())
+        m_localFile.close();
     const QString hash = computeLocalHash();
     // Reported once the file is closed: a listener may pause or cancel.
-    reportProgress(position);
+    reportProgress(size);
     if (m_file->status() != LibraryFile::Downloading)
         return;
     m_file->setLocalFileName(QFileInfo(path).fileName());

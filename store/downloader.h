@@ -94,6 +94,8 @@ private:
     bool writeAvailable();
     void reportProgress(qint64 position);
     QString transferErrorText(const QNetworkReply* reply) const;
+    // The transfer's file is complete at this size: it is closed, hashed and judged.
+    void finishLocalFile(qint64 size);
     void finishVerified();
     // Stops whatever runs (poll timer, link request, transfer) without a
     // word to anybody; the written size stays that of the bytes on disk.

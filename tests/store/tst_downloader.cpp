@@ -81,6 +81,8 @@ private slots:
     void refusedReplyWritesNothing_data();
     void refusedReplyWritesNothing();
     void misplacedRangeIsRefused();
+    void fileCompleteOnDiskIsChecked_data();
+    void fileCompleteOnDiskIsChecked();
     void checksumMismatchStartsOverOnRetry();
     void emptyChecksumListIsAnError();
     void pauseOrCancelStopsTheChain_data();
@@ -404,6 +406,57 @@ void tst_Downloader::misplacedRangeIsRefused()
     QCOMPARE(readAll(path), before);
     QCOMPARE(file->downloadedSize(), qint64(0));
 
+    store.clearRequestLog();
+    queue(file);
+    QVERIFY(finish(file));
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QVERIFY(!transfers(store).first().hasHeader("Range"));
+    QCOMPARE(readAll(path), m_bed->content(file));
+}
+
+void tst_Downloader::fileCompleteOnDiskIsChecked_data()
+{
+    QTest::addColumn<bool>("intact");
+    QTest::newRow("intact") << true;
+    QTest::newRow("damaged") << false;
+}
+
+void tst_Downloader::fileCompleteOnDiskIsChecked()
+{
+    QFETCH(bool, intact);
+
+    // Every byte was written before the last stop, but the file was not
+    // checked: the resume finds nothing after its end.
+    StoreSimulator& store = m_store->simulator();
+    LibraryFile* file = addFile();
+    file->setLocalDir(m_bed->settings()->libraryDirectory());
+    const QString path = file->fullLocalFileName();
+    QByteArray content = m_bed->content(file);
+    if (!intact)
+        content[100] = char(content.at(100) ^ 0x55);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile partial(path);
+    QVERIFY(partial.open(QIODevice::WriteOnly));
+    partial.write(content);
+    partial.close();
+    file->setDownloadedSize(content.size());
+    file->setDlSize(content.size());
+
+    queue(file);
+    QVERIFY(finish(file));
+    const QList<StoreRequest> sent = transfers(store);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().header("Range"), "bytes=" + QByteArray::number(content.size()) + '-');
+    QCOMPARE(sent.first().status, 416);
+    if (intact) {
+        QCOMPARE(file->status(), LibraryFile::Downloaded);
+        QCOMPARE(file->localFileHash(), m_bed->checksum(file));
+        QCOMPARE(m_failures->count(), 0);
+        return;
+    }
+    QCOMPARE(file->status(), LibraryFile::DownloadError);
+    QCOMPARE(file->errorMessage(), QStringLiteral("Download error: hash doesn't match."));
+    QCOMPARE(file->downloadedSize(), qint64(0));
     store.clearRequestLog();
     queue(file);
     QVERIFY(finish(file));
