@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 
@@ -62,8 +63,16 @@ int runClient(int argc, char** argv, const QString& action)
             report("visible=" + QString::number(view->isVisible()));
             report("maximized=" + QString::number(view->windowStates() == Qt::WindowMaximized));
             report("geometry=" + rectText(view->geometry()));
-            if (action == "resize")
-                view->setGeometry(QRect(60, 80, 1000, 720));
+            if (action == "resize") {
+                // On a real display the window system applies a new geometry
+                // later; quit only once the window reports it.
+                const QRect target(60, 80, 1000, 720);
+                view->setGeometry(target);
+                QElapsedTimer waited;
+                waited.start();
+                while (view->geometry() != target && waited.elapsed() < 10000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
             else if (action == "maximize")
                 view->showMaximized();
             else if (action == "toggle-logging") {
