@@ -351,17 +351,20 @@ void LibraryFile::enterDownloading()
         m_localDir = context->settings()->libraryDirectory();
     const QString folder = m_localDir + QLatin1Char('/') + subdirToDownloadFile();
     const QFileInfo folderInfo(folder);
+    const quint64 entry = ++m_downloadingEntries;
     if (!folderInfo.isDir() && !QDir().mkpath(folder)) {
         m_errorMessage = L10n().failedToCreatePathToStoreFile().arg(folder);
         m_status = Downloading;
         emit statusChanged(this);
         // Posted rather than requested at once: the manager starts the next
         // queued file when this one fails, and with an unusable library folder
-        // every queued file would fail inside the previous one's failure.
+        // every queued file would fail inside the previous one's failure. A
+        // downloader left from an earlier attempt does not matter here: it was
+        // not started for this entry.
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                if (m_status == Downloading && !liveDownloader())
+            [this, entry] {
+                if (m_status == Downloading && m_downloadingEntries == entry)
                     requestState(DownloadError);
             },
             Qt::QueuedConnection);

@@ -201,6 +201,9 @@ private:
 
     LibraryItem* m_item;
     QPointer<Downloader> m_downloader;
+    // Counts entries into Downloading, so that a failure posted by one entry
+    // is not applied to a later one.
+    quint64 m_downloadingEntries = 0;
     QString m_localDir;
     Status m_status = Remote;
     QString m_serverFileName;

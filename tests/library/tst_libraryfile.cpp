@@ -34,6 +34,7 @@ private slots:
     void stateSwitch();
     void enteringDownloadingUsesTheLibraryFolder();
     void uncreatableDownloadFolderEndsInDownloadError();
+    void uncreatableDownloadFolderOnRetryEndsInDownloadError();
     void scanMatch_data();
     void scanMatch();
     void stopSync_data();
@@ -315,6 +316,29 @@ void TestLibraryFile::uncreatableDownloadFolderEndsInDownloadError()
     QCOMPARE(failures.first().at(1).toString(), expected);
     QVERIFY(!manager->isAnyFileDowloading());
     QCOMPARE(m_item->filesModel()->lastError(), expected);
+}
+
+void TestLibraryFile::uncreatableDownloadFolderOnRetryEndsInDownloadError()
+{
+    // A file that has a downloader from an earlier attempt must still fail
+    // when its folder cannot be made, or it would hold a download slot for ever.
+    DownloadManager* manager = m_context->downloadManager();
+    LibraryFile* file = addFile("Atlas.pdf");
+    manager->addFileInState(file, LibraryFile::Queued);
+    manager->addFileInState(file, LibraryFile::Downloading);
+    QVERIFY(file->findChild<Downloader*>());
+    manager->addFileInState(file, LibraryFile::DownloadPaused);
+    QCOMPARE(file->status(), LibraryFile::DownloadPaused);
+
+    const QString blocker = m_dir->path() + "/NotAFolder";
+    writeFile(blocker, 1);
+    m_context->settings()->setLibraryDirectory(blocker);
+    QSignalSpy failures(manager, &DownloadManager::downloadFailedForItem);
+    manager->addFileInState(file, LibraryFile::Queued);
+    manager->addFileInState(file, LibraryFile::Downloading);
+    QTRY_COMPARE(file->status(), LibraryFile::DownloadError);
+    QCOMPARE(failures.count(), 1);
+    QVERIFY(!manager->isAnyFileDowloading());
 }
 
 void TestLibraryFile::scanMatch_data()
