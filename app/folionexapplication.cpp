@@ -149,11 +149,13 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
 
     // 18. Connections 10-18.
     connect(this, &SingleApplication::raiseApp, this, &FolionexApplication::raiseApp);
-    // 11 titlesRefreshResult -> OnlineLibrary::onTitlesRefreshResult (with the refresh merge)
+    connect(m_remoteAPI.get(), &RemoteAPI::titlesRefreshResult, m_onlineLibrary.get(),
+            &OnlineLibrary::onTitlesRefreshResult);
     // Before any other reaction of this object to the end of a refresh.
     connect(m_remoteAPI.get(), &RemoteAPI::refreshLibraryFinished, this,
             &FolionexApplication::onTitlesRefreshFinished);
-    // 13 libraryScanningFinished -> OnlineLibrary::onTitlesRefreshFinished (with the refresh merge)
+    connect(this, &FolionexApplication::libraryScanningFinished, m_onlineLibrary.get(),
+            &OnlineLibrary::onTitlesRefreshFinished);
     connect(m_remoteAPI.get(), &RemoteAPI::loggedInChanged, this, &FolionexApplication::onLoggedInChanged);
     connect(m_downloadManager.get(), &DownloadManager::allDownloadsFinished, this,
             &FolionexApplication::onAllDownloadsFinished);
