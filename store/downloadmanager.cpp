@@ -251,6 +251,17 @@ void DownloadManager::untrackProgress(LibraryFile* file)
 
 void DownloadManager::updateSyncingProgress()
 {
+    // The sum walks the whole queue: done once per turn of the event loop, so
+    // that queueing thousands of files (a cache load, a sync) stays linear.
+    if (m_syncingProgressPending)
+        return;
+    m_syncingProgressPending = true;
+    QMetaObject::invokeMethod(this, &DownloadManager::recomputeSyncingProgress, Qt::QueuedConnection);
+}
+
+void DownloadManager::recomputeSyncingProgress()
+{
+    m_syncingProgressPending = false;
     qint64 sum = 0;
     qint64 done = 0;
     const auto add = [&sum, &done](const LibraryFile* file) {

@@ -56,6 +56,7 @@ signals:
 
 private slots:
     void updateSyncingProgress();
+    void recomputeSyncingProgress();
     void onQueuedFileDestroyed();
 
 private:
@@ -77,6 +78,7 @@ private:
     // A queued file was destroyed: its reference must go before the next
     // insertion's binary search.
     bool m_queueHasDeadEntries = false;
+    bool m_syncingProgressPending = false;
     // The file whose local copy is being deleted as it leaves DownloadError:
     // the deletion's own request for Remote is a plain change.
     LibraryFile* m_clearingError = nullptr;
