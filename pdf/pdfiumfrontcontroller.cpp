@@ -419,38 +419,33 @@ void PdfiumFrontController::stopAndWait()
 
 int PdfiumFrontController::setCurrentCellWidth(uint16_t width)
 {
-    std::lock_guard<std::mutex> documentLock(m_documentMutex);
-    const int deviceWidth = truncatedOrInvalid(width * m_devicePixelRatio);
-    if (deviceWidth < 0 || deviceWidth > std::numeric_limits<uint16_t>::max() || !m_document || m_pageCount == 0)
-        return -1;
-    const QPdfiumPage first = m_document->page(0);
-    const double pageWidth = first.width();
-    const double pageHeight = first.height();
-    if (!(pageWidth > 0 && pageHeight > 0))
-        return -1;
-    const int height = truncatedOrInvalid(width / pageWidth * pageHeight);
-    if (height < 0)
-        return -1;
-    m_cellWidth = static_cast<uint16_t>(deviceWidth);
-    return height;
+    return setCurrentCellSide(width, Qt::Horizontal);
 }
 
 int PdfiumFrontController::setCurrentCellHeight(uint16_t height)
 {
+    return setCurrentCellSide(height, Qt::Vertical);
+}
+
+int PdfiumFrontController::setCurrentCellSide(uint16_t side, Qt::Orientation orientation)
+{
     std::lock_guard<std::mutex> documentLock(m_documentMutex);
-    const int deviceHeight = truncatedOrInvalid(height * m_devicePixelRatio);
-    if (deviceHeight < 0 || deviceHeight > std::numeric_limits<uint16_t>::max() || !m_document || m_pageCount == 0)
+    const int deviceSide = truncatedOrInvalid(side * m_devicePixelRatio);
+    if (deviceSide < 0 || deviceSide > std::numeric_limits<uint16_t>::max() || !m_document || m_pageCount == 0)
         return -1;
     const QPdfiumPage first = m_document->page(0);
     const double pageWidth = first.width();
     const double pageHeight = first.height();
     if (!(pageWidth > 0 && pageHeight > 0))
         return -1;
-    const int width = truncatedOrInvalid(height / pageHeight * pageWidth);
-    if (width < 0)
+    const bool horizontal = orientation == Qt::Horizontal;
+    const double pageSide = horizontal ? pageWidth : pageHeight;
+    const double pageOtherSide = horizontal ? pageHeight : pageWidth;
+    const int otherSide = truncatedOrInvalid(side / pageSide * pageOtherSide);
+    if (otherSide < 0)
         return -1;
-    m_cellHeight = static_cast<uint16_t>(deviceHeight);
-    return width;
+    (horizontal ? m_cellWidth : m_cellHeight) = static_cast<uint16_t>(deviceSide);
+    return otherSide;
 }
 
 QVariantMap PdfiumFrontController::pointCurrentSearchPosition(uint16_t page, int position, int length)

@@ -145,6 +145,8 @@ private:
     void forgetIds(const PageRequest& request);
     void clearQueueLocked();
     void onLinkOpenRequested(const QUrl& url);
+    // Both cell setters: records the given side, returns the other one.
+    int setCurrentCellSide(uint16_t side, Qt::Orientation orientation);
 
     // Guarded by the document lock.
     std::unique_ptr<QPdfium> m_document;
