@@ -5,6 +5,7 @@
 // A hook parks the render thread on a request it has just taken, so the test
 // can fill the queue while the thread is "busy" without relying on timing.
 
+#include "capturedlog.h"
 #include "pagescache.h"
 #include "pdfwriter.h"
 #include "pdfiumfrontcontroller.h"
@@ -24,21 +25,6 @@ namespace
 {
 
 constexpr int WaitMs = 30000;
-
-std::mutex logMutex;
-QStringList logLines;
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    std::lock_guard<std::mutex> lock(logMutex);
-    logLines << message;
-}
-
-QStringList takeLog()
-{
-    std::lock_guard<std::mutex> lock(logMutex);
-    return std::exchange(logLines, QStringList());
-}
 
 // Holds the render thread on the requests it takes while closed.
 class Gate
@@ -240,7 +226,6 @@ private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
-    QtMessageHandler m_previousHandler = nullptr;
 };
 
 void TestPdfiumFrontController::initTestCase()
@@ -249,12 +234,12 @@ void TestPdfiumFrontController::initTestCase()
     QVERIFY(TestPdfs::writeSample(path("red.pdf")));
     QVERIFY(TestPdfs::writeSample(path("blue.pdf"), 5, 0, 0, 1));
     QVERIFY(TestPdfs::writeLinkBands(path("links.pdf")));
-    m_previousHandler = qInstallMessageHandler(captureMessage);
+    CapturedLog::install();
 }
 
 void TestPdfiumFrontController::cleanupTestCase()
 {
-    qInstallMessageHandler(m_previousHandler);
+    CapturedLog::uninstall();
 }
 
 void TestPdfiumFrontController::queueOrder_data()
@@ -591,7 +576,7 @@ void TestPdfiumFrontController::openLink()
     });
     QVERIFY(worker.controller->loadFile(path("links.pdf")).valid);
     worker.controller->startThread();
-    takeLog();
+    CapturedLog::take();
 
     worker.controller->addToQueue(PageRequest(PageRequest::OpenLink, 0, QPointF(0.5, TestPdfs::linkBandCentreY(band))));
     QTRY_COMPARE_WITH_TIMEOUT(worker.gate.takenCount(), 1, WaitMs);
@@ -606,7 +591,7 @@ void TestPdfiumFrontController::openLink()
     QCOMPARE(openedUrls, expected);
     QVERIFY(onGuiThread);
 
-    const QStringList log = takeLog();
+    const QStringList log = CapturedLog::take();
     const QString refusal = QStringLiteral("ERROR: Refused to open a link that is not a web or mail address");
     QCOMPARE(log.count(refusal), opened.isEmpty() ? 1 : 0);
     const QString addressPart = addresses.at(band).mid(addresses.at(band).indexOf(':') + 1, 12);
@@ -624,11 +609,11 @@ void TestPdfiumFrontController::highlightsAndSearchPosition()
     QCOMPARE(hit.value("currentSearchPos").toInt(), 1);
     QVERIFY(hit.value("xPos").toFloat() > 10.0f / 612 && hit.value("xPos").toFloat() < 30.0f / 612);
     QVERIFY(hit.value("yPos").toFloat() > 0 && hit.value("yPos").toFloat() < 20.0f / 792);
-    takeLog();
+    CapturedLog::take();
     const QVariantMap none = worker.controller->pointCurrentSearchPosition(0, 50, 3);
     QCOMPARE(none.value("xPos").toFloat(), -1.0f);
     QCOMPARE(none.value("yPos").toFloat(), -1.0f);
-    QCOMPARE(takeLog(), QStringList{"ERROR: No such text in the page. Please fix it!"});
+    QCOMPARE(CapturedLog::take(), QStringList{"ERROR: No such text in the page. Please fix it!"});
     QVERIFY(worker.controller->pointCurrentSearchPosition(12, 0, 1).isEmpty());
 
     worker.controller->startThread();
@@ -668,14 +653,14 @@ void TestPdfiumFrontController::closedBook()
     QVERIFY(worker.controller->requestedIds().isEmpty());
     QCOMPARE(worker.controller->pageCount(), uint16_t(0));
 
-    takeLog();
+    CapturedLog::take();
     QCOMPARE(worker.controller->pageText(0), QString());
     QCOMPARE(worker.controller->getLinkAtPoint(0, QPointF(150.0 / 612, (792.0 - 310) / 792)), QString());
     QVERIFY(worker.controller->pointCurrentSearchPosition(0, 0, 1).isEmpty());
     QCOMPARE(worker.controller->setCurrentCellWidth(400), -1);
     QStandardItemModel model;
     QVERIFY(!worker.controller->fillContentModel(&model));
-    QCOMPARE(takeLog(), (QStringList{"ERROR: pageText: Page not valid", "ERROR: getLinkAtPoint: Page not valid",
+    QCOMPARE(CapturedLog::take(), (QStringList{"ERROR: pageText: Page not valid", "ERROR: getLinkAtPoint: Page not valid",
                                      "ERROR: pointCurrentSearchPosition: Page not valid"}));
 
     // A render without a document ends without image or signal.
@@ -767,12 +752,12 @@ void TestPdfiumFrontController::pageCountClamped()
         QVERIFY(writer.finish());
     }
     Worker worker;
-    takeLog();
+    CapturedLog::take();
     const PdfDocumentProperties properties = worker.controller->loadFile(file);
     QVERIFY(properties.valid);
     QCOMPARE(properties.pageCount, uint16_t(65535));
     QCOMPARE(worker.controller->pageCount(), uint16_t(65535));
-    QCOMPARE(takeLog(), QStringList{"ERROR: Page count 65537 clamped to 65535"});
+    QCOMPARE(CapturedLog::take(), QStringList{"ERROR: Page count 65537 clamped to 65535"});
     // The last page still in range renders.
     worker.controller->startThread();
     worker.render(65534);
@@ -782,11 +767,11 @@ void TestPdfiumFrontController::pageCountClamped()
 
 void TestPdfiumFrontController::devicePixelRatioWithoutScreen()
 {
-    takeLog();
+    CapturedLog::take();
     PdfiumFrontController::HighlightMap map;
     PdfiumFrontController controller(&map);
     QCOMPARE(controller.devicePixelRatio(), 1.5);
-    QCOMPARE(takeLog(), QStringList{"ERROR: An error on actual DPI getting."});
+    QCOMPARE(CapturedLog::take(), QStringList{"ERROR: An error on actual DPI getting."});
 }
 
 QTEST_GUILESS_MAIN(TestPdfiumFrontController)

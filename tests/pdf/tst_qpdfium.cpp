@@ -1,6 +1,7 @@
 // The engine wrapper over real files: load statuses, rendered sizes and
 // pixels, text, character boxes, links and the outline.
 
+#include "capturedlog.h"
 #include "pdfiumglobal.h"
 #include "pdfwriter.h"
 #include "qpdfium.h"
@@ -13,25 +14,9 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace
 {
-
-std::mutex logMutex;
-QStringList logLines;
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    std::lock_guard<std::mutex> lock(logMutex);
-    logLines << message;
-}
-
-QStringList takeLog()
-{
-    std::lock_guard<std::mutex> lock(logMutex);
-    return std::exchange(logLines, QStringList());
-}
 
 using Entry = PdfWriter::OutlineEntry;
 using Target = PdfWriter::OutlineTarget;
@@ -96,7 +81,6 @@ private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;
-    QtMessageHandler m_previousHandler = nullptr;
 };
 
 void TestQPdfium::initTestCase()
@@ -109,12 +93,12 @@ void TestQPdfium::initTestCase()
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("These are plain notes, not a PDF file.\n");
     text.close();
-    m_previousHandler = qInstallMessageHandler(captureMessage);
+    CapturedLog::install();
 }
 
 void TestQPdfium::cleanupTestCase()
 {
-    qInstallMessageHandler(m_previousHandler);
+    CapturedLog::uninstall();
 }
 
 void TestQPdfium::loadStatus_data()
@@ -135,7 +119,7 @@ void TestQPdfium::loadStatus()
     QFETCH(int, status);
     QFETCH(QString, logLine);
 
-    takeLog();
+    CapturedLog::take();
     QPdfium document;
     QCOMPARE(document.status(), -1);
     QCOMPARE(document.loadFile(path(file), QString()), status);
@@ -143,7 +127,7 @@ void TestQPdfium::loadStatus()
     QCOMPARE(document.isValid(), status == 0);
     QCOMPARE(document.pageCount(), status == 0 ? 12 : 0);
     QCOMPARE(document.fileName(), path(file));
-    QCOMPARE(takeLog(), logLine.isEmpty() ? QStringList() : QStringList{logLine});
+    QCOMPARE(CapturedLog::take(), logLine.isEmpty() ? QStringList() : QStringList{logLine});
 
     // A document that did not load has no pages to speak of.
     if (status != 0) {
@@ -172,13 +156,13 @@ void TestQPdfium::goodFileAfterPasswordFile()
     QCOMPARE(locked.loadFile(path("locked.pdf"), QString()), 3);
     QCOMPARE(locked.loadFile(path("locked.pdf"), "secret"), 0);
     QCOMPARE(locked.loadFile(path("locked.pdf"), QString()), 3);
-    takeLog();
+    CapturedLog::take();
     QPdfium other;
     QPdfium& document = sameWrapper ? locked : other;
     QCOMPARE(document.loadFile(path("sample.pdf"), QString()), 0);
     QVERIFY(document.isValid());
     QCOMPARE(document.pageCount(), 12);
-    QCOMPARE(takeLog(), QStringList());
+    QCOMPARE(CapturedLog::take(), QStringList());
 }
 
 void TestQPdfium::imageSize_data()
