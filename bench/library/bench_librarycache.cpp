@@ -17,6 +17,7 @@
 #include "onlinelibrary.h"
 #include "samplecache.h"
 #include "testapplicationcontext.h"
+#include "warningsonly.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,10 +141,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     // The per-file log lines of building the library are not what is measured.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    logWarningsOnly();
     int productCount = 20000;
     int runs = 3;
     bool withDownloadManager = true;

@@ -16,6 +16,7 @@
 #include "downloadtestbed.h"
 #include "networkreplywrapper.h"
 #include "teststore.h"
+#include "warningsonly.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -304,10 +305,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     // The figures, not the per-file log lines.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    logWarningsOnly();
     installEnglishTexts();
     const QString base = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
     QTemporaryDir root(base + QStringLiteral("/bench_downloads-XXXXXX"));

@@ -5,6 +5,7 @@
 #include "onlinelibrary.h"
 #include "samplecache.h"
 #include "testapplicationcontext.h"
+#include "warningsonly.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -14,10 +15,7 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    logWarningsOnly();
     const QStringList args = app.arguments();
     if (args.size() != 4)
         return 2;

@@ -13,20 +13,17 @@
 #include "onlinelibrary.h"
 #include "remoteapi.h"
 #include "testapplicationcontext.h"
+#include "warningsonly.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    logWarningsOnly();
     const QStringList args = app.arguments();
     if (args.size() != 5)
         return 2;
