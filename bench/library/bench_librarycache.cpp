@@ -13,6 +13,7 @@
 // manager the files take their states directly, which measures the library
 // model on its own.
 
+#include "benchfigures.h"
 #include "downloadmanager.h"
 #include "onlinelibrary.h"
 #include "samplecache.h"
@@ -36,26 +37,6 @@ QTextStream& out()
 {
     static QTextStream stream(stdout);
     return stream;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values.at(values.size() / 2);
-}
-
-// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM").
-qint64 statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 qint64 heapInUse()

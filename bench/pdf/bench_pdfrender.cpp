@@ -10,6 +10,7 @@
 // TAMARINDHALL_BENCH_PDFS (colon-separated) are measured too, up to N pages.
 // Everything is single-threaded. Output files go to /dev/shm when it exists.
 
+#include "benchfigures.h"
 #include "pagescache.h"
 #include "pdfiumfrontcontroller.h"
 #include "pdfwriter.h"
@@ -43,14 +44,6 @@ QTextStream& out()
 {
     static QTextStream stream(stdout);
     return stream;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 bool writeBook(const QString& path, int pages)

@@ -13,6 +13,7 @@
 //
 //     bench_downloads [folder in which to download; default: the temp folder] [large | small]
 
+#include "benchfigures.h"
 #include "downloadtestbed.h"
 #include "networkreplywrapper.h"
 #include "teststore.h"
@@ -56,14 +57,8 @@ double cpuSeconds(clockid_t clock)
 // Resident memory of the process, in MiB.
 double residentMiB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
+    const qint64 kb = statusKb("VmRSS");
+    return kb < 0 ? -1 : double(kb) / 1024.0;
 }
 
 void dropFiles(const QString& folder)
