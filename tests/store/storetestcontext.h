@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QSettings>
 #include <QTranslator>
+#include <QUrl>
 
 class RemoteAPI;
 
@@ -25,6 +27,22 @@ public:
         static QTranslator translator;
         return translator.load(QStringLiteral(":/localizations/en_US.qm"))
                && QCoreApplication::installTranslator(&translator);
+    }
+
+    // The application's names, and a settings store in the folder for this
+    // test alone.
+    static void useOwnSettings(const QString& folder)
+    {
+        QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    }
+
+    // Sends the client's store requests to the simulator at the address.
+    static void useStoreAt(const QUrl& baseUrl)
+    {
+        qputenv("TAMARINDHALL_SITE_URL", baseUrl.toEncoded());
+        qputenv("TAMARINDHALL_API_URL", baseUrl.toEncoded());
     }
 
     QNetworkAccessManager* networkAccessManager() const override { return &m_manager; }

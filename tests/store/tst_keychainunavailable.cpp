@@ -31,13 +31,10 @@ private:
 
 void tst_KeychainUnavailable::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    StoreTestContext::useOwnSettings(m_settingsDir.path());
     QVERIFY(m_store.start());
-    qputenv("TAMARINDHALL_SITE_URL", m_store.baseUrl().toEncoded());
-    qputenv("TAMARINDHALL_API_URL", m_store.baseUrl().toEncoded());
+    StoreTestContext::useStoreAt(m_store.baseUrl());
     m_context = std::make_unique<StoreTestContext>();
 }
 

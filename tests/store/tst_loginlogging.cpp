@@ -39,10 +39,8 @@ private:
 void tst_LoginLogging::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
+    StoreTestContext::useOwnSettings(m_dir.filePath(QStringLiteral("settings")));
     QVERIFY(StoreTestContext::installEnglishTexts());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("settings")));
     // The day log goes into the application-data folder of this test.
     qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
     Logger::setLoggingEnabled(true);
@@ -50,8 +48,7 @@ void tst_LoginLogging::initTestCase()
     // The application object makes the folder at start.
     QVERIFY(QDir().mkpath(QFileInfo(Logger::instance().logFilePath()).path()));
     QVERIFY(m_store.start());
-    qputenv("TAMARINDHALL_SITE_URL", m_store.baseUrl().toEncoded());
-    qputenv("TAMARINDHALL_API_URL", m_store.baseUrl().toEncoded());
+    StoreTestContext::useStoreAt(m_store.baseUrl());
 }
 
 void tst_LoginLogging::cleanupTestCase()

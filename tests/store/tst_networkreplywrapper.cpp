@@ -90,20 +90,16 @@ private:
 
 void tst_NetworkReplyWrapper::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
-    QVERIFY(StoreTestContext::installEnglishTexts());
-    // The settings store of this test only.
     QVERIFY(m_settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+    StoreTestContext::useOwnSettings(m_settingsDir.path());
+    QVERIFY(StoreTestContext::installEnglishTexts());
 }
 
 void tst_NetworkReplyWrapper::init()
 {
     m_store = std::make_unique<StoreSimulator>();
     QVERIFY(m_store->start());
-    qputenv("TAMARINDHALL_SITE_URL", m_store->baseUrl().toEncoded());
-    qputenv("TAMARINDHALL_API_URL", m_store->baseUrl().toEncoded());
+    StoreTestContext::useStoreAt(m_store->baseUrl());
     QSettings().clear();
 
     m_context = std::make_unique<StoreTestContext>();
