@@ -6,7 +6,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="$root/build"
-"$root/scripts/setup.sh" "$build_dir"
+"$root/scripts/setup.sh" "$build_dir" -DTAMARINDHALL_BUILD_TESTS=OFF -DTAMARINDHALL_BUILD_BENCH=OFF
 
 profile="${TAMARINDHALL_DEMO_PROFILE:-$HOME/.local/share/tamarindhall-demo}"
 mkdir -p "$profile/config" "$profile/data" "$profile/Documents"
