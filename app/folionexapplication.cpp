@@ -229,24 +229,24 @@ void FolionexApplication::notifyError(int errorType, const QString& message, qlo
 
 void FolionexApplication::askActionOnUpdateFile(LibraryFile* file)
 {
-    // Opens "askUpdateFileDialog" once its controller exists.
+    // Raises "askUpdateFileDialog" once the dialog scenes and their controller exist.
     Q_UNUSED(file)
 }
 
 void FolionexApplication::askDeleteConfirmation(LibraryFile* file)
 {
-    // Opens "askDeleteDialog" once library files exist.
+    // Raises "askDeleteDialog" once the dialog scenes exist.
     Q_UNUSED(file)
 }
 
 void FolionexApplication::askTheViewerPreference()
 {
-    // Opens "pdfChooseDialog" once its controller exists.
+    // Raises "pdfChooseDialog" once the dialog scenes and their controller exist.
 }
 
 void FolionexApplication::showDocumentInTheInternalViewer(const QString& path)
 {
-    // Opens "pdfViewer" once the reader exists.
+    // Opens "pdfViewer" once the reader scene exists.
     Q_UNUSED(path)
 }
 
