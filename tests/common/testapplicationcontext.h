@@ -1,19 +1,12 @@
 #pragma once
 
-#include "applicationcontext.h"
-#include "downloadmanager.h"
-#include "l10n.h"
-#include "settings.h"
+#include "englishtexts.h"
+#include "libraryfoldercontext.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QStringList>
-#include <QTranslator>
-
-#include <memory>
 
 class LibraryFile;
 
@@ -22,7 +15,7 @@ class LibraryFile;
 // manager, an application-data folder beside it, and stand-ins for the error
 // list and the dialog requests that record each call. Registers itself for
 // its lifetime.
-class TestApplicationContext final : public ApplicationContext
+class TestApplicationContext final : public LibraryFolderContext
 {
 public:
     struct ErrorReport
@@ -32,14 +25,8 @@ public:
         qlonglong index = -1;
     };
 
-    explicit TestApplicationContext(const QString& folder)
-        : m_settings(std::make_unique<Settings>())
-        , m_downloadManager(std::make_unique<DownloadManager>())
-        , m_appDataFolder(folder + QStringLiteral("/AppData"))
+    explicit TestApplicationContext(const QString& folder) : LibraryFolderContext(folder)
     {
-        QDir().mkpath(m_appDataFolder);
-        QDir().mkpath(folder + QStringLiteral("/Library"));
-        m_settings->setLibraryDirectory(folder + QStringLiteral("/Library"));
         ApplicationContext::setInstance(this);
     }
     ~TestApplicationContext() override = default;
@@ -54,11 +41,8 @@ public:
 
     QNetworkAccessManager* networkAccessManager() const override { return &m_network; }
     RemoteAPI* remoteAPI() const override { return m_api; }
-    DownloadManager* downloadManager() const override { return m_downloadManager.get(); }
     OnlineLibrary* onlineLibrary() const override { return m_library; }
-    Settings* settings() const override { return m_settings.get(); }
     bool isSyncing() const override { return m_syncing; }
-    QString appDataFolder() const override { return m_appDataFolder; }
 
     void notifyError(int errorType, const QString& message, qlonglong index) override
     {
@@ -79,21 +63,9 @@ public:
     QStringList internalViewerPaths;
 
 private:
-    std::unique_ptr<Settings> m_settings;
-    std::unique_ptr<DownloadManager> m_downloadManager;
     mutable QNetworkAccessManager m_network;
     RemoteAPI* m_api = nullptr;
     OnlineLibrary* m_library = nullptr;
     QObject* m_applicationObject = nullptr;
     bool m_syncing = false;
-    QString m_appDataFolder;
 };
-
-// Installs the English texts, so that L10n gives them instead of their ids.
-inline bool installEnglishTexts()
-{
-    const L10n texts; // makes sure the translations' resource is registered
-    static QTranslator translator;
-    return translator.load(QStringLiteral(":/localizations/en_US.qm"))
-           && QCoreApplication::installTranslator(&translator);
-}

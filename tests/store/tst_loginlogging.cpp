@@ -40,7 +40,7 @@ void tst_LoginLogging::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     StoreTestContext::useOwnSettings(m_dir.filePath(QStringLiteral("settings")));
-    QVERIFY(StoreTestContext::installEnglishTexts());
+    QVERIFY(installEnglishTexts());
     // The day log goes into the application-data folder of this test.
     qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toLocal8Bit());
     Logger::setLoggingEnabled(true);

@@ -92,7 +92,7 @@ void tst_NetworkReplyWrapper::initTestCase()
 {
     QVERIFY(m_settingsDir.isValid());
     StoreTestContext::useOwnSettings(m_settingsDir.path());
-    QVERIFY(StoreTestContext::installEnglishTexts());
+    QVERIFY(installEnglishTexts());
 }
 
 void tst_NetworkReplyWrapper::init()

@@ -109,7 +109,7 @@ void tst_RemoteAPI::initTestCase()
 {
     QVERIFY(m_settingsDir.isValid());
     StoreTestContext::useOwnSettings(m_settingsDir.path());
-    QVERIFY(StoreTestContext::installEnglishTexts());
+    QVERIFY(installEnglishTexts());
 }
 
 void tst_RemoteAPI::init()
