@@ -96,6 +96,9 @@ private:
     LibraryFile* addFile(int product = 0, const std::function<void(QJsonObject&)>& edit = {});
     void queue(LibraryFile* file) { m_bed->manager()->addFileInState(file, LibraryFile::Queued); }
     bool finish(LibraryFile* file) { return DownloadTestBed::waitFor([file] { return isFinal(file); }); }
+    // Queues the file again on a clean request log: the download starts over
+    // (one transfer, no Range) and leaves the file's content at the path.
+    void retryStartsOverAndSucceeds(LibraryFile* file, const QString& path);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestStore> m_store;
@@ -136,6 +139,18 @@ void tst_Downloader::cleanup()
     Downloader::setPollInterval(Downloader::defaultPollInterval);
     Downloader::setPollLimit(Downloader::defaultPollLimit);
     Downloader::setClock(nullptr);
+}
+
+void tst_Downloader::retryStartsOverAndSucceeds(LibraryFile* file, const QString& path)
+{
+    StoreSimulator& store = m_store->simulator();
+    store.clearRequestLog();
+    queue(file);
+    QVERIFY(finish(file));
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QCOMPARE(transfers(store).size(), 1);
+    QVERIFY(!transfers(store).first().hasHeader("Range"));
+    QCOMPARE(readAll(path), m_bed->content(file));
 }
 
 LibraryFile* tst_Downloader::addFile(int product, const std::function<void(QJsonObject&)>& edit)
@@ -367,13 +382,7 @@ void tst_Downloader::refusedReplyWritesNothing()
     QCOMPARE(file->downloadedSize(), qint64(0));
 
     // The retry starts from byte 0 and succeeds.
-    store.clearRequestLog();
-    queue(file);
-    QVERIFY(finish(file));
-    QCOMPARE(file->status(), LibraryFile::Downloaded);
-    QCOMPARE(transfers(store).size(), 1);
-    QVERIFY(!transfers(store).first().hasHeader("Range"));
-    QCOMPARE(readAll(path), m_bed->content(file));
+    retryStartsOverAndSucceeds(file, path);
 }
 
 void tst_Downloader::misplacedRangeIsRefused()
@@ -406,12 +415,7 @@ void tst_Downloader::misplacedRangeIsRefused()
     QCOMPARE(readAll(path), before);
     QCOMPARE(file->downloadedSize(), qint64(0));
 
-    store.clearRequestLog();
-    queue(file);
-    QVERIFY(finish(file));
-    QCOMPARE(file->status(), LibraryFile::Downloaded);
-    QVERIFY(!transfers(store).first().hasHeader("Range"));
-    QCOMPARE(readAll(path), m_bed->content(file));
+    retryStartsOverAndSucceeds(file, path);
 }
 
 void tst_Downloader::fileCompleteOnDiskIsChecked_data()
@@ -457,12 +461,7 @@ void tst_Downloader::fileCompleteOnDiskIsChecked()
     QCOMPARE(file->status(), LibraryFile::DownloadError);
     QCOMPARE(file->errorMessage(), QStringLiteral("Download error: hash doesn't match."));
     QCOMPARE(file->downloadedSize(), qint64(0));
-    store.clearRequestLog();
-    queue(file);
-    QVERIFY(finish(file));
-    QCOMPARE(file->status(), LibraryFile::Downloaded);
-    QVERIFY(!transfers(store).first().hasHeader("Range"));
-    QCOMPARE(readAll(path), m_bed->content(file));
+    retryStartsOverAndSucceeds(file, path);
 }
 
 void tst_Downloader::checksumMismatchStartsOverOnRetry()
@@ -488,13 +487,7 @@ void tst_Downloader::checksumMismatchStartsOverOnRetry()
     QCOMPARE(file->downloadedSize(), qint64(0));
     QCOMPARE(file->dlSize(), qint64(0));
 
-    store.clearRequestLog();
-    queue(file);
-    QVERIFY(finish(file));
-    QCOMPARE(file->status(), LibraryFile::Downloaded);
-    QCOMPARE(transfers(store).size(), 1);
-    QVERIFY(!transfers(store).first().hasHeader("Range"));
-    QCOMPARE(DownloadTestBed::md5Of(path), m_bed->checksum(file));
+    retryStartsOverAndSucceeds(file, path);
 }
 
 void tst_Downloader::emptyChecksumListIsAnError()
