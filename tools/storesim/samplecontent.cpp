@@ -191,6 +191,15 @@ QByteArray bigEndian32(quint32 value)
     return bytes;
 }
 
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 QByteArray mapImage(quint64 key)
 {
     QImage image(480, 360, QImage::Format_RGB32);
@@ -209,11 +218,7 @@ QByteArray mapImage(quint64 key)
         painter.drawEllipse(QPointF(random.below(480), random.below(360)), 8 + random.below(40), 8 + random.below(30));
     }
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngBytes(image);
 }
 
 // A PNG map, padded to its size by a private ancillary chunk before IEND
@@ -365,11 +370,7 @@ QByteArray SampleContent::coverImage(const SampleProduct& product, bool thumbnai
     for (int line = 0; line < 3; ++line)
         painter.drawRect(QRectF(34 * scale, (54 + line * 18) * scale, (140 + random.below(100)) * scale, 8 * scale));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return pngBytes(image);
 }
 
 QString SampleContent::plainText(const QString& storeText)
