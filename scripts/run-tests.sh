@@ -9,7 +9,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 asan_dir="$root/build-asan"
 tsan_dir="$root/build-tsan"
 
-"$root/scripts/setup.sh" "$asan_dir" -DTAMARINDHALL_SANITIZERS=address,undefined -DTAMARINDHALL_BUILD_BENCH=OFF
+"$root/scripts/setup.sh" "$asan_dir" -DTAMARINDHALL_SANITIZERS=address,undefined -DTAMARINDHALL_BUILD_BENCH=ON
 cmake -S "$root" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTAMARINDHALL_SANITIZERS=thread -DTAMARINDHALL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$tsan_dir" --parallel "$(nproc)" --target tsan_tests
