@@ -156,12 +156,12 @@ bool QPdfium::fillContentModel(QStandardItemModel* model)
     if (!isValid() || !model)
         return false;
     QSet<FPDF_BOOKMARK> visited;
-    parseTableOfContentBranch(model, nullptr, FPDFBookmark_GetFirstChild(m_document, nullptr), visited);
+    parseTableOfContentBranch(model, nullptr, FPDFBookmark_GetFirstChild(m_document, nullptr), visited, 1);
     return true;
 }
 
 void QPdfium::parseTableOfContentBranch(QStandardItemModel* model, QStandardItem* parent, FPDF_BOOKMARK bookmark,
-                                        QSet<FPDF_BOOKMARK>& visited)
+                                        QSet<FPDF_BOOKMARK>& visited, int depth)
 {
     // An outline may loop back on itself (a sibling or a child naming an
     // entry already seen); each entry is read once.
@@ -203,6 +203,9 @@ void QPdfium::parseTableOfContentBranch(QStandardItemModel* model, QStandardItem
             parent->appendRow(item);
         else
             model->appendRow(item);
-        parseTableOfContentBranch(model, item, FPDFBookmark_GetFirstChild(m_document, bookmark), visited);
+        if (depth < MaxOutlineDepth) {
+            parseTableOfContentBranch(model, item, FPDFBookmark_GetFirstChild(m_document, bookmark), visited,
+                                      depth + 1);
+        }
     }
 }

@@ -26,6 +26,10 @@ public:
         FileMissing = 5,    // no file at that path
     };
 
+    // Outline levels below this many are not read: each level is a level of
+    // recursion here and in the item tree, and real outlines are shallow.
+    static constexpr int MaxOutlineDepth = 64;
+
     QPdfium();
     QPdfium(const QString& fileName, const QString& password);
     virtual ~QPdfium();
@@ -50,7 +54,7 @@ private:
     void close();
     void closePage();
     void parseTableOfContentBranch(QStandardItemModel* model, QStandardItem* parent, FPDF_BOOKMARK bookmark,
-                                   QSet<FPDF_BOOKMARK>& visited);
+                                   QSet<FPDF_BOOKMARK>& visited, int depth);
 
     FPDF_DOCUMENT m_document = nullptr;
     PageHolder m_loadedPage;

@@ -50,6 +50,47 @@ QString describe(const QStandardItemModel& model, const QStandardItem* parent = 
     return parts.join(',');
 }
 
+// A one-page file whose outline is a single chain of `depth` entries, each
+// the only child of the one before: hand-written, as no sane writer nests so.
+bool writeNestedOutline(const QString& path, int depth)
+{
+    QByteArray pdf("%PDF-1.7\n");
+    QVector<qint64> offsets;
+    const auto object = [&](const QByteArray& body) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    object("<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    object("<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count " + QByteArray::number(depth) + " >>");
+    for (int level = 0; level < depth; ++level) {
+        const int number = 5 + level;
+        QByteArray body = "<< /Title (L" + QByteArray::number(level) + ") /Parent "
+                          + QByteArray::number(level == 0 ? 4 : number - 1) + " 0 R /Dest [3 0 R /Fit]";
+        if (level + 1 < depth)
+            body += " /First " + QByteArray::number(number + 1) + " 0 R /Last " + QByteArray::number(number + 1)
+                    + " 0 R /Count 1";
+        object(body + " >>");
+    }
+    const qint64 xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qint64 offset : qAsConst(offsets))
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+int outlineDepth(const QStandardItemModel& model)
+{
+    int depth = 0;
+    for (const QStandardItem* item = model.item(0); item; item = item->child(0))
+        ++depth;
+    return depth;
+}
+
 } // namespace
 
 using Outline = std::vector<Entry>;
@@ -75,6 +116,7 @@ private slots:
     void linkAtPoint();
     void contentModel_data();
     void contentModel();
+    void deeplyNestedOutline();
     void documentsAreClosed();
 
 private:
@@ -348,6 +390,21 @@ void TestQPdfium::contentModel()
     QStandardItemModel model;
     QVERIFY(document.fillContentModel(&model));
     QCOMPARE(describe(model), expected);
+}
+
+void TestQPdfium::deeplyNestedOutline()
+{
+    // Each level of the outline is a level of the walk and of the item tree;
+    // a damaged or hostile file must not be able to exhaust the stack.
+    const QString file = path(QStringLiteral("nested-outline.pdf"));
+    QVERIFY(writeNestedOutline(file, 200000));
+    QPdfium document(file, QString());
+    QVERIFY(document.isValid());
+    QStandardItemModel model;
+    QVERIFY(document.fillContentModel(&model));
+    QCOMPARE(model.item(0)->text(), QStringLiteral("L0"));
+    QCOMPARE(model.item(0)->data(Qt::UserRole).toInt(), 1);
+    QCOMPARE(outlineDepth(model), int(QPdfium::MaxOutlineDepth));
 }
 
 void TestQPdfium::documentsAreClosed()
