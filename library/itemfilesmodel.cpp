@@ -176,6 +176,10 @@ void ItemFilesModel::releaseFile(LibraryFile* file, bool storeDropped)
     const bool held = status == LibraryFile::Queued || status == LibraryFile::Downloading;
     if (held && (storeDropped || (manager && manager->downloadsRemain() > 0)))
         requestState(file, LibraryFile::DownloadPaused);
+    // Nothing will record an old copy set aside for an update that no longer
+    // comes: it goes back now. At the exit the cache keeps it for the next run.
+    if (storeDropped)
+        file->putBackReplacedCopy();
     file->detachFromLibraryItem();
 }
 

@@ -156,6 +156,9 @@ public:
     // Where the old copy waits while the update that replaces it downloads;
     // empty when no update replaces it.
     QString replacedCopyPath() const { return m_replacedCopy.hiddenPath; }
+    // The file leaves the library for good, its download stopped: an old
+    // copy still waiting for its update goes back to its place.
+    void putBackReplacedCopy();
 
 signals:
     void localDirChanged(QString localDir);

@@ -543,6 +543,12 @@ void LibraryFile::restoreReplacedCopy()
     emit localFileNameChanged();
 }
 
+void LibraryFile::putBackReplacedCopy()
+{
+    if (m_replacedCopy.isValid())
+        restoreReplacedCopy();
+}
+
 void LibraryFile::readReplacedCopy(const QJsonObject& record)
 {
     m_replacedCopy = ReplacedCopy::fromJson(record.value(replacedCopyKey));

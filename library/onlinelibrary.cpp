@@ -355,6 +355,7 @@ void OnlineLibrary::deleteRow(int row)
 {
     if (row < 0 || row >= m_items.size())
         return;
+    releaseDownloads(m_items.at(row).data());
     beginRemoveRows(QModelIndex(), row, row);
     const QSharedPointer<LibraryItem> item = m_items.takeAt(row);
     m_rowIndex.remove(item.data());
@@ -369,6 +370,8 @@ void OnlineLibrary::deleteRow(int row)
 
 void OnlineLibrary::clear()
 {
+    for (const auto& item : qAsConst(m_items))
+        releaseDownloads(item.data());
     if (!m_items.isEmpty()) {
         beginRemoveRows(QModelIndex(), 0, m_items.size() - 1);
         for (const auto& item : qAsConst(m_items))
@@ -494,25 +497,28 @@ bool userSignedOut()
     return api && !api->loggedIn();
 }
 
+} // namespace
+
 // A product that leaves the library takes its files out of the download
-// queue and the running downloads first (partial files are kept).
-void releaseDownloads(const LibraryItem* item)
+// queue and the running downloads first (partial files are kept), and an
+// old copy set aside for an update that no longer comes goes back: nothing
+// would record it once the product is gone.
+void OnlineLibrary::releaseDownloads(const LibraryItem* item)
 {
     ApplicationContext* context = ApplicationContext::instance();
     DownloadManager* manager = context ? context->downloadManager() : nullptr;
     const ItemFilesModel* files = item->filesModel();
     for (int i = 0; i < files->count(); ++i) {
         LibraryFile* file = files->libraryFile(i);
-        if (file->status() != LibraryFile::Queued && file->status() != LibraryFile::Downloading)
-            continue;
-        if (manager)
-            manager->addFileInState(file, LibraryFile::DownloadPaused);
-        else
-            file->setStatus(LibraryFile::DownloadPaused);
+        if (file->status() == LibraryFile::Queued || file->status() == LibraryFile::Downloading) {
+            if (manager)
+                manager->addFileInState(file, LibraryFile::DownloadPaused);
+            else
+                file->setStatus(LibraryFile::DownloadPaused);
+        }
+        file->putBackReplacedCopy();
     }
 }
-
-} // namespace
 
 void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
 {

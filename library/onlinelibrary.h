@@ -104,6 +104,7 @@ private:
     void setAllSelected(bool selected);
     void emitRowChanged(LibraryItem* item, const QVector<int>& roles);
     void disconnectLibraryItem(LibraryItem* item);
+    static void releaseDownloads(const LibraryItem* item);
     // The selection summary and the update count follow the listed products
     // through counters, adjusted per inserted or removed row and recounted
     // once per reset, so bulk changes cost time linear in the library.

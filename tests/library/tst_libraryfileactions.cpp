@@ -80,6 +80,8 @@ private slots:
     void replacingAnUnremovableCopyKeepsIt();
     void replacedCopyOutlivesARestart_data();
     void replacedCopyOutlivesARestart();
+    void replacedCopyComesBackWhenTheFileLeaves_data();
+    void replacedCopyComesBackWhenTheFileLeaves();
     void copiesOutsideTheLibraryAreNotTouched_data();
     void copiesOutsideTheLibraryAreNotTouched();
     void copyFoundByAScanElsewhereIsManaged();
@@ -741,6 +743,58 @@ void TestLibraryFileActions::replacedCopyOutlivesARestart()
     QCOMPARE(read(folder() + "/Atlas.pdf"), succeeds ? QByteArray("new version") : QByteArray("old copy"));
     QCOMPARE(filesInFolder(), QStringList({"Atlas.pdf", "Neighbour.pdf"}));
     QCOMPARE(errorTexts(), QStringList());
+}
+
+void TestLibraryFileActions::replacedCopyComesBackWhenTheFileLeaves_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<bool>("started"); // the update was running and paused, its partial file written
+
+    for (const bool started : {false, true}) {
+        const QString when = started ? ", update paused" : ", update queued";
+        QTest::newRow(qPrintable("signed out" + when)) << "sign out" << started;
+        QTest::newRow(qPrintable("store no longer lists the file" + when)) << "file dropped" << started;
+        QTest::newRow(qPrintable("product left the library" + when)) << "product dropped" << started;
+    }
+}
+
+void TestLibraryFileActions::replacedCopyComesBackWhenTheFileLeaves()
+{
+    QFETCH(QString, exit);
+    QFETCH(bool, started);
+
+    m_context->settings()->setUpdateBookPolicy(Settings::ReplaceOldFiles);
+    LibraryFile* file = load("Atlas.pdf", LibraryFile::UpdateAvailable);
+    QVERIFY(file);
+    const QString path = file->localFilePath();
+    DownloadManager* manager = m_context->downloadManager();
+    file->updateDownload();
+    QVERIFY(!file->replacedCopyPath().isEmpty());
+    if (started) {
+        manager->addFileInState(file, LibraryFile::Downloading);
+        write(path, "half");
+        file->pauseDownload();
+        QCOMPARE(file->status(), LibraryFile::DownloadPaused);
+    }
+
+    if (exit == "sign out") {
+        manager->pauseAll();
+        m_library->clear();
+    } else if (exit == "file dropped") {
+        m_library->libraryItem(1)->filesModel()->deserializeFromWeb(
+            QJsonArray{QJsonObject{{"filename", "Neighbour.pdf"}}});
+        QCOMPARE(m_library->libraryItem(1)->filesModel()->count(), 1);
+    } else {
+        m_library->deleteRow(1);
+        QCOMPARE(m_library->rowCount(), 2);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The update will not come: the user's old copy is back in its place,
+    // and no hidden copy or partial update is left behind.
+    QCOMPARE(read(path), QByteArray("old copy"));
+    QCOMPARE(filesInFolder(), QStringList({"Atlas.pdf", "Neighbour.pdf"}));
+    QCOMPARE(manager->downloadsRemain(), 0);
 }
 
 void TestLibraryFileActions::copiesOutsideTheLibraryAreNotTouched_data()
