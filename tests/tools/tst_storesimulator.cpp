@@ -86,6 +86,8 @@ private slots:
     void resumedDownloadGivesTheSameBytes_data();
     void resumedDownloadGivesTheSameBytes();
     void rangeBeyondTheEnd();
+    void rangeIgnoredOutsideDownloads_data();
+    void rangeIgnoredOutsideDownloads();
     void transferFaults_data();
     void transferFaults();
     void throttledTransferCanBeAbandoned();
@@ -620,6 +622,32 @@ void TstStoreSimulator::rangeBeyondTheEnd()
     const Reply reply = download(url, "bytes=" + QByteArray::number(size) + "-");
     QCOMPARE(reply.status, 416);
     QCOMPARE(reply.header("content-range"), "bytes */" + QByteArray::number(size));
+}
+
+void TstStoreSimulator::rangeIgnoredOutsideDownloads_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::newRow("update information") << "/library-client/current-version-osx.txt" << 200;
+    QTest::newRow("installer") << "/library-client/Tamarindhall-3.2.4.0.dmg" << 200;
+    QTest::newRow("error reply") << "/api/v1/customers/48151/products" << 401;
+}
+
+void TstStoreSimulator::rangeIgnoredOutsideDownloads()
+{
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    // Only file downloads answer a range; elsewhere it is ignored, and the
+    // whole body comes as it is, never a part of it under a full status.
+    TestStore store(TestStore::smallLibrary(1));
+    const Reply full = download(store->url(path).toString());
+    QCOMPARE(full.status, status);
+    QVERIFY(full.body.size() > 20);
+    const Reply ranged = download(store->url(path).toString(), "bytes=10-19");
+    QCOMPARE(ranged.status, status);
+    QVERIFY(!ranged.hasHeader("content-range"));
+    QCOMPARE(ranged.header("content-length").toLongLong(), qint64(full.body.size()));
+    QVERIFY(ranged.body == full.body);
 }
 
 void TstStoreSimulator::transferFaults_data()

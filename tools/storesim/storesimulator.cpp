@@ -709,6 +709,10 @@ void StoreSimulator::Private::route(const char* method, const char* pattern, Han
         t_logged = false;
         if (!applyReplyFault(req, res))
             handler(req, res);
+        // Only the download answers a range, and it does so itself; the HTTP
+        // library would otherwise cut any other body to the range and send
+        // the part under the full status.
+        const_cast<Request&>(req).ranges.clear();
         record(req, res);
         t_logged = true;
     };
