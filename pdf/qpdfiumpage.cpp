@@ -86,6 +86,14 @@ QVector<QRectF> QPdfiumPage::getTextRects(int start, int count) const
     FPDF_TEXTPAGE layer = textPage();
     if (!layer)
         return rects;
+    // The engine adds count to start unchecked: a count past the last
+    // character is cut here, where the sum cannot overflow.
+    if (start < 0)
+        return rects;
+    const int available = FPDFText_CountChars(layer) - start;
+    if (available <= 0)
+        return rects;
+    count = std::min(count, available);
     const double pageHeight = height();
     const int rectCount = FPDFText_CountRects(layer, start, count);
     for (int i = 0; i < rectCount; ++i) {

@@ -112,6 +112,8 @@ private slots:
     void imageBytes();
     void text();
     void topLeftCharacterRect();
+    void textRectsOfAnyRange_data();
+    void textRectsOfAnyRange();
     void linkAtPoint_data();
     void linkAtPoint();
     void contentModel_data();
@@ -319,6 +321,41 @@ void TestQPdfium::topLeftCharacterRect()
     const QVector<QRectF> word = page.getTextRects(0, 5);
     QCOMPARE(word.size(), 1);
     QVERIFY(word.first().width() > h.width() * 3);
+}
+
+void TestQPdfium::textRectsOfAnyRange_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("sameAsCount"); // -1: no rectangles at all
+
+    const int huge = std::numeric_limits<int>::max();
+    QTest::newRow("exact") << 1 << 4 << 4;
+    QTest::newRow("count past the end") << 1 << 100 << 4;
+    QTest::newRow("largest count") << 1 << huge << 4;
+    QTest::newRow("largest count from the last character") << 4 << huge << 1;
+    QTest::newRow("start past the end") << 5 << huge << -1;
+    QTest::newRow("negative start") << -1 << huge << -1;
+    QTest::newRow("smallest start") << std::numeric_limits<int>::min() << huge << -1;
+}
+
+void TestQPdfium::textRectsOfAnyRange()
+{
+    QFETCH(int, start);
+    QFETCH(int, count);
+    QFETCH(int, sameAsCount);
+    // Page 0's text is "Hello": whatever range is asked for, the answer is
+    // that of the characters that exist.
+    QPdfium document(path("sample.pdf"), QString());
+    const QPdfiumPage page = document.page(0);
+    QCOMPARE(page.countChars(), 5);
+    const QVector<QRectF> rects = page.getTextRects(start, count);
+    if (sameAsCount < 0) {
+        QVERIFY(rects.isEmpty());
+    } else {
+        QCOMPARE(rects.size(), 1);
+        QCOMPARE(rects, page.getTextRects(start, sameAsCount));
+    }
 }
 
 void TestQPdfium::linkAtPoint_data()
