@@ -51,8 +51,13 @@ bool Utils::updateLibraryFileHashes(const QJsonArray& checksums, LibraryFile* fi
     QMap<QString, QDateTime> hashes;
     for (const QJsonValue& element : checksums) {
         const QJsonObject checksum = element.toObject();
+        const QString text = checksum.value(QLatin1String("checksum")).toString();
+        // An entry without a checksum would match the empty hash of a file that
+        // could not be read.
+        if (text.isEmpty())
+            continue;
         // The store may add a zone or fraction after the seconds; they are not read.
-        hashes.insert(checksum.value(QLatin1String("checksum")).toString(),
+        hashes.insert(text,
                       JsonValues::toDateTime(checksum.value(QLatin1String("checksum_date")).toString(),
                                              QLatin1Char(' ')));
     }

@@ -205,6 +205,10 @@ void TestUtils::updateLibraryFileHashes_data()
     QTest::newRow("a date that cannot be read still lists the checksum")
         << QJsonArray{checksum("ee", "yesterday"), QJsonObject{{"checksum", "ff"}}} << true
         << HashMap{{"ee", QDateTime()}, {"ff", QDateTime()}} << "{\"hash\":\"ee\",\"hashdate\":\"\"}";
+    QTest::newRow("an entry without checksum text is skipped")
+        << QJsonArray{checksum("", "2023-01-02 03:04:05"), QJsonObject{{"checksum_date", "2023-01-02 03:04:05"}},
+                      checksum("gg", "2023-01-02 03:04:05")}
+        << true << HashMap{{"gg", local(2023, 1, 2, 3, 4, 5)}} << "{\"hash\":\"gg\"";
 }
 
 void TestUtils::updateLibraryFileHashes()
