@@ -99,6 +99,9 @@ private:
     // Queues the file again on a clean request log: the download starts over
     // (one transfer, no Range) and leaves the file's content at the path.
     void retryStartsOverAndSucceeds(LibraryFile* file, const QString& path);
+    // Queues the file with its first transfer dropped after 20,000 bytes and
+    // waits until that download has ended.
+    bool downloadCutShort(LibraryFile* file);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestStore> m_store;
@@ -139,6 +142,16 @@ void tst_Downloader::cleanup()
     Downloader::setPollInterval(Downloader::defaultPollInterval);
     Downloader::setPollLimit(Downloader::defaultPollLimit);
     Downloader::setClock(nullptr);
+}
+
+bool tst_Downloader::downloadCutShort(LibraryFile* file)
+{
+    FileFaults cut;
+    cut.dropAfterBytes = 20000;
+    cut.transfers = 1;
+    m_store->simulator().setFileFaults(file->libraryItem()->productId(), file->bundleId(), cut);
+    queue(file);
+    return finish(file);
 }
 
 void tst_Downloader::retryStartsOverAndSucceeds(LibraryFile* file, const QString& path)
@@ -261,13 +274,7 @@ void tst_Downloader::interruptedTransferResumes()
     StoreSimulator& store = m_store->simulator();
     LibraryFile* file = addFile();
     const QString productId = file->libraryItem()->productId();
-    FileFaults cut;
-    cut.dropAfterBytes = 20000;
-    cut.transfers = 1;
-    store.setFileFaults(productId, file->bundleId(), cut);
-
-    queue(file);
-    QVERIFY(finish(file));
+    QVERIFY(downloadCutShort(file));
     QCOMPARE(file->status(), LibraryFile::DownloadError);
     QCOMPARE(m_failures->count(), 1);
     QVERIFY(!file->errorMessage().isEmpty());
@@ -348,12 +355,7 @@ void tst_Downloader::refusedReplyWritesNothing()
     const QString path = file->fullLocalFileName();
     QByteArray before;
     if (resume) {
-        FileFaults cut;
-        cut.dropAfterBytes = 20000;
-        cut.transfers = 1;
-        store.setFileFaults(file->libraryItem()->productId(), file->bundleId(), cut);
-        queue(file);
-        QVERIFY(finish(file));
+        QVERIFY(downloadCutShort(file));
         QVERIFY(file->downloadedSize() > 0);
         before = readAll(path);
         m_failures->clear();
@@ -390,12 +392,7 @@ void tst_Downloader::misplacedRangeIsRefused()
     StoreSimulator& store = m_store->simulator();
     LibraryFile* file = addFile();
     const QString productId = file->libraryItem()->productId();
-    FileFaults cut;
-    cut.dropAfterBytes = 20000;
-    cut.transfers = 1;
-    store.setFileFaults(productId, file->bundleId(), cut);
-    queue(file);
-    QVERIFY(finish(file));
+    QVERIFY(downloadCutShort(file));
     const qint64 written = file->downloadedSize();
     QVERIFY(written > 1000);
     const QString path = file->fullLocalFileName();
