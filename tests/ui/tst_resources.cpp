@@ -93,6 +93,18 @@ int colourDistance(const QColor& a, const QColor& b)
     return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
 }
 
+// What Qt printed while an icon was read and drawn: Qt SVG warns about what
+// it cannot draw (an unknown element, a missing reference) and draws on.
+QStringList printedWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        printedWarnings << message;
+    previousHandler(type, context, message);
+}
+
 QImage renderSvg(QSvgRenderer& renderer, int height)
 {
     const QSize size = renderer.defaultSize().scaled(QSize(height * 4, height), Qt::KeepAspectRatio);
@@ -111,11 +123,24 @@ class TestResources : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
+    void cleanup();
     void icon_data();
     void icon();
     void logo_data();
     void logo();
 };
+
+void TestResources::init()
+{
+    printedWarnings.clear();
+    previousHandler = qInstallMessageHandler(recordWarnings);
+}
+
+void TestResources::cleanup()
+{
+    qInstallMessageHandler(previousHandler);
+}
 
 void TestResources::icon_data()
 {
@@ -155,6 +180,8 @@ void TestResources::icon()
     QVERIFY(!QIcon(path).pixmap(24, 24).isNull());
     const QImage asImage(path);
     QVERIFY(!asImage.isNull());
+
+    QVERIFY2(printedWarnings.isEmpty(), qPrintable(printedWarnings.join('\n')));
 }
 
 void TestResources::logo_data()
