@@ -103,10 +103,15 @@ int QPdfium::loadFile(const QString& fileName, const QString& password)
     close();
     m_fileName = fileName;
     m_pageCount = 0;
-    if (!QFileInfo::exists(fileName)) {
+    const QFileInfo info(fileName);
+    if (!info.exists()) {
         m_status = FileMissing;
         return m_status;
     }
+    // Only a regular file is handed to the engine: it would wait forever for
+    // a writer on a FIFO, and it reads a folder as a damaged file.
+    if (!info.isFile())
+        return loadFailed(FileError);
     m_document = FPDF_LoadDocument(fileName.toUtf8().constData(), password.toUtf8().constData());
     // The engine's last error is left over from some earlier call after a
     // success, so the handle alone decides.
@@ -116,7 +121,12 @@ int QPdfium::loadFile(const QString& fileName, const QString& password)
         m_pageCount = std::max(0, FPDF_GetPageCount(m_document));
         return m_status;
     }
-    m_status = statusFromEngineError(FPDF_GetLastError());
+    return loadFailed(statusFromEngineError(FPDF_GetLastError()));
+}
+
+int QPdfium::loadFailed(int status)
+{
+    m_status = status;
     qDebug().nospace() << "Pdf file loading error: " << m_status;
     return m_status;
 }

@@ -7,13 +7,22 @@
 #include "qpdfium.h"
 #include "testpdfs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -83,6 +92,53 @@ bool writeNestedOutline(const QString& path, int depth)
     return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
 }
 
+// Guards a load that could wait on a FIFO for a writer: once a few seconds
+// have passed, it opens the FIFO's other end and closes it again, so such a
+// load reads an empty file and the test fails by its comparison instead of
+// hanging until the run's time limit. Does nothing for any other path.
+class FifoReleaser final
+{
+public:
+    explicit FifoReleaser(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat info;
+        if (::stat(name.constData(), &info) != 0 || !S_ISFIFO(info.st_mode))
+            return;
+        m_thread = std::thread([this, name] {
+            using namespace std::chrono_literals;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            auto wait = 5s;
+            // Read and write at once never blocks; a reader waiting in open
+            // goes on, and reads the end of the file once this end closes.
+            while (!m_cancelled.wait_for(lock, wait, [this] { return m_done; })) {
+                const int fd = ::open(name.constData(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                wait = 1s;
+            }
+        });
+    }
+    ~FifoReleaser()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cancelled.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    FifoReleaser(const FifoReleaser&) = delete;
+    FifoReleaser& operator=(const FifoReleaser&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cancelled;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 int outlineDepth(const QStandardItemModel& model)
 {
     int depth = 0;
@@ -137,6 +193,8 @@ void TestQPdfium::initTestCase()
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("These are plain notes, not a PDF file.\n");
     text.close();
+    QVERIFY(QDir(m_dir.path()).mkdir("folder.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.pdf")).constData(), 0600), 0);
     CapturedLog::install();
 }
 
@@ -155,6 +213,9 @@ void TestQPdfium::loadStatus_data()
     QTest::newRow("text file") << "notes.txt" << 2 << "Pdf file loading error: 2";
     QTest::newRow("password file") << "locked.pdf" << 3 << "Pdf file loading error: 3";
     QTest::newRow("good file") << "sample.pdf" << 0 << QString();
+    // Only a regular file is read.
+    QTest::newRow("folder named like a PDF") << "folder.pdf" << 1 << "Pdf file loading error: 1";
+    QTest::newRow("FIFO named like a PDF") << "fifo.pdf" << 1 << "Pdf file loading error: 1";
 }
 
 void TestQPdfium::loadStatus()
@@ -166,7 +227,10 @@ void TestQPdfium::loadStatus()
     CapturedLog::take();
     QPdfium document;
     QCOMPARE(document.status(), -1);
-    QCOMPARE(document.loadFile(path(file), QString()), status);
+    {
+        FifoReleaser releaser(path(file));
+        QCOMPARE(document.loadFile(path(file), QString()), status);
+    }
     QCOMPARE(document.status(), status);
     QCOMPARE(document.isValid(), status == 0);
     QCOMPARE(document.pageCount(), status == 0 ? 12 : 0);
