@@ -117,8 +117,17 @@ int QPdfium::loadFile(const QString& fileName, const QString& password)
     // success, so the handle alone decides.
     if (m_document) {
         PdfiumGlobal::documentOpened();
+        // A book needs a first page the engine can give: a page tree that is
+        // empty or names pages that are not there makes a damaged file.
+        m_pageCount = FPDF_GetPageCount(m_document);
+        FPDF_PAGE firstPage = m_pageCount > 0 ? FPDF_LoadPage(m_document, 0) : nullptr;
+        if (!firstPage) {
+            close();
+            m_pageCount = 0;
+            return loadFailed(FormatError);
+        }
+        FPDF_ClosePage(firstPage);
         m_status = Loaded;
-        m_pageCount = std::max(0, FPDF_GetPageCount(m_document));
         return m_status;
     }
     return loadFailed(statusFromEngineError(FPDF_GetLastError()));

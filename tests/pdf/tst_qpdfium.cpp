@@ -59,28 +59,15 @@ QString describe(const QStandardItemModel& model, const QStandardItem* parent = 
     return parts.join(',');
 }
 
-// A one-page file whose outline is a single chain of `depth` entries, each
-// the only child of the one before: hand-written, as no sane writer nests so.
-bool writeNestedOutline(const QString& path, int depth)
+// A file of the given objects, numbered from 1, the first being the
+// catalogue: for structures no sane writer makes.
+bool writeObjects(const QString& path, const QVector<QByteArray>& bodies)
 {
     QByteArray pdf("%PDF-1.7\n");
     QVector<qint64> offsets;
-    const auto object = [&](const QByteArray& body) {
+    for (const QByteArray& body : bodies) {
         offsets.append(pdf.size());
         pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-    object("<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count " + QByteArray::number(depth) + " >>");
-    for (int level = 0; level < depth; ++level) {
-        const int number = 5 + level;
-        QByteArray body = "<< /Title (L" + QByteArray::number(level) + ") /Parent "
-                          + QByteArray::number(level == 0 ? 4 : number - 1) + " 0 R /Dest [3 0 R /Fit]";
-        if (level + 1 < depth)
-            body += " /First " + QByteArray::number(number + 1) + " 0 R /Last " + QByteArray::number(number + 1)
-                    + " 0 R /Count 1";
-        object(body + " >>");
     }
     const qint64 xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
@@ -90,6 +77,28 @@ bool writeNestedOutline(const QString& path, int depth)
            + QByteArray::number(xref) + "\n%%EOF\n";
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+// A one-page file whose outline is a single chain of `depth` entries, each
+// the only child of the one before.
+bool writeNestedOutline(const QString& path, int depth)
+{
+    QVector<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count " + QByteArray::number(depth) + " >>",
+    };
+    for (int level = 0; level < depth; ++level) {
+        const int number = 5 + level;
+        QByteArray body = "<< /Title (L" + QByteArray::number(level) + ") /Parent "
+                          + QByteArray::number(level == 0 ? 4 : number - 1) + " 0 R /Dest [3 0 R /Fit]";
+        if (level + 1 < depth)
+            body += " /First " + QByteArray::number(number + 1) + " 0 R /Last " + QByteArray::number(number + 1)
+                    + " 0 R /Count 1";
+        objects.append(body + " >>");
+    }
+    return writeObjects(path, objects);
 }
 
 // Guards a load that could wait on a FIFO for a writer: once a few seconds
@@ -193,6 +202,13 @@ void TestQPdfium::initTestCase()
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("These are plain notes, not a PDF file.\n");
     text.close();
+    QVERIFY(TestPdfs::writeWithoutPages(path("no-pages.pdf")));
+    // Page trees that name pages the engine cannot give: a count without
+    // kids, and a kid that is no page at all.
+    QVERIFY(writeObjects(path("count-without-kids.pdf"),
+                         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 3 >>"}));
+    QVERIFY(writeObjects(path("kid-not-a-page.pdf"),
+                         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "42"}));
     QVERIFY(QDir(m_dir.path()).mkdir("folder.pdf"));
     QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.pdf")).constData(), 0600), 0);
     CapturedLog::install();
@@ -213,6 +229,10 @@ void TestQPdfium::loadStatus_data()
     QTest::newRow("text file") << "notes.txt" << 2 << "Pdf file loading error: 2";
     QTest::newRow("password file") << "locked.pdf" << 3 << "Pdf file loading error: 3";
     QTest::newRow("good file") << "sample.pdf" << 0 << QString();
+    // A book has a first page.
+    QTest::newRow("no pages") << "no-pages.pdf" << 2 << "Pdf file loading error: 2";
+    QTest::newRow("page count without pages") << "count-without-kids.pdf" << 2 << "Pdf file loading error: 2";
+    QTest::newRow("page tree without a page") << "kid-not-a-page.pdf" << 2 << "Pdf file loading error: 2";
     // Only a regular file is read.
     QTest::newRow("folder named like a PDF") << "folder.pdf" << 1 << "Pdf file loading error: 1";
     QTest::newRow("FIFO named like a PDF") << "fifo.pdf" << 1 << "Pdf file loading error: 1";
@@ -234,6 +254,7 @@ void TestQPdfium::loadStatus()
     QCOMPARE(document.status(), status);
     QCOMPARE(document.isValid(), status == 0);
     QCOMPARE(document.pageCount(), status == 0 ? 12 : 0);
+    QCOMPARE(PdfiumGlobal::openDocumentCount(), status == 0 ? 1 : 0);
     QCOMPARE(document.fileName(), path(file));
     QCOMPARE(CapturedLog::take(), logLine.isEmpty() ? QStringList() : QStringList{logLine});
 
