@@ -12,9 +12,9 @@
 namespace
 {
 
-// Outline titles longer than this (bytes) are cut; the engine reports the
-// length first, so a hostile file cannot make us allocate without bound.
-constexpr unsigned long MaxTitleBytes = 64 * 1024;
+// Outline titles are kept to this many UTF-16 units (64 KiB); longer ones
+// are cut.
+constexpr size_t MaxTitleUnits = 32 * 1024;
 
 int statusFromEngineError(unsigned long error)
 {
@@ -34,16 +34,24 @@ int statusFromEngineError(unsigned long error)
 
 QString bookmarkTitle(FPDF_BOOKMARK bookmark)
 {
+    // The engine gives a title only whole (a short buffer gets nothing). It
+    // builds the whole text on every call, so reading it costs no more than
+    // the engine already spends; what is kept is cut.
     const unsigned long bytes = FPDFBookmark_GetTitle(bookmark, nullptr, 0);
     if (bytes < 2)
         return QString();
-    std::vector<unsigned short> buffer((std::min(bytes, MaxTitleBytes) + 1) / 2 + 1, 0);
-    if (bytes <= MaxTitleBytes)
-        FPDFBookmark_GetTitle(bookmark, buffer.data(), bytes);
+    std::vector<unsigned short> buffer((bytes + 1) / 2 + 1, 0);
+    if (FPDFBookmark_GetTitle(bookmark, buffer.data(), bytes) != bytes)
+        return QString();
     // UTF-16 up to the terminator; the buffer ends with a zero in any case.
     size_t length = 0;
     while (length < buffer.size() && buffer[length] != 0)
         ++length;
+    if (length > MaxTitleUnits) {
+        length = MaxTitleUnits;
+        if (QChar::isHighSurrogate(buffer[length - 1]))
+            --length; // no half character at the cut
+    }
     return QString::fromUtf16(buffer.data(), static_cast<int>(length));
 }
 

@@ -44,14 +44,20 @@ Entry entry(const QString& title, Target target, int page = 0, std::vector<Entry
     return e;
 }
 
-// "title@page" per item, children in brackets.
+// A long title as its first and last three characters and its length.
+QString shortTitle(const QString& title)
+{
+    return title.size() <= 64 ? title : title.left(3) + '~' + title.right(3) + '#' + QString::number(title.size());
+}
+
+// "title@page" per item, children in brackets; long titles as shortTitle.
 QString describe(const QStandardItemModel& model, const QStandardItem* parent = nullptr)
 {
     QStringList parts;
     const int rows = parent ? parent->rowCount() : model.rowCount();
     for (int row = 0; row < rows; ++row) {
         const QStandardItem* item = parent ? parent->child(row) : model.item(row);
-        QString part = item->text() + '@' + item->data(Qt::UserRole).toString();
+        QString part = shortTitle(item->text()) + '@' + item->data(Qt::UserRole).toString();
         if (item->hasChildren())
             part += '[' + describe(model, item) + ']';
         parts << part;
@@ -490,6 +496,20 @@ void TestQPdfium::contentModel_data()
     QTest::newRow("utf-16 titles") << Outline{entry(QString::fromUtf8("Grüße 日本"), Target::Page, 1)} << false
                                    << QString::fromUtf8("Grüße 日本@2");
     QTest::newRow("no outline") << Outline{} << false << QString();
+
+    // Titles are kept to 32768 UTF-16 units, cut without splitting a character.
+    const int cap = 32768;
+    QTest::newRow("over-long title is cut")
+        << Outline{entry(QString(cap + 1000, 'y'), Target::Page, 2)} << false << "yyy~yyy#32768@3";
+    QTest::newRow("over-long title without destination is cut, its level goes on")
+        << Outline{entry("A", Target::Page, 1), entry(QString(cap + 1, 'x'), Target::None), entry("C", Target::Page, 3)}
+        << false << "A@2,xxx~xxx#32768@0,C@4";
+    QTest::newRow("title of exactly the cap is whole")
+        << Outline{entry(QString(cap - 1, 'w') + QString::fromUtf8("é"), Target::Page, 1)} << false
+        << QString::fromUtf8("www~wwé#32768@2");
+    QTest::newRow("cut between the halves of a character")
+        << Outline{entry(QString(cap - 1, 'z') + QString::fromUtf8("\U0001F600 tail"), Target::Page, 1)} << false
+        << "zzz~zzz#32767@2";
 }
 
 void TestQPdfium::contentModel()
