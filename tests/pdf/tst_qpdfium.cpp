@@ -428,6 +428,13 @@ void TestQPdfium::textRectsOfAnyRange_data()
     QTest::newRow("start past the end") << 5 << huge << -1;
     QTest::newRow("negative start") << -1 << huge << -1;
     QTest::newRow("smallest start") << std::numeric_limits<int>::min() << huge << -1;
+    // -1 asks for every character from start; any other negative count for none.
+    QTest::newRow("all") << 1 << -1 << 4;
+    QTest::newRow("all from the last character") << 4 << -1 << 1;
+    QTest::newRow("all from past the end") << 5 << -1 << -1;
+    QTest::newRow("zero count") << 1 << 0 << -1;
+    QTest::newRow("count -2") << 1 << -2 << -1;
+    QTest::newRow("smallest count") << 1 << std::numeric_limits<int>::min() << -1;
 }
 
 void TestQPdfium::textRectsOfAnyRange()
