@@ -1010,6 +1010,13 @@ void TstStoreSimulator::coverImageFaults()
     QVERIFY(cut.body.size() <= 100);
 
     faults = ImageFaults();
+    faults.status = 404;
+    store->setImageFaults(faults);
+    const Reply notFound = send("GET", cover);
+    QCOMPARE(notFound.status, 404);
+    QCOMPARE(notFound.body, whole);
+
+    faults = ImageFaults();
     faults.everyPath = true;
     store->setImageFaults(faults);
     for (const QString& path : {QStringLiteral("/"), QStringLiteral("/no/such/..%2F..%2Fpath.png"),

@@ -1561,6 +1561,7 @@ void StoreSimulator::Private::sendImage(const QString& productId, bool thumbnail
 {
     SampleProduct product;
     qint64 dropAfter = -1;
+    int status = 200;
     {
         std::unique_lock<std::mutex> lock(mutex);
         const int index = library.indexOf(productId);
@@ -1571,6 +1572,7 @@ void StoreSimulator::Private::sendImage(const QString& productId, bool thumbnail
         }
         product = library.product(index);
         dropAfter = imageFaults.dropAfterBytes;
+        status = imageFaults.status;
     }
     const QString key = productId + (thumbnail ? QStringLiteral("/thumbnail") : QStringLiteral("/cover"));
     QByteArray png;
@@ -1584,7 +1586,7 @@ void StoreSimulator::Private::sendImage(const QString& productId, bool thumbnail
         std::unique_lock<std::mutex> lock(imageMutex);
         images.insert(key, new QByteArray(png), png.size());
     }
-    res.status = 200;
+    res.status = status;
     if (dropAfter < 0 || dropAfter >= png.size()) {
         res.set_content(bytes(png), "image/png");
         return;

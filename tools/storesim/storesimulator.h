@@ -94,6 +94,9 @@ struct ImageFaults
     // An image transfer ends by closing the connection after this many body
     // bytes (the headers promised the whole image). -1: never.
     qint64 dropAfterBytes = -1;
+    // The status the images come with, their body still the image: an error
+    // status as servers give that show a picture on their error pages.
+    int status = 200;
     // Every GET, whatever its path (the home page's included), is answered
     // with the first product's cover, as a server that maps any address to an
     // image would.
