@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -30,6 +31,14 @@
 namespace {
 
 const QSize CoverSize(300, 450);
+
+// Writes the file, with the folders it needs.
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly)
+           && file.write(content) == content.size();
+}
 
 // A port on the loopback address that nobody listens on.
 quint16 closedPort()
@@ -327,10 +336,7 @@ void tst_ImageProvider::onlyWebAddressesAreFetched()
     TestStore store(TestStore::smallLibrary(1));
     QVERIFY(store.isRunning());
     const QByteArray png = SampleContent::coverImage(store->products().first(), false);
-    QFile local(m_folder->path() + QStringLiteral("/AppData/local.png"));
-    QVERIFY(local.open(QIODevice::WriteOnly));
-    local.write(png);
-    local.close();
+    QVERIFY(writeFile(m_folder->path() + QStringLiteral("/AppData/local.png"), png));
     address.replace(QLatin1String("%1"), m_folder->path())
         .replace(QLatin1String("%2"), QString::fromLatin1(png.toBase64()))
         .replace(QLatin1String("%3"), QString::number(store->port()));
@@ -347,11 +353,7 @@ void tst_ImageProvider::cacheFileThatIsNoImageGivesAnEmptyImage()
     TestStore store(TestStore::smallLibrary(1));
     QVERIFY(store.isRunning());
     const QString path = coverPath(store);
-    QVERIFY(QDir().mkpath(QFileInfo(m_cacheFolder + path).path()));
-    QFile broken(m_cacheFolder + path);
-    QVERIFY(broken.open(QIODevice::WriteOnly));
-    broken.write("<html>not an image</html>");
-    broken.close();
+    QVERIFY(writeFile(m_cacheFolder + path, "<html>not an image</html>"));
 
     QVERIFY(fetch(store->url(path).toString()).isNull());
     QCOMPARE(store->requestLog().size(), 0);
@@ -364,12 +366,8 @@ void tst_ImageProvider::unreadableCacheFileShowsTheBook()
     TestStore store(TestStore::smallLibrary(1));
     QVERIFY(store.isRunning());
     const QString path = coverPath(store);
-    QVERIFY(QDir().mkpath(QFileInfo(m_cacheFolder + path).path()));
-    QFile locked(m_cacheFolder + path);
-    QVERIFY(locked.open(QIODevice::WriteOnly));
-    locked.write(SampleContent::coverImage(store->products().first(), false));
-    locked.close();
-    QVERIFY(locked.setPermissions(QFileDevice::Permissions()));
+    QVERIFY(writeFile(m_cacheFolder + path, SampleContent::coverImage(store->products().first(), false)));
+    QVERIFY(QFile::setPermissions(m_cacheFolder + path, QFileDevice::Permissions()));
 
     QCOMPARE(fetch(store->url(path).toString()), AsyncImageResponse::placeholder());
     QCOMPARE(store->requestLog().size(), 0);
@@ -381,10 +379,7 @@ void tst_ImageProvider::cacheThatCannotBeWrittenStillShowsTheImage()
     QVERIFY(store.isRunning());
     const QString path = coverPath(store);
     // A file where the cache needs a folder.
-    QVERIFY(QDir().mkpath(m_cacheFolder));
-    QFile blocker(m_cacheFolder + QStringLiteral("/images"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    QVERIFY(writeFile(m_cacheFolder + QStringLiteral("/images"), QByteArray()));
 
     QCOMPARE(fetch(store->url(path).toString()).size(), CoverSize);
     QCOMPARE(fetch(store->url(path).toString()).size(), CoverSize);
