@@ -2,6 +2,7 @@
 
 #include "applicationcontext.h"
 #include "cachedocumentwriter.h"
+#include "collection.h"
 #include "downloadmanager.h"
 #include "itemfilesmodel.h"
 #include "jsonvalues.h"
@@ -166,6 +167,11 @@ bool OnlineLibrary::isAnyFileUpdateAvailable(int row) const
 {
     const LibraryItem* item = libraryItem(row);
     return item && item->filesModel()->anyFileUpdateAvailable();
+}
+
+bool OnlineLibrary::hasProductInCollection(int row, const Collection* collection) const
+{
+    return collection && collection->containsProduct(libraryItem(row));
 }
 
 qint64 OnlineLibrary::calcSizeOfNotDownloadedItems() const
