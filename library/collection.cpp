@@ -164,17 +164,11 @@ void Collection::onProductsListRequested(bool success, const QJsonValue& value)
     }
     if (!value.isArray())
         return;
+    // Members are added or get their new list-item id; none is removed.
     const int before = m_products.size();
-    const QJsonArray items = value.toArray();
-    for (const QJsonValue& element : items) {
-        if (!element.isObject())
-            continue;
-        const QJsonObject item = element.toObject();
-        const QString productId = JsonValues::toText(item.value(productIdKey));
-        const QString listItemId = JsonValues::toText(item.value(productListItemIdKey));
-        if (!productId.isEmpty() && !listItemId.isEmpty())
-            m_products.insert(productId, listItemId);
-    }
+    const QHash<QString, QString> listed = fromJsonArray(value.toArray());
+    for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
+        m_products.insert(it.key(), it.value());
     if (m_products.size() != before)
         emit productsCountChanged();
 }

@@ -1,6 +1,6 @@
 #include "customcollectionsmodel.h"
 
-#include "applicationcontext.h"
+#include "cachefile.h"
 #include "collection.h"
 #include "networkreplywrapper.h"
 #include "remoteapi.h"
@@ -10,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -349,36 +348,18 @@ void CustomCollectionsModel::onCollectionProductRemovalFailed(const QString& pro
 
 QString CustomCollectionsModel::libraryFilePath() const
 {
-    ApplicationContext* context = ApplicationContext::instance();
-    const QString folder = context ? context->appDataFolder() : QString();
-    if (folder.isEmpty())
-        return QString();
-    return folder + QLatin1String("/collections.") + QLatin1String(m_format == ModelFormat::Binary ? "dat" : "js");
+    return CacheFile::path(QStringLiteral("collections"), m_format);
 }
 
 void CustomCollectionsModel::loadLocal()
 {
-    const QString path = libraryFilePath();
-    if (path.isEmpty())
+    QByteArray content;
+    if (!CacheFile::read(libraryFilePath(), content))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray content = file.readAll();
-    file.close();
 
-    QJsonDocument document;
-    if (m_format == ModelFormat::Binary) {
-        QT_WARNING_PUSH
-        QT_WARNING_DISABLE_DEPRECATED
-        document = QJsonDocument::fromBinaryData(content, QJsonDocument::Validate);
-        QT_WARNING_POP
-    } else {
-        document = QJsonDocument::fromJson(content);
-    }
-
+    // A file that cannot be parsed gives an empty document, so no collection.
+    const QJsonArray lists = CacheFile::parse(content, m_format).array();
     beginResetModel();
-    const QJsonArray lists = document.array();
     for (const QJsonValue& element : lists) {
         if (Collection* collection = Collection::fromJson(m_api, element.toObject(), true))
             append(collection);
@@ -406,10 +387,8 @@ void CustomCollectionsModel::saveLocal() const
     } else {
         content = document.toJson(QJsonDocument::Indented);
     }
-    // Written aside and renamed over the old file: a failed write leaves the
-    // old cache whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+    QString error;
+    if (!CacheFile::replace(path, content, &error))
         qDebug().nospace() << "ERROR: " << "CustomCollectionsModel: Cannot write the collections cache " << path
-                           << " " << file.errorString();
+                           << " " << error;
 }
