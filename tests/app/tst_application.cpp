@@ -18,6 +18,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QAction>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -105,6 +107,7 @@ private slots:
     void mainWindow();
     void rootSceneSeesTheProgram();
     void builtInFonts();
+    void trayAndSyncIcons();
     void propertiesNotifyOnlyOnChange_data();
     void propertiesNotifyOnlyOnChange();
     void updateLocale();
@@ -172,6 +175,16 @@ void TestApplication::builtInFonts()
     const QStringList families = QFontDatabase().families();
     QVERIFY(families.contains("Josefin Sans"));
     QVERIFY(families.contains("Montserrat"));
+}
+
+void TestApplication::trayAndSyncIcons()
+{
+    // A null icon here makes the tray warn and show nothing once a user signs in.
+    QVERIFY(m_app->trayIcon());
+    QVERIFY(!m_app->trayIcon()->icon().isNull());
+    QVERIFY(!m_app->trayIcon()->icon().pixmap(22, 22).isNull());
+    QVERIFY(!m_app->syncAction()->icon().isNull());
+    QVERIFY(!m_app->syncAction()->icon().pixmap(16, 16).isNull());
 }
 
 void TestApplication::propertiesNotifyOnlyOnChange_data()
