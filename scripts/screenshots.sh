@@ -34,20 +34,12 @@ if [ ! -f "$build_dir/build.ninja" ]; then
 fi
 cmake --build "$build_dir" -j8 --target tamarindhall-screenshots tamarindhall-storesim
 
+source "$root/scripts/storesim.sh"
 work=$(mktemp -d)
-"$build_dir/tools/storesim/tamarindhall-storesim" --address-file "$work/address" --long-titles \
-    > "$work/simulator.log" &
-simulator=$!
-trap 'kill $simulator 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 100); do
-    [ -s "$work/address" ] && break
-    sleep 0.1
-done
-address=$(cat "$work/address")
+start_store_simulator "$build_dir" "$work" --long-titles
+trap 'kill $store_simulator 2>/dev/null || true; rm -rf "$work"' EXIT
 key=$(sed -n 's/^ *application key: *//p' "$work/simulator.log")
-
-export TAMARINDHALL_SITE_URL="$address"
-export TAMARINDHALL_API_URL="$address"
+# Nothing asks the network whether a newer client exists.
 export TAMARINDHALL_UPDATE_URL="file://$work/no-update-information.txt"
 
 args=()

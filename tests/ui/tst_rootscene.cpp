@@ -4,6 +4,7 @@
 #include "folionexapplication.h"
 #include "l10n.h"
 #include "memorycredentialstore.h"
+#include "programprofile.h"
 #include "qmlwarnings.h"
 #include "scenefakes.h"
 #include "teststore.h"
@@ -261,11 +262,7 @@ void TestRootScene::signInRefreshAndSignOut()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("3.2.4.0"));
-    QSettings().clear();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    startWithEmptyProfile();
     // From before the root scene loads, so that warnings of the load count.
     QmlWarnings::install();
     int status = 0;

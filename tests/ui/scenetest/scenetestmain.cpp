@@ -3,6 +3,7 @@
 // failed run when any QML warning or error was printed.
 
 #include "folionexapplication.h"
+#include "programprofile.h"
 #include "qmlwarnings.h"
 #include "scenefakes.h"
 
@@ -29,9 +30,7 @@ public slots:
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("3.2.4.0"));
+    setProgramNames();
     QApplication application(argc, argv);
     FolionexApplication::registerTypes();
     QmlWarnings::install();
