@@ -178,4 +178,17 @@ RootSceneCase {
         findChild(scene, "pdfViewer").allBooksAreClosed()
         compare(bar.visible, false)
     }
+
+    function test_backToReaderBarShowsTheReader() {
+        createRoot(true)
+        var bar = findChild(scene, "backToReaderBar")
+        var reader = findChild(scene, "pdfViewer")
+        app.thePdfBookIsOpened()
+        scene.forceActiveFocus()
+        mouseClick(bar)
+        tryCompare(reader, "visible", true)
+        compare(scene.activeFocus, false)
+        reader.close()
+        compare(bar.visible, false)
+    }
 }
