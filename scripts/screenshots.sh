@@ -19,7 +19,7 @@ SIGNED_OUT=(
 )
 SCENES=(
     "main="
-    "status-error=app.notifyError(4, 'The store refused to rename the collection \"A very long collection name that goes on and on and on\": Not Found', -1)"
+    "status-error=app.notifyError(4, 'The store refused to rename the collection \"Campaign material for the long winter sessions with the whole group, second edition\": The collection was not found on the server', -1)"
     "status-scan=app.folderScanner.withUI = true; app.libraryScanningStarted()"
     "back-to-reader=app.thePdfBookIsOpened()"
     "settings=rootWindow.showSettings()"
