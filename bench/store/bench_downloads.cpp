@@ -326,6 +326,65 @@ ClientRun runClient(DownloadTestBed& bed, const QList<LibraryFile*>& files, cons
     return run;
 }
 
+struct Comparison
+{
+    bool curl = false; // curl could be run
+    double bestCurl = 1e9;
+    ClientRun best;
+    QString bestStages;
+    bool curlVerified = false;
+    bool clientVerified = false;
+    double firstResident = -1;
+    double peakResident = 0;
+};
+
+bool curlAvailable();
+
+// Curl and the client in turn, Rounds times each; the faster run of each counts.
+template<typename RunCurl>
+Comparison compareWithCurl(DownloadTestBed& bed, const QList<LibraryFile*>& files, const QString& curlLabel,
+                           RunCurl runCurl, bool withStages)
+{
+    const QString library = bed.settings()->libraryDirectory();
+    Comparison c;
+    c.best.seconds = 1e9;
+    c.curl = curlAvailable();
+    c.curlVerified = c.curl;
+    c.clientVerified = distinctPaths(files);
+    for (int round = 0; round < Rounds; ++round) {
+        if (c.curl) {
+            bool verified = false;
+            const double seconds = runCurl(&verified);
+            c.curlVerified = c.curlVerified && verified;
+            out << QStringLiteral("  %1 %2 s").arg(curlLabel + QLatin1Char(':'), -36).arg(seconds, 0, 'f', 2) << Qt::endl;
+            c.bestCurl = std::min(c.bestCurl, seconds);
+        }
+        QString stages;
+        const ClientRun run = runClient(bed, files, library, withStages ? &stages : nullptr);
+        c.clientVerified = c.clientVerified && run.verified;
+        out << QStringLiteral("  %1 %2 s (GUI thread %3 s CPU, process %4 s CPU; resident %5 MiB before, %6 MiB at "
+                              "most, %7 MiB after)")
+                   .arg(QStringLiteral("client, 3 at a time:"), -36)
+                   .arg(run.seconds, 0, 'f', 2)
+                   .arg(run.threadCpu, 0, 'f', 2)
+                   .arg(run.cpu, 0, 'f', 2)
+                   .arg(run.rssBefore, 0, 'f', 0)
+                   .arg(run.rssPeak, 0, 'f', 0)
+                   .arg(run.rssAfter, 0, 'f', 0)
+            << Qt::endl;
+        if (withStages)
+            out << "    per file, medians: " << stages << Qt::endl;
+        if (run.seconds < c.best.seconds) {
+            c.best = run;
+            c.bestStages = stages;
+        }
+        if (c.firstResident < 0)
+            c.firstResident = run.rssBefore;
+        c.peakResident = std::max(c.peakResident, run.rssPeak);
+    }
+    return c;
+}
+
 bool curlAvailable()
 {
     if (!QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty())
@@ -356,57 +415,27 @@ void largeFiles(const QString& root)
     const QList<QUrl> links = downloadLinks(bed, files);
 
     const QString curlFolder = root + QStringLiteral("/curl");
-    const QString library = bed.settings()->libraryDirectory();
-    const bool curl = curlAvailable();
-    double bestCurl = 1e9;
-    ClientRun best;
-    best.seconds = 1e9;
-    bool curlVerified = curl;
-    bool clientVerified = distinctPaths(files);
-    double firstResident = -1;
-    double peakResident = 0;
-    for (int round = 0; round < Rounds; ++round) {
-        if (curl) {
-            bool verified = false;
-            const double seconds = runCurlAndMd5sum(links, checksums, curlFolder, &verified);
-            curlVerified = curlVerified && verified;
-            out << QStringLiteral("  curl + md5sum, 3 at a time: %1 s").arg(seconds, 0, 'f', 2) << Qt::endl;
-            bestCurl = std::min(bestCurl, seconds);
-        }
-        const ClientRun run = runClient(bed, files, library);
-        clientVerified = clientVerified && run.verified;
-        out << QStringLiteral("  client, 3 at a time:        %1 s (CPU %2 s; resident %3 MiB before, %4 MiB at most, "
-                              "%5 MiB after)")
-                   .arg(run.seconds, 0, 'f', 2)
-                   .arg(run.cpu, 0, 'f', 2)
-                   .arg(run.rssBefore, 0, 'f', 0)
-                   .arg(run.rssPeak, 0, 'f', 0)
-                   .arg(run.rssAfter, 0, 'f', 0)
-            << Qt::endl;
-        if (run.seconds < best.seconds)
-            best = run;
-        if (firstResident < 0)
-            firstResident = run.rssBefore;
-        peakResident = std::max(peakResident, run.rssPeak);
-    }
-    const double ratio = best.seconds / bestCurl;
+    const Comparison c = compareWithCurl(
+        bed, files, QStringLiteral("curl + md5sum, 3 at a time"),
+        [&](bool* verified) { return runCurlAndMd5sum(links, checksums, curlFolder, verified); }, false);
+    const double ratio = c.best.seconds / c.bestCurl;
     // Over every run, from before the first: what the downloads added at most.
-    const double growth = peakResident - firstResident;
-    const bool fast = curl && curlVerified && clientVerified && ratio <= LargeGoal;
+    const double growth = c.peakResident - c.firstResident;
+    const bool fast = c.curl && c.curlVerified && c.clientVerified && ratio <= LargeGoal;
     out << QStringLiteral("1 GiB in %1 files (%2 MiB): client %3 s, curl + md5sum %4 s: %5x (goal at most %6x) %7")
                .arg(files.size())
                .arg(total / MiB)
-               .arg(best.seconds, 0, 'f', 2)
-               .arg(bestCurl, 0, 'f', 2)
+               .arg(c.best.seconds, 0, 'f', 2)
+               .arg(c.bestCurl, 0, 'f', 2)
                .arg(ratio, 0, 'f', 2)
                .arg(LargeGoal)
                .arg(goals.judge(QStringLiteral("large files within 1.25x of curl + md5sum"), fast))
         << Qt::endl;
     out << QStringLiteral("   throughput: client %1 MB/s, curl %2 MB/s; all verified: client %3, curl %4")
-               .arg(total / 1e6 / best.seconds, 0, 'f', 0)
-               .arg(total / 1e6 / bestCurl, 0, 'f', 0)
-               .arg(clientVerified ? "yes" : "NO")
-               .arg(curlVerified ? "yes" : "NO")
+               .arg(total / 1e6 / c.best.seconds, 0, 'f', 0)
+               .arg(total / 1e6 / c.bestCurl, 0, 'f', 0)
+               .arg(c.clientVerified ? "yes" : "NO")
+               .arg(c.curlVerified ? "yes" : "NO")
         << Qt::endl;
     out << QStringLiteral("   resident memory grew by %1 MiB at most while 3 GiB went through (largest file 200 MiB; "
                           "goal under 64 MiB): %2")
@@ -464,55 +493,27 @@ void manySmallFiles(const QString& root)
     // The same files downloaded for real, against curl.
     const QList<QUrl> links = downloadLinks(bed, files);
     const QString curlFolder = root + QStringLiteral("/curl-small");
-    const QString library = bed.settings()->libraryDirectory();
-    const bool curl = curlAvailable();
-    double bestCurl = 1e9;
-    ClientRun best;
-    best.seconds = 1e9;
-    QString bestStages;
-    bool curlVerified = curl;
-    bool clientVerified = distinctPaths(files);
-    for (int round = 0; round < Rounds; ++round) {
-        if (curl) {
-            bool verified = false;
-            const double seconds = runCurlParallel(links, checksums, curlFolder, &verified);
-            curlVerified = curlVerified && verified;
-            out << QStringLiteral("  curl --parallel --parallel-max 3: %1 s").arg(seconds, 0, 'f', 2) << Qt::endl;
-            bestCurl = std::min(bestCurl, seconds);
-        }
-        QString stages;
-        const ClientRun run = runClient(bed, files, library, &stages);
-        clientVerified = clientVerified && run.verified;
-        out << QStringLiteral("  client, 3 at a time:              %1 s (GUI thread %2 s CPU, process with the "
-                              "simulator %3 s CPU)")
-                   .arg(run.seconds, 0, 'f', 2)
-                   .arg(run.threadCpu, 0, 'f', 2)
-                   .arg(run.cpu, 0, 'f', 2)
-            << Qt::endl;
-        out << "    per file, medians: " << stages << Qt::endl;
-        if (run.seconds < best.seconds) {
-            best = run;
-            bestStages = stages;
-        }
-    }
-    const double ratio = best.seconds / bestCurl;
-    const bool fast = curl && curlVerified && clientVerified && ratio <= SmallGoal;
+    const Comparison c = compareWithCurl(
+        bed, files, QStringLiteral("curl --parallel --parallel-max 3"),
+        [&](bool* verified) { return runCurlParallel(links, checksums, curlFolder, verified); }, true);
+    const double ratio = c.best.seconds / c.bestCurl;
+    const bool fast = c.curl && c.curlVerified && c.clientVerified && ratio <= SmallGoal;
     out << QStringLiteral("%1 files of %2 KiB with their links: client %3 s (%4 ms a file), curl %5 s (%6 ms a file): "
                           "%7x (goal at most %8x) %9")
                .arg(files.size())
                .arg(SmallSize / 1024)
-               .arg(best.seconds, 0, 'f', 2)
-               .arg(best.seconds * 1000 / files.size(), 0, 'f', 2)
-               .arg(bestCurl, 0, 'f', 2)
-               .arg(bestCurl * 1000 / files.size(), 0, 'f', 2)
+               .arg(c.best.seconds, 0, 'f', 2)
+               .arg(c.best.seconds * 1000 / files.size(), 0, 'f', 2)
+               .arg(c.bestCurl, 0, 'f', 2)
+               .arg(c.bestCurl * 1000 / files.size(), 0, 'f', 2)
                .arg(ratio, 0, 'f', 1)
                .arg(SmallGoal)
                .arg(goals.judge(QStringLiteral("2,000 small files within 10x of curl"), fast))
         << Qt::endl;
     out << QStringLiteral("   all verified: client %1, curl %2; the client's run: %3")
-               .arg(clientVerified ? "yes" : "NO")
-               .arg(curlVerified ? "yes" : "NO")
-               .arg(bestStages)
+               .arg(c.clientVerified ? "yes" : "NO")
+               .arg(c.curlVerified ? "yes" : "NO")
+               .arg(c.bestStages)
         << Qt::endl;
 }
 

@@ -106,6 +106,8 @@ private:
     QNetworkRequest request(RemoteAPIType type, const QString& path,
                             RemoteAPI::ContentTypeHeader contentType = RemoteAPI::Json) const;
     QString tokenFor(RemoteAPIType type) const;
+    // The file task (download link) of the product's first file, sent.
+    NetworkReplyWrapper* fileTask(const SampleProduct& product, QByteArray* sentBody = nullptr) const;
 
     QTemporaryDir m_settingsDir;
     std::unique_ptr<StoreSimulator> m_store;
@@ -161,6 +163,17 @@ QNetworkRequest tst_NetworkReplyWrapper::request(RemoteAPIType type, const QStri
                                                  RemoteAPI::ContentTypeHeader contentType) const
 {
     return RemoteAPI::createRequest(type, tokenFor(type), path, contentType);
+}
+
+NetworkReplyWrapper* tst_NetworkReplyWrapper::fileTask(const SampleProduct& product, QByteArray* sentBody) const
+{
+    const QByteArray body = "products_id=" + product.productId.toLatin1()
+                            + "&bundle_id=" + QByteArray::number(product.files.first().bundleId);
+    if (sentBody)
+        *sentBody = body;
+    return new NetworkReplyWrapper(
+        OldApi, request(OldApi, QStringLiteral("/file_tasks?fields=download_url,progress"), RemoteAPI::FormUrlEncoded),
+        HTTP::POST, body, QString(), true, false);
 }
 
 void tst_NetworkReplyWrapper::replyIsJudgedByItsService_data()
@@ -514,12 +527,7 @@ void tst_NetworkReplyWrapper::stalledReplyFailsAfterTheTransferTimeout()
     FileFaults stall;
     stall.bytesPerSecond = 1;
     m_store->setFileFaults(product.productId, product.files.first().bundleId, stall);
-    const QByteArray body = "products_id=" + product.productId.toLatin1()
-                            + "&bundle_id=" + QByteArray::number(product.files.first().bundleId);
-    auto* link = new NetworkReplyWrapper(
-        OldApi, request(OldApi, QStringLiteral("/file_tasks?fields=download_url,progress"), RemoteAPI::FormUrlEncoded),
-        HTTP::POST, body, QString(), true, false);
-    QSignalSpy linked(link, &NetworkReplyWrapper::replyFinished);
+    QSignalSpy linked(fileTask(product), &NetworkReplyWrapper::replyFinished);
     QTRY_COMPARE(linked.count(), 1);
     QVERIFY(linked.at(0).at(0).toBool());
     const QUrl address(linked.at(0).at(1).value<QJsonValue>().toObject().value(QStringLiteral("download_url")).toString());
@@ -545,13 +553,8 @@ void tst_NetworkReplyWrapper::bodyOnAKeptConnectionLeavesAtOnce()
 
     // Qt writes the form after the header: the connection must send it
     // without waiting for the server to acknowledge the header.
-    const SampleProduct product = m_store->products().first();
-    const QByteArray body = "products_id=" + product.productId.toLatin1()
-                            + "&bundle_id=" + QByteArray::number(product.files.first().bundleId);
-    auto* task = new NetworkReplyWrapper(
-        OldApi, request(OldApi, QStringLiteral("/file_tasks?fields=download_url,progress"), RemoteAPI::FormUrlEncoded),
-        HTTP::POST, body, QString(), false, false);
-    QSignalSpy finished(task, &NetworkReplyWrapper::replyFinished);
+    QByteArray body;
+    QSignalSpy finished(fileTask(m_store->products().first(), &body), &NetworkReplyWrapper::replyFinished);
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(finished.at(0).at(0).toBool());
     QCOMPARE(m_store->requests(QStringLiteral("/api/v1/file_tasks")).first().body, body);
