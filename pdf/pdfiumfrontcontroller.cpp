@@ -356,6 +356,13 @@ PdfDocumentProperties PdfiumFrontController::loadFile(const QString& fileName)
     m_pageCount = static_cast<uint16_t>(count);
     properties.pageCount = m_pageCount;
     {
+        // Whatever was rendered since the cache was handed over belongs to
+        // the document open then, perhaps another book's.
+        std::lock_guard<std::mutex> cacheLock(*m_pageCacheMutex);
+        if (m_pagesCache)
+            m_pagesCache->clear();
+    }
+    {
         std::lock_guard<std::mutex> queueLock(m_queueMutex);
         clearQueueLocked();
         m_pendingHover = PageRequest();

@@ -113,6 +113,7 @@ public:
     void setRequestTakenHook(RequestHook hook);
 
 public slots:
+    // Opens the file, empties the queue and the active page cache.
     PdfDocumentProperties loadFile(const QString& fileName);
     // Cell width in scene units for renders; returns the cell height that
     // keeps page 0's proportions, or -1 when there is no page 0 with a size or
