@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointF>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QThread>
@@ -89,6 +90,12 @@ public:
     // valid document is open. The model is filled after the lock is released,
     // so its signals may reach code that asks the worker again.
     bool fillContentModel(QStandardItemModel* model);
+
+    // The highlight of one text rectangle (points, from the page's top-left
+    // corner) as fractions of the page; the current hit's x has
+    // CurrentHitOffset added, which tells the scene to draw it apart.
+    static constexpr double CurrentHitOffset = 1000;
+    static QRectF highlightRect(const QRectF& textRect, double pageWidth, double pageHeight, bool current);
 
     // The document lock, for owners that guard the highlight map with it.
     std::mutex& documentMutex();

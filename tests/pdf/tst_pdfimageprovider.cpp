@@ -102,6 +102,7 @@ private slots:
     void closeBooks();
     void closedBookThenOpenAnother();
     void renderForLeftBookNeverLands();
+    void renderBetweenSwitchAndOpenIsDropped();
     void switchingUnderLoad();
     void cacheBoundedInBytes();
     void pageTextHidesHyphenMarker();
@@ -348,6 +349,25 @@ void TestPdfImageProvider::renderForLeftBookNeverLands()
         const QImage page = cached(provider, "0_1");
         QCOMPARE(page.pixelColor(10, page.height() - 10), QColor(Qt::blue));
     }
+}
+
+void TestPdfImageProvider::renderBetweenSwitchAndOpenIsDropped()
+{
+    // The scene still shows the red book after the switch and asks for its
+    // page 0 before the blue file is opened: that render is of the red
+    // document, and must be gone once the blue one is open.
+    PdfImageProvider provider(1.0);
+    provider.switchToBook(path("red.pdf"));
+    provider.setFilename(path("red.pdf"));
+    provider.switchToBook(path("blue.pdf"));
+    QVERIFY(!provider.checkTheImage("0_1"));
+    QTRY_VERIFY_WITH_TIMEOUT(provider.isPageImageCached("0_1"), WaitMs);
+    provider.setFilename(path("blue.pdf"));
+    QVERIFY(!provider.isPageImageCached("0_1"));
+    QVERIFY(!provider.checkTheImage("0_1"));
+    QTRY_VERIFY_WITH_TIMEOUT(provider.isPageImageCached("0_1"), WaitMs);
+    const QImage page = cached(provider, "0_1");
+    QCOMPARE(page.pixelColor(10, page.height() - 10), QColor(Qt::blue));
 }
 
 void TestPdfImageProvider::switchingUnderLoad()
