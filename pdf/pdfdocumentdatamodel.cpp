@@ -37,9 +37,10 @@ PdfDocumentDataModel::~PdfDocumentDataModel()
         m_provider->setModel(nullptr);
 }
 
-int PdfDocumentDataModel::rowCount(const QModelIndex&) const
+int PdfDocumentDataModel::rowCount(const QModelIndex& parent) const
 {
-    return m_rowCount;
+    // A list: rows have no children, or a tree view would recurse forever.
+    return parent.isValid() ? 0 : m_rowCount;
 }
 
 QVariant PdfDocumentDataModel::data(const QModelIndex& index, int role) const
