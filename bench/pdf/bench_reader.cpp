@@ -13,6 +13,7 @@
 #include "pdfdocumentdatamodel.h"
 #include "pdfimageprovider.h"
 #include "pdfsearchengine.h"
+#include "readerobjects.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -45,24 +46,7 @@ QTextStream& out()
     return stream;
 }
 
-struct Reader
-{
-    Reader() : provider(std::make_unique<PdfImageProvider>(1.0))
-    {
-        model = std::make_unique<PdfDocumentDataModel>(provider.get());
-        engine = new PdfSearchEngine(model.get());
-    }
-
-    ~Reader()
-    {
-        model.reset();
-        provider.reset();
-    }
-
-    std::unique_ptr<PdfImageProvider> provider;
-    std::unique_ptr<PdfDocumentDataModel> model;
-    PdfSearchEngine* engine = nullptr;
-};
+using Reader = ReaderObjects;
 
 // Runs the event loop until the page is announced; false on a time-out.
 bool waitForPage(PdfImageProvider& provider, int page)

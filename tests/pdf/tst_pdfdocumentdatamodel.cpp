@@ -8,6 +8,7 @@
 #include "pdfimageprovider.h"
 #include "pdfiumfrontcontroller.h"
 #include "pdfsearchengine.h"
+#include "readerobjects.h"
 #include "testpdfs.h"
 
 #include <QAbstractItemModelTester>
@@ -30,32 +31,7 @@ const QList<QStringList> SearchBook{
     {"Lorem ipsum lorem"},
 };
 
-// The provider, the model and its search engine, as start-up makes them.
-struct Reader
-{
-    Reader() : provider(std::make_unique<PdfImageProvider>(1.0))
-    {
-        model = std::make_unique<PdfDocumentDataModel>(provider.get());
-        engine = new PdfSearchEngine(model.get());
-    }
-
-    ~Reader()
-    {
-        model.reset();
-        provider.reset();
-    }
-
-    void open(const QString& file)
-    {
-        provider->switchToBook(file);
-        provider->setFilename(file);
-        model->updateModel();
-    }
-
-    std::unique_ptr<PdfImageProvider> provider;
-    std::unique_ptr<PdfDocumentDataModel> model;
-    PdfSearchEngine* engine = nullptr;
-};
+using Reader = ReaderObjects;
 
 QString describe(const QVariantMap& hit)
 {

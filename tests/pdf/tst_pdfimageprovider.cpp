@@ -9,11 +9,11 @@
 #include "pdfimageprovider.h"
 #include "pdfwriter.h"
 #include "qpdfium.h"
+#include "rendergate.h"
 #include "testpdfs.h"
 
 #include <QtTest>
 
-#include <condition_variable>
 #include <mutex>
 
 namespace
@@ -41,48 +41,6 @@ QImage imageOf(int width)
     image.fill(Qt::white);
     return image;
 }
-
-// Holds the render thread on the requests it takes while closed, before it
-// handles them.
-class Gate
-{
-public:
-    void onTaken()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_closed)
-            return;
-        ++m_parked;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return !m_closed; });
-        --m_parked;
-    }
-
-    void close()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-    }
-
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = false;
-        m_changed.notify_all();
-    }
-
-    bool waitParked()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(WaitMs), [this] { return m_parked > 0; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_closed = false;
-    int m_parked = 0;
-};
 
 } // namespace
 
@@ -329,7 +287,7 @@ void TestPdfImageProvider::renderForLeftBookNeverLands()
     for (bool cachedBook : {false, true}) {
         PdfImageProvider provider(1.0);
         Gate gate;
-        provider.worker()->setRequestTakenHook([&gate](const PageRequest&) { gate.onTaken(); });
+        provider.worker()->setRequestTakenHook([&gate](const PageRequest& request) { gate.onTaken(request); });
         if (cachedBook) {
             provider.switchToBook(path("blue.pdf"));
             provider.setFilename(path("blue.pdf"));
@@ -486,6 +444,15 @@ bool writeOutline(const QString& file, const std::vector<Entry>& outline, bool c
     return writer.finish();
 }
 
+// Opens the file and fills the model with its outline.
+bool fillContents(PdfImageProvider& provider, ContentTableModel& model, const QString& file)
+{
+    provider.setContentModel(&model);
+    provider.switchToBook(file);
+    provider.setFilename(file);
+    return provider.fillContentModel();
+}
+
 } // namespace
 
 void TestPdfImageProvider::contents_data()
@@ -530,10 +497,7 @@ void TestPdfImageProvider::contents()
 
     PdfImageProvider provider(1.0);
     ContentTableModel model;
-    provider.setContentModel(&model);
-    provider.switchToBook(file);
-    provider.setFilename(file);
-    QVERIFY(provider.fillContentModel());
+    QVERIFY(fillContents(provider, model, file));
     QCOMPARE(describeTree(model), expected);
     QCOMPARE(model.userRoleData(model.index(0, 0)), model.index(0, 0).data(Qt::UserRole).toInt());
     QCOMPARE(model.userRoleData(QModelIndex()), 0);
@@ -560,10 +524,7 @@ void TestPdfImageProvider::contentsTitles()
 
     PdfImageProvider provider(1.0);
     ContentTableModel model;
-    provider.setContentModel(&model);
-    provider.switchToBook(file);
-    provider.setFilename(file);
-    QVERIFY(provider.fillContentModel());
+    QVERIFY(fillContents(provider, model, file));
     QCOMPARE(model.item(0)->text(), utf16.title);
     QCOMPARE(model.item(0)->data(Qt::UserRole).toInt(), 2);
     QCOMPARE(model.item(1)->text(), QStringLiteral("Plain"));

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "pagerequest.h"
+
+#include <QVector>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// Set as the render worker's request-taken hook, parks the render thread on
+// each request it takes while closed, so a test can act while the thread is
+// "busy" without relying on timing. Keeps every request taken.
+class Gate
+{
+public:
+    static constexpr int TimeoutMs = 30000;
+
+    void onTaken(const PageRequest& request)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_taken.append(request);
+        m_changed.notify_all();
+        if (!m_closed)
+            return;
+        ++m_parked;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_closed; });
+        --m_parked;
+    }
+
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+    }
+
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = false;
+        m_changed.notify_all();
+    }
+
+    bool waitParked()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(TimeoutMs), [this] { return m_parked > 0; });
+    }
+
+    int takenCount()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_taken.size();
+    }
+
+    QVector<PageRequest> taken()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_taken;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    QVector<PageRequest> m_taken;
+    bool m_closed = false;
+    int m_parked = 0;
+};
