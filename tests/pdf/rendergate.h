@@ -2,6 +2,8 @@
 
 #include "pagerequest.h"
 
+#include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <chrono>
@@ -67,3 +69,18 @@ private:
     bool m_closed = false;
     int m_parked = 0;
 };
+
+// "R3 P4 H3 O0": each request's operation (render, prefetch, highlight, open
+// link) and page, oldest first.
+inline QString describe(const QVector<PageRequest>& requests)
+{
+    QStringList parts;
+    for (const PageRequest& request : requests) {
+        const char letter = request.operation == PageRequest::RenderPage     ? 'R'
+                            : request.operation == PageRequest::PrefetchPage ? 'P'
+                            : request.operation == PageRequest::Highlight    ? 'H'
+                                                                             : 'O';
+        parts << QString(QLatin1Char(letter)) + QString::number(request.page);
+    }
+    return parts.join(' ');
+}

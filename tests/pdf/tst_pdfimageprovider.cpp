@@ -21,20 +21,6 @@ namespace
 
 constexpr int WaitMs = 30000;
 
-QString describe(const QVector<PageRequest>& requests)
-{
-    QStringList parts;
-    for (const PageRequest& request : requests) {
-        const char letter = request.operation == PageRequest::RenderPage     ? 'R'
-                            : request.operation == PageRequest::PrefetchPage ? 'P'
-                            : request.operation == PageRequest::Highlight    ? 'H'
-                            : request.operation == PageRequest::OpenLink     ? 'O'
-                                                                             : '?';
-        parts << QString(QLatin1Char(letter)) + QString::number(request.page);
-    }
-    return parts.join(' ');
-}
-
 QImage imageOf(int width)
 {
     QImage image(width, 10, QImage::Format_RGBA8888);

@@ -108,19 +108,6 @@ PageRequest requestFromText(const QString& text)
     }
 }
 
-QString describe(const QVector<PageRequest>& requests)
-{
-    QStringList parts;
-    for (const PageRequest& request : requests) {
-        const char letter = request.operation == PageRequest::RenderPage     ? 'R'
-                            : request.operation == PageRequest::PrefetchPage ? 'P'
-                            : request.operation == PageRequest::Highlight    ? 'H'
-                                                                             : 'O';
-        parts << QString(QLatin1Char(letter)) + QString::number(request.page);
-    }
-    return parts.join(' ');
-}
-
 QString describe(const QVector<int>& pages)
 {
     QStringList parts;
