@@ -111,9 +111,14 @@ void PdfDocumentDataModel::clearTexts()
 
 void PdfDocumentDataModel::fileIsBeingSet()
 {
+    cancelSearch();
+    clearTexts();
+}
+
+void PdfDocumentDataModel::cancelSearch()
+{
     if (m_searchEngine)
         m_searchEngine->cancel();
-    clearTexts();
 }
 
 void PdfDocumentDataModel::forgetProvider()

@@ -68,6 +68,9 @@ public:
     // The provider opens another file: the running count ends and the page
     // texts go.
     void fileIsBeingSet();
+    // Another book becomes active or the active one closes: the running
+    // count ends.
+    void cancelSearch();
     void setSearchEngine(PdfSearchEngine* engine);
     // The provider goes: the running count ends and nothing asks it again.
     void forgetProvider();

@@ -116,6 +116,8 @@ bool PdfImageProvider::isPageImageCached(const QString& id)
 bool PdfImageProvider::switchToBook(const QString& bookPath)
 {
     qDebug().nospace() << "switchToBook: " << bookPath;
+    if (m_model)
+        m_model->cancelSearch();
     clearPagesCache();
     for (const std::shared_ptr<BookState>& book : m_openBooks) {
         if (book->path == bookPath) {
@@ -184,6 +186,8 @@ bool PdfImageProvider::closeActiveBook()
 {
     if (m_activeBook->path.isEmpty() || !isOpenBook(m_activeBook->path))
         return false;
+    if (m_model)
+        m_model->cancelSearch();
     m_worker->closeCurrentBook();
     m_openBooks.remove_if([this](const std::shared_ptr<BookState>& book) { return book == m_activeBook; });
     if (m_openBooks.empty())

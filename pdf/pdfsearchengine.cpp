@@ -48,6 +48,11 @@ void PdfSearchEngine::cancel()
         m_cancelled->store(true);
 }
 
+bool PdfSearchEngine::isCancelled() const
+{
+    return m_cancelled && m_cancelled->load();
+}
+
 void PdfSearchEngine::stop()
 {
     cancel();

@@ -53,6 +53,8 @@ public:
 
     // Cancels the running count, if any.
     void cancel();
+    // Whether the newest count was cancelled (false before any).
+    bool isCancelled() const;
     // Cancels and waits for the search thread to end (before the model goes).
     void stop();
 

@@ -71,6 +71,7 @@ private slots:
     void count();
     void newSearchCancelsTheRunningOne();
     void newFileCancelsTheCount();
+    void bookSwitchAndCloseCancelTheCount();
     void shutdownDuringCount();
     void highlightArithmetic_data();
     void highlightArithmetic();
@@ -339,6 +340,29 @@ void TestPdfDocumentDataModel::newFileCancelsTheCount()
     reader.model->setSearchString("ipsum", 0);
     QCOMPARE(describe(reader.model->pointTheNextResult()), QStringLiteral("1:0"));
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, WaitMs);
+}
+
+void TestPdfDocumentDataModel::bookSwitchAndCloseCancelTheCount()
+{
+    for (bool close : {false, true}) {
+        Reader reader;
+        reader.open(path("other.pdf"));
+        reader.open(path("long.pdf"));
+        QSignalSpy results(reader.engine, &PdfSearchEngine::searchResults);
+        reader.engine->doSearch("lorem");
+        QVERIFY(!reader.engine->isCancelled());
+        if (close)
+            QVERIFY(reader.provider->closeActiveBook());
+        else
+            QVERIFY(!reader.provider->switchToBook(path("other.pdf")));
+        QVERIFY(reader.engine->isCancelled());
+        // Nothing of the long book's count arrives; the next count does.
+        reader.provider->setFilename(path("other.pdf"));
+        reader.model->updateModel();
+        reader.engine->doSearch("ipsum");
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, WaitMs);
+        QCOMPARE(results.first().first().toInt(), 1);
+    }
 }
 
 void TestPdfDocumentDataModel::shutdownDuringCount()
