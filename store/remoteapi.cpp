@@ -225,7 +225,6 @@ RemoteAPI::TokenRequest* RemoteAPI::sendTokenRequest(const QString& key)
     const QNetworkRequest request = createRequest(OldApi, key, tokenPath, Json);
     auto* wrapper = new NetworkReplyWrapper(OldApi, request, HTTP::POST, QByteArray(), QStringLiteral("{}"), false,
                                             false, NetworkReplyWrapper::CarriesCredentials);
-    m_pendingTokenRequest = wrapper;
     m_tokenRequests.push_back(TokenRequest{wrapper, key, {}});
     connect(wrapper, &NetworkReplyWrapper::replyFinished, this,
             [this, wrapper](bool success, const QJsonValue& message) {
@@ -247,8 +246,6 @@ void RemoteAPI::onLoginReplyFinished(NetworkReplyWrapper* request, bool success,
             break;
         }
     }
-    if (m_pendingTokenRequest == request)
-        m_pendingTokenRequest = nullptr;
 
     // No key, no account: whatever the store says, nothing is adopted.
     if (success && token.key.isEmpty())
@@ -389,7 +386,6 @@ void RemoteAPI::doLogout()
 
     std::vector<TokenRequest> tokenRequests;
     tokenRequests.swap(m_tokenRequests);
-    m_pendingTokenRequest = nullptr;
     std::vector<QPointer<NetworkReplyWrapper>> waiting;
     for (TokenRequest& token : tokenRequests) {
         if (token.request) {

@@ -176,7 +176,6 @@ private:
     void stopRefreshing();
 
     QPointer<QNetworkAccessManager> m_manager;
-    QPointer<NetworkReplyWrapper> m_pendingTokenRequest; // the latest token request
     std::vector<TokenRequest> m_tokenRequests;           // every token request in flight
     QString m_appKey;
     QString m_accessToken;
