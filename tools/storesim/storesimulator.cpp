@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -330,6 +331,10 @@ struct StoreSimulator::Private
     qint64 nextTaskId = 7000001;
     QHash<FileKey, FileFaults> fileFaults;
     QList<ReplyFault> replyFaults;
+    // Held replies: how many wait, and a count raised at every release.
+    std::condition_variable heldReleased;
+    int held = 0;
+    quint64 releases = 0;
     QList<StoreCollection> collections;
     bool hasListedProducts = false;
     QJsonArray listedProducts;
@@ -478,7 +483,11 @@ void StoreSimulator::stop()
 {
     if (!d->server)
         return;
-    d->stopping = true;
+    {
+        std::unique_lock<std::mutex> lock(d->mutex);
+        d->stopping = true;
+    }
+    d->heldReleased.notify_all();
     d->server->stop();
     while (d->listenerDone.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         shutDownConnections(quint16(d->port.load()));
@@ -654,6 +663,21 @@ void StoreSimulator::redirectNextRequest(const QByteArray& location, const QStri
     injectReplyFault(fault);
 }
 
+int StoreSimulator::heldReplies() const
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    return d->held;
+}
+
+void StoreSimulator::releaseHeldReplies()
+{
+    {
+        std::unique_lock<std::mutex> lock(d->mutex);
+        ++d->releases;
+    }
+    d->heldReleased.notify_all();
+}
+
 void StoreSimulator::clearReplyFaults()
 {
     std::unique_lock<std::mutex> lock(d->mutex);
@@ -772,6 +796,12 @@ bool StoreSimulator::Private::applyReplyFault(const Request& req, Response& res)
             return false;
         fault = *found;
         replyFaults.erase(found);
+        if (fault.held) {
+            ++held;
+            const quint64 release = releases;
+            heldReleased.wait(lock, [this, release] { return releases != release || stopping; });
+            --held;
+        }
     }
     res.status = fault.status;
     if (!fault.location.isEmpty())

@@ -105,6 +105,10 @@ struct ReplyFault
     Body body = Body::Json;
     // The Location header (a redirect when the status is 3xx).
     QByteArray location;
+    // The reply waits until releaseHeldReplies() (or stop()): a reply that
+    // arrives only after the client has moved on (signed out, signed in
+    // again).
+    bool held = false;
 };
 
 // A product list (collection) of the newer service.
@@ -191,6 +195,10 @@ public:
                          const QString& pathPrefix = QString());
     void redirectNextRequest(const QByteArray& location, const QString& pathPrefix = QString(), int status = 302);
     void clearReplyFaults();
+    // Replies of held faults whose requests have arrived and wait.
+    int heldReplies() const;
+    // Sends every held reply that waits now.
+    void releaseHeldReplies();
 
     QList<StoreCollection> collections() const;
 
