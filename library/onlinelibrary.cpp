@@ -540,7 +540,7 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
     for (const QJsonValue& element : array) {
         const QJsonObject product = element.toObject();
         // An id the store sends as a number is read digit for digit.
-        const QString id = JsonValues::toText(product.value(QLatin1String("products_id")));
+        const QString id = JsonValues::toId(product.value(QLatin1String("products_id")));
         const QString name = product.value(QLatin1String("products_name")).toString();
         if (!RemoteAPI::isValidId(id)) {
             // Such a product could be neither asked about, downloaded nor collected.

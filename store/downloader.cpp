@@ -2,6 +2,7 @@
 
 #include "applicationcontext.h"
 #include "downloadmanager.h"
+#include "jsonvalues.h"
 #include "l10n.h"
 #include "libraryfile.h"
 #include "networkreplywrapper.h"
@@ -312,7 +313,8 @@ void Downloader::onRequestDownloadLinkFinished(bool success, QJsonValue message)
         fail(L10n().failedToGetDownloadUrl().arg(name));
         return;
     }
-    m_fileTaskId = reply.value(QLatin1String("file_tasks_id")).toString();
+    // Read exactly, also when the store sends it as a number.
+    m_fileTaskId = JsonValues::toId(reply.value(QLatin1String("file_tasks_id")));
     const QDateTime lastModified =
         QDateTime::fromString(reply.value(QLatin1String("last_modified")).toString().left(19), lastModifiedFormat);
     if (m_file->downloadedSize() > 0 && m_serverLastModified.isValid() && m_serverLastModified != lastModified) {

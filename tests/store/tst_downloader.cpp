@@ -175,28 +175,32 @@ void tst_Downloader::completeDownload_data()
 {
     QTest::addColumn<FileFaults>("faults");
     QTest::addColumn<int>("polls");
+    QTest::addColumn<bool>("taskIdAsNumber");
 
     FileFaults faults;
-    QTest::newRow("link ready at once") << faults << 0;
+    QTest::newRow("link ready at once") << faults << 0 << false;
     faults.pollsBeforeComplete = 3;
-    // Three answers that the link is not ready, then the one that it is.
-    QTest::newRow("link ready after three polls") << faults << 4;
+    // The fourth poll gets "Complete".
+    QTest::newRow("link ready after three polls") << faults << 4 << false;
+    QTest::newRow("file task id sent as a number") << faults << 4 << true;
     faults.linkOnlyWhenComplete = true;
-    QTest::newRow("address only in the poll that completes") << faults << 4;
+    QTest::newRow("address only in the poll that completes") << faults << 4 << false;
     faults = FileFaults();
     faults.noContentLength = true;
-    QTest::newRow("reply without a total size") << faults << 0;
+    QTest::newRow("reply without a total size") << faults << 0 << false;
     faults = FileFaults();
     faults.pollsBeforeComplete = 1;
     faults.linkQuery = QStringLiteral("signature=S3CR3T-T0KEN&expires=99");
-    QTest::newRow("signed link") << faults << 2;
+    QTest::newRow("signed link") << faults << 2 << false;
 }
 
 void tst_Downloader::completeDownload()
 {
     QFETCH(FileFaults, faults);
     QFETCH(int, polls);
+    QFETCH(bool, taskIdAsNumber);
 
+    m_store->simulator().setIdsAsNumbers(taskIdAsNumber);
     LibraryFile* file = addFile();
     m_store->simulator().setFileFaults(file->libraryItem()->productId(), file->bundleId(), faults);
     QSignalSpy finished(m_bed->manager(), &DownloadManager::allDownloadsFinished);

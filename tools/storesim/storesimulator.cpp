@@ -250,6 +250,12 @@ struct FileTask
 
 using FileKey = QPair<QString, qint64>;
 
+// A numeric id as the store may send it: a JSON number, or its text.
+QJsonValue idAsStored(const QString& id, bool asNumber)
+{
+    return asNumber ? QJsonValue(double(id.toLongLong())) : QJsonValue(id);
+}
+
 } // namespace
 
 QByteArray StoreRequest::header(const QByteArray& name) const
@@ -337,6 +343,7 @@ struct StoreSimulator::Private
     quint64 releases = 0;
     QList<StoreCollection> collections;
     bool hasListedProducts = false;
+    bool idsAsNumbers = false;
     QJsonArray listedProducts;
     qint64 nextListId = 8101;
     qint64 nextItemId = 550001;
@@ -578,6 +585,12 @@ void StoreSimulator::setListedProducts(const QJsonArray& products)
     std::unique_lock<std::mutex> lock(d->mutex);
     d->hasListedProducts = true;
     d->listedProducts = products;
+}
+
+void StoreSimulator::setIdsAsNumbers(bool numbers)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->idsAsNumbers = numbers;
 }
 
 void StoreSimulator::clearListedProducts()
@@ -973,11 +986,12 @@ void StoreSimulator::Private::tokenRequest(const Request& req, Response& res)
     }
     const StoreAccount signedIn = *account;
     const StoreTokens tokens = issueTokensLocked(signedIn);
+    const bool numbers = idsAsNumbers;
     lock.unlock();
     oldSuccess(res, QJsonObject{
                         {QStringLiteral("access_token"), tokens.accessToken},
                         {QStringLiteral("jwt"), tokens.jwt},
-                        {QStringLiteral("customers_id"), signedIn.customerId},
+                        {QStringLiteral("customers_id"), idAsStored(signedIn.customerId, numbers)},
                         {QStringLiteral("first_name"), signedIn.firstName},
                         {QStringLiteral("last_name"), signedIn.lastName},
                     });
@@ -1110,7 +1124,7 @@ QJsonObject StoreSimulator::Private::fileTaskJson(const FileTask& task, const QS
     const auto wanted = [&fields](const char* field) {
         return fields.isEmpty() || fields.contains(QLatin1String(field));
     };
-    QJsonObject object{{QStringLiteral("file_tasks_id"), task.id}};
+    QJsonObject object{{QStringLiteral("file_tasks_id"), idAsStored(task.id, idsAsNumbers)}};
     if (wanted("progress"))
         object.insert(QStringLiteral("progress"), task.pollsLeft == 0 ? QStringLiteral("Complete") : QStringLiteral("Processing"));
     const FileFaults faults = faultsFor(task.product, task.file);

@@ -178,6 +178,9 @@ public:
     // Title information and downloads still come from the sample library.
     void setListedProducts(const QJsonArray& products);
     void clearListedProducts();
+    // Ids given as JSON numbers instead of texts: "customers_id" of the
+    // token reply and "file_tasks_id" of the file tasks.
+    void setIdsAsNumbers(bool numbers);
     // A default-constructed product when the id is unknown.
     SampleProduct product(const QString& productId) const;
     // The file's listed content and checksum (without faults).
