@@ -545,7 +545,9 @@ void FolionexApplication::switchLibrarySyncOn()
             // Connected before the refresh starts, so that no end can slip by.
             connect(m_remoteAPI.get(), &RemoteAPI::refreshLibraryFinished, this, &FolionexApplication::startSyncFiles,
                     Qt::UniqueConnection);
-            if (!m_remoteAPI->isRefreshing()) {
+            // Only a running refresh ends with refreshLibraryFinished; title
+            // information alone (a file started by hand) does not.
+            if (!m_remoteAPI->isRefreshingLibrary()) {
                 qDebug().noquote() << "INFO: Application: Start refreshing library";
                 m_remoteAPI->refreshLibrary(1);
             }

@@ -98,6 +98,10 @@ public:
     Q_INVOKABLE void refreshLibrary(int page = 1);
     // True while a library page or title information is requested.
     bool isRefreshing() const { return m_currentPage > 0 || m_titleInfoCount > 0; }
+    // True while a library refresh runs: from its start until its
+    // refreshLibraryFinished, which is still to come. Title information
+    // requested outside a refresh does not count.
+    bool isRefreshingLibrary() const { return m_currentPage > 0 || m_refreshEnding; }
     // The page being requested; 0 while no refresh pages.
     int currentPage() const { return m_currentPage; }
 

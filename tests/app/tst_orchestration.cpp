@@ -125,6 +125,7 @@ private slots:
     void syncDownloadsEveryProductOrTheSelection();
     void syncWithNothingToDownloadEndsAtOnce();
     void runningRefreshIsNotStartedTwice();
+    void syncDuringTitleInformationRefreshesAndEnds();
     void downloadsEndingBeforeTheSyncQueuesDoNotEndIt();
     void signOutDuringSyncStopsIt();
     void signOutShowsAHiddenWindow();
@@ -343,6 +344,34 @@ void TestOrchestration::runningRefreshIsNotStartedTwice()
     QVERIFY(!theApp->downloadManager()->isAnyFileDowloading());
     QTRY_VERIFY_WITH_TIMEOUT(!theApp->isSyncing(), WaitMs);
     QCOMPARE(libraryPageRequests(*m_store, 1), pagesBefore + 1);
+    for (LibraryFile* file : allFiles(library()))
+        QCOMPARE(file->status(), LibraryFile::Downloaded);
+}
+
+void TestOrchestration::syncDuringTitleInformationRefreshesAndEnds()
+{
+    QVERIFY(signIn());
+    const int pagesBefore = libraryPageRequests(*m_store, 1);
+    // A file started by hand asks for its product's title information; the
+    // store answers it only when the test lets it.
+    ReplyFault fault;
+    fault.pathPrefix = QStringLiteral("/api/v1/products/");
+    fault.status = 500;
+    fault.held = true;
+    m_store->simulator().injectReplyFault(fault);
+    api()->getTitleInfo(library()->libraryItem(0)->productId());
+    QTRY_COMPARE(m_store->simulator().heldReplies(), 1);
+    QVERIFY(api()->isRefreshing());
+    QVERIFY(!api()->isRefreshingLibrary());
+
+    // The sync starts a refresh of its own, which ends once the title
+    // information has come back, and then downloads.
+    theApp->syncAction()->trigger();
+    QVERIFY(theApp->isSyncing());
+    QVERIFY(api()->isRefreshingLibrary());
+    QTRY_COMPARE(libraryPageRequests(*m_store, 1), pagesBefore + 1);
+    m_store->simulator().releaseHeldReplies();
+    QTRY_VERIFY_WITH_TIMEOUT(!theApp->isSyncing(), 30000);
     for (LibraryFile* file : allFiles(library()))
         QCOMPARE(file->status(), LibraryFile::Downloaded);
 }
