@@ -617,7 +617,12 @@ void OnlineLibrary::onTitlesRefreshFinished()
 {
     if (userSignedOut())
         return;
+    closeRefresh();
+    save();
+}
+
+void OnlineLibrary::closeRefresh()
+{
     m_libraryEmpty = m_items.isEmpty();
     m_refreshSnapshot.clear();
-    save();
 }

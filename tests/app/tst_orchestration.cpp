@@ -126,6 +126,7 @@ private slots:
     void syncWithNothingToDownloadEndsAtOnce();
     void runningRefreshIsNotStartedTwice();
     void syncDuringTitleInformationRefreshesAndEnds();
+    void refreshWithoutScanIsClosed();
     void downloadsEndingBeforeTheSyncQueuesDoNotEndIt();
     void signOutDuringSyncStopsIt();
     void signOutShowsAHiddenWindow();
@@ -374,6 +375,37 @@ void TestOrchestration::syncDuringTitleInformationRefreshesAndEnds()
     QTRY_VERIFY_WITH_TIMEOUT(!theApp->isSyncing(), 30000);
     for (LibraryFile* file : allFiles(library()))
         QCOMPARE(file->status(), LibraryFile::Downloaded);
+}
+
+void TestOrchestration::refreshWithoutScanIsClosed()
+{
+    // A fresh install: the library folder does not exist yet, so the first
+    // sign-in's refresh is followed by no scan.
+    QSettings().remove("firstLoginSettingsRefresh");
+    theApp->settings()->setLibraryDirectory(m_folder->filePath("Not yet"));
+    StoreSimulator& store = m_store->simulator();
+    QJsonArray listed;
+    for (int i = 0; i < 9; ++i)
+        listed.append(store.productJson(i));
+    store.setListedProducts(listed);
+
+    QSignalSpy refreshed(api(), &RemoteAPI::refreshLibraryFinished);
+    api()->doLogin(store.demoAccount().applicationKey);
+    QVERIFY(refreshed.wait(WaitMs));
+    QCOMPARE(library()->rowCount(), 9);
+    QVERIFY(!library()->libraryEmpty());
+
+    // A later purchase is new to the library.
+    listed.append(store.productJson(9));
+    store.setListedProducts(listed);
+    api()->refreshLibrary(1);
+    QVERIFY(refreshed.wait(WaitMs));
+    QCOMPARE(library()->rowCount(), 10);
+    for (int row = 0; row < library()->rowCount(); ++row) {
+        const LibraryItem* item = library()->libraryItem(row);
+        QCOMPARE(item->titleBadge(), item->productId() == store.products().at(9).productId ? LibraryItemBadge::New
+                                                                                            : LibraryItemBadge::None);
+    }
 }
 
 void TestOrchestration::downloadsEndingBeforeTheSyncQueuesDoNotEndIt()
