@@ -170,7 +170,9 @@ void Downloader::start()
         discardWrittenData(false);
     }
 
-    const bool linkFresh = m_linkRequestTime.isValid() && m_linkRequestTime.secsTo(now()) <= linkLifetime;
+    // The address's age counts from its arrival: a link request since, paused
+    // or failed, does not make it any younger.
+    const bool linkFresh = m_linkTime.isValid() && m_linkTime.secsTo(now()) <= linkLifetime;
     if (m_file->downloadedSize() > 0 && m_downloadUrl.isValid() && linkFresh)
         resume();
     else
@@ -276,7 +278,6 @@ void Downloader::fail()
 void Downloader::requestLink()
 {
     info() << QStringLiteral("Downloader %1: Download link requested. File: %2").arg(m_id, m_file->serverFileName());
-    m_linkRequestTime = now();
     m_pollCount = 0;
     RemoteAPI* api = context() ? context()->remoteAPI() : nullptr;
     if (!api) {
@@ -343,7 +344,10 @@ bool Downloader::takeDownloadUrl(const QJsonObject& reply)
                        .arg(m_id, m_file->serverFileName(), loggableUrl(url));
         return false;
     }
-    m_downloadUrl = url;
+    if (url != m_downloadUrl) {
+        m_downloadUrl = url;
+        m_linkTime = now();
+    }
     return true;
 }
 

@@ -78,6 +78,8 @@ private slots:
     void pollLimitEndsInError();
     void interruptedTransferResumes_data();
     void interruptedTransferResumes();
+    void linkAgeCountsFromItsArrival_data();
+    void linkAgeCountsFromItsArrival();
     void refusedReplyWritesNothing_data();
     void refusedReplyWritesNothing();
     void misplacedRangeIsRefused();
@@ -326,6 +328,57 @@ void tst_Downloader::interruptedTransferResumes()
         QVERIFY(path != firstPath);
         QVERIFY(!QFile::exists(firstPath));
     }
+}
+
+void tst_Downloader::linkAgeCountsFromItsArrival_data()
+{
+    QTest::addColumn<bool>("paused"); // the link request in between is paused, else it fails
+
+    QTest::newRow("failed link request in between") << false;
+    QTest::newRow("paused link request in between") << true;
+}
+
+void tst_Downloader::linkAgeCountsFromItsArrival()
+{
+    QFETCH(bool, paused);
+
+    StoreSimulator& store = m_store->simulator();
+    LibraryFile* file = addFile();
+    QVERIFY(downloadCutShort(file)); // its address arrived at second 0
+    const qint64 written = file->downloadedSize();
+    QVERIFY(written > 0);
+    const QString oldAddress = transfers(store).first().path;
+
+    // At 7200 s the address has expired: a new link is asked for, and that
+    // request fails or is paused.
+    m_clockOffset = 7200;
+    store.clearRequestLog();
+    if (paused) {
+        queue(file);
+        QCOMPARE(file->status(), LibraryFile::Downloading);
+        m_bed->manager()->addFileInState(file, LibraryFile::DownloadPaused);
+        QCOMPARE(file->status(), LibraryFile::DownloadPaused);
+    } else {
+        store.failNextRequest(500, ReplyFault::Body::Json, QStringLiteral("/api/v1/file_tasks"));
+        queue(file);
+        QVERIFY(finish(file));
+        QCOMPARE(file->status(), LibraryFile::DownloadError);
+    }
+    QVERIFY(m_store->waitForRequests(QStringLiteral("/api/v1/file_tasks")));
+    QCOMPARE(transfers(store).size(), 0);
+
+    // A little later the old address is no younger: a new link comes first.
+    m_clockOffset = 7300;
+    store.clearRequestLog();
+    queue(file);
+    QVERIFY(finish(file));
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QCOMPARE(::linkRequests(store), 1);
+    const QList<StoreRequest> sent = transfers(store);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().header("Range"), "bytes=" + QByteArray::number(written) + '-');
+    QVERIFY(sent.first().path != oldAddress);
+    QCOMPARE(DownloadTestBed::md5Of(file->fullLocalFileName()), m_bed->checksum(file));
 }
 
 void tst_Downloader::refusedReplyWritesNothing_data()
