@@ -546,7 +546,13 @@ bool Downloader::acceptReply()
                        .arg(m_id, m_file->serverFileName())
                        .arg(status)
                        .arg(m_requestedFrom);
-        const QString message = transferErrorText(m_transfer);
+        // Said with the status: the reply is marked failed only when it
+        // finishes, and this may be its first data.
+        const QString reason = m_transfer->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        const QString message = QStringLiteral("File downloading refused. File: %1. Status: %2 (%3)")
+                                    .arg(m_file->serverFileName())
+                                    .arg(status)
+                                    .arg(reason);
         // A resume the server cannot answer starts from byte 0 next time;
         // nothing of this reply reaches the file.
         if (m_requestedFrom > 0)

@@ -387,15 +387,19 @@ void tst_Downloader::refusedReplyWritesNothing_data()
     QTest::addColumn<int>("body");
     QTest::addColumn<QByteArray>("location");
     QTest::addColumn<bool>("resume"); // a partial file waits for its rest
+    QTest::addColumn<QByteArray>("reason");
 
     const int html = int(ReplyFault::Body::Html);
     const int json = int(ReplyFault::Body::Json);
-    QTest::newRow("500 to a fresh transfer") << 500 << html << QByteArray() << false;
-    QTest::newRow("404 to a fresh transfer") << 404 << json << QByteArray() << false;
-    QTest::newRow("redirect of a fresh transfer") << 302 << html << QByteArray("/downloads/elsewhere") << false;
-    QTest::newRow("503 to a resume") << 503 << html << QByteArray() << true;
-    QTest::newRow("redirect of a resume") << 307 << html << QByteArray("/downloads/elsewhere") << true;
-    QTest::newRow("416 to a resume") << 416 << json << QByteArray() << true;
+    QTest::newRow("500 to a fresh transfer") << 500 << html << QByteArray() << false
+                                             << QByteArray("Internal Server Error");
+    QTest::newRow("404 to a fresh transfer") << 404 << json << QByteArray() << false << QByteArray("Not Found");
+    QTest::newRow("redirect of a fresh transfer") << 302 << html << QByteArray("/downloads/elsewhere") << false
+                                                  << QByteArray("Found");
+    QTest::newRow("503 to a resume") << 503 << html << QByteArray() << true << QByteArray("Service Unavailable");
+    QTest::newRow("redirect of a resume") << 307 << html << QByteArray("/downloads/elsewhere") << true
+                                          << QByteArray("Temporary Redirect");
+    QTest::newRow("416 to a resume") << 416 << json << QByteArray() << true << QByteArray("Range Not Satisfiable");
 }
 
 void tst_Downloader::refusedReplyWritesNothing()
@@ -404,6 +408,7 @@ void tst_Downloader::refusedReplyWritesNothing()
     QFETCH(int, body);
     QFETCH(QByteArray, location);
     QFETCH(bool, resume);
+    QFETCH(QByteArray, reason);
 
     StoreSimulator& store = m_store->simulator();
     LibraryFile* file = addFile();
@@ -430,7 +435,12 @@ void tst_Downloader::refusedReplyWritesNothing()
     QVERIFY(finish(file));
     QCOMPARE(file->status(), LibraryFile::DownloadError);
     QCOMPARE(m_failures->count(), 1);
-    QVERIFY(!file->errorMessage().isEmpty());
+    // The link was obtained: the refusal is reported with its status.
+    QCOMPARE(file->errorMessage(), QStringLiteral("File downloading refused. File: %1. Status: %2 (%3)")
+                                       .arg(file->serverFileName())
+                                       .arg(status)
+                                       .arg(QString::fromLatin1(reason)));
+    QCOMPARE(m_failures->first().at(1).toString(), file->errorMessage());
     QCOMPARE(transfers(store).size(), 1);
     QCOMPARE(transfers(store).first().hasHeader("Range"), resume);
     // Not a byte of the refused reply reached the file.
