@@ -803,8 +803,12 @@ void Downloader::finishVerified()
             message = message.arg(name);
         error() << QStringLiteral("Downloader %1: File's hash doesn't match! File: %2. Hash: local: %3 <> server: %4")
                        .arg(m_id, m_file->fullLocalFileName(), localHash, m_file->hashesMap());
-        // The bytes are wrong somewhere: a retry must start from byte 0.
-        discardWrittenData(true);
+        // The bytes are wrong somewhere: nothing of them stays, whether the
+        // download began at byte 0 or resumed, and a retry starts from 0.
+        discardWrittenData(false);
+        if (m_localFile.isOpen())
+            m_localFile.close();
+        QFile::remove(m_localFile.fileName());
         fail(message);
         return;
     }

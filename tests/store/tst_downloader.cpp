@@ -85,6 +85,7 @@ private slots:
     void misplacedRangeIsRefused();
     void fileCompleteOnDiskIsChecked_data();
     void fileCompleteOnDiskIsChecked();
+    void checksumMismatchStartsOverOnRetry_data();
     void checksumMismatchStartsOverOnRetry();
     void emptyChecksumListIsAnError();
     void pauseOrCancelStopsTheChain_data();
@@ -528,26 +529,46 @@ void tst_Downloader::fileCompleteOnDiskIsChecked()
     retryStartsOverAndSucceeds(file, path);
 }
 
+void tst_Downloader::checksumMismatchStartsOverOnRetry_data()
+{
+    QTest::addColumn<bool>("resumed"); // the failing transfer resumed a cut one
+
+    QTest::newRow("download from byte 0") << false;
+    QTest::newRow("resumed download") << true;
+}
+
 void tst_Downloader::checksumMismatchStartsOverOnRetry()
 {
+    QFETCH(bool, resumed);
+
     StoreSimulator& store = m_store->simulator();
     LibraryFile* file = addFile();
+    file->setLocalDir(m_bed->settings()->libraryDirectory());
+    const QString path = file->fullLocalFileName();
+    if (resumed) {
+        QVERIFY(downloadCutShort(file));
+        // The wrong byte lies in the part the resume fetches.
+        QVERIFY(file->downloadedSize() < m_bed->sampleFile(file).targetSize / 2);
+        m_failures->clear();
+    }
     FileFaults wrong;
     wrong.wrongContent = true;
     wrong.transfers = 1;
     store.setFileFaults(file->libraryItem()->productId(), file->bundleId(), wrong);
-    file->setLocalDir(m_bed->settings()->libraryDirectory());
-    const QString path = file->fullLocalFileName();
+    store.clearRequestLog();
 
     queue(file);
     QVERIFY(finish(file));
+    QCOMPARE(transfers(store).size(), 1);
+    QCOMPARE(transfers(store).first().hasHeader("Range"), resumed);
     QCOMPARE(file->status(), LibraryFile::DownloadError);
     QCOMPARE(file->errorMessage(), QStringLiteral("Download error: hash doesn't match."));
     QCOMPARE(m_failures->count(), 1);
     QCOMPARE(m_failures->first().at(1).toString(), file->errorMessage());
     QCOMPARE(m_failures->first().at(0).value<LibraryItem*>(), file->libraryItem());
-    // The wrong bytes are gone and nothing counts as written.
-    QCOMPARE(QFileInfo(path).size(), qint64(0));
+    // The wrong bytes are gone, no file is left at the copy's place, and
+    // nothing counts as written.
+    QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(file->downloadedSize(), qint64(0));
     QCOMPARE(file->dlSize(), qint64(0));
 
