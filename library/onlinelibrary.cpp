@@ -18,6 +18,21 @@
 
 #include <algorithm>
 
+namespace {
+
+// An error line: "ERROR: " and then its items separated by blanks, with one
+// blank after the level word as on every other line.
+QDebug errorLine()
+{
+    QDebug line = qDebug();
+    // Switching the blanks on writes the one blank after the level word.
+    line.nospace() << "ERROR:";
+    line.space();
+    return line;
+}
+
+} // namespace
+
 OnlineLibrary::OnlineLibrary(ModelFormat format, QObject* parent)
     : QAbstractListModel(parent)
     , m_format(format)
@@ -418,21 +433,21 @@ void OnlineLibrary::save()
     // The old cache is replaced only by a complete new one: written aside and
     // renamed over it, never truncated in place.
     if (encoded.isEmpty()) {
-        qDebug() << "ERROR: " << "OnlineLibrary: Cannot encode the library cache; the old one is kept:" << path;
+        errorLine() << "OnlineLibrary: Cannot encode the library cache; the old one is kept:" << path;
         return;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
+        errorLine() << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
         return;
     }
     if (file.write(encoded) != encoded.size()) {
-        qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
+        errorLine() << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
         file.cancelWriting();
         return;
     }
     if (!file.commit()) {
-        qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
+        errorLine() << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
         return;
     }
     m_lastCacheSize = encoded.size();
@@ -460,7 +475,7 @@ void OnlineLibrary::load()
         QJsonParseError error;
         document = QJsonDocument::fromJson(content, &error);
         if (error.error != QJsonParseError::NoError) {
-            qDebug() << "ERROR: " << "OnlineLibrary: Cannot read the library cache" << path << error.errorString();
+            errorLine() << "OnlineLibrary: Cannot read the library cache" << path << error.errorString();
             return;
         }
     }
