@@ -96,6 +96,7 @@ private slots:
     void replyFaults_data();
     void replyFaults();
     void heldReplyWaitsForItsRelease();
+    void idsAsNumbers();
     void publisherUpdate();
     void collectionsRoundTrip();
     void collectionErrors_data();
@@ -866,6 +867,31 @@ void TstStoreSimulator::heldReplyWaitsForItsRelease()
     store->stop();
     QTRY_VERIFY(abandoned->isFinished());
     abandoned->deleteLater();
+}
+
+void TstStoreSimulator::idsAsNumbers()
+{
+    TestStore store(TestStore::smallLibrary(1));
+    store->setIdsAsNumbers(true);
+    const Reply token = send("POST", store->url(QStringLiteral("/api/v1/token?fields=customers_id")),
+                             {{"Content-Type", "application/json"},
+                              {"Authorization", "Bearer " + store->demoAccount().applicationKey.toLatin1()}});
+    const QJsonValue customer = token.message().toObject().value("customers_id");
+    QVERIFY(customer.isDouble());
+    QCOMPARE(qint64(customer.toDouble()), store->demoAccount().customerId.toLongLong());
+
+    const StoreTokens tokens = store.signIn();
+    const SampleProduct product = store->products().first();
+    const QJsonValue task = createTask(store, tokens, product, 0).value("file_tasks_id");
+    QVERIFY(task.isDouble());
+    // The number names the task like its text.
+    const Reply poll = older(store, "GET", QStringLiteral("/file_tasks/%1?%2").arg(qint64(task.toDouble())).arg(TaskFields),
+                             tokens);
+    QCOMPARE(poll.status, 200);
+    QVERIFY(poll.message().toObject().value("file_tasks_id").isDouble());
+
+    store->setIdsAsNumbers(false);
+    QVERIFY(createTask(store, tokens, product, 0).value("file_tasks_id").isString());
 }
 
 void TstStoreSimulator::publisherUpdate()
