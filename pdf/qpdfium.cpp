@@ -12,9 +12,9 @@
 namespace
 {
 
-// Outline titles longer than this (bytes) are cut; the engine reports the
-// length first, so a hostile file cannot make us allocate without bound.
-constexpr unsigned long MaxTitleBytes = 64 * 1024;
+// Outline titles are kept to this many UTF-16 units (64 KiB); longer ones
+// are cut.
+constexpr size_t MaxTitleUnits = 32 * 1024;
 
 int statusFromEngineError(unsigned long error)
 {
@@ -34,16 +34,24 @@ int statusFromEngineError(unsigned long error)
 
 QString bookmarkTitle(FPDF_BOOKMARK bookmark)
 {
+    // The engine gives a title only whole (a short buffer gets nothing). It
+    // builds the whole text on every call, so reading it costs no more than
+    // the engine already spends; what is kept is cut.
     const unsigned long bytes = FPDFBookmark_GetTitle(bookmark, nullptr, 0);
     if (bytes < 2)
         return QString();
-    std::vector<unsigned short> buffer((std::min(bytes, MaxTitleBytes) + 1) / 2 + 1, 0);
-    if (bytes <= MaxTitleBytes)
-        FPDFBookmark_GetTitle(bookmark, buffer.data(), bytes);
+    std::vector<unsigned short> buffer((bytes + 1) / 2 + 1, 0);
+    if (FPDFBookmark_GetTitle(bookmark, buffer.data(), bytes) != bytes)
+        return QString();
     // UTF-16 up to the terminator; the buffer ends with a zero in any case.
     size_t length = 0;
     while (length < buffer.size() && buffer[length] != 0)
         ++length;
+    if (length > MaxTitleUnits) {
+        length = MaxTitleUnits;
+        if (QChar::isHighSurrogate(buffer[length - 1]))
+            --length; // no half character at the cut
+    }
     return QString::fromUtf16(buffer.data(), static_cast<int>(length));
 }
 
@@ -103,20 +111,39 @@ int QPdfium::loadFile(const QString& fileName, const QString& password)
     close();
     m_fileName = fileName;
     m_pageCount = 0;
-    if (!QFileInfo::exists(fileName)) {
+    const QFileInfo info(fileName);
+    if (!info.exists()) {
         m_status = FileMissing;
         return m_status;
     }
+    // Only a regular file is handed to the engine: it would wait forever for
+    // a writer on a FIFO, and it reads a folder as a damaged file.
+    if (!info.isFile())
+        return loadFailed(FileError);
     m_document = FPDF_LoadDocument(fileName.toUtf8().constData(), password.toUtf8().constData());
     // The engine's last error is left over from some earlier call after a
     // success, so the handle alone decides.
     if (m_document) {
         PdfiumGlobal::documentOpened();
+        // A book needs a first page the engine can give: a page tree that is
+        // empty or names pages that are not there makes a damaged file.
+        m_pageCount = FPDF_GetPageCount(m_document);
+        FPDF_PAGE firstPage = m_pageCount > 0 ? FPDF_LoadPage(m_document, 0) : nullptr;
+        if (!firstPage) {
+            close();
+            m_pageCount = 0;
+            return loadFailed(FormatError);
+        }
+        FPDF_ClosePage(firstPage);
         m_status = Loaded;
-        m_pageCount = std::max(0, FPDF_GetPageCount(m_document));
         return m_status;
     }
-    m_status = statusFromEngineError(FPDF_GetLastError());
+    return loadFailed(statusFromEngineError(FPDF_GetLastError()));
+}
+
+int QPdfium::loadFailed(int status)
+{
+    m_status = status;
     qDebug().nospace() << "Pdf file loading error: " << m_status;
     return m_status;
 }

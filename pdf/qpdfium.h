@@ -53,6 +53,8 @@ public:
 private:
     void close();
     void closePage();
+    // Records and logs a failed load; returns status.
+    int loadFailed(int status);
     void parseTableOfContentBranch(QStandardItemModel* model, QStandardItem* parent, FPDF_BOOKMARK bookmark,
                                    QSet<FPDF_BOOKMARK>& visited, int depth);
 

@@ -87,13 +87,14 @@ QVector<QRectF> QPdfiumPage::getTextRects(int start, int count) const
     if (!layer)
         return rects;
     // The engine adds count to start unchecked: a count past the last
-    // character is cut here, where the sum cannot overflow.
-    if (start < 0)
+    // character is cut here, where the sum cannot overflow. It reads every
+    // negative count as "all"; only AllCharacters means that here.
+    if (start < 0 || (count < 0 && count != AllCharacters))
         return rects;
     const int available = FPDFText_CountChars(layer) - start;
     if (available <= 0)
         return rects;
-    count = std::min(count, available);
+    count = count == AllCharacters ? available : std::min(count, available);
     const double pageHeight = height();
     const int rectCount = FPDFText_CountRects(layer, start, count);
     for (int i = 0; i < rectCount; ++i) {

@@ -52,8 +52,12 @@ public:
     // RGBA byte order; null for an unloaded page or an unusable size.
     QImage image(double scale) const;
 
-    // Rectangles covering count characters from start, in points, origin at
-    // the page's top-left corner, in the engine's order.
+    // A count of every character from start on.
+    static constexpr int AllCharacters = -1;
+
+    // Rectangles covering count characters from start (or AllCharacters), in
+    // points, origin at the page's top-left corner, in the engine's order;
+    // none for any other negative count.
     QVector<QRectF> getTextRects(int start, int count) const;
 
     // -1 when the page has no text layer.

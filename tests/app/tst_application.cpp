@@ -3,6 +3,7 @@
 #include "applicationcontext.h"
 #include "downloadmanager.h"
 #include "folionexapplication.h"
+#include "imageprovider.h"
 #include "logger.h"
 #include "settings.h"
 
@@ -12,12 +13,15 @@
 #include <QLocale>
 #include <QProcess>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QAction>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -104,7 +108,9 @@ private slots:
     void servesItselfAsTheContext();
     void mainWindow();
     void rootSceneSeesTheProgram();
+    void coverImagesComeFromTheTitleProvider();
     void builtInFonts();
+    void trayAndSyncIcons();
     void propertiesNotifyOnlyOnChange_data();
     void propertiesNotifyOnlyOnChange();
     void updateLocale();
@@ -167,11 +173,28 @@ void TestApplication::rootSceneSeesTheProgram()
         QVERIFY2(root->findChild<QObject*>(name), name);
 }
 
+void TestApplication::coverImagesComeFromTheTitleProvider()
+{
+    const auto* provider = dynamic_cast<ImageProvider*>(m_app->mainView()->engine()->imageProvider("title"));
+    QVERIFY(provider);
+    QCOMPARE(provider->cacheFolder(), m_app->appDataFolder() + QStringLiteral("/cache"));
+}
+
 void TestApplication::builtInFonts()
 {
     const QStringList families = QFontDatabase().families();
     QVERIFY(families.contains("Josefin Sans"));
     QVERIFY(families.contains("Montserrat"));
+}
+
+void TestApplication::trayAndSyncIcons()
+{
+    // A null icon here makes the tray warn and show nothing once a user signs in.
+    QVERIFY(m_app->trayIcon());
+    QVERIFY(!m_app->trayIcon()->icon().isNull());
+    QVERIFY(!m_app->trayIcon()->icon().pixmap(22, 22).isNull());
+    QVERIFY(!m_app->syncAction()->icon().isNull());
+    QVERIFY(!m_app->syncAction()->icon().pixmap(16, 16).isNull());
 }
 
 void TestApplication::propertiesNotifyOnlyOnChange_data()

@@ -11,6 +11,13 @@ namespace
 {
 constexpr double PageHeight = 792;
 constexpr double BandHeight = 40;
+
+bool runQpdf(const QStringList& arguments)
+{
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), arguments);
+    return qpdf.waitForFinished(60000) && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
+}
 } // namespace
 
 QString webAddress()
@@ -83,9 +90,12 @@ bool writeLinkBands(const QString& path)
 
 bool encrypt(const QString& source, const QString& target)
 {
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {"--encrypt", "secret", "owner-secret", "256", "--", source, target});
-    return qpdf.waitForFinished(60000) && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
+    return runQpdf({"--encrypt", "secret", "owner-secret", "256", "--", source, target});
+}
+
+bool writeWithoutPages(const QString& path)
+{
+    return runQpdf({"--empty", path});
 }
 
 } // namespace TestPdfs

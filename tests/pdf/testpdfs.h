@@ -29,4 +29,7 @@ double linkBandCentreY(int index);
 // A copy of source that needs the user password "secret" to be opened.
 bool encrypt(const QString& source, const QString& target);
 
+// A well-formed file whose page tree has no pages.
+bool writeWithoutPages(const QString& path);
+
 } // namespace TestPdfs

@@ -7,13 +7,22 @@
 #include "qpdfium.h"
 #include "testpdfs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -35,14 +44,20 @@ Entry entry(const QString& title, Target target, int page = 0, std::vector<Entry
     return e;
 }
 
-// "title@page" per item, children in brackets.
+// A long title as its first and last three characters and its length.
+QString shortTitle(const QString& title)
+{
+    return title.size() <= 64 ? title : title.left(3) + '~' + title.right(3) + '#' + QString::number(title.size());
+}
+
+// "title@page" per item, children in brackets; long titles as shortTitle.
 QString describe(const QStandardItemModel& model, const QStandardItem* parent = nullptr)
 {
     QStringList parts;
     const int rows = parent ? parent->rowCount() : model.rowCount();
     for (int row = 0; row < rows; ++row) {
         const QStandardItem* item = parent ? parent->child(row) : model.item(row);
-        QString part = item->text() + '@' + item->data(Qt::UserRole).toString();
+        QString part = shortTitle(item->text()) + '@' + item->data(Qt::UserRole).toString();
         if (item->hasChildren())
             part += '[' + describe(model, item) + ']';
         parts << part;
@@ -50,28 +65,15 @@ QString describe(const QStandardItemModel& model, const QStandardItem* parent = 
     return parts.join(',');
 }
 
-// A one-page file whose outline is a single chain of `depth` entries, each
-// the only child of the one before: hand-written, as no sane writer nests so.
-bool writeNestedOutline(const QString& path, int depth)
+// A file of the given objects, numbered from 1, the first being the
+// catalogue: for structures no sane writer makes.
+bool writeObjects(const QString& path, const QVector<QByteArray>& bodies)
 {
     QByteArray pdf("%PDF-1.7\n");
     QVector<qint64> offsets;
-    const auto object = [&](const QByteArray& body) {
+    for (const QByteArray& body : bodies) {
         offsets.append(pdf.size());
         pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    object("<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-    object("<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count " + QByteArray::number(depth) + " >>");
-    for (int level = 0; level < depth; ++level) {
-        const int number = 5 + level;
-        QByteArray body = "<< /Title (L" + QByteArray::number(level) + ") /Parent "
-                          + QByteArray::number(level == 0 ? 4 : number - 1) + " 0 R /Dest [3 0 R /Fit]";
-        if (level + 1 < depth)
-            body += " /First " + QByteArray::number(number + 1) + " 0 R /Last " + QByteArray::number(number + 1)
-                    + " 0 R /Count 1";
-        object(body + " >>");
     }
     const qint64 xref = pdf.size();
     pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
@@ -82,6 +84,75 @@ bool writeNestedOutline(const QString& path, int depth)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
 }
+
+// A one-page file whose outline is a single chain of `depth` entries, each
+// the only child of the one before.
+bool writeNestedOutline(const QString& path, int depth)
+{
+    QVector<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+        "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count " + QByteArray::number(depth) + " >>",
+    };
+    for (int level = 0; level < depth; ++level) {
+        const int number = 5 + level;
+        QByteArray body = "<< /Title (L" + QByteArray::number(level) + ") /Parent "
+                          + QByteArray::number(level == 0 ? 4 : number - 1) + " 0 R /Dest [3 0 R /Fit]";
+        if (level + 1 < depth)
+            body += " /First " + QByteArray::number(number + 1) + " 0 R /Last " + QByteArray::number(number + 1)
+                    + " 0 R /Count 1";
+        objects.append(body + " >>");
+    }
+    return writeObjects(path, objects);
+}
+
+// Guards a load that could wait on a FIFO for a writer: once a few seconds
+// have passed, it opens the FIFO's other end and closes it again, so such a
+// load reads an empty file and the test fails by its comparison instead of
+// hanging until the run's time limit. Does nothing for any other path.
+class FifoReleaser final
+{
+public:
+    explicit FifoReleaser(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat info;
+        if (::stat(name.constData(), &info) != 0 || !S_ISFIFO(info.st_mode))
+            return;
+        m_thread = std::thread([this, name] {
+            using namespace std::chrono_literals;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            auto wait = 5s;
+            // Read and write at once never blocks; a reader waiting in open
+            // goes on, and reads the end of the file once this end closes.
+            while (!m_cancelled.wait_for(lock, wait, [this] { return m_done; })) {
+                const int fd = ::open(name.constData(), O_RDWR | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+                wait = 1s;
+            }
+        });
+    }
+    ~FifoReleaser()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cancelled.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    FifoReleaser(const FifoReleaser&) = delete;
+    FifoReleaser& operator=(const FifoReleaser&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cancelled;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 int outlineDepth(const QStandardItemModel& model)
 {
@@ -137,6 +208,15 @@ void TestQPdfium::initTestCase()
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write("These are plain notes, not a PDF file.\n");
     text.close();
+    QVERIFY(TestPdfs::writeWithoutPages(path("no-pages.pdf")));
+    // Page trees that name pages the engine cannot give: a count without
+    // kids, and a kid that is no page at all.
+    QVERIFY(writeObjects(path("count-without-kids.pdf"),
+                         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 3 >>"}));
+    QVERIFY(writeObjects(path("kid-not-a-page.pdf"),
+                         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "42"}));
+    QVERIFY(QDir(m_dir.path()).mkdir("folder.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.pdf")).constData(), 0600), 0);
     CapturedLog::install();
 }
 
@@ -155,6 +235,13 @@ void TestQPdfium::loadStatus_data()
     QTest::newRow("text file") << "notes.txt" << 2 << "Pdf file loading error: 2";
     QTest::newRow("password file") << "locked.pdf" << 3 << "Pdf file loading error: 3";
     QTest::newRow("good file") << "sample.pdf" << 0 << QString();
+    // A book has a first page.
+    QTest::newRow("no pages") << "no-pages.pdf" << 2 << "Pdf file loading error: 2";
+    QTest::newRow("page count without pages") << "count-without-kids.pdf" << 2 << "Pdf file loading error: 2";
+    QTest::newRow("page tree without a page") << "kid-not-a-page.pdf" << 2 << "Pdf file loading error: 2";
+    // Only a regular file is read.
+    QTest::newRow("folder named like a PDF") << "folder.pdf" << 1 << "Pdf file loading error: 1";
+    QTest::newRow("FIFO named like a PDF") << "fifo.pdf" << 1 << "Pdf file loading error: 1";
 }
 
 void TestQPdfium::loadStatus()
@@ -166,10 +253,14 @@ void TestQPdfium::loadStatus()
     CapturedLog::take();
     QPdfium document;
     QCOMPARE(document.status(), -1);
-    QCOMPARE(document.loadFile(path(file), QString()), status);
+    {
+        FifoReleaser releaser(path(file));
+        QCOMPARE(document.loadFile(path(file), QString()), status);
+    }
     QCOMPARE(document.status(), status);
     QCOMPARE(document.isValid(), status == 0);
     QCOMPARE(document.pageCount(), status == 0 ? 12 : 0);
+    QCOMPARE(PdfiumGlobal::openDocumentCount(), status == 0 ? 1 : 0);
     QCOMPARE(document.fileName(), path(file));
     QCOMPARE(CapturedLog::take(), logLine.isEmpty() ? QStringList() : QStringList{logLine});
 
@@ -337,6 +428,13 @@ void TestQPdfium::textRectsOfAnyRange_data()
     QTest::newRow("start past the end") << 5 << huge << -1;
     QTest::newRow("negative start") << -1 << huge << -1;
     QTest::newRow("smallest start") << std::numeric_limits<int>::min() << huge << -1;
+    // -1 asks for every character from start; any other negative count for none.
+    QTest::newRow("all") << 1 << -1 << 4;
+    QTest::newRow("all from the last character") << 4 << -1 << 1;
+    QTest::newRow("all from past the end") << 5 << -1 << -1;
+    QTest::newRow("zero count") << 1 << 0 << -1;
+    QTest::newRow("count -2") << 1 << -2 << -1;
+    QTest::newRow("smallest count") << 1 << std::numeric_limits<int>::min() << -1;
 }
 
 void TestQPdfium::textRectsOfAnyRange()
@@ -405,6 +503,20 @@ void TestQPdfium::contentModel_data()
     QTest::newRow("utf-16 titles") << Outline{entry(QString::fromUtf8("Grüße 日本"), Target::Page, 1)} << false
                                    << QString::fromUtf8("Grüße 日本@2");
     QTest::newRow("no outline") << Outline{} << false << QString();
+
+    // Titles are kept to 32768 UTF-16 units, cut without splitting a character.
+    const int cap = 32768;
+    QTest::newRow("over-long title is cut")
+        << Outline{entry(QString(cap + 1000, 'y'), Target::Page, 2)} << false << "yyy~yyy#32768@3";
+    QTest::newRow("over-long title without destination is cut, its level goes on")
+        << Outline{entry("A", Target::Page, 1), entry(QString(cap + 1, 'x'), Target::None), entry("C", Target::Page, 3)}
+        << false << "A@2,xxx~xxx#32768@0,C@4";
+    QTest::newRow("title of exactly the cap is whole")
+        << Outline{entry(QString(cap - 1, 'w') + QString::fromUtf8("é"), Target::Page, 1)} << false
+        << QString::fromUtf8("www~wwé#32768@2");
+    QTest::newRow("cut between the halves of a character")
+        << Outline{entry(QString(cap - 1, 'z') + QString::fromUtf8("\U0001F600 tail"), Target::Page, 1)} << false
+        << "zzz~zzz#32767@2";
 }
 
 void TestQPdfium::contentModel()

@@ -320,6 +320,7 @@ struct StoreSimulator::Private
     void updateInformation(const Request& req, Response& res);
     void installer(const Request& req, Response& res);
     void image(const Request& req, Response& res);
+    void sendImage(const QString& productId, bool thumbnail, Response& res);
     void home(const Request& req, Response& res);
 
     StoreSimulator* q;
@@ -336,6 +337,7 @@ struct StoreSimulator::Private
     QHash<QString, FileTask> tasks;
     qint64 nextTaskId = 7000001;
     QHash<FileKey, FileFaults> fileFaults;
+    ImageFaults imageFaults;
     QList<ReplyFault> replyFaults;
     // Held replies: how many wait, and a count raised at every release.
     std::condition_variable heldReleased;
@@ -345,6 +347,10 @@ struct StoreSimulator::Private
     bool hasListedProducts = false;
     bool idsAsNumbers = false;
     QJsonArray listedProducts;
+    bool hasListedCollections = false;
+    QJsonArray listedCollections;
+    bool hasListedCollectionItems = false;
+    QJsonArray listedCollectionItems;
     qint64 nextListId = 8101;
     qint64 nextItemId = 550001;
     QString updateVersion = QString::fromLatin1(ClientVersion);
@@ -600,6 +606,29 @@ void StoreSimulator::clearListedProducts()
     d->listedProducts = QJsonArray();
 }
 
+void StoreSimulator::setListedCollections(const QJsonArray& lists)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->hasListedCollections = true;
+    d->listedCollections = lists;
+}
+
+void StoreSimulator::setListedCollectionItems(const QJsonArray& items)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->hasListedCollectionItems = true;
+    d->listedCollectionItems = items;
+}
+
+void StoreSimulator::clearListedCollections()
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->hasListedCollections = false;
+    d->listedCollections = QJsonArray();
+    d->hasListedCollectionItems = false;
+    d->listedCollectionItems = QJsonArray();
+}
+
 QVector<SampleProduct> StoreSimulator::products() const
 {
     std::unique_lock<std::mutex> lock(d->mutex);
@@ -649,6 +678,12 @@ void StoreSimulator::clearFileFaults()
 {
     std::unique_lock<std::mutex> lock(d->mutex);
     d->fileFaults.clear();
+}
+
+void StoreSimulator::setImageFaults(const ImageFaults& faults)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->imageFaults = faults;
 }
 
 void StoreSimulator::injectReplyFault(const ReplyFault& fault)
@@ -742,10 +777,19 @@ void StoreSimulator::clearRequestLog()
 
 void StoreSimulator::Private::route(const char* method, const char* pattern, Handler handler)
 {
-    Handler wrapped = [this, handler = std::move(handler)](const Request& req, Response& res) {
+    const bool get = std::string(method) == "GET";
+    Handler wrapped = [this, get, handler = std::move(handler)](const Request& req, Response& res) {
         t_logged = false;
-        if (!applyReplyFault(req, res))
-            handler(req, res);
+        if (!applyReplyFault(req, res)) {
+            std::unique_lock<std::mutex> lock(mutex);
+            const bool imageEverywhere = get && imageFaults.everyPath && library.productCount() > 0;
+            const QString firstProduct = imageEverywhere ? library.product(0).productId : QString();
+            lock.unlock();
+            if (imageEverywhere)
+                sendImage(firstProduct, false, res);
+            else
+                handler(req, res);
+        }
         // Only the download answers a range, and it does so itself; the HTTP
         // library would otherwise cut any other body to the range and send
         // the part under the full status.
@@ -1365,6 +1409,11 @@ void StoreSimulator::Private::productLists(const Request& req, Response& res)
     const int pageSize = std::max(1, param(req, "pageSize").isEmpty() ? 20 : param(req, "pageSize").toInt());
     QJsonArray lists;
     std::unique_lock<std::mutex> lock(mutex);
+    if (hasListedCollections) {
+        lists = listedCollections;
+        lock.unlock();
+        return replyJson(res, 200, lists);
+    }
     const qint64 first = qint64(page - 1) * pageSize;
     for (qint64 i = first; i < std::min<qint64>(first + pageSize, collections.size()); ++i) {
         const StoreCollection& collection = collections.at(int(i));
@@ -1482,6 +1531,11 @@ void StoreSimulator::Private::productListItems(const Request& req, Response& res
     const int page = std::max(1, param(req, "page").isEmpty() ? 1 : param(req, "page").toInt());
     const int pageSize = std::max(1, param(req, "pageSize").isEmpty() ? 20 : param(req, "pageSize").toInt());
     std::unique_lock<std::mutex> lock(mutex);
+    if (hasListedCollectionItems) {
+        const QJsonArray items = listedCollectionItems;
+        lock.unlock();
+        return replyJson(res, 200, items);
+    }
     for (const StoreCollection& collection : qAsConst(collections)) {
         if (collection.id != listId)
             continue;
@@ -1581,9 +1635,14 @@ void StoreSimulator::Private::installer(const Request& req, Response& res)
 
 void StoreSimulator::Private::image(const Request& req, Response& res)
 {
-    const QString productId = text(req.matches[1].str());
-    const bool thumbnail = req.matches[2].str() == "thumbnail-100";
+    sendImage(text(req.matches[1].str()), req.matches[2].str() == "thumbnail-100", res);
+}
+
+void StoreSimulator::Private::sendImage(const QString& productId, bool thumbnail, Response& res)
+{
     SampleProduct product;
+    qint64 dropAfter = -1;
+    int status = 200;
     {
         std::unique_lock<std::mutex> lock(mutex);
         const int index = library.indexOf(productId);
@@ -1593,6 +1652,8 @@ void StoreSimulator::Private::image(const Request& req, Response& res)
             return;
         }
         product = library.product(index);
+        dropAfter = imageFaults.dropAfterBytes;
+        status = imageFaults.status;
     }
     const QString key = productId + (thumbnail ? QStringLiteral("/thumbnail") : QStringLiteral("/cover"));
     QByteArray png;
@@ -1606,8 +1667,19 @@ void StoreSimulator::Private::image(const Request& req, Response& res)
         std::unique_lock<std::mutex> lock(imageMutex);
         images.insert(key, new QByteArray(png), png.size());
     }
-    res.status = 200;
-    res.set_content(bytes(png), "image/png");
+    res.status = status;
+    if (dropAfter < 0 || dropAfter >= png.size()) {
+        res.set_content(bytes(png), "image/png");
+        return;
+    }
+    // The length promised is the whole image's; the connection closes after
+    // the first bytes.
+    res.set_content_provider(size_t(png.size()), "image/png",
+                             [png, dropAfter](size_t, size_t, httplib::DataSink& sink) {
+                                 if (dropAfter > 0)
+                                     sink.write(png.constData(), size_t(dropAfter));
+                                 return false;
+                             });
 }
 
 void StoreSimulator::Private::home(const Request&, Response& res)
