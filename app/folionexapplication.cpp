@@ -177,6 +177,10 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     // Before any other reaction of this object to the end of a refresh.
     connect(m_remoteAPI.get(), &RemoteAPI::refreshLibraryFinished, this,
             &FolionexApplication::onTitlesRefreshFinished);
+    // Closed at its end too: no scan follows a refresh during a sync, a
+    // failed one, or one whose library folder does not exist yet.
+    connect(m_remoteAPI.get(), &RemoteAPI::refreshLibraryFinished, m_onlineLibrary.get(),
+            &OnlineLibrary::closeRefresh);
     connect(this, &FolionexApplication::libraryScanningFinished, m_onlineLibrary.get(),
             &OnlineLibrary::onTitlesRefreshFinished);
     connect(m_remoteAPI.get(), &RemoteAPI::loggedInChanged, this, &FolionexApplication::onLoggedInChanged);
@@ -609,7 +613,9 @@ void FolionexApplication::switchLibrarySyncOn()
             // Connected before the refresh starts, so that no end can slip by.
             connect(m_remoteAPI.get(), &RemoteAPI::refreshLibraryFinished, this, &FolionexApplication::startSyncFiles,
                     Qt::UniqueConnection);
-            if (!m_remoteAPI->isRefreshing()) {
+            // Only a running refresh ends with refreshLibraryFinished; title
+            // information alone (a file started by hand) does not.
+            if (!m_remoteAPI->isRefreshingLibrary()) {
                 qDebug().noquote() << "INFO: Application: Start refreshing library";
                 m_remoteAPI->refreshLibrary(1);
             }

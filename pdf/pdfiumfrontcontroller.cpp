@@ -2,6 +2,7 @@
 
 #include "pagescache.h"
 #include "qpdfium.h"
+#include "webaddress.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -285,18 +286,18 @@ bool PdfiumFrontController::isSafeLinkAddress(const QString& address, QUrl* url)
 {
     if (address.isEmpty() || address.toUtf8().size() > MaxOpenedLinkBytes)
         return false;
-    const QUrl parsed(address, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.isRelative())
-        return false;
-    const QString scheme = parsed.scheme().toLower();
-    bool safe = false;
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        safe = !parsed.host().isEmpty();
-    else if (scheme == QLatin1String("mailto"))
-        safe = !parsed.path().isEmpty() && parsed.host().isEmpty();
-    if (safe && url)
+    // Web addresses are read as tolerantly as a browser reads them: real
+    // links hold blanks and "|".
+    QUrl parsed = WebAddress::parse(address);
+    if (!parsed.isValid()) {
+        parsed = QUrl(address, QUrl::StrictMode);
+        if (!parsed.isValid() || parsed.scheme().toLower() != QLatin1String("mailto") || parsed.path().isEmpty()
+            || !parsed.host().isEmpty())
+            return false;
+    }
+    if (url)
         *url = parsed;
-    return safe;
+    return true;
 }
 
 void PdfiumFrontController::setLinkOpener(LinkOpener opener)

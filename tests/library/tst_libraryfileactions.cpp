@@ -42,6 +42,7 @@ class ConfirmationDialog : public QObject
     Q_OBJECT
 signals:
     void accepted();
+    void closed();
 };
 
 // Receives what the program hands to the system to open.
@@ -68,6 +69,7 @@ private slots:
     void deleting_data();
     void deleting();
     void confirmationDeletesOnlyTheFileItWasOpenedFor();
+    void acceptanceDropsOnlyItsOwnConnection();
     void settingAside_data();
     void settingAside();
     void settingAsideFailsWhenEveryNumberIsTaken();
@@ -438,6 +440,24 @@ void TestLibraryFileActions::confirmationDeletesOnlyTheFileItWasOpenedFor()
     emit dialog.accepted();
     QCOMPARE(file->status(), LibraryFile::Downloaded);
     QCOMPARE(read(folder() + "/Atlas.pdf"), QByteArray("old copy"));
+}
+
+void TestLibraryFileActions::acceptanceDropsOnlyItsOwnConnection()
+{
+    m_context->settings()->setShowDeleteConfirmation(true);
+    LibraryFile* file = load("Atlas.pdf", LibraryFile::Downloaded);
+    QVERIFY(file);
+    ConfirmationDialog dialog;
+    int closedSeen = 0;
+    connect(&dialog, &ConfirmationDialog::closed, file, [&closedSeen] { ++closedSeen; });
+    file->askAndDeleteFile();
+    QVERIFY(connect(&dialog, SIGNAL(accepted()), file, SLOT(deleteFile())));
+    emit dialog.accepted();
+    QCOMPARE(file->status(), LibraryFile::Remote);
+    QVERIFY(!QObject::disconnect(&dialog, SIGNAL(accepted()), file, SLOT(deleteFile())));
+    // The dialog's other connections to the file stay.
+    emit dialog.closed();
+    QCOMPARE(closedSeen, 1);
 }
 
 void TestLibraryFileActions::settingAside_data()

@@ -90,6 +90,8 @@ QStringList linkAddresses()
         QStringLiteral("https://example.org/") + QString(9000, QLatin1Char('a')),
         QStringLiteral("https://example.org/") + QString(8000, QLatin1Char('b')),
         QStringLiteral("ftp://example.org/file"),
+        QStringLiteral("https://example.org/Map of Ruins.pdf"),
+        QStringLiteral("https://example.org/a|b?x=1|2"),
         QStringLiteral("https://sync.example.org/"),
     };
 }

@@ -487,6 +487,9 @@ void TestPdfiumFrontController::openLink_data()
         QString(), // longer than 8 KiB
         addresses.at(11),
         QString(), // ftp:
+        // Real links with a blank or "|", read as a browser reads them.
+        "https://example.org/Map of Ruins.pdf",
+        "https://example.org/a%7Cb?x=1%7C2",
     };
     for (int i = 0; i < expected.size(); ++i)
         QTest::newRow(qPrintable(addresses.at(i).left(40))) << i << expected.at(i);

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -249,6 +250,12 @@ struct FileTask
 
 using FileKey = QPair<QString, qint64>;
 
+// A numeric id as the store may send it: a JSON number, or its text.
+QJsonValue idAsStored(const QString& id, bool asNumber)
+{
+    return asNumber ? QJsonValue(double(id.toLongLong())) : QJsonValue(id);
+}
+
 } // namespace
 
 QByteArray StoreRequest::header(const QByteArray& name) const
@@ -332,8 +339,13 @@ struct StoreSimulator::Private
     QHash<FileKey, FileFaults> fileFaults;
     ImageFaults imageFaults;
     QList<ReplyFault> replyFaults;
+    // Held replies: how many wait, and a count raised at every release.
+    std::condition_variable heldReleased;
+    int held = 0;
+    quint64 releases = 0;
     QList<StoreCollection> collections;
     bool hasListedProducts = false;
+    bool idsAsNumbers = false;
     QJsonArray listedProducts;
     bool hasListedCollections = false;
     QJsonArray listedCollections;
@@ -484,7 +496,11 @@ void StoreSimulator::stop()
 {
     if (!d->server)
         return;
-    d->stopping = true;
+    {
+        std::unique_lock<std::mutex> lock(d->mutex);
+        d->stopping = true;
+    }
+    d->heldReleased.notify_all();
     d->server->stop();
     while (d->listenerDone.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         shutDownConnections(quint16(d->port.load()));
@@ -575,6 +591,12 @@ void StoreSimulator::setListedProducts(const QJsonArray& products)
     std::unique_lock<std::mutex> lock(d->mutex);
     d->hasListedProducts = true;
     d->listedProducts = products;
+}
+
+void StoreSimulator::setIdsAsNumbers(bool numbers)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->idsAsNumbers = numbers;
 }
 
 void StoreSimulator::clearListedProducts()
@@ -687,6 +709,21 @@ void StoreSimulator::redirectNextRequest(const QByteArray& location, const QStri
     fault.location = location;
     fault.pathPrefix = pathPrefix;
     injectReplyFault(fault);
+}
+
+int StoreSimulator::heldReplies() const
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    return d->held;
+}
+
+void StoreSimulator::releaseHeldReplies()
+{
+    {
+        std::unique_lock<std::mutex> lock(d->mutex);
+        ++d->releases;
+    }
+    d->heldReleased.notify_all();
 }
 
 void StoreSimulator::clearReplyFaults()
@@ -816,6 +853,12 @@ bool StoreSimulator::Private::applyReplyFault(const Request& req, Response& res)
             return false;
         fault = *found;
         replyFaults.erase(found);
+        if (fault.held) {
+            ++held;
+            const quint64 release = releases;
+            heldReleased.wait(lock, [this, release] { return releases != release || stopping; });
+            --held;
+        }
     }
     res.status = fault.status;
     if (!fault.location.isEmpty())
@@ -987,11 +1030,12 @@ void StoreSimulator::Private::tokenRequest(const Request& req, Response& res)
     }
     const StoreAccount signedIn = *account;
     const StoreTokens tokens = issueTokensLocked(signedIn);
+    const bool numbers = idsAsNumbers;
     lock.unlock();
     oldSuccess(res, QJsonObject{
                         {QStringLiteral("access_token"), tokens.accessToken},
                         {QStringLiteral("jwt"), tokens.jwt},
-                        {QStringLiteral("customers_id"), signedIn.customerId},
+                        {QStringLiteral("customers_id"), idAsStored(signedIn.customerId, numbers)},
                         {QStringLiteral("first_name"), signedIn.firstName},
                         {QStringLiteral("last_name"), signedIn.lastName},
                     });
@@ -1124,7 +1168,7 @@ QJsonObject StoreSimulator::Private::fileTaskJson(const FileTask& task, const QS
     const auto wanted = [&fields](const char* field) {
         return fields.isEmpty() || fields.contains(QLatin1String(field));
     };
-    QJsonObject object{{QStringLiteral("file_tasks_id"), task.id}};
+    QJsonObject object{{QStringLiteral("file_tasks_id"), idAsStored(task.id, idsAsNumbers)}};
     if (wanted("progress"))
         object.insert(QStringLiteral("progress"), task.pollsLeft == 0 ? QStringLiteral("Complete") : QStringLiteral("Processing"));
     const FileFaults faults = faultsFor(task.product, task.file);

@@ -120,6 +120,10 @@ struct ReplyFault
     Body body = Body::Json;
     // The Location header (a redirect when the status is 3xx).
     QByteArray location;
+    // The reply waits until releaseHeldReplies() (or stop()): a reply that
+    // arrives only after the client has moved on (signed out, signed in
+    // again).
+    bool held = false;
 };
 
 // A product list (collection) of the newer service.
@@ -189,6 +193,9 @@ public:
     // Title information and downloads still come from the sample library.
     void setListedProducts(const QJsonArray& products);
     void clearListedProducts();
+    // Ids given as JSON numbers instead of texts: "customers_id" of the
+    // token reply and "file_tasks_id" of the file tasks.
+    void setIdsAsNumbers(bool numbers);
     // A default-constructed product when the id is unknown.
     SampleProduct product(const QString& productId) const;
     // The file's listed content and checksum (without faults).
@@ -207,6 +214,10 @@ public:
                          const QString& pathPrefix = QString());
     void redirectNextRequest(const QByteArray& location, const QString& pathPrefix = QString(), int status = 302);
     void clearReplyFaults();
+    // Replies of held faults whose requests have arrived and wait.
+    int heldReplies() const;
+    // Sends every held reply that waits now.
+    void releaseHeldReplies();
 
     QList<StoreCollection> collections() const;
     // The collections listing answers with these product-list objects, and a
