@@ -248,6 +248,12 @@ void ApplicationUpdater::handleInformation(const QString& text)
 
     if (newer) {
         qDebug().noquote().nospace() << "INFO: " << "ApplicationUpdater: A newer update avialable";
+        // A new offer starts afresh.
+        setFailure(QString());
+        if (!m_installerPath.isEmpty()) {
+            m_installerPath.clear();
+            emit installerPathChanged();
+        }
         if (m_dialog)
             m_dialog->setProperty("releaseNotes", sanitizedReleaseNotes(notes));
         callDialog("open");
