@@ -429,7 +429,9 @@ bool FolionexApplication::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Close || watched != m_mainView.get())
         return SingleApplication::eventFilter(watched, event);
-    // Downloads go on in the tray, when there is a tray to come back from.
+    // Downloads go on in the tray, when there is a tray to come back from
+    // (a tray may have come or gone since the sign-in).
+    updateTrayIconVisibility();
     if (m_trayIcon && m_trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()
         && m_downloadManager->isAnyFileDowloading()) {
         hideToTray();

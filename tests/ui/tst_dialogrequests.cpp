@@ -735,8 +735,7 @@ void TestDialogRequests::choosersAndTheReader()
 
 void TestDialogRequests::onlyTheMainWindowEndsTheProgram()
 {
-    // No tray here: closing the main window ends the program.
-    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    // Nothing downloads: closing the main window ends the program.
     theApp->mainView()->close();
     QCOMPARE(theApp->quits, 1);
     theApp->mainView()->show();
