@@ -24,7 +24,7 @@ CLOSE="askDeleteDialog.close(); askUpdateFileDialog.close(); askFreeSpaceDialog.
 NOTES="<p><b>Tamarindhall 3.3</b> brings:</p><ul><li>Faster downloads with resume</li><li>A clearer library view</li><li>Search in the built-in reader</li></ul><p>Read <a href=\"https://www.tamarindhall.com/notes\">the full notes</a>.</p>"
 SCENES=(
     "main="
-    "status-error=app.notifyError(4, 'The store refused to rename the collection \"A very long collection name that goes on and on and on\": Not Found', -1)"
+    "status-error=app.notifyError(4, 'The store refused to rename the collection \"Campaign material for the long winter sessions with the whole group, second edition\": The collection was not found on the server', -1)"
     "status-scan=app.folderScanner.withUI = true; app.libraryScanningStarted()"
     "back-to-reader=app.thePdfBookIsOpened()"
     "settings=rootWindow.showSettings()"

@@ -3,6 +3,7 @@
 #include "errorslistmodel.h"
 #include "folderscanner.h"
 #include "folionexapplication.h"
+#include "graphicsdriver.h"
 #include "l10n.h"
 #include "memorycredentialstore.h"
 #include "programprofile.h"
@@ -268,6 +269,7 @@ int main(int argc, char** argv)
     startWithEmptyProfile();
     // From before the root scene loads, so that warnings of the load count.
     QmlWarnings::install();
+    keepGraphicsDriverLoaded();
     int status = 0;
     {
         FolionexApplication app(argc, argv, std::make_unique<MemoryCredentialStore>());

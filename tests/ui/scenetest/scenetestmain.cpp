@@ -3,6 +3,7 @@
 // failed run when any QML warning or error was printed.
 
 #include "folionexapplication.h"
+#include "graphicsdriver.h"
 #include "programprofile.h"
 #include "qmlwarnings.h"
 #include "scenefakes.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     FolionexApplication::registerTypes();
     QmlWarnings::install();
+    keepGraphicsDriverLoaded();
 
     SceneTestSetup setup;
     int status = quick_test_main_with_setup(argc, argv, SCENE_TEST_NAME, QUICK_TEST_SOURCE_DIR, &setup);
