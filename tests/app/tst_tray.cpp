@@ -4,6 +4,7 @@
 
 #include "downloadmanager.h"
 #include "folionexapplication.h"
+#include "graphicsdriver.h"
 #include "itemfilesmodel.h"
 #include "l10n.h"
 #include "libraryfile.h"
@@ -228,6 +229,7 @@ void TestTray::signingOutWhileHiddenShowsTheWindow()
 int main(int argc, char** argv)
 {
     startWithEmptyProfile();
+    keepGraphicsDriverLoaded();
     int status = 0;
     {
         TestedApplication app(argc, argv, std::make_unique<MemoryCredentialStore>());

@@ -7,6 +7,7 @@
 #include "applicationupdater.h"
 #include "errorslistmodel.h"
 #include "folionexapplication.h"
+#include "graphicsdriver.h"
 #include "itemfilesmodel.h"
 #include "l10n.h"
 #include "libraryfile.h"
@@ -754,6 +755,7 @@ int main(int argc, char** argv)
 {
     startWithEmptyProfile();
     QmlWarnings::install();
+    keepGraphicsDriverLoaded();
     int status = 0;
     {
         TestedApplication app(argc, argv, std::make_unique<MemoryCredentialStore>());
