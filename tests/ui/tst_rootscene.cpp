@@ -184,8 +184,8 @@ void TestRootScene::standInsMatchTheProgramsClasses_data()
     const QStringList helpers{"calls"};
     QTest::newRow("app") << 0
                          << helpers
-                                + QStringList{"openExternalPdfDocument", "selectFolderDialog", "publish",
-                                              "unwritableDirs", "chosenFolder", "resetSettings"};
+                                + QStringList{"openExternalPdfDocument", "publish", "unwritableDirs",
+                                              "chosenFolder", "resetSettings"};
     QTest::newRow("remoteAPI") << 1 << helpers + QStringList{"finishRefresh", "setLoggedIn", "setIsRefreshing"};
     QTest::newRow("downloadManager") << 2 << helpers;
     QTest::newRow("folderScanner") << 3 << helpers;
