@@ -5,10 +5,8 @@
 // changes nothing.
 
 #include "folionexapplication.h"
-#include "graphicsdriver.h"
 #include "l10n.h"
-#include "memorycredentialstore.h"
-#include "programprofile.h"
+#include "programtest.h"
 #include "qmlwarnings.h"
 #include "settings.h"
 #include "teststore.h"
@@ -90,11 +88,14 @@ void TestSettingsScene::initTestCase()
 
     m_store = std::make_unique<TestStore>(TestStore::smallLibrary(3));
     QVERIFY(m_store->isRunning());
-    QSignalSpy refreshed(theApp->remoteAPI(), &RemoteAPI::refreshLibraryFinished);
+    // The first refresh ends with a scan of the library folder: over before
+    // the tests count scans.
+    theApp->settings()->setLibraryDirectory(m_folders.filePath(QStringLiteral("Library")));
+    QSignalSpy scanned(theApp, &FolionexApplication::libraryScanningFinished);
     theApp->remoteAPI()->doLogin(m_store->simulator().demoAccount().applicationKey);
     QTRY_VERIFY(theApp->remoteAPI()->loggedIn());
-    QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, 20000);
-    QTRY_VERIFY(!theApp->isFolderScanning());
+    QTRY_COMPARE_WITH_TIMEOUT(scanned.count(), 1, 30000);
+    QVERIFY(!theApp->isFolderScanning());
 }
 
 void TestSettingsScene::cleanup()
@@ -209,19 +210,7 @@ void TestSettingsScene::anUnusableFolderOpensTheWarning()
 
 int main(int argc, char** argv)
 {
-    startWithEmptyProfile();
-    QmlWarnings::install();
-    keepGraphicsDriverLoaded();
-    int status = 0;
-    {
-        FolionexApplication app(argc, argv, std::make_unique<MemoryCredentialStore>());
-        theApp = &app;
-        QmlWarnings::watch(app.mainView()->engine());
-        TestSettingsScene test;
-        status = QTest::qExec(&test, argc, argv);
-        theApp = nullptr;
-    }
-    return status;
+    return runWithTheProgram<TestSettingsScene>(argc, argv, theApp);
 }
 
 #include "tst_settingsscene.moc"
