@@ -80,11 +80,7 @@ ApplicationUpdater::ApplicationUpdater(QObject* parent)
 
 ApplicationUpdater::~ApplicationUpdater()
 {
-    if (m_installerReply) {
-        m_installerReply->disconnect(this);
-        m_installerReply->abort();
-    }
-    dropInstaller();
+    stopDownload();
 }
 
 void ApplicationUpdater::initializeWithObject(QObject* dialog)
@@ -403,16 +399,22 @@ void ApplicationUpdater::openInstaller(const QString& path)
 void ApplicationUpdater::failDownload(const QString& why)
 {
     qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Download failed: " << why;
+    stopDownload();
+    setFailure(why.isEmpty() ? L10n().unknownError() : why);
+    setDownloading(false);
+}
+
+void ApplicationUpdater::stopDownload()
+{
     if (QNetworkReply* reply = m_installerReply) {
         m_installerReply = nullptr;
+        // Its finish must not come back here.
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();
     }
     dropInstaller();
     m_downloadStarted = false;
-    setFailure(why.isEmpty() ? L10n().unknownError() : why);
-    setDownloading(false);
 }
 
 void ApplicationUpdater::dropInstaller()
@@ -435,14 +437,7 @@ void ApplicationUpdater::onCancelClicked()
 {
     qDebug().noquote().nospace() << "INFO: " << "ApplicationUpdater: Application update declined";
     if (m_downloadStarted) {
-        m_downloadStarted = false;
-        if (QNetworkReply* reply = m_installerReply) {
-            m_installerReply = nullptr;
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
-        }
-        dropInstaller();
+        stopDownload();
         setDownloading(false);
     }
     callDialog("close");

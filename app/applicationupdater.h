@@ -84,6 +84,8 @@ private:
     void onInstallerFinished(QNetworkReply* reply, int redirects);
     // Ends the download as failed: the partial file goes, the dialog says why.
     void failDownload(const QString& why);
+    // Aborts a running installer download and removes what it wrote.
+    void stopDownload();
     void dropInstaller();
     void openInstaller(const QString& path);
     void setFailure(const QString& failure);

@@ -423,14 +423,18 @@ bool FolionexApplication::isDirWritable(const QString& dir) const
 
 void FolionexApplication::raiseApp()
 {
-    // A window hidden to the tray comes back in the state it had.
-    if (!m_mainView->isVisible()) {
-        if (m_mainView->windowStates() & Qt::WindowMaximized)
+    m_mainView->raise();
+    // Shown again on the current desktop, in the state it had; a window
+    // hidden to the tray comes back also when nobody is signed in any more.
+    if (m_remoteAPI->loggedIn() || !m_mainView->isVisible()) {
+        const bool maximized = m_mainView->windowStates() & Qt::WindowMaximized;
+        qDebug().noquote().nospace() << "INFO: " << (maximized ? "MainWindow: maximized" : "MainWindow: normal");
+        m_mainView->hide();
+        if (maximized)
             m_mainView->showMaximized();
         else
             m_mainView->show();
     }
-    m_mainView->raise();
     m_mainView->requestActivate();
 }
 
@@ -454,7 +458,9 @@ bool FolionexApplication::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::Close || watched != m_mainView.get())
         return SingleApplication::eventFilter(watched, event);
-    // Downloads go on in the tray, when there is a tray to come back from.
+    // Downloads go on in the tray, when there is a tray to come back from
+    // (a tray may have come or gone since the sign-in).
+    updateTrayIconVisibility();
     if (m_trayIcon && m_trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()
         && m_downloadManager->isAnyFileDowloading()) {
         hideToTray();

@@ -3,6 +3,7 @@
 
 #include "applicationupdater.h"
 #include "englishtexts.h"
+#include "systemopener.h"
 #include "teststore.h"
 
 #include <QDesktopServices>
@@ -35,16 +36,6 @@ QtObject {
 )";
 
 } // namespace
-
-// Receives what the updater hands to the system to open.
-class SystemOpener : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
 
 class TestApplicationUpdater : public QObject
 {

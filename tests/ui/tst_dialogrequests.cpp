@@ -7,6 +7,7 @@
 #include "applicationupdater.h"
 #include "errorslistmodel.h"
 #include "folionexapplication.h"
+#include "graphicsdriver.h"
 #include "itemfilesmodel.h"
 #include "l10n.h"
 #include "libraryfile.h"
@@ -16,6 +17,7 @@
 #include "qmlwarnings.h"
 #include "samplecache.h"
 #include "settings.h"
+#include "systemopener.h"
 #include "teststore.h"
 
 #include <QDesktopServices>
@@ -101,16 +103,6 @@ void pressEscape()
 
 } // namespace
 
-// Receives what the program hands to the system to open.
-class SystemOpener : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
-};
-
 class TestDialogRequests : public QObject
 {
     Q_OBJECT
@@ -143,6 +135,9 @@ private:
     // Loads a library of four products with one file each, in the state
     // given, with a local copy for every state that has one.
     void loadLibrary(LibraryFile::Status status);
+    // Loads a library whose files have updates and lets the first `count`
+    // of them ask, until the question shows.
+    void askUpdates(int count);
     LibraryFile* file(int row) const;
     QString copyPath(int row) const;
     static void write(const QString& path, const QByteArray& content);
@@ -232,6 +227,16 @@ void TestDialogRequests::loadLibrary(LibraryFile::Status status)
         QCOMPARE(file(i)->status(), status);
 }
 
+void TestDialogRequests::askUpdates(int count)
+{
+    loadLibrary(LibraryFile::UpdateAvailable);
+    if (QTest::currentTestFailed())
+        return;
+    for (int i = 0; i < count; ++i)
+        file(i)->updateDownload();
+    QTRY_VERIFY(isOpen("askUpdateFileDialog"));
+}
+
 LibraryFile* TestDialogRequests::file(int row) const
 {
     // Rows are ordered newest purchase first.
@@ -251,13 +256,10 @@ QString TestDialogRequests::copyPath(int row) const
 
 void TestDialogRequests::updateQuestionsQueue()
 {
-    loadLibrary(LibraryFile::UpdateAvailable);
+    askUpdates(2);
     if (QTest::currentTestFailed())
         return;
     QObject* question = dialog("askUpdateFileDialog");
-    file(0)->updateDownload();
-    file(1)->updateDownload();
-    QTRY_VERIFY(isOpen("askUpdateFileDialog"));
     QCOMPARE(question->property("text").toString(), L10n().updateFileMessage().arg("Book 0.pdf"));
 
     clickIn("askUpdateFileDialog", "overwriteButton");
@@ -277,12 +279,9 @@ void TestDialogRequests::updateQuestionsQueue()
 
 void TestDialogRequests::rememberMyChoiceAnswersTheWaitingFiles()
 {
-    loadLibrary(LibraryFile::UpdateAvailable);
+    askUpdates(3);
     if (QTest::currentTestFailed())
         return;
-    for (int i = 0; i < 3; ++i)
-        file(i)->updateDownload();
-    QTRY_VERIFY(isOpen("askUpdateFileDialog"));
     clickIn("askUpdateFileDialog", "rememberBox");
     QCOMPARE(dialog("askUpdateFileDialog")->property("remember").toBool(), true);
     clickIn("askUpdateFileDialog", "renameButton");
@@ -302,13 +301,10 @@ void TestDialogRequests::rememberMyChoiceAnswersTheWaitingFiles()
 
 void TestDialogRequests::declinedQuestionsWaitForTheNextAnswer()
 {
-    loadLibrary(LibraryFile::UpdateAvailable);
+    askUpdates(2);
     if (QTest::currentTestFailed())
         return;
     QObject* question = dialog("askUpdateFileDialog");
-    file(0)->updateDownload();
-    file(1)->updateDownload();
-    QTRY_VERIFY(isOpen("askUpdateFileDialog"));
     clickIn("askUpdateFileDialog", "doNotUpdateButton");
     QTRY_VERIFY(!isOpen("askUpdateFileDialog"));
     QCOMPARE(file(0)->status(), LibraryFile::UpdateAvailable);
@@ -337,12 +333,10 @@ void TestDialogRequests::declinedQuestionsWaitForTheNextAnswer()
 
 void TestDialogRequests::rememberIsReadOnlyByTheUpdateAnswers()
 {
-    loadLibrary(LibraryFile::UpdateAvailable);
+    const QVariant stored = QSettings().value("updateBookPolicy");
+    askUpdates(1);
     if (QTest::currentTestFailed())
         return;
-    const QVariant stored = QSettings().value("updateBookPolicy");
-    file(0)->updateDownload();
-    QTRY_VERIFY(isOpen("askUpdateFileDialog"));
     clickIn("askUpdateFileDialog", "rememberBox");
     clickIn("askUpdateFileDialog", "doNotUpdateButton");
     QTRY_VERIFY(!isOpen("askUpdateFileDialog"));
@@ -735,8 +729,7 @@ void TestDialogRequests::choosersAndTheReader()
 
 void TestDialogRequests::onlyTheMainWindowEndsTheProgram()
 {
-    // No tray here: closing the main window ends the program.
-    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+    // Nothing downloads: closing the main window ends the program.
     theApp->mainView()->close();
     QCOMPARE(theApp->quits, 1);
     theApp->mainView()->show();
@@ -755,6 +748,7 @@ int main(int argc, char** argv)
 {
     startWithEmptyProfile();
     QmlWarnings::install();
+    keepGraphicsDriverLoaded();
     int status = 0;
     {
         TestedApplication app(argc, argv, std::make_unique<MemoryCredentialStore>());
