@@ -6,6 +6,7 @@
 #include "imageprovider.h"
 #include "logger.h"
 #include "settings.h"
+#include "systemopener.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -127,13 +128,8 @@ private slots:
     void quitStoresTheWindowAndRestartRestoresIt_data();
     void quitStoresTheWindowAndRestartRestoresIt();
 
-public slots:
-    // Stands for the system's browser.
-    void openUrl(const QUrl& url) { m_opened.append(url); }
-
 private:
     FolionexApplication* m_app;
-    QList<QUrl> m_opened;
 };
 
 void TestApplication::servesItselfAsTheContext()
@@ -358,8 +354,8 @@ void TestApplication::webPages()
     const QByteArray before = qgetenv(variable.constData());
     qputenv(variable.constData(), configured.toUtf8());
     const QUrl url = FolionexApplication::webPageUrl(page);
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
-    m_opened.clear();
+    SystemOpener browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
     if (expected.isEmpty())
         QTest::ignoreMessage(QtDebugMsg, qPrintable("ERROR: Refused to open the web page \"" + page + "\""));
     const bool result = m_app->openWebPage(page);
@@ -371,7 +367,7 @@ void TestApplication::webPages()
 
     QCOMPARE(url, QUrl(expected));
     QCOMPARE(result, !expected.isEmpty());
-    QCOMPARE(m_opened, expected.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(expected)});
+    QCOMPARE(browser.opened, expected.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(expected)});
 }
 
 void TestApplication::raiseShowsAHiddenWindow()
