@@ -21,9 +21,11 @@
 #include "pdfsearchengine.h"
 #include "pdfviewerchoosedialog.h"
 #include "settings.h"
+#include "storeconfig.h"
 
 #include <QAction>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -447,6 +449,9 @@ QString FolionexApplication::lastExistingDir(const QString& path) const
 
 bool FolionexApplication::isDirWritable(const QString& dir) const
 {
+    // The root would lose its only separator as the library folder.
+    if (QDir(QDir::cleanPath(dir)).isRoot())
+        return false;
     const QString folder = lastExistingDir(dir);
     QTemporaryFile probe(folder + QStringLiteral("/temp_XXXXXX"));
     const bool created = probe.open();
@@ -709,6 +714,28 @@ void FolionexApplication::scanFolder(const QString& initialFolderPath, const QSt
     if (QFileInfo::exists(newFolderPath) && normalised(initialFolderPath) == normalised(newFolderPath))
         return;
     launchScanner(newFolderPath, true);
+}
+
+QUrl FolionexApplication::webPageUrl(const QString& page)
+{
+    QUrl url;
+    if (page == QLatin1String("home"))
+        url = StoreConfig::siteUrl();
+    else if (page == QLatin1String("facebook"))
+        url = StoreConfig::facebookUrl();
+    else if (page == QLatin1String("twitter"))
+        url = StoreConfig::twitterUrl();
+    return StoreConfig::isAllowedRemoteUrl(url) ? url : QUrl();
+}
+
+bool FolionexApplication::openWebPage(const QString& page) const
+{
+    const QUrl url = webPageUrl(page);
+    if (url.isEmpty()) {
+        qDebug().nospace() << "ERROR: " << "Refused to open the web page " << page;
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
 }
 
 void FolionexApplication::onScanningChanged()

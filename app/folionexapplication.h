@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -131,11 +132,21 @@ public:
     // Opens a PDF file the user chooses in the built-in reader.
     Q_INVOKABLE void openExternalPdfDocument();
 
+    // True when files can be created in the folder, or in its last existing
+    // folder when it does not exist yet; never for a relative path or the
+    // file-system root.
     Q_INVOKABLE bool isDirWritable(const QString& dir) const;
     Q_INVOKABLE QString lastExistingDir(const QString& path) const;
     // After the library folder changed in the settings: scans the new folder
     // unless it is the old one written differently.
     Q_INVOKABLE void scanFolder(const QString& initialFolderPath, const QString& newFolderPath);
+
+    // Opens one of the store's pages in the system's browser: "home" (the
+    // web site), "facebook" or "twitter". False when refused or not opened.
+    Q_INVOKABLE bool openWebPage(const QString& page) const;
+    // The address openWebPage opens; empty for an unknown page or an address
+    // the client may not open.
+    static QUrl webPageUrl(const QString& page);
 
     // Scans the folder for files of the library, when it exists and the
     // library knows any checksum.

@@ -52,6 +52,7 @@ Settings::Settings(QObject* parent)
     : QObject(parent)
 {
     load();
+    m_startLocale = m_locale;
     setCheckUpdateOnStart(true);
 }
 

@@ -25,6 +25,7 @@ class Settings : public QObject
     Q_PROPERTY(bool preferTheAppInternalViewer READ preferTheAppInternalViewer WRITE setUseInternalViewer NOTIFY
                    useInternalViewerChanged)
     Q_PROPERTY(QString locale READ locale WRITE setLocale NOTIFY localeChanged)
+    Q_PROPERTY(QString startLocale READ startLocale CONSTANT)
 
 public:
     enum UpdateBookPolicy
@@ -66,6 +67,9 @@ public:
     bool deletePermanently() const { return m_deletePermanently; }
     bool equalRowHeight() const { return m_equalRowHeight; }
     QString locale() const { return m_locale; }
+    // The locale loaded when the settings were created: the language of this
+    // run (a changed locale applies from the next start).
+    QString startLocale() const { return m_startLocale; }
 
     bool viewerPreferenceIsDefined() const { return m_useInternalViewer != Dismissed; }
     bool preferTheAppInternalViewer() const { return m_useInternalViewer == BuiltInViewer; }
@@ -116,4 +120,5 @@ private:
     bool m_equalRowHeight = false;
     uint m_useInternalViewer = Dismissed;
     QString m_locale;
+    QString m_startLocale;
 };

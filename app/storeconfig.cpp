@@ -40,6 +40,16 @@ QUrl updateUrl()
 #endif
 }
 
+QUrl facebookUrl()
+{
+    return fromEnvironment("TAMARINDHALL_FACEBOOK_URL", TAMARINDHALL_DEFAULT_FACEBOOK_URL);
+}
+
+QUrl twitterUrl()
+{
+    return fromEnvironment("TAMARINDHALL_TWITTER_URL", TAMARINDHALL_DEFAULT_TWITTER_URL);
+}
+
 bool isAllowedRemoteUrl(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())

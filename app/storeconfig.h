@@ -15,6 +15,9 @@ QUrl apiUrl();         // TAMARINDHALL_API_URL
 // The update information: TAMARINDHALL_UPDATE_URL, else the web site's
 // "/library-client/current-version-linux.txt" ("-osx.txt" on macOS).
 QUrl updateUrl();
+// The store's pages on the social networks.
+QUrl facebookUrl();    // TAMARINDHALL_FACEBOOK_URL
+QUrl twitterUrl();     // TAMARINDHALL_TWITTER_URL
 
 // True for https addresses with a host, and for plain http only when the host
 // is a loopback address ("localhost", 127.0.0.0/8, ::1). Everything the

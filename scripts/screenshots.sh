@@ -9,7 +9,8 @@
 # A new scene joins by a line in SIGNED_OUT (before the sign-in) or SCENES
 # (after the first refresh): "name=expression", the expression evaluated in
 # the root scene (root functions, ids such as stackView or statusBar, and the
-# context objects such as app are in reach).
+# context objects such as app are in reach). SCENES_RU are shot after a
+# start in Russian.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,6 +29,8 @@ SCENES=(
     "status-scan=app.folderScanner.withUI = true; app.libraryScanningStarted()"
     "back-to-reader=app.thePdfBookIsOpened()"
     "settings=rootWindow.showSettings()"
+    # Another language chosen: the restart notice shows.
+    "settings-notice=app.settings.locale = 'ru_RU'; rootWindow.showSettings()"
     "details=rootWindow.openBookDetailsSource(0)"
     "main-tiles=stackView.currentItem.children[1].children[0].tileViewActive = true"
     "dialog-update-file=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook.pdf'); askUpdateFileDialog.open()"
@@ -40,6 +43,9 @@ SCENES=(
     "errors=$CLOSE; app.notifyError(0, 'Connection closed by the store', 0); app.notifyError(1, 'Disk full', 1); app.notifyError(2, 'The file is open in another program', 2); app.notifyError(3, '', 3); app.notifyError(4, 'Failed to rename the collection: Not Found', -1); statusBar.hide(); rootWindow.showErrorsListDialog()"
     # Last: the notice stays in this main scene until the next refresh ends.
     "first-login=$CLOSE; rootWindow.showFirstLoginInfo()"
+)
+SCENES_RU=(
+    "settings-notice-ru=app.settings.locale = 'en_US'; rootWindow.showSettings()"
 )
 
 if [ ! -f "$build_dir/build.ninja" ]; then
@@ -58,19 +64,28 @@ export TAMARINDHALL_UPDATE_URL="file://$work/no-update-information.txt"
 args=()
 for scene in "${SIGNED_OUT[@]}"; do args+=(--signed-out "$scene"); done
 for scene in "${SCENES[@]}"; do args+=(--scene "$scene"); done
+args_ru=()
+for scene in "${SCENES_RU[@]}"; do args_ru+=(--scene "$scene"); done
 
-shoot() { # size suffix [environment...]
-    local size=$1 suffix=$2
-    shift 2
-    local profile="$work/profile-$suffix"
-    mkdir -p "$profile/config" "$profile/data" "$profile/Documents"
+shoot() { # size suffix locale [environment...]; the scenes of "${scene_args[@]}"
+    local size=$1 suffix=$2 locale=$3
+    shift 3
+    local profile="$work/profile-$suffix-$locale"
+    mkdir -p "$profile/config/Veltranor" "$profile/data" "$profile/Documents"
+    # The language the client starts in.
+    printf '[General]\napplicationLocale=%s\n' "$locale" >"$profile/config/Veltranor/Tamarindhall.conf"
     env QT_LOGGING_RULES="default.debug=false" HOME="$profile" XDG_CONFIG_HOME="$profile/config" XDG_DATA_HOME="$profile/data" "$@" \
         xvfb-run -a -s "-screen 0 2800x1800x24" \
         "$build_dir/tools/screenshots/tamarindhall-screenshots" \
-        --out "$out_dir" --size "$size" --suffix "$suffix" --key "$key" "${args[@]}"
+        --out "$out_dir" --size "$size" --suffix "$suffix" --key "$key" "${scene_args[@]}"
 }
 
-shoot 1280x800 1280x800
-shoot 820x440 820x440
-shoot 1280x800 1280x800@2x QT_SCALE_FACTOR=2
+scene_args=("${args[@]}")
+shoot 1280x800 1280x800 en_US
+shoot 820x440 820x440 en_US
+shoot 1280x800 1280x800@2x en_US QT_SCALE_FACTOR=2
+scene_args=("${args_ru[@]}")
+shoot 1280x800 1280x800 ru_RU
+shoot 820x440 820x440 ru_RU
+shoot 1280x800 1280x800@2x ru_RU QT_SCALE_FACTOR=2
 echo "Pictures in $out_dir"

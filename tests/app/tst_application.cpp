@@ -10,7 +10,9 @@
 #include "pdfimageprovider.h"
 #include "pdfsearchengine.h"
 #include "settings.h"
+#include "systemopener.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -125,6 +127,8 @@ private slots:
     void lastExistingDir();
     void isDirWritable_data();
     void isDirWritable();
+    void webPages_data();
+    void webPages();
     void raiseShowsAHiddenWindow();
     void quitStoresTheWindowAndRestartRestoresIt_data();
     void quitStoresTheWindowAndRestartRestoresIt();
@@ -334,6 +338,10 @@ void TestApplication::isDirWritable_data()
     QTest::newRow("empty is the home folder") << "" << true;
     QTest::newRow("relative") << "no-such/folder" << false;
     QTest::newRow("under a file") << "<tmp>/file.txt/sub" << false;
+    QTest::newRow("an existing file") << "<tmp>/file.txt" << false;
+    QTest::newRow("the file-system root") << "/" << false;
+    QTest::newRow("the root written longer") << "//./" << false;
+    QTest::newRow("a read-only file system") << "/proc/no-such/folder" << false;
 }
 
 void TestApplication::isDirWritable()
@@ -346,6 +354,53 @@ void TestApplication::isDirWritable()
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(m_app->isDirWritable(path.replace("<tmp>", dir.path())), writable);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"file.txt"}); // the probe is gone
+}
+
+void TestApplication::webPages_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QString>("configured");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("home") << "home" << QByteArray("TAMARINDHALL_SITE_URL") << "https://shop.example"
+                          << "https://shop.example";
+    QTest::newRow("facebook") << "facebook" << QByteArray("TAMARINDHALL_FACEBOOK_URL")
+                              << "https://social.example/shop" << "https://social.example/shop";
+    QTest::newRow("twitter") << "twitter" << QByteArray("TAMARINDHALL_TWITTER_URL") << "https://birds.example/shop"
+                             << "https://birds.example/shop";
+    QTest::newRow("plain http elsewhere") << "facebook" << QByteArray("TAMARINDHALL_FACEBOOK_URL")
+                                          << "http://social.example/shop" << "";
+    QTest::newRow("another scheme") << "twitter" << QByteArray("TAMARINDHALL_TWITTER_URL") << "file:///etc/passwd"
+                                    << "";
+    QTest::newRow("an unknown page") << "login" << QByteArray("TAMARINDHALL_SITE_URL") << "https://shop.example"
+                                     << "";
+}
+
+void TestApplication::webPages()
+{
+    QFETCH(QString, page);
+    QFETCH(QByteArray, variable);
+    QFETCH(QString, configured);
+    QFETCH(QString, expected);
+
+    const QByteArray before = qgetenv(variable.constData());
+    qputenv(variable.constData(), configured.toUtf8());
+    const QUrl url = FolionexApplication::webPageUrl(page);
+    SystemOpener browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    if (expected.isEmpty())
+        QTest::ignoreMessage(QtDebugMsg, qPrintable("ERROR: Refused to open the web page \"" + page + "\""));
+    const bool result = m_app->openWebPage(page);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    if (before.isEmpty())
+        qunsetenv(variable.constData());
+    else
+        qputenv(variable.constData(), before);
+
+    QCOMPARE(url, QUrl(expected));
+    QCOMPARE(result, !expected.isEmpty());
+    QCOMPARE(browser.opened, expected.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(expected)});
 }
 
 void TestApplication::raiseShowsAHiddenWindow()

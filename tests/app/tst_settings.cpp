@@ -42,6 +42,7 @@ private slots:
     void viewerPreference();
     void deleteConfirmationIsReadFromTheStore();
     void localeChangeIsLogged();
+    void startLocaleIsTheLanguageOfThisRun();
     void qmlSeesTheEnumeration();
 
 private:
@@ -354,6 +355,22 @@ void TestSettings::localeChangeIsLogged()
     QTest::ignoreMessage(QtDebugMsg, "INFO: Settings::localeChanged\"ru_RU\"");
     settings->setLocale(QStringLiteral("ru_RU"));
     QCOMPARE(QSettings().contains("applicationLocale"), false); // applies at the next save
+}
+
+void TestSettings::startLocaleIsTheLanguageOfThisRun()
+{
+    store({{"applicationLocale", "fr_FR"}});
+    const auto settings = makeSettings(QStringLiteral("de_DE"));
+    QCOMPARE(settings->startLocale(), QStringLiteral("fr_FR"));
+
+    // Neither a new choice nor reading the store again changes the language
+    // this run shows.
+    settings->setLocale(QStringLiteral("ru_RU"));
+    settings->save();
+    settings->load();
+    QCOMPARE(settings->locale(), QStringLiteral("ru_RU"));
+    QCOMPARE(settings->startLocale(), QStringLiteral("fr_FR"));
+    QCOMPARE(makeSettings(QStringLiteral("de_DE"))->startLocale(), QStringLiteral("ru_RU"));
 }
 
 void TestSettings::qmlSeesTheEnumeration()

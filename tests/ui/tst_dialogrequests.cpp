@@ -7,13 +7,11 @@
 #include "applicationupdater.h"
 #include "errorslistmodel.h"
 #include "folionexapplication.h"
-#include "graphicsdriver.h"
 #include "itemfilesmodel.h"
 #include "l10n.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
-#include "memorycredentialstore.h"
-#include "programprofile.h"
+#include "programtest.h"
 #include "qmlwarnings.h"
 #include "samplecache.h"
 #include "settings.h"
@@ -746,19 +744,7 @@ void TestDialogRequests::onlyTheMainWindowEndsTheProgram()
 
 int main(int argc, char** argv)
 {
-    startWithEmptyProfile();
-    QmlWarnings::install();
-    keepGraphicsDriverLoaded();
-    int status = 0;
-    {
-        TestedApplication app(argc, argv, std::make_unique<MemoryCredentialStore>());
-        theApp = &app;
-        QmlWarnings::watch(app.mainView()->engine());
-        TestDialogRequests test;
-        status = QTest::qExec(&test, argc, argv);
-        theApp = nullptr;
-    }
-    return status;
+    return runWithTheProgram<TestDialogRequests>(argc, argv, theApp);
 }
 
 #include "tst_dialogrequests.moc"

@@ -3,10 +3,8 @@
 #include "errorslistmodel.h"
 #include "folderscanner.h"
 #include "folionexapplication.h"
-#include "graphicsdriver.h"
 #include "l10n.h"
-#include "memorycredentialstore.h"
-#include "programprofile.h"
+#include "programtest.h"
 #include "qmlwarnings.h"
 #include "scenefakes.h"
 #include "teststore.h"
@@ -182,7 +180,10 @@ void TestRootScene::standInsMatchTheProgramsClasses_data()
     QTest::addColumn<QStringList>("notInTheProgram");
 
     const QStringList helpers{"calls"};
-    QTest::newRow("app") << 0 << helpers + QStringList{"openExternalPdfDocument", "selectFolderDialog", "publish"};
+    QTest::newRow("app") << 0
+                         << helpers
+                                + QStringList{"openExternalPdfDocument", "publish", "unwritableDirs",
+                                              "chosenFolder", "resetSettings"};
     QTest::newRow("remoteAPI") << 1 << helpers + QStringList{"finishRefresh", "setLoggedIn", "setIsRefreshing"};
     QTest::newRow("downloadManager") << 2 << helpers;
     QTest::newRow("folderScanner") << 3 << helpers;
@@ -266,20 +267,7 @@ void TestRootScene::signInRefreshAndSignOut()
 
 int main(int argc, char** argv)
 {
-    startWithEmptyProfile();
-    // From before the root scene loads, so that warnings of the load count.
-    QmlWarnings::install();
-    keepGraphicsDriverLoaded();
-    int status = 0;
-    {
-        FolionexApplication app(argc, argv, std::make_unique<MemoryCredentialStore>());
-        theApp = &app;
-        QmlWarnings::watch(app.mainView()->engine());
-        TestRootScene test;
-        status = QTest::qExec(&test, argc, argv);
-        theApp = nullptr;
-    }
-    return status;
+    return runWithTheProgram<TestRootScene>(argc, argv, theApp);
 }
 
 #include "tst_rootscene.moc"

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QQmlContext>
+#include <QSettings>
 
 void FakeRemoteAPI::setLoggedIn(bool loggedIn)
 {
@@ -168,7 +169,7 @@ void FakeApplication::doLogout()
 bool FakeApplication::isDirWritable(const QString& dir)
 {
     calls << QStringLiteral("isDirWritable(%1)").arg(dir);
-    return true;
+    return !unwritableDirs.contains(dir);
 }
 
 QString FakeApplication::lastExistingDir(const QString& path)
@@ -180,12 +181,24 @@ QString FakeApplication::lastExistingDir(const QString& path)
 QString FakeApplication::selectFolderDialog(const QString& initialDir)
 {
     calls << QStringLiteral("selectFolderDialog(%1)").arg(initialDir);
-    return initialDir;
+    return chosenFolder;
 }
 
 void FakeApplication::scanFolder(const QString& initialFolderPath, const QString& newFolderPath)
 {
     calls << QStringLiteral("scanFolder(%1, %2)").arg(initialFolderPath, newFolderPath);
+}
+
+bool FakeApplication::openWebPage(const QString& page)
+{
+    calls << QStringLiteral("openWebPage(%1)").arg(page);
+    return true;
+}
+
+void FakeApplication::resetSettings()
+{
+    QSettings().clear();
+    m_settings->load();
 }
 
 void FakeApplication::publish(QQmlContext* context)

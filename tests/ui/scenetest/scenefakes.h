@@ -267,6 +267,10 @@ class FakeApplication : public QObject
     Q_PROPERTY(QString applicationName READ applicationName CONSTANT)
     Q_PROPERTY(QString applicationVersion READ applicationVersion CONSTANT)
     Q_PROPERTY(QStringList calls MEMBER calls)
+    // Folders isDirWritable refuses, and the answer of the folder chooser
+    // (empty: the user cancels).
+    Q_PROPERTY(QStringList unwritableDirs MEMBER unwritableDirs)
+    Q_PROPERTY(QString chosenFolder MEMBER chosenFolder)
 
 public:
     FakeApplication(QObject* parent = nullptr);
@@ -291,12 +295,18 @@ public:
     Q_INVOKABLE QString lastExistingDir(const QString& path);
     Q_INVOKABLE QString selectFolderDialog(const QString& initialDir = QString());
     Q_INVOKABLE void scanFolder(const QString& initialFolderPath, const QString& newFolderPath);
+    Q_INVOKABLE bool openWebPage(const QString& page);
+    // Empties the settings store and loads the settings from it again
+    // (defaults, no viewer chosen), without change signals.
+    Q_INVOKABLE void resetSettings();
 
     // Publishes this object and the other stand-ins under the program's
     // context names.
     void publish(QQmlContext* context);
 
     QStringList calls;
+    QStringList unwritableDirs;
+    QString chosenFolder;
 
 signals:
     void isSyncingChanged();

@@ -2,62 +2,75 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../theme"
 
-// The folder field of the settings: the path and a "..." button that asks
-// for a folder.
-Item {
+// The folder field of the settings: the path on one rounded background with
+// a "..." button at its right end that asks for a folder.
+Rectangle {
     id: root
 
     property alias text: field.text
     property alias textField: field
     property color backgroundColor: Theme.settingsControlsBackground
     property color textColor: "#fff"
-    property real radius: 8
 
     // The "..." button was clicked.
     signal browseClicked()
 
     implicitWidth: 330
-    implicitHeight: 34
+    implicitHeight: 30
+    radius: 8
+    color: backgroundColor
 
     TextField {
         id: field
+        objectName: "folderTextField"
         anchors.left: parent.left
         anchors.right: browse.left
-        anchors.rightMargin: 6
+        anchors.verticalCenter: parent.verticalCenter
         height: parent.height
+        leftPadding: 10
+        rightPadding: 4
+        topPadding: 0
+        bottomPadding: 0
+        verticalAlignment: TextInput.AlignVCenter
         color: root.textColor
-        font.family: Theme.verdana
+        selectionColor: Theme.settingsControlsHoveredBg
+        selectedTextColor: root.textColor
+        font.family: Theme.montserrat
         font.pixelSize: 12
         selectByMouse: true
-        leftPadding: 10
-
-        background: Rectangle {
-            radius: root.radius
-            color: root.backgroundColor
-        }
+        background: Item {}
     }
 
-    Button {
+    AbstractButton {
         id: browse
+        objectName: "browseButton"
         anchors.right: parent.right
-        width: 40
+        width: 36
         height: parent.height
-        text: "..."
+        hoverEnabled: true
 
         contentItem: Text {
-            text: browse.text
+            text: "..."
             textFormat: Text.PlainText
             color: root.textColor
-            font.pixelSize: 14
+            opacity: browse.hovered || browse.down ? 1 : 0.85
+            font.family: Theme.montserrat
+            font.weight: Font.Bold
+            font.pixelSize: 20
             horizontalAlignment: Text.AlignHCenter
+            // The dots sit on the baseline: lift them to the middle.
             verticalAlignment: Text.AlignVCenter
+            bottomPadding: 8
         }
 
-        background: Rectangle {
-            radius: root.radius
-            color: browse.down ? Theme.settingsControlsHoveredBg : root.backgroundColor
-        }
+        background: Item {}
 
         onClicked: root.browseClicked()
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            cursorShape: Qt.PointingHandCursor
+        }
     }
 }
