@@ -14,9 +14,11 @@
 #include "libraryitem.h"
 #include "localeslistmodel.h"
 #include "settings.h"
+#include "storeconfig.h"
 
 #include <QAction>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -327,6 +329,24 @@ bool FolionexApplication::isDirWritable(const QString& dir) const
     QTemporaryFile probe(folder + QStringLiteral("/temp_XXXXXX"));
     const bool created = probe.open();
     return created && QDir::isAbsolutePath(folder);
+}
+
+QUrl FolionexApplication::storePageUrl(const QString& path)
+{
+    if (path != QLatin1String("/account_edit.php") && path != QLatin1String("/login.php"))
+        return QUrl();
+    const QUrl url = StoreConfig::joined(StoreConfig::siteUrl(), path);
+    return StoreConfig::isAllowedRemoteUrl(url) ? url : QUrl();
+}
+
+bool FolionexApplication::openStorePage(const QString& path) const
+{
+    const QUrl url = storePageUrl(path);
+    if (url.isEmpty()) {
+        qDebug().nospace() << "ERROR: " << "Refused to open the store page " << path;
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
 }
 
 void FolionexApplication::raiseApp()

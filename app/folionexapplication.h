@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -105,6 +106,12 @@ public:
     Q_INVOKABLE bool isBookDetailsProductSourceActivated() const { return m_bookDetailsProductSourceActive; }
 
     Q_INVOKABLE bool isDirWritable(const QString& dir) const;
+    // Opens a page of the store's web site in the system's browser: only the
+    // account page "/account_edit.php" and the sign-in page "/login.php" of
+    // the configured site. False when refused or not opened.
+    Q_INVOKABLE bool openStorePage(const QString& path) const;
+    // The address openStorePage opens; empty for any other page.
+    static QUrl storePageUrl(const QString& path);
     Q_INVOKABLE QString lastExistingDir(const QString& path) const;
     // After the library folder changed in the settings: scans the new folder
     // unless it is the old one written differently.

@@ -3,6 +3,9 @@
 #include "folderscanner.h"
 #include "folionexapplication.h"
 #include "graphicsdriver.h"
+#include "itemfilesmodel.h"
+#include "libraryfile.h"
+#include "libraryitem.h"
 #include "l10n.h"
 #include "memorycredentialstore.h"
 #include "programprofile.h"
@@ -10,6 +13,7 @@
 #include "scenefakes.h"
 #include "teststore.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -75,6 +79,9 @@ private slots:
     void standInsMatchTheProgramsClasses_data();
     void standInsMatchTheProgramsClasses();
     void statusBarFollowsTheProgramsErrors();
+    void storePageAddresses_data();
+    void storePageAddresses();
+    void signInLinksOpenTheSitesPages();
     void signInRefreshAndSignOut();
 
 private:
@@ -168,6 +175,9 @@ const StandIn standIns[] = {
     {"folderScanner", &FakeFolderScanner::staticMetaObject, &FolderScanner::staticMetaObject},
     {"onlineLibrary", &FakeOnlineLibrary::staticMetaObject, &OnlineLibrary::staticMetaObject},
     {"errorsListModel", &FakeErrorsListModel::staticMetaObject, &ErrorsListModel::staticMetaObject},
+    {"libraryFile", &FakeLibraryFile::staticMetaObject, &LibraryFile::staticMetaObject},
+    {"filesModel", &FakeFilesModel::staticMetaObject, &ItemFilesModel::staticMetaObject},
+    {"libraryItem", &FakeLibraryItem::staticMetaObject, &LibraryItem::staticMetaObject},
 };
 
 } // namespace
@@ -184,8 +194,11 @@ void TestRootScene::standInsMatchTheProgramsClasses_data()
     QTest::newRow("remoteAPI") << 1 << helpers + QStringList{"finishRefresh", "setLoggedIn", "setIsRefreshing"};
     QTest::newRow("downloadManager") << 2 << helpers;
     QTest::newRow("folderScanner") << 3 << helpers;
-    QTest::newRow("onlineLibrary") << 4 << helpers;
+    QTest::newRow("onlineLibrary") << 4 << helpers + QStringList{"count", "product", "files", "roles"};
     QTest::newRow("errorsListModel") << 5 << helpers;
+    QTest::newRow("libraryFile") << 6 << helpers;
+    QTest::newRow("filesModel") << 7 << helpers + QStringList{"setFiles", "setFile", "file"};
+    QTest::newRow("libraryItem") << 8 << helpers;
 }
 
 void TestRootScene::standInsMatchTheProgramsClasses()
@@ -228,6 +241,69 @@ void TestRootScene::statusBarFollowsTheProgramsErrors()
 
     QVERIFY(QMetaObject::invokeMethod(bar, "hide"));
     QVERIFY(!bar->isVisible());
+}
+
+void TestRootScene::storePageAddresses_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("account page") << "/account_edit.php" << true;
+    QTest::newRow("sign-in page") << "/login.php" << true;
+    QTest::newRow("other page") << "/index.php" << false;
+    QTest::newRow("without slash") << "login.php" << false;
+    QTest::newRow("other host") << "https://elsewhere.test/login.php" << false;
+    QTest::newRow("host-relative") << "//elsewhere.test/login.php" << false;
+    QTest::newRow("query") << "/login.php?next=https://elsewhere.test" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestRootScene::storePageAddresses()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, opens);
+
+    const QUrl site(QStringLiteral("http://127.0.0.1:4711/shop"));
+    qputenv("TAMARINDHALL_SITE_URL", site.toEncoded());
+    const QUrl url = FolionexApplication::storePageUrl(path);
+    qunsetenv("TAMARINDHALL_SITE_URL");
+    QCOMPARE(url, opens ? QUrl(site.toString() + path) : QUrl());
+}
+
+// Records the addresses the program hands to the system's browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+void TestRootScene::signInLinksOpenTheSitesPages()
+{
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    const QUrl site(QStringLiteral("http://127.0.0.1:4711"));
+    qputenv("TAMARINDHALL_SITE_URL", site.toEncoded());
+
+    QCOMPARE(currentSceneName(), QStringLiteral("loginWindow"));
+    auto* link = named("applicationKeyLink");
+    QVERIFY(link);
+    QTest::mouseClick(theApp->mainView(), Qt::LeftButton, Qt::NoModifier,
+                      link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
+    QCOMPARE(browser.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:4711/account_edit.php"))});
+
+    // A page that is not one of the two opens nothing.
+    QVERIFY(!theApp->openStorePage(QStringLiteral("/index.php")));
+    QCOMPARE(browser.urls.size(), 1);
+
+    qunsetenv("TAMARINDHALL_SITE_URL");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 void TestRootScene::signInRefreshAndSignOut()

@@ -41,13 +41,91 @@ void FakeRemoteAPI::finishRefresh(bool success)
     emit refreshLibraryFinished(success);
 }
 
+int FakeFilesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+QVariant FakeFilesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    const Row& row = m_rows.at(index.row());
+    switch (role) {
+    case ServerFileNameRole:
+        return row.serverFileName;
+    case LocalFileNameRole:
+        return row.localFileName;
+    case FileStatusRole:
+        return row.status;
+    case DownloadProgressRole:
+        return row.progress;
+    case FileObjectRole:
+        return QVariant::fromValue<QObject*>(row.file);
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> FakeFilesModel::roleNames() const
+{
+    return {{ServerFileNameRole, "serverFileName"}, {LocalFileNameRole, "localFileName"},
+            {FileStatusRole, "fileStatus"},         {DownloadProgressRole, "downloadProgress"},
+            {FileObjectRole, "fileObject"}};
+}
+
+void FakeFilesModel::setFiles(int count)
+{
+    beginResetModel();
+    const QList<Row> old = m_rows;
+    m_rows.clear();
+    for (int i = 0; i < count; ++i) {
+        Row row;
+        row.serverFileName = QStringLiteral("file-%1.pdf").arg(i);
+        row.file = new FakeLibraryFile(this);
+        m_rows << row;
+    }
+    endResetModel();
+    // After the views have let go of them.
+    for (const Row& row : old)
+        row.file->deleteLater();
+}
+
+void FakeFilesModel::setFile(int row, int status, double progress, const QString& localFileName)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row].status = status;
+    m_rows[row].progress = progress;
+    m_rows[row].localFileName = localFileName;
+    emit dataChanged(index(row), index(row), {FileStatusRole, DownloadProgressRole, LocalFileNameRole});
+}
+
+QObject* FakeFilesModel::file(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).file : nullptr;
+}
+
+FakeOnlineLibrary::FakeOnlineLibrary(QObject* parent)
+    : QObject(parent)
+    , m_product(new FakeLibraryItem(this))
+    , m_files(new FakeFilesModel(this))
+{
+}
+
 QVariant FakeOnlineLibrary::get(int row, const QByteArray& role) const
 {
+    if (row < 0 || row >= m_count)
+        return QVariant();
     if (role == "productId")
         return QString::number(1000 + row);
     if (role == "title")
         return QStringLiteral("Title %1").arg(row);
-    return QVariant();
+    if (role == "libraryItemObject")
+        return QVariant::fromValue<QObject*>(m_product);
+    if (role == "filesModel")
+        return QVariant::fromValue<QObject*>(m_files);
+    return m_roles.value(QString::fromLatin1(role));
 }
 
 int FakeLibraryModel::rowCount(const QModelIndex& parent) const
@@ -113,6 +191,12 @@ void FakeApplication::doLogout()
 {
     calls << QStringLiteral("doLogout()");
     m_remoteAPI->setLoggedIn(false);
+}
+
+bool FakeApplication::openStorePage(const QString& path)
+{
+    calls << QStringLiteral("openStorePage(%1)").arg(path);
+    return true;
 }
 
 bool FakeApplication::isDirWritable(const QString& dir)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 class QAction;
 class QQmlContext;
@@ -107,17 +108,92 @@ signals:
     void errorAdded(QString message);
 };
 
-// The library list model: rows "Title <row>" with product ids "<1000 + row>".
+// One file of a product: its actions recorded in `calls`.
+class FakeLibraryFile : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList calls MEMBER calls)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void startDownload() { calls << QStringLiteral("startDownload()"); }
+    Q_INVOKABLE void cancelDownload() { calls << QStringLiteral("cancelDownload()"); }
+    Q_INVOKABLE void askAndDeleteFile() { calls << QStringLiteral("askAndDeleteFile()"); }
+    Q_INVOKABLE void updateDownload() { calls << QStringLiteral("updateDownload()"); }
+    Q_INVOKABLE void openInDefaultViewer() { calls << QStringLiteral("openInDefaultViewer()"); }
+
+    QStringList calls;
+};
+
+// A product's file list: rows set by the test, each with its own file.
+class FakeFilesModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Roles { ServerFileNameRole = Qt::UserRole + 1, LocalFileNameRole, FileStatusRole, DownloadProgressRole,
+                 FileObjectRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // count files "file-<row>.pdf", not downloaded, without local names.
+    Q_INVOKABLE void setFiles(int count);
+    Q_INVOKABLE void setFile(int row, int status, double progress = 0, const QString& localFileName = QString());
+    Q_INVOKABLE QObject* file(int row) const;
+
+private:
+    struct Row
+    {
+        QString serverFileName;
+        QString localFileName;
+        int status = 0;
+        double progress = 0;
+        FakeLibraryFile* file = nullptr;
+    };
+    QList<Row> m_rows;
+};
+
+// A product: what the details scene reads of it beyond the roles.
+class FakeLibraryItem : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString downloadedDate MEMBER m_downloadedDate NOTIFY downloadedDateUpdated)
+
+public:
+    using QObject::QObject;
+
+signals:
+    void downloadedDateUpdated();
+
+private:
+    QString m_downloadedDate;
+};
+
+// The library list model: rows "Title <row>" with product ids "<1000 + row>"
+// up to `count`; every row's product is the one `product` with the files of
+// `files` and the fixed texts of roleValue().
 class FakeOnlineLibrary : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool noneSelected MEMBER m_noneSelected NOTIFY selectedForSyncUpdated)
     Q_PROPERTY(bool anyItemUpdateAvailable MEMBER m_anyItemUpdateAvailable NOTIFY anyItemUpdateAvailableChanged)
+    Q_PROPERTY(int count MEMBER m_count)
+    Q_PROPERTY(QObject* product READ product CONSTANT)
+    Q_PROPERTY(QObject* files READ files CONSTANT)
+    Q_PROPERTY(QVariantMap roles MEMBER m_roles)
 
 public:
-    using QObject::QObject;
+    explicit FakeOnlineLibrary(QObject* parent = nullptr);
 
     Q_INVOKABLE QVariant get(int row, const QByteArray& role) const;
+
+    QObject* product() const { return m_product; }
+    QObject* files() const { return m_files; }
 
 signals:
     void selectedForSyncUpdated();
@@ -126,6 +202,11 @@ signals:
 private:
     bool m_noneSelected = true;
     bool m_anyItemUpdateAvailable = false;
+    int m_count = 1000;
+    FakeLibraryItem* m_product;
+    FakeFilesModel* m_files;
+    // Texts of other roles by name; set by the test.
+    QVariantMap m_roles;
 };
 
 // The sort and filter model of the library views: rowCount rows with a
@@ -231,6 +312,7 @@ public:
     Q_INVOKABLE void doLogout();
     Q_INVOKABLE void downloadSelected() { calls << QStringLiteral("downloadSelected()"); }
     Q_INVOKABLE void openExternalPdfDocument() { calls << QStringLiteral("openExternalPdfDocument()"); }
+    Q_INVOKABLE bool openStorePage(const QString& path);
     Q_INVOKABLE bool isDirWritable(const QString& dir);
     Q_INVOKABLE QString lastExistingDir(const QString& path);
     Q_INVOKABLE QString selectFolderDialog(const QString& initialDir = QString());
