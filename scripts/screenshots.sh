@@ -16,7 +16,12 @@ out_dir="${1:-$build_dir/screenshots}"
 
 SIGNED_OUT=(
     "signin="
+    "signin-error=stackView.currentItem.startSignIn()"
+    "signin-refused=var s = stackView.currentItem; s.email = 'demo@tamarindhall.test'; s.password = 'not the password'; s.startSignIn()"
+    "signin-busy=var s = stackView.currentItem; s.email = 'demo@tamarindhall.test'; s.password = 'password'; s.begin()"
 )
+# The product with the most files, and its files by row (role 262: the file object).
+product="var row = 0, most = 0; for (var r = 0; r < onlineLibrary.rowCount(); ++r) { var c = onlineLibrary.filesCount(r); if (c > most) { most = c; row = r } } var files = onlineLibrary.get(row, 'filesModel'); var file = function(i) { return files.data(files.index(i, 0), 262) };"
 SCENES=(
     "main="
     "status-error=app.notifyError(4, 'The store refused to rename the collection \"Campaign material for the long winter sessions with the whole group, second edition\": The collection was not found on the server', -1)"
@@ -24,6 +29,10 @@ SCENES=(
     "back-to-reader=app.thePdfBookIsOpened()"
     "settings=rootWindow.showSettings()"
     "details=rootWindow.openBookDetailsSource(0)"
+    # Files in every state: Downloaded, UpdateAvailable, Local, DownloadError, Remote; then Queued, DownloadPaused
+    # (with its partial progress), Downloading (a real, throttled download) and Remote again.
+    "details-files-a=$product var states = [2, 3, 1, 7, 0]; for (var i = 0; i < files.rowCount(); ++i) file(i).status = states[i % 5]; rootWindow.openBookDetailsSource(row)"
+    "details-files-b=$product var states = [4, 6, 5, 0, 0]; for (var i = 0; i < files.rowCount(); ++i) { file(i).status = 0; if (states[i] === 6) file(i).downloadProgress = 0.35; file(i).status = states[i] } rootWindow.openBookDetailsSource(row)"
     "main-tiles=stackView.currentItem.children[1].children[0].tileViewActive = true"
     # Last: the notice stays in this main scene until the next refresh ends.
     "first-login=rootWindow.showFirstLoginInfo()"
@@ -36,7 +45,8 @@ cmake --build "$build_dir" -j8 --target tamarindhall-screenshots tamarindhall-st
 
 source "$root/scripts/storesim.sh"
 work=$(mktemp -d)
-start_store_simulator "$build_dir" "$work" --long-titles
+# Throttled, so that a download shows its progress.
+start_store_simulator "$build_dir" "$work" --long-titles --throttle 200000
 trap 'kill $store_simulator 2>/dev/null || true; rm -rf "$work"' EXIT
 key=$(sed -n 's/^ *application key: *//p' "$work/simulator.log")
 # Nothing asks the network whether a newer client exists.

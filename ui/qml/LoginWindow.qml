@@ -11,6 +11,10 @@ import "custom"
 Rectangle {
     id: loginWindow
 
+    // The three fields' texts.
+    property alias email: emailField.text
+    property alias password: passwordField.text
+    property alias key: keyField.text
     property bool passwordShown: false
     // A sign-in chain (validation, key, token) is under way: the busy
     // indicator turns and Log In stays disabled until the chain ends.
@@ -393,13 +397,22 @@ Rectangle {
         }
     }
 
-    SvgImageHDPI {
+    // On a backdrop of its own, so that it shows over the texts.
+    Rectangle {
         objectName: "busyIndicator"
         anchors.centerIn: parent
-        width: 48
-        height: 48
+        width: 80
+        height: 80
+        radius: 12
+        color: "#e6141414"
         visible: loginWindow.busy
-        rotate: visible
-        source: "qrc:///icons/loading-indicator.svg"
+
+        SvgImageHDPI {
+            anchors.centerIn: parent
+            width: 48
+            height: 48
+            rotate: parent.visible
+            source: "qrc:///icons/loading-indicator.svg"
+        }
     }
 }

@@ -125,7 +125,10 @@ Rectangle {
         StyledButton {
             id: collectionButton
             objectName: "manageCollectionsButton"
+            width: Math.min(parent.width, collectionLabel.advanceWidth + iconWidth + 7 + leftPadding + rightPadding)
             height: 32
+            leftPadding: 18
+            rightPadding: 18
             text: L10n.manageCollections
             iconSource: "qrc:///icons/folder_white.svg"
             iconWidth: 20
@@ -133,6 +136,12 @@ Rectangle {
             iconRight: true
             backgroundColor: "#2a2a2a"
             borderColor: "#fff"
+
+            TextMetrics {
+                id: collectionLabel
+                font: collectionButton.font
+                text: collectionButton.text
+            }
         }
 
         Row {
