@@ -19,7 +19,6 @@ Rectangle {
     // A sign-in chain (validation, key, token) is under way: the busy
     // indicator turns and Log In stays disabled until the chain ends.
     property bool signingIn: false
-    property bool busy: false
     // The error row and its two texts, of which it shows one at a time.
     property bool errorShown: false
     property string errorText: ""
@@ -53,12 +52,10 @@ Rectangle {
     function begin() {
         signingIn = true
         errorShown = false
-        busy = true
     }
 
     function end() {
         signingIn = false
-        busy = false
     }
 
     function showError(text) {
@@ -405,7 +402,7 @@ Rectangle {
         height: 80
         radius: 12
         color: "#e6141414"
-        visible: loginWindow.busy
+        visible: loginWindow.signingIn
 
         SvgImageHDPI {
             anchors.centerIn: parent
