@@ -5,6 +5,7 @@
 #include "customcollectionsmodel.h"
 #include "downloadmanager.h"
 #include "errorslistmodel.h"
+#include "filemd5.h"
 #include "folderscanner.h"
 #include "folionexapplication.h"
 #include "itemfilesmodel.h"
@@ -18,7 +19,6 @@
 #include "teststore.h"
 
 #include <QAction>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -71,16 +71,6 @@ QList<LibraryFile*> allFiles(const OnlineLibrary* library)
     for (int row = 0; row < library->rowCount(); ++row)
         files += filesOf(library->libraryItem(row));
     return files;
-}
-
-QString md5Of(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 int libraryPageRequests(TestStore& store, int page)
@@ -742,7 +732,7 @@ void TestOrchestration::endToEndSignInAndSync()
         QCOMPARE(item->filesModel()->rowCount(), product.files.size());
         for (LibraryFile* file : filesOf(item)) {
             QCOMPARE(file->status(), LibraryFile::Downloaded);
-            QCOMPARE(md5Of(file->fullLocalFileName()),
+            QCOMPARE(md5OfFile(file->fullLocalFileName()),
                      m_store->simulator().fileChecksum(product.productId, file->bundleId()));
             ++files;
         }

@@ -6,6 +6,7 @@
 // the standard output nor the settings file holds the e-mail address, the
 // password, the application key or a token.
 
+#include "filemd5.h"
 #include "folionexapplication.h"
 #include "graphicsdriver.h"
 #include "itemfilesmodel.h"
@@ -18,7 +19,6 @@
 #include "settings.h"
 #include "teststore.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QQuickItem>
@@ -58,16 +58,6 @@ bool stackSettled()
 {
     auto* stack = root()->findChild<QQuickItem*>(QStringLiteral("stackView"));
     return stack && !stack->property("busy").toBool();
-}
-
-QByteArray md5Of(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    hash.addData(&file);
-    return hash.result().toHex();
 }
 
 // The standard output of the program, into a file while the scenario runs.
@@ -244,7 +234,7 @@ void TestEndToEnd::scenario(TestStore& store, QStringList* secrets)
     QVERIFY(sample);
     for (int i = 0; i < fileCount; ++i) {
         LibraryFile* file = files->libraryFile(i);
-        QCOMPARE(md5Of(file->fullLocalFileName()), store->fileChecksum(sample->productId, file->bundleId()).toLatin1());
+        QCOMPARE(md5OfFile(file->fullLocalFileName()), store->fileChecksum(sample->productId, file->bundleId()));
         QQuickItem* item = nullptr;
         QTRY_VERIFY((item = fileRow(details, i)) != nullptr);
         QTRY_COMPARE(item->findChild<QQuickItem*>(QStringLiteral("actionButton"))->property("fileAction").toString(),
