@@ -1,6 +1,8 @@
 #include "folionexapplication.h"
 
+#include "collection.h"
 #include "credentialstore.h"
+#include "customcollectionsmodel.h"
 #include "datamigrationprovider.h"
 #include "errorslistmodel.h"
 #include "folderscanner.h"
@@ -62,7 +64,9 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     m_downloadManager = std::make_unique<DownloadManager>();
     //  4 library list model
     m_onlineLibrary = std::make_unique<OnlineLibrary>(libraryModelFormatFromArguments(arguments()));
-    //  5 CustomCollectionsModel(libraryModelFormatFromArguments(arguments()), remoteAPI)
+    //  5 collections model; reads its cache while a user is signed in
+    m_customCollectionsModel =
+        std::make_unique<CustomCollectionsModel>(libraryModelFormatFromArguments(arguments()), m_remoteAPI.get());
     //  6 LibrarySortFilterModel(collections)
     //  7 LibraryFilterModel(collections)
     //  8 CollectionSingleProductSource
@@ -91,8 +95,18 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
             &FolionexApplication::onDataMigrationStarted);
     connect(m_migrationProvider.get(), &DataMigrationProvider::dataMigratingFinished, this,
             &FolionexApplication::onDataMigrationFinished);
-    // 4 collection check list productsSourceChanged -> collectionProductsSourceChanged;
-    // 5-9 the collections model's failure signals -> onCollection...Failed.
+    // 4 collection check list productsSourceChanged -> collectionProductsSourceChanged.
+    // 5-9.
+    connect(m_customCollectionsModel.get(), &CustomCollectionsModel::collectionAddingFailed, this,
+            &FolionexApplication::onCollectionAddingFailed);
+    connect(m_customCollectionsModel.get(), &CustomCollectionsModel::collectionRemovalFailed, this,
+            &FolionexApplication::onCollectionRemovalFailed);
+    connect(m_customCollectionsModel.get(), &CustomCollectionsModel::collectionRenamingFailed, this,
+            &FolionexApplication::onCollectionRenamingFailed);
+    connect(m_customCollectionsModel.get(), &CustomCollectionsModel::collectionProductAddingFailed, this,
+            &FolionexApplication::onCollectionProductAddingFailed);
+    connect(m_customCollectionsModel.get(), &CustomCollectionsModel::collectionProductRemovalFailed, this,
+            &FolionexApplication::onCollectionProductRemovalFailed);
     // 5. ManageCollectionsModel::setProductsSource(library-selection source).
 
     // A raised download limit starts queued files at once.
@@ -131,6 +145,7 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     // "libraryModel", "downloadManager", "errorsListModel", then "app".
     QQmlContext* context = m_mainView->rootContext();
     context->setContextProperty(QStringLiteral("onlineLibrary"), m_onlineLibrary.get());
+    context->setContextProperty(QStringLiteral("customCollectionsModel"), m_customCollectionsModel.get());
     context->setContextProperty(QStringLiteral("downloadManager"), m_downloadManager.get());
     context->setContextProperty(QStringLiteral("errorsListModel"), m_errorsListModel.get());
     context->setContextProperty(QStringLiteral("app"), this);
@@ -170,7 +185,8 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     // 20.
     m_onlineLibrary->load();
 
-    // 21. CustomCollectionsModel::sync().
+    // 21. Sends a request only while a user is signed in.
+    m_customCollectionsModel->sync();
 
     // 22.
     restoreWindow();
@@ -201,7 +217,8 @@ FolionexApplication::~FolionexApplication()
     m_settings.reset();
     m_errorsListModel.reset();
     //    check list, library-selection source, single-product source, filter
-    //    list, sort and filter model, collections model (saves its cache), then:
+    //    list, sort and filter model, then:
+    m_customCollectionsModel.reset(); // saves its cache while a user is signed in
     m_onlineLibrary.reset();
     m_downloadManager.reset();
     m_remoteAPI.reset();
@@ -357,8 +374,9 @@ void FolionexApplication::registerTypes()
     qRegisterMetaType<QAction*>();
     qRegisterMetaType<OnlineLibrary*>();
     qRegisterMetaType<MigrationDataResult>("MigrationDataResult");
-    // 3. QML types, in this order; Collection (first) and LibraryFilterType
-    //    (after LibraryItem) come with their classes.
+    // 3. QML types, in this order; LibraryFilterType (after LibraryItem)
+    //    comes with its class.
+    Collection::declareQML();
     Settings::declareQML();
     LibraryFile::declareQML();
     LibraryItem::declareQML();
@@ -703,9 +721,8 @@ QString FolionexApplication::collectionFailureText(const QString& text, const QS
 
 QString FolionexApplication::collectionName(const QString& collectionId) const
 {
-    // CustomCollectionsModel::collectionById(collectionId) once the collections model exists.
-    Q_UNUSED(collectionId)
-    return L10n().unknown();
+    const Collection* collection = m_customCollectionsModel->collectionById(collectionId);
+    return collection ? collection->name() : L10n().unknown();
 }
 
 void FolionexApplication::onCollectionAddingFailed(const QString& why)

@@ -17,6 +17,7 @@
 #include <memory>
 
 class CredentialStore;
+class CustomCollectionsModel;
 class DataMigrationProvider;
 class ErrorsListModel;
 class FolderScanner;
@@ -81,6 +82,7 @@ public:
     void askTheViewerPreference() override;
     void showDocumentInTheInternalViewer(const QString& path) override;
 
+    CustomCollectionsModel* customCollectionsModel() const { return m_customCollectionsModel.get(); }
     ErrorsListModel* errorsListModel() const { return m_errorsListModel.get(); }
     FolderScanner* folderScanner() const { return m_folderScanner; }
     QAction* syncAction() const { return m_syncAction; }
@@ -185,6 +187,7 @@ private:
     std::unique_ptr<RemoteAPI> m_remoteAPI;
     std::unique_ptr<DownloadManager> m_downloadManager;
     std::unique_ptr<OnlineLibrary> m_onlineLibrary;
+    std::unique_ptr<CustomCollectionsModel> m_customCollectionsModel;
     std::unique_ptr<ErrorsListModel> m_errorsListModel;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<QQuickView> m_mainView;

@@ -2,6 +2,8 @@
 
 #include "applicationcontext.h"
 #include "cachedocumentwriter.h"
+#include "cachefile.h"
+#include "collection.h"
 #include "downloadmanager.h"
 #include "itemfilesmodel.h"
 #include "jsonvalues.h"
@@ -14,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -166,6 +167,11 @@ bool OnlineLibrary::isAnyFileUpdateAvailable(int row) const
 {
     const LibraryItem* item = libraryItem(row);
     return item && item->filesModel()->anyFileUpdateAvailable();
+}
+
+bool OnlineLibrary::hasProductInCollection(int row, const Collection* collection) const
+{
+    return collection && collection->containsProduct(libraryItem(row));
 }
 
 qint64 OnlineLibrary::calcSizeOfNotDownloadedItems() const
@@ -392,12 +398,7 @@ void OnlineLibrary::clear()
 
 QString OnlineLibrary::libraryFilePath() const
 {
-    ApplicationContext* context = ApplicationContext::instance();
-    const QString folder = context ? context->appDataFolder() : QString();
-    if (folder.isEmpty())
-        return QString();
-    return folder + QLatin1String("/library.")
-           + QLatin1String(m_format == ModelFormat::Binary ? "dat" : "js");
+    return CacheFile::path(QStringLiteral("library"), m_format);
 }
 
 void OnlineLibrary::save()
@@ -421,18 +422,9 @@ void OnlineLibrary::save()
         qDebug() << "ERROR: " << "OnlineLibrary: Cannot encode the library cache; the old one is kept:" << path;
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
-        return;
-    }
-    if (file.write(encoded) != encoded.size()) {
-        qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
-        file.cancelWriting();
-        return;
-    }
-    if (!file.commit()) {
-        qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << file.errorString();
+    QString error;
+    if (!CacheFile::replace(path, encoded, &error)) {
+        qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << error;
         return;
     }
     m_lastCacheSize = encoded.size();
@@ -441,28 +433,18 @@ void OnlineLibrary::save()
 void OnlineLibrary::load()
 {
     const QString path = libraryFilePath();
-    if (path.isEmpty())
+    QByteArray content;
+    if (!CacheFile::read(path, content))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray content = file.readAll();
-    file.close();
     m_lastCacheSize = content.size();
 
-    QJsonDocument document;
-    if (m_format == ModelFormat::Binary) {
-        QT_WARNING_PUSH
-        QT_WARNING_DISABLE_DEPRECATED
-        document = QJsonDocument::fromBinaryData(content, QJsonDocument::Validate);
-        QT_WARNING_POP
-    } else {
-        QJsonParseError error;
-        document = QJsonDocument::fromJson(content, &error);
-        if (error.error != QJsonParseError::NoError) {
-            qDebug() << "ERROR: " << "OnlineLibrary: Cannot read the library cache" << path << error.errorString();
-            return;
-        }
+    // Binary content that is not valid gives an empty library; text that does
+    // not parse leaves the library as it is.
+    QJsonParseError error{};
+    const QJsonDocument document = CacheFile::parse(content, m_format, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug() << "ERROR: " << "OnlineLibrary: Cannot read the library cache" << path << error.errorString();
+        return;
     }
 
     beginResetModel();

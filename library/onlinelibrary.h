@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSharedPointer>
 
+class Collection;
 class LibraryItem;
 class QJsonArray;
 struct FolderScannerInfo;
@@ -52,6 +53,8 @@ public:
     Q_INVOKABLE QVariant get(int row, const QByteArray& role) const;
 
     LibraryItem* libraryItem(int row) const;
+    // False without a collection or for a row out of range.
+    bool hasProductInCollection(int row, const Collection* collection) const;
     bool isAnyFileDownloaded(int row) const;
     bool isAnyFileNotDownloaded(int row) const;
     bool isAnyFileUpdateAvailable(int row) const;

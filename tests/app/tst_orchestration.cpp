@@ -1,6 +1,8 @@
 // Sign-in, the sync action, sign-out and the error routes of the application
 // object, with the real objects against the store simulator. One application
 // object serves every test of this program, as it serves one run.
+#include "collection.h"
+#include "customcollectionsmodel.h"
 #include "downloadmanager.h"
 #include "errorslistmodel.h"
 #include "folderscanner.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
@@ -136,6 +139,7 @@ private slots:
     void errorRoutes();
     void collectionFailureTextIsFilledInOnePass();
     void failuresOfTheStoreReachTheErrorList();
+    void collectionsFollowTheSignedInAccount();
     void endToEndSignInAndSync();
 
 private:
@@ -561,6 +565,13 @@ void TestOrchestration::errorRoutes_data()
     QTest::newRow("product not removed from a collection")
         << "onCollectionProductRemovalFailed" << QVariantList{"17", "301", "50%1 off"} << qint64(-1) << 4
         << "Failed remove product from 'Unknown' collection: 50%1 off";
+    // The simulator's first collection.
+    QTest::newRow("removal refused, the collection's name")
+        << "onCollectionRemovalFailed" << QVariantList{"8101", "in use"} << qint64(-1) << 4
+        << "Failed to remove 'Favourites' collection: in use";
+    QTest::newRow("product not added, the collection's name")
+        << "onCollectionProductAddingFailed" << QVariantList{"8101", "301", "gone"} << qint64(-1) << 4
+        << "Failed add product to 'Favourites' collection: gone";
     QTest::newRow("a failure without a reason adds nothing")
         << "onCollectionRenamingFailed" << QVariantList{"17", ""} << qint64(-1) << -1 << "";
 }
@@ -574,6 +585,8 @@ void TestOrchestration::errorRoutes()
     QFETCH(QString, text);
 
     QVERIFY(signIn());
+    if (arguments.first() == "8101")
+        QTRY_VERIFY_WITH_TIMEOUT(theApp->customCollectionsModel()->collectionById("8101"), WaitMs);
     ErrorsListModel* errors = theApp->errorsListModel();
     // A row of another kind first, so that the route's own row shows.
     errors->addError(LibraryErrorType::DeleteFileError, "placeholder", index);
@@ -656,6 +669,41 @@ void TestOrchestration::failuresOfTheStoreReachTheErrorList()
     // The product's row goes with its product when the library is cleared.
     theApp->doLogout();
     QCOMPARE(errorAt(errors, row).type, -1);
+}
+
+void TestOrchestration::collectionsFollowTheSignedInAccount()
+{
+    CustomCollectionsModel* collections = theApp->customCollectionsModel();
+    QVERIFY(collections);
+    QCOMPARE(theApp->mainView()->rootContext()->contextProperty("customCollectionsModel").value<QObject*>(),
+             static_cast<QObject*>(collections));
+    QVERIFY(QMetaType::type("Collection*") != QMetaType::UnknownType);
+    QVERIFY(QMetaType::type("const Collection*") != QMetaType::UnknownType);
+    QCOMPARE(collections->rowCount(), 0);
+
+    // A sign-in reads the account's collections and caches them.
+    QVERIFY(signIn());
+    const QList<StoreCollection> lists = m_store->simulator().collections();
+    QTRY_COMPARE_WITH_TIMEOUT(collections->rowCount(), lists.size(), WaitMs);
+    QCOMPARE(collections->collectionAt(0)->name(), lists.first().name);
+    const QString cache = theApp->appDataFolder() + "/collections.dat";
+    QCOMPARE(collections->libraryFilePath(), cache);
+    QVERIFY(QFile::exists(cache));
+
+    // A refused rename reaches the error list with the collection's name.
+    ErrorsListModel* errors = theApp->errorsListModel();
+    QSignalSpy added(errors, &ErrorsListModel::errorAdded);
+    m_store->simulator().failNextRequest(422, ReplyFault::Body::Json, "/api/vBeta/product_lists/");
+    collections->collectionAt(0)->setName("Atlases");
+    QVERIFY(added.wait(WaitMs));
+    const ErrorRow row = errorAt(errors, -1);
+    QCOMPARE(row.type, int(LibraryErrorType::GeneralError));
+    QCOMPARE(row.text, "Failed to rename '" + lists.first().name + "' collection: Unprocessable Entity");
+
+    // Signing out leaves nothing of the account's collections.
+    theApp->doLogout();
+    QCOMPARE(collections->rowCount(), 0);
+    QVERIFY(!QFile::exists(cache));
 }
 
 void TestOrchestration::endToEndSignInAndSync()

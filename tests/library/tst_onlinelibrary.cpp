@@ -1,3 +1,4 @@
+#include "collection.h"
 #include "downloadmanager.h"
 #include "folderscannerinfo.h"
 #include "itemfilesmodel.h"
@@ -52,6 +53,8 @@ private slots:
     void updateCounterFollowsListedProducts();
     void deleteRowsRemovesEachRowOnce();
     void clearEmptiesTheLibraryAndDeletesTheCache();
+    void productInCollection_data();
+    void productInCollection();
     void librarySums();
     void downloadAllAndSelected();
     void scanInputCoversEveryProduct();
@@ -308,6 +311,30 @@ void TestOnlineLibrary::clearEmptiesTheLibraryAndDeletesTheCache()
     stale.close();
     m_library->clear();
     QVERIFY(!QFile::exists(m_library->libraryFilePath()));
+}
+
+void TestOnlineLibrary::productInCollection_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("withCollection");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("member") << 1 << true << true;
+    QTest::newRow("not a member") << 0 << true << false;
+    QTest::newRow("no collection") << 1 << false << false;
+    QTest::newRow("row before the first") << -1 << true << false;
+    QTest::newRow("row after the last") << 2 << true << false;
+}
+
+void TestOnlineLibrary::productInCollection()
+{
+    QFETCH(int, row);
+    QFETCH(bool, withCollection);
+    QFETCH(bool, expected);
+
+    loadProducts({product("11"), product("22")});
+    const Collection collection(false, nullptr, "8101", "Maps", {{"22", "550001"}, {"33", "550002"}});
+    QCOMPARE(m_library->hasProductInCollection(row, withCollection ? &collection : nullptr), expected);
 }
 
 void TestOnlineLibrary::librarySums()

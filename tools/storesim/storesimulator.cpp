@@ -333,6 +333,10 @@ struct StoreSimulator::Private
     QList<StoreCollection> collections;
     bool hasListedProducts = false;
     QJsonArray listedProducts;
+    bool hasListedCollections = false;
+    QJsonArray listedCollections;
+    bool hasListedCollectionItems = false;
+    QJsonArray listedCollectionItems;
     qint64 nextListId = 8101;
     qint64 nextItemId = 550001;
     QString updateVersion = QString::fromLatin1(ClientVersion);
@@ -576,6 +580,29 @@ void StoreSimulator::clearListedProducts()
     std::unique_lock<std::mutex> lock(d->mutex);
     d->hasListedProducts = false;
     d->listedProducts = QJsonArray();
+}
+
+void StoreSimulator::setListedCollections(const QJsonArray& lists)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->hasListedCollections = true;
+    d->listedCollections = lists;
+}
+
+void StoreSimulator::setListedCollectionItems(const QJsonArray& items)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->hasListedCollectionItems = true;
+    d->listedCollectionItems = items;
+}
+
+void StoreSimulator::clearListedCollections()
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->hasListedCollections = false;
+    d->listedCollections = QJsonArray();
+    d->hasListedCollectionItems = false;
+    d->listedCollectionItems = QJsonArray();
 }
 
 QVector<SampleProduct> StoreSimulator::products() const
@@ -1321,6 +1348,11 @@ void StoreSimulator::Private::productLists(const Request& req, Response& res)
     const int pageSize = std::max(1, param(req, "pageSize").isEmpty() ? 20 : param(req, "pageSize").toInt());
     QJsonArray lists;
     std::unique_lock<std::mutex> lock(mutex);
+    if (hasListedCollections) {
+        lists = listedCollections;
+        lock.unlock();
+        return replyJson(res, 200, lists);
+    }
     const qint64 first = qint64(page - 1) * pageSize;
     for (qint64 i = first; i < std::min<qint64>(first + pageSize, collections.size()); ++i) {
         const StoreCollection& collection = collections.at(int(i));
@@ -1438,6 +1470,11 @@ void StoreSimulator::Private::productListItems(const Request& req, Response& res
     const int page = std::max(1, param(req, "page").isEmpty() ? 1 : param(req, "page").toInt());
     const int pageSize = std::max(1, param(req, "pageSize").isEmpty() ? 20 : param(req, "pageSize").toInt());
     std::unique_lock<std::mutex> lock(mutex);
+    if (hasListedCollectionItems) {
+        const QJsonArray items = listedCollectionItems;
+        lock.unlock();
+        return replyJson(res, 200, items);
+    }
     for (const StoreCollection& collection : qAsConst(collections)) {
         if (collection.id != listId)
             continue;

@@ -193,6 +193,14 @@ public:
     void clearReplyFaults();
 
     QList<StoreCollection> collections() const;
+    // The collections listing answers with these product-list objects, and a
+    // member listing of any collection with these list items, in place of
+    // the store's own: shapes the store never sends (ids as numbers,
+    // "itemCount" as an array, an element without id or name). Creations,
+    // renames and membership changes still work on the store's own lists.
+    void setListedCollections(const QJsonArray& lists);
+    void setListedCollectionItems(const QJsonArray& items);
+    void clearListedCollections();
 
     // The update information: the offered version ("3.2.4.0" by default,
     // the client's own) and the release notes.
