@@ -305,6 +305,17 @@ void FolionexApplication::setIsInSelectionMode(bool isInSelectionMode)
     emit isInSelectionModeChanged();
 }
 
+void FolionexApplication::activateBookDetailsProductSource(bool activate)
+{
+    // ManageCollectionsModel::setProductsSource(single-product or
+    // library-selection source) once the collection models exist; its
+    // productsSourceChanged then makes the announcement.
+    if (activate == m_bookDetailsProductSourceActive)
+        return;
+    m_bookDetailsProductSourceActive = activate;
+    emit collectionProductsSourceChanged();
+}
+
 QString FolionexApplication::lastExistingDir(const QString& path) const
 {
     if (path.isEmpty())

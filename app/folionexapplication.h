@@ -54,6 +54,8 @@ class FolionexApplication : public SingleApplication, public ApplicationContext
         bool isInSelectionMode READ isInSelectionMode WRITE setIsInSelectionMode NOTIFY isInSelectionModeChanged)
     Q_PROPERTY(DownloadManager* downloadManager READ downloadManager CONSTANT)
     Q_PROPERTY(OnlineLibrary* onlineLibrary READ onlineLibrary CONSTANT)
+    Q_PROPERTY(bool useBookDetailsProductSource READ isBookDetailsProductSourceActivated WRITE
+                   activateBookDetailsProductSource NOTIFY collectionProductsSourceChanged)
 
 public:
     FolionexApplication(int& argc, char** argv);
@@ -100,6 +102,10 @@ public:
     bool isInSelectionMode() const { return m_isInSelectionMode; }
     void setIsInSelectionMode(bool isInSelectionMode);
 
+    // True while the collection check list works on the product of the
+    // details scene rather than on the library's selection.
+    Q_INVOKABLE bool isBookDetailsProductSourceActivated() const { return m_bookDetailsProductSourceActive; }
+
     Q_INVOKABLE bool isDirWritable(const QString& dir) const;
     Q_INVOKABLE QString lastExistingDir(const QString& path) const;
     // After the library folder changed in the settings: scans the new folder
@@ -117,6 +123,10 @@ public:
     void askIfNoSpace(std::function<void()> proceed, std::function<void()> retry,
                       std::function<void()> cancel = {});
 
+    // The metatypes and QML types the scenes use (scene tests register them
+    // without an application object).
+    static void registerTypes();
+
     // Fills a collection failure text: %1 the collection's name, %2 the
     // reason, in one pass, so that neither can change the other.
     static QString collectionFailureText(const QString& text, const QString& name, const QString& why);
@@ -124,6 +134,7 @@ public:
 public slots:
     void raiseApp();
     bool updateLocale(const QString& locale);
+    void activateBookDetailsProductSource(bool activate);
     void doLogout();
     void switchLibrarySync();
     void switchLibrarySyncOn();
@@ -173,7 +184,6 @@ private:
     Q_DISABLE_COPY_MOVE(FolionexApplication)
 
     void addCustomFonts();
-    void registerTypes();
     void restoreWindow();
     void createTrayMenu();
     // A named item of the root scene, or nullptr.
@@ -213,4 +223,6 @@ private:
     bool m_isFirstLoginInfo = true;
     bool m_isFolderScanning = false;
     bool m_isInSelectionMode = false;
+    // Stands for the check list's source until the collection models exist.
+    bool m_bookDetailsProductSourceActive = false;
 };

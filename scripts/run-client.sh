@@ -11,19 +11,12 @@ build_dir="$root/build"
 profile="${TAMARINDHALL_DEMO_PROFILE:-$HOME/.local/share/tamarindhall-demo}"
 mkdir -p "$profile/config" "$profile/data" "$profile/Documents"
 
-address_file=$(mktemp)
-"$build_dir/tools/storesim/tamarindhall-storesim" --address-file "$address_file" &
-simulator=$!
-trap 'kill $simulator 2>/dev/null || true; rm -f "$address_file"' EXIT
-for _ in $(seq 100); do
-    [ -s "$address_file" ] && break
-    sleep 0.1
-done
-address=$(cat "$address_file")
+source "$root/scripts/storesim.sh"
+work=$(mktemp -d)
+start_store_simulator "$build_dir" "$work"
+trap 'kill $store_simulator 2>/dev/null || true; rm -rf "$work"' EXIT
+cat "$work/simulator.log"
 
-export TAMARINDHALL_SITE_URL="$address"
-export TAMARINDHALL_API_URL="$address"
-export TAMARINDHALL_UPDATE_URL="$address/library-client/current-version-osx.txt"
 export XDG_CONFIG_HOME="$profile/config"
 export XDG_DATA_HOME="$profile/data"
 

@@ -13,6 +13,7 @@
 #include "librarysortfiltermodel.h"
 #include "memorycredentialstore.h"
 #include "onlinelibrary.h"
+#include "programprofile.h"
 #include "remoteapi.h"
 #include "settings.h"
 #include "teststore.h"
@@ -804,12 +805,7 @@ void TestOrchestration::endToEndSignInAndSync()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("3.2.4.0"));
-    // Nothing of an earlier run: no settings, no library cache.
-    QSettings().clear();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    startWithEmptyProfile();
     int status = 0;
     {
         // The login lives in memory only: tests never share the user's keyring.

@@ -1,67 +1,235 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
+import L10n 1.0
+import "theme"
+import "screens"
+import "components"
 
-// Stand-in root scene: the named items the program looks up, until the real
-// scenes arrive.
-Rectangle {
-    id: root
-    color: "#f4f1ea"
+// The root scene: the stack of full-window scenes, the dialogs and the reader
+// window the program opens by name, and the two bars along the bottom edge.
+Item {
+    id: rootWindow
+    objectName: "rootWindow"
 
+    // Product details scenes on the stack; the collection button works on
+    // the shown product while there is one.
+    property int bookDetailsScenes: 0
+
+    focus: true
+
+    function showSettings() {
+        stackView.push(settingsWindowComponent)
+    }
+
+    // Only a main scene at the bottom of the stack shows the notice.
     function showFirstLoginInfo() {
+        var bottom = stackView.get(0, StackView.DontLoad)
+        if (bottom && typeof bottom.showFirstLoginInfo === "function")
+            bottom.showFirstLoginInfo()
     }
 
-    Text {
-        anchors.centerIn: parent
-        text: "Tamarindhall"
-        font.family: "Josefin Sans"
-        font.pixelSize: 32
+    function showErrorsListDialog() {
+        errorsListDialog.open()
     }
 
-    Item {
+    // index: a row of the library views.
+    function openBookDetails(index) {
+        openBookDetailsSource(libraryModel.rowToSource(index))
+    }
+
+    // sourceIndex: a row of the library list model. A details scene or the
+    // settings on top is replaced, so two details scenes never stack.
+    function openBookDetailsSource(sourceIndex) {
+        app.useBookDetailsProductSource = true
+        var properties = { "bookIndex": sourceIndex }
+        if (stackView.depth === 1)
+            stackView.push(bookDetailsComponent, properties)
+        else
+            stackView.replace(bookDetailsComponent, properties)
+        // The single-product source joins the scenes with the collections.
+        if (typeof bookDetailsProductSource !== "undefined" && bookDetailsProductSource)
+            bookDetailsProductSource.setProductId(onlineLibrary.get(sourceIndex, "productId"))
+    }
+
+    function bookDetailsSceneLeft() {
+        bookDetailsScenes -= 1
+        if (bookDetailsScenes === 0)
+            app.useBookDetailsProductSource = false
+    }
+
+    Keys.onPressed: {
+        if (event.key === Qt.Key_O && (event.modifiers & Qt.ShiftModifier)) {
+            // The external-file opener comes with the reader.
+            if (typeof app.openExternalPdfDocument === "function")
+                app.openExternalPdfDocument()
+            event.accepted = true
+        }
+    }
+
+    Connections {
+        target: app.remoteAPI
+        function onLoggedInChanged() {
+            if (app.remoteAPI.loggedIn) {
+                stackView.replace(mainViewComponent, {}, StackView.Immediate)
+            } else {
+                statusBar.hide()
+                stackView.pop(null, StackView.Immediate)
+                stackView.replace(loginWindowComponent, {}, StackView.Immediate)
+            }
+        }
+    }
+
+    Connections {
+        target: downloadManager
+        function onDownloadFailedForItem() {
+            statusBar.showError(L10n.someFilesFailedToDownload)
+        }
+    }
+
+    Connections {
+        target: errorsListModel
+        function onErrorAdded(message) {
+            statusBar.showError(message)
+        }
+    }
+
+    Connections {
+        target: app
+        function onLibraryScanningStarted() {
+            if (app.folderScanner.withUI)
+                statusBar.showFolderScanner()
+        }
+        function onLibraryScanningFinished() {
+            statusBar.finish("folderScanner")
+        }
+        function onDataMigrationStarted() {
+            statusBar.showDataMigration()
+        }
+        function onDataMigrationFinished() {
+            statusBar.finish("dataMigration")
+        }
+        function onThePdfBookIsOpened() {
+            backToReaderBar.visible = true
+        }
+    }
+
+    Connections {
+        target: pdfViewer
+        function onAllBooksAreClosed() {
+            backToReaderBar.visible = false
+        }
+    }
+
+    StackView {
+        id: stackView
+        objectName: "stackView"
+        anchors.fill: parent
+        initialItem: app.remoteAPI.loggedIn ? mainViewComponent : loginWindowComponent
+
+        pushEnter: FadeIn {}
+        pushExit: FadeOut {}
+        popEnter: FadeIn {}
+        popExit: FadeOut {}
+        replaceEnter: FadeIn {}
+        replaceExit: FadeOut {}
+    }
+
+    Component {
+        id: mainViewComponent
+        MainScreen {
+            objectName: "mainScreen"
+            onSettingsRequested: rootWindow.showSettings()
+        }
+    }
+
+    Component {
+        id: loginWindowComponent
+        LoginWindow {
+            objectName: "loginWindow"
+        }
+    }
+
+    Component {
+        id: bookDetailsComponent
+        BookDetails {
+            objectName: "bookDetails"
+            Component.onCompleted: rootWindow.bookDetailsScenes += 1
+            StackView.onRemoved: rootWindow.bookDetailsSceneLeft()
+            onGoBack: {
+                app.useBookDetailsProductSource = false
+                stackView.pop()
+            }
+        }
+    }
+
+    Component {
+        id: settingsWindowComponent
+        SettingsWindow {
+            objectName: "settingsWindow"
+            onGoBack: stackView.pop()
+            onLogoutClicked: app.doLogout()
+        }
+    }
+
+    BackToReaderBar {
+        id: backToReaderBar
+        objectName: "backToReaderBar"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        onClicked: {
+            pdfViewer.showNormal()
+            pdfViewer.requestActivate()
+            pdfViewer.raise()
+            rootWindow.focus = false
+        }
+    }
+
+    // Above the back-to-reader bar, which it covers while both show.
+    StatusBar {
+        id: statusBar
+        objectName: "statusBar"
+        anchors.bottom: parent.bottom
+        width: parent.width
+        onErrorsListRequested: rootWindow.showErrorsListDialog()
+    }
+
+    DeleteConfirmationDialog {
         id: askDeleteDialog
         objectName: "askDeleteDialog"
-        signal accepted()
-        function open() { visible = true }
-        function close() { visible = false }
-        visible: false
     }
 
-    Item {
+    UpdateFileDialog {
+        id: askUpdateFileDialog
         objectName: "askUpdateFileDialog"
-        function open() { visible = true }
-        function close() { visible = false }
-        visible: false
     }
 
-    Item {
+    FreeSpaceWarningDialog {
+        id: askFreeSpaceDialog
         objectName: "askFreeSpaceDialog"
-        signal cancel()
-        signal tryAgain()
-        property string requiredSpace
-        property string availableSpace
-        function open() { visible = true }
-        function close() { visible = false }
-        visible: false
     }
 
-    Item {
+    UpdateAppDialog {
+        id: askUpdateAppDialog
         objectName: "askUpdateAppDialog"
-        function open() { visible = true }
-        function close() { visible = false }
-        visible: false
     }
 
-    Item {
-        objectName: "pdfViewer"
-        function show() { visible = true }
-        function close() { visible = false }
-        function setFileName(fileName) { }
-        visible: false
-    }
-
-    Item {
+    ChooseViewerDialog {
+        id: pdfChooseDialog
         objectName: "pdfChooseDialog"
-        function open() { visible = true }
-        function close() { visible = false }
-        visible: false
+    }
+
+    ManageCollectionDialog {
+        id: askManageCollectionDialog
+        objectName: "askManageCollectionDialog"
+    }
+
+    ErrorsListDialog {
+        id: errorsListDialog
+        objectName: "errorsListDialog"
+    }
+
+    PdfViewerWindow {
+        id: pdfViewer
+        objectName: "pdfViewer"
     }
 }

@@ -1,0 +1,150 @@
+#include "scenefakes.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QQmlContext>
+
+void FakeRemoteAPI::setLoggedIn(bool loggedIn)
+{
+    if (loggedIn == m_loggedIn)
+        return;
+    m_loggedIn = loggedIn;
+    emit loggedInChanged();
+}
+
+void FakeRemoteAPI::setIsRefreshing(bool refreshing)
+{
+    if (refreshing == m_isRefreshing)
+        return;
+    m_isRefreshing = refreshing;
+    emit isRefreshingChanged(refreshing);
+}
+
+void FakeRemoteAPI::refreshLibrary(int page)
+{
+    calls << QStringLiteral("refreshLibrary(%1)").arg(page);
+}
+
+void FakeRemoteAPI::doGetKey(const QString& email, const QString& password)
+{
+    calls << QStringLiteral("doGetKey(%1, %2)").arg(email, password);
+}
+
+void FakeRemoteAPI::validateLogin(const QString& email, const QString& password)
+{
+    calls << QStringLiteral("validateLogin(%1, %2)").arg(email, password);
+}
+
+void FakeRemoteAPI::finishRefresh(bool success)
+{
+    setIsRefreshing(false);
+    emit refreshLibraryFinished(success);
+}
+
+QVariant FakeOnlineLibrary::get(int row, const QByteArray& role) const
+{
+    if (role == "productId")
+        return QString::number(1000 + row);
+    if (role == "title")
+        return QStringLiteral("Title %1").arg(row);
+    return QVariant();
+}
+
+int FakeLibraryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+QVariant FakeLibraryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows)
+        return QVariant();
+    if (role == TitleRole)
+        return QStringLiteral("Product %1").arg(index.row());
+    if (role == ProductIdRole)
+        return QString::number(1000 + index.row());
+    return QVariant();
+}
+
+QHash<int, QByteArray> FakeLibraryModel::roleNames() const
+{
+    return {{TitleRole, "title"}, {ProductIdRole, "productId"}};
+}
+
+void FakeLibraryModel::setRowCount(int rows)
+{
+    if (rows == m_rows)
+        return;
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+    emit rowCountChanged();
+}
+
+FakeApplication::FakeApplication(QObject* parent)
+    : QObject(parent)
+    , m_remoteAPI(new FakeRemoteAPI(this))
+    , m_settings(new Settings(this))
+    , m_folderScanner(new FakeFolderScanner(this))
+    , m_downloadManager(new FakeDownloadManager(this))
+    , m_onlineLibrary(new FakeOnlineLibrary(this))
+    , m_libraryModel(new FakeLibraryModel(this))
+    , m_errorsListModel(new FakeErrorsListModel(this))
+    , m_bookDetailsProductSource(new FakeProductSource(this))
+    , m_customCollectionsModel(new FakeCollectionsModel(this))
+    , m_syncAction(new QAction(this))
+{
+    connect(m_syncAction, &QAction::triggered, this, [this] { calls << QStringLiteral("syncAction.trigger()"); });
+}
+
+FakeApplication::~FakeApplication() = default;
+
+QString FakeApplication::applicationName() const
+{
+    return QCoreApplication::applicationName();
+}
+
+QString FakeApplication::applicationVersion() const
+{
+    return QCoreApplication::applicationVersion();
+}
+
+void FakeApplication::doLogout()
+{
+    calls << QStringLiteral("doLogout()");
+    m_remoteAPI->setLoggedIn(false);
+}
+
+bool FakeApplication::isDirWritable(const QString& dir)
+{
+    calls << QStringLiteral("isDirWritable(%1)").arg(dir);
+    return true;
+}
+
+QString FakeApplication::lastExistingDir(const QString& path)
+{
+    calls << QStringLiteral("lastExistingDir(%1)").arg(path);
+    return path;
+}
+
+QString FakeApplication::selectFolderDialog(const QString& initialDir)
+{
+    calls << QStringLiteral("selectFolderDialog(%1)").arg(initialDir);
+    return initialDir;
+}
+
+void FakeApplication::scanFolder(const QString& initialFolderPath, const QString& newFolderPath)
+{
+    calls << QStringLiteral("scanFolder(%1, %2)").arg(initialFolderPath, newFolderPath);
+}
+
+void FakeApplication::publish(QQmlContext* context)
+{
+    context->setContextProperty(QStringLiteral("onlineLibrary"), m_onlineLibrary);
+    context->setContextProperty(QStringLiteral("customCollectionsModel"), m_customCollectionsModel);
+    context->setContextProperty(QStringLiteral("bookDetailsProductSource"), m_bookDetailsProductSource);
+    context->setContextProperty(QStringLiteral("libraryModel"), m_libraryModel);
+    context->setContextProperty(QStringLiteral("downloadManager"), m_downloadManager);
+    context->setContextProperty(QStringLiteral("errorsListModel"), m_errorsListModel);
+    context->setContextProperty(QStringLiteral("app"), this);
+}

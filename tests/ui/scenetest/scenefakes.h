@@ -1,0 +1,273 @@
+#pragma once
+
+#include "settings.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QAction;
+class QQmlContext;
+
+// Small stand-ins of the program's context objects for Qt Quick scene tests:
+// the same names of properties, functions and signals the scenes use, with
+// the calls recorded in `calls` ("name(arguments)") and the state settable
+// from the test. Scene issues add the members their scenes use.
+
+class FakeRemoteAPI : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loggedIn READ loggedIn WRITE setLoggedIn NOTIFY loggedInChanged)
+    Q_PROPERTY(QString nameSurname MEMBER m_nameSurname NOTIFY nameSurnameChanged)
+    Q_PROPERTY(bool isRefreshing READ isRefreshing WRITE setIsRefreshing NOTIFY isRefreshingChanged)
+    Q_PROPERTY(QStringList calls MEMBER calls)
+
+public:
+    using QObject::QObject;
+
+    bool loggedIn() const { return m_loggedIn; }
+    void setLoggedIn(bool loggedIn);
+    bool isRefreshing() const { return m_isRefreshing; }
+    void setIsRefreshing(bool refreshing);
+
+    Q_INVOKABLE void refreshLibrary(int page = 1);
+    Q_INVOKABLE void doLogin(const QString& key) { calls << QStringLiteral("doLogin(%1)").arg(key); }
+    Q_INVOKABLE void doGetKey(const QString& email, const QString& password);
+    Q_INVOKABLE void validateLogin(const QString& email, const QString& password);
+    Q_INVOKABLE void doLogout() { calls << QStringLiteral("doLogout()"); }
+    // A refresh ends as the store client ends one: not refreshing, then the end.
+    Q_INVOKABLE void finishRefresh(bool success);
+
+    QStringList calls;
+
+signals:
+    void loginSucceeded();
+    void loginFailed();
+    void getKeySucceeded(QString key);
+    void getKeyFailed(QString message);
+    void validationLoginSucceeded();
+    void validationLoginFailed(QString message);
+    void nameSurnameChanged();
+    void loggedInChanged();
+    void refreshLibraryFinished(bool success);
+    void isRefreshingChanged(bool isRefreshing);
+
+private:
+    bool m_loggedIn = false;
+    bool m_isRefreshing = false;
+    QString m_nameSurname;
+};
+
+class FakeFolderScanner : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool withUI MEMBER m_withUI NOTIFY withUIChanged)
+    Q_PROPERTY(bool scanning MEMBER m_scanning NOTIFY scanningChanged)
+
+public:
+    using QObject::QObject;
+
+signals:
+    void withUIChanged();
+    void scanningChanged();
+
+private:
+    bool m_withUI = true;
+    bool m_scanning = false;
+};
+
+class FakeDownloadManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int downloadsRemain MEMBER m_downloadsRemain NOTIFY downloadsRemainChanged)
+
+public:
+    using QObject::QObject;
+
+signals:
+    void downloadsRemainChanged();
+    void allDownloadsFinished();
+    void downloadFailedForItem(QObject* libraryItem, QString errorMessage);
+
+private:
+    int m_downloadsRemain = 0;
+};
+
+class FakeErrorsListModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    void errorAdded(QString message);
+};
+
+// The library list model: rows "Title <row>" with product ids "<1000 + row>".
+class FakeOnlineLibrary : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool noneSelected MEMBER m_noneSelected NOTIFY selectedForSyncUpdated)
+    Q_PROPERTY(bool anyItemUpdateAvailable MEMBER m_anyItemUpdateAvailable NOTIFY anyItemUpdateAvailableChanged)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QVariant get(int row, const QByteArray& role) const;
+
+signals:
+    void selectedForSyncUpdated();
+    void anyItemUpdateAvailableChanged();
+
+private:
+    bool m_noneSelected = true;
+    bool m_anyItemUpdateAvailable = false;
+};
+
+// The sort and filter model of the library views: rowCount rows with a
+// title; a view row maps to the library row + 100, so tests see the mapping.
+class FakeLibraryModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int rowCount READ rowCountProperty WRITE setRowCount NOTIFY rowCountChanged)
+
+public:
+    enum Roles { TitleRole = Qt::UserRole + 1, ProductIdRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int rowCountProperty() const { return m_rows; }
+    void setRowCount(int rows);
+
+    Q_INVOKABLE int rowToSource(int row) const { return row + 100; }
+    Q_INVOKABLE int size() const { return m_rows; }
+
+signals:
+    void rowCountChanged();
+    void filterTypeChanged();
+
+private:
+    int m_rows = 3;
+};
+
+class FakeProductSource : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList calls MEMBER calls)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void setProductId(const QVariant& productId)
+    {
+        calls << QStringLiteral("setProductId(%1)").arg(productId.toString());
+    }
+
+    QStringList calls;
+};
+
+class FakeCollectionsModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList calls MEMBER calls)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void sync() { calls << QStringLiteral("sync()"); }
+
+    QStringList calls;
+
+signals:
+    void collectionAddingFailed();
+    void collectionRemovalFailed();
+    void collectionRenamingFailed();
+};
+
+// The application object ("app").
+class FakeApplication : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* remoteAPI READ remoteAPI CONSTANT)
+    Q_PROPERTY(Settings* settings READ settings CONSTANT)
+    Q_PROPERTY(QObject* folderScanner READ folderScanner CONSTANT)
+    Q_PROPERTY(QObject* downloadManager READ downloadManager CONSTANT)
+    Q_PROPERTY(QObject* onlineLibrary READ onlineLibrary CONSTANT)
+    Q_PROPERTY(QObject* mainView READ mainView CONSTANT)
+    Q_PROPERTY(QAction* syncAction READ syncAction CONSTANT)
+    Q_PROPERTY(bool isSyncing MEMBER m_isSyncing NOTIFY isSyncingChanged)
+    Q_PROPERTY(bool isFirstLoginInfo MEMBER m_isFirstLoginInfo NOTIFY isFirstLoginInfoChanged)
+    Q_PROPERTY(bool isInSelectionMode MEMBER m_isInSelectionMode NOTIFY isInSelectionModeChanged)
+    Q_PROPERTY(bool isPdfViewerEnabled READ isPdfViewerEnabled CONSTANT)
+    Q_PROPERTY(bool useBookDetailsProductSource MEMBER m_useBookDetailsProductSource NOTIFY
+                   collectionProductsSourceChanged)
+    Q_PROPERTY(QString applicationName READ applicationName CONSTANT)
+    Q_PROPERTY(QString applicationVersion READ applicationVersion CONSTANT)
+    Q_PROPERTY(QStringList calls MEMBER calls)
+
+public:
+    FakeApplication(QObject* parent = nullptr);
+    ~FakeApplication() override;
+
+    QObject* remoteAPI() const { return m_remoteAPI; }
+    Settings* settings() const { return m_settings; }
+    QObject* folderScanner() const { return m_folderScanner; }
+    QObject* downloadManager() const { return m_downloadManager; }
+    QObject* onlineLibrary() const { return m_onlineLibrary; }
+    QObject* mainView() const { return nullptr; }
+    QAction* syncAction() const { return m_syncAction; }
+    bool isPdfViewerEnabled() const { return true; }
+    QString applicationName() const;
+    QString applicationVersion() const;
+
+    Q_INVOKABLE void doLogout();
+    Q_INVOKABLE void downloadSelected() { calls << QStringLiteral("downloadSelected()"); }
+    Q_INVOKABLE void openExternalPdfDocument() { calls << QStringLiteral("openExternalPdfDocument()"); }
+    Q_INVOKABLE bool isDirWritable(const QString& dir);
+    Q_INVOKABLE QString lastExistingDir(const QString& path);
+    Q_INVOKABLE QString selectFolderDialog(const QString& initialDir = QString());
+    Q_INVOKABLE void scanFolder(const QString& initialFolderPath, const QString& newFolderPath);
+
+    // Publishes this object and the other stand-ins under the program's
+    // context names.
+    void publish(QQmlContext* context);
+
+    QStringList calls;
+
+signals:
+    void isSyncingChanged();
+    void libraryScanningFinished();
+    void libraryScanningStarted();
+    void isFirstLoginInfoChanged();
+    void folderScanningChanged();
+    void isInSelectionModeChanged();
+    void dataMigrationStarted();
+    void dataMigrationFinished();
+    void thePdfSettingsReady();
+    void thePdfBookIsOpened();
+    void collectionProductsSourceChanged();
+
+private:
+    FakeRemoteAPI* m_remoteAPI;
+    Settings* m_settings;
+    FakeFolderScanner* m_folderScanner;
+    FakeDownloadManager* m_downloadManager;
+    FakeOnlineLibrary* m_onlineLibrary;
+    FakeLibraryModel* m_libraryModel;
+    FakeErrorsListModel* m_errorsListModel;
+    FakeProductSource* m_bookDetailsProductSource;
+    FakeCollectionsModel* m_customCollectionsModel;
+    QAction* m_syncAction;
+    bool m_isSyncing = false;
+    bool m_isFirstLoginInfo = true;
+    bool m_isInSelectionMode = false;
+    bool m_useBookDetailsProductSource = false;
+};

@@ -1,0 +1,282 @@
+#include "downloadmanager.h"
+#include "errorslistmodel.h"
+#include "folderscanner.h"
+#include "folionexapplication.h"
+#include "graphicsdriver.h"
+#include "l10n.h"
+#include "memorycredentialstore.h"
+#include "programprofile.h"
+#include "qmlwarnings.h"
+#include "scenefakes.h"
+#include "teststore.h"
+
+#include <QDir>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtTest>
+
+namespace {
+
+FolionexApplication* theApp = nullptr;
+
+QQuickItem* root()
+{
+    return theApp->mainView()->rootObject();
+}
+
+template<typename T = QQuickItem>
+T* named(const char* name)
+{
+    return root()->findChild<T*>(QString::fromLatin1(name));
+}
+
+QString currentSceneName()
+{
+    auto* stack = named("stackView");
+    auto* current = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+    return current ? current->objectName() : QString();
+}
+
+QStringList members(const QMetaObject& meta, QMetaMethod::MethodType type)
+{
+    QStringList names;
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta.methodCount(); ++i)
+        if (meta.method(i).methodType() == type || (type == QMetaMethod::Method && meta.method(i).methodType() == QMetaMethod::Slot))
+            names << QString::fromLatin1(meta.method(i).name());
+    return names;
+}
+
+QStringList properties(const QMetaObject& meta)
+{
+    QStringList names;
+    for (int i = QObject::staticMetaObject.propertyCount(); i < meta.propertyCount(); ++i)
+        names << QString::fromLatin1(meta.property(i).name());
+    return names;
+}
+
+} // namespace
+
+// The real root scene in the real application object with its real context
+// objects: what the program looks up in the scene exists with the members it
+// uses, the scenes follow a real sign-in, refresh and sign-out against the
+// store simulator, and no QML warning is printed on the way.
+class TestRootScene : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void rootNamesCarryTheirMembers_data();
+    void rootNamesCarryTheirMembers();
+    void standInsMatchTheProgramsClasses_data();
+    void standInsMatchTheProgramsClasses();
+    void statusBarFollowsTheProgramsErrors();
+    void signInRefreshAndSignOut();
+
+private:
+    std::unique_ptr<TestStore> m_store;
+};
+
+void TestRootScene::initTestCase()
+{
+    QVERIFY(theApp);
+    QVERIFY(root());
+    QCOMPARE(theApp->mainView()->source(), QUrl(QStringLiteral("qrc:/MainForm.qml")));
+    QCOMPARE(root()->objectName(), QStringLiteral("rootWindow"));
+    QVERIFY(!theApp->remoteAPI()->loggedIn());
+    QCOMPARE(currentSceneName(), QStringLiteral("loginWindow"));
+    QTRY_VERIFY(theApp->mainView()->isExposed());
+}
+
+void TestRootScene::cleanup()
+{
+    const QStringList warnings = QmlWarnings::take();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+void TestRootScene::rootNamesCarryTheirMembers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("signalNames");
+    QTest::addColumn<QStringList>("functions");
+    QTest::addColumn<QStringList>("propertyNames");
+
+    QTest::newRow("askDeleteDialog") << "askDeleteDialog" << QStringList{"accepted()"} << QStringList{"open()"}
+                                     << QStringList{};
+    QTest::newRow("askUpdateFileDialog")
+        << "askUpdateFileDialog" << QStringList{"cancel()", "rename()", "replace()", "closed()"}
+        << QStringList{"open()", "close()"} << QStringList{"text", "remember"};
+    QTest::newRow("askFreeSpaceDialog") << "askFreeSpaceDialog" << QStringList{"cancel()", "tryAgain()"}
+                                        << QStringList{"open()", "close()"}
+                                        << QStringList{"requiredSpace", "availableSpace"};
+    QTest::newRow("askUpdateAppDialog") << "askUpdateAppDialog" << QStringList{"yes()", "no()", "cancel()"}
+                                        << QStringList{"open()", "close()"} << QStringList{"releaseNotes"};
+    QTest::newRow("pdfChooseDialog") << "pdfChooseDialog" << QStringList{"yes()", "no()", "reject()"}
+                                     << QStringList{"open()", "close()"} << QStringList{};
+    QTest::newRow("pdfViewer") << "pdfViewer" << QStringList{"allBooksAreClosed()"}
+                               << QStringList{"show()", "setFileName(QVariant)"} << QStringList{};
+    QTest::newRow("askManageCollectionDialog") << "askManageCollectionDialog" << QStringList{}
+                                               << QStringList{"open()", "close()"} << QStringList{"collection"};
+    QTest::newRow("root") << "" << QStringList{}
+                          << QStringList{"showFirstLoginInfo()", "showSettings()", "showErrorsListDialog()",
+                                         "openBookDetails(QVariant)", "openBookDetailsSource(QVariant)"}
+                          << QStringList{};
+}
+
+void TestRootScene::rootNamesCarryTheirMembers()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, signalNames);
+    QFETCH(QStringList, functions);
+    QFETCH(QStringList, propertyNames);
+
+    QObject* item = name.isEmpty() ? root() : root()->findChild<QObject*>(name);
+    QVERIFY2(item, qPrintable(name));
+    const QMetaObject* meta = item->metaObject();
+    for (const QString& signal : signalNames) {
+        const int index = meta->indexOfSignal(signal.toLatin1().constData());
+        QVERIFY2(index >= 0, qPrintable(name + QStringLiteral(": signal ") + signal));
+    }
+    for (const QString& function : functions)
+        QVERIFY2(meta->indexOfMethod(function.toLatin1().constData()) >= 0,
+                 qPrintable(name + QStringLiteral(": function ") + function));
+    for (const QString& property : propertyNames)
+        QVERIFY2(QQmlProperty(item, property).isWritable(), qPrintable(name + QStringLiteral(": property ") + property));
+
+    // Hidden until something opens it.
+    if (!name.isEmpty())
+        QVERIFY(!item->property("visible").toBool());
+}
+
+namespace {
+
+struct StandIn
+{
+    const char* name;
+    const QMetaObject* fake;
+    const QMetaObject* real;
+};
+
+const StandIn standIns[] = {
+    {"app", &FakeApplication::staticMetaObject, &FolionexApplication::staticMetaObject},
+    {"remoteAPI", &FakeRemoteAPI::staticMetaObject, &RemoteAPI::staticMetaObject},
+    {"downloadManager", &FakeDownloadManager::staticMetaObject, &DownloadManager::staticMetaObject},
+    {"folderScanner", &FakeFolderScanner::staticMetaObject, &FolderScanner::staticMetaObject},
+    {"onlineLibrary", &FakeOnlineLibrary::staticMetaObject, &OnlineLibrary::staticMetaObject},
+    {"errorsListModel", &FakeErrorsListModel::staticMetaObject, &ErrorsListModel::staticMetaObject},
+};
+
+} // namespace
+
+void TestRootScene::standInsMatchTheProgramsClasses_data()
+{
+    QTest::addColumn<int>("standIn");
+    // Members the stand-ins carry that the program builds with later issues,
+    // and the stand-ins' own test helpers.
+    QTest::addColumn<QStringList>("notInTheProgram");
+
+    const QStringList helpers{"calls"};
+    QTest::newRow("app") << 0 << helpers + QStringList{"openExternalPdfDocument", "selectFolderDialog", "publish"};
+    QTest::newRow("remoteAPI") << 1 << helpers + QStringList{"finishRefresh", "setLoggedIn", "setIsRefreshing"};
+    QTest::newRow("downloadManager") << 2 << helpers;
+    QTest::newRow("folderScanner") << 3 << helpers;
+    QTest::newRow("onlineLibrary") << 4 << helpers;
+    QTest::newRow("errorsListModel") << 5 << helpers;
+}
+
+void TestRootScene::standInsMatchTheProgramsClasses()
+{
+    QFETCH(int, standIn);
+    QFETCH(QStringList, notInTheProgram);
+    const QMetaObject* fake = standIns[standIn].fake;
+    const QMetaObject* real = standIns[standIn].real;
+
+    QStringList realMembers = properties(*real) + members(*real, QMetaMethod::Method)
+                              + members(*real, QMetaMethod::Signal);
+    // The application's name and version come from the framework's application.
+    realMembers << QStringLiteral("applicationName") << QStringLiteral("applicationVersion");
+    const QStringList fakeMembers = properties(*fake) + members(*fake, QMetaMethod::Method)
+                                    + members(*fake, QMetaMethod::Signal);
+    for (const QString& member : fakeMembers) {
+        if (notInTheProgram.contains(member))
+            continue;
+        QVERIFY2(realMembers.contains(member), qPrintable(QString::fromLatin1(real->className())
+                                                          + QStringLiteral(" lacks ") + member));
+    }
+}
+
+void TestRootScene::statusBarFollowsTheProgramsErrors()
+{
+    auto* bar = named("statusBar");
+    QVERIFY(bar);
+    QVERIFY(!bar->isVisible());
+
+    // Server texts stay plain text.
+    theApp->notifyError(LibraryErrorType::GeneralError, QStringLiteral("<b>refused</b>"), -1);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->state(), QStringLiteral("error"));
+    auto* text = named("statusBarText");
+    QCOMPARE(text->property("text").toString(), QStringLiteral("<b>refused</b>"));
+    QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+
+    emit theApp->downloadManager()->downloadFailedForItem(nullptr, QStringLiteral("gone"));
+    QCOMPARE(text->property("text").toString(), L10n().someFilesFailedToDownload());
+
+    QVERIFY(QMetaObject::invokeMethod(bar, "hide"));
+    QVERIFY(!bar->isVisible());
+}
+
+void TestRootScene::signInRefreshAndSignOut()
+{
+    m_store = std::make_unique<TestStore>(TestStore::smallLibrary(3));
+    QVERIFY(m_store->isRunning());
+    QSignalSpy refreshed(theApp->remoteAPI(), &RemoteAPI::refreshLibraryFinished);
+
+    theApp->remoteAPI()->doLogin(m_store->simulator().demoAccount().applicationKey);
+    QTRY_VERIFY(theApp->remoteAPI()->loggedIn());
+    QCOMPARE(currentSceneName(), QStringLiteral("mainScreen"));
+    // The first sign-in shows the notice while its refresh runs.
+    auto* firstLogin = named("firstLoginPanel");
+    QVERIFY(firstLogin);
+    QVERIFY(firstLogin->isVisible());
+
+    QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, 20000);
+    QVERIFY(!firstLogin->isVisible());
+    auto* refreshButton = named("refreshButton");
+    QCOMPARE(refreshButton->property("text").toString(), L10n().complete());
+    QVERIFY(!refreshButton->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(refreshButton->property("text").toString(), L10n().syncLibraryData(), 5000);
+    QVERIFY(refreshButton->isEnabled());
+
+    QVERIFY(QMetaObject::invokeMethod(root(), "showSettings"));
+    QTRY_COMPARE(currentSceneName(), QStringLiteral("settingsWindow"));
+    theApp->doLogout();
+    QVERIFY(!theApp->remoteAPI()->loggedIn());
+    QCOMPARE(named("stackView")->property("depth").toInt(), 1);
+    QCOMPARE(currentSceneName(), QStringLiteral("loginWindow"));
+    m_store.reset();
+}
+
+int main(int argc, char** argv)
+{
+    startWithEmptyProfile();
+    // From before the root scene loads, so that warnings of the load count.
+    QmlWarnings::install();
+    keepGraphicsDriverLoaded();
+    int status = 0;
+    {
+        FolionexApplication app(argc, argv, std::make_unique<MemoryCredentialStore>());
+        theApp = &app;
+        QmlWarnings::watch(app.mainView()->engine());
+        TestRootScene test;
+        status = QTest::qExec(&test, argc, argv);
+        theApp = nullptr;
+    }
+    return status;
+}
+
+#include "tst_rootscene.moc"

@@ -1,0 +1,52 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../theme"
+
+// A label followed by a value in a second colour on one line. The value is
+// cut with "…" where the line would overflow, and an elided value shows
+// whole in a tool tip. Both parts are plain text.
+Item {
+    id: root
+
+    property string firstText
+    property string secondText
+    property color firstColor: "#fff"
+    property color secondColor: "#ff7676"
+    property font font: Qt.font({ family: Theme.montserrat, pixelSize: 11, weight: Font.DemiBold })
+
+    implicitWidth: first.implicitWidth + second.implicitWidth
+    implicitHeight: first.implicitHeight
+
+    Text {
+        id: first
+        width: Math.min(implicitWidth, Math.max(0, root.width - 10))
+        text: root.firstText
+        textFormat: Text.PlainText
+        font: root.font
+        color: root.firstColor
+        elide: Text.ElideRight
+    }
+
+    Text {
+        id: second
+        anchors.left: first.right
+        width: Math.max(0, Math.min(implicitWidth, root.width - 10 - first.width))
+        text: root.secondText
+        textFormat: Text.PlainText
+        font: root.font
+        color: root.secondColor
+        elide: Text.ElideRight
+
+        MouseArea {
+            id: secondArea
+            anchors.fill: parent
+            hoverEnabled: second.truncated
+            acceptedButtons: Qt.NoButton
+        }
+
+        ToolTip.visible: second.truncated && secondArea.containsMouse
+        ToolTip.delay: Theme.toolTipDelay
+        ToolTip.timeout: Theme.toolTipTimeout
+        ToolTip.text: root.secondText
+    }
+}
