@@ -8,6 +8,7 @@
 #include "folderscanner.h"
 #include "folderscannerinfo.h"
 #include "freespacewarningdialog.h"
+#include "imageprovider.h"
 #include "l10n.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
@@ -162,7 +163,9 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     context->setContextProperty(QStringLiteral("errorsListModel"), m_errorsListModel.get());
     context->setContextProperty(QStringLiteral("app"), this);
 
-    // 14. Image provider "title".
+    // 14. Image provider "title" for covers; the engine owns it and deletes
+    //     it with the main window.
+    m_mainView->engine()->addImageProvider(QStringLiteral("title"), new ImageProvider);
     // 15. initPdfium: reader objects and the image provider "pdf".
 
     // 16.

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlEngine>
 
 namespace {
 
@@ -256,6 +257,9 @@ void CustomCollectionsModel::append(Collection* collection)
     if (!collection)
         return;
     collection->setParent(this);
+    // The scenes get collections from invokable methods and roles; the
+    // engine must never take them for its own.
+    QQmlEngine::setObjectOwnership(collection, QQmlEngine::CppOwnership);
     connect(collection, &Collection::nameChanged, this, &CustomCollectionsModel::onCollectionNameChanged);
     connect(collection, &Collection::productsCountChanged, this, &CustomCollectionsModel::onProductsCountChanged);
     connect(collection, &Collection::renamingFailed, this, &CustomCollectionsModel::onCollectionRenamingFailed);

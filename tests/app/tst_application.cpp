@@ -3,6 +3,7 @@
 #include "applicationcontext.h"
 #include "downloadmanager.h"
 #include "folionexapplication.h"
+#include "imageprovider.h"
 #include "logger.h"
 #include "settings.h"
 
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
@@ -106,6 +108,7 @@ private slots:
     void servesItselfAsTheContext();
     void mainWindow();
     void rootSceneSeesTheProgram();
+    void coverImagesComeFromTheTitleProvider();
     void builtInFonts();
     void trayAndSyncIcons();
     void propertiesNotifyOnlyOnChange_data();
@@ -168,6 +171,13 @@ void TestApplication::rootSceneSeesTheProgram()
     for (const char* name : {"askDeleteDialog", "askUpdateFileDialog", "askFreeSpaceDialog", "askUpdateAppDialog",
                              "pdfViewer", "pdfChooseDialog"})
         QVERIFY2(root->findChild<QObject*>(name), name);
+}
+
+void TestApplication::coverImagesComeFromTheTitleProvider()
+{
+    const auto* provider = dynamic_cast<ImageProvider*>(m_app->mainView()->engine()->imageProvider("title"));
+    QVERIFY(provider);
+    QCOMPARE(provider->cacheFolder(), m_app->appDataFolder() + QStringLiteral("/cache"));
 }
 
 void TestApplication::builtInFonts()

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -324,6 +325,7 @@ void tst_CustomCollectionsModel::goodListReplacesTheCollections()
     QCOMPARE(requests.first().method, QByteArray("GET"));
     QCOMPARE(requests.first().target, QByteArray("/api/vBeta/product_lists?page=1&pageSize=65536"));
     QCOMPARE(requests.first().header("Content-Type"), QByteArray("application/json"));
+    QVERIFY(requests.first().body.isEmpty());
 
     const QList<StoreCollection> lists = (*m_store)->collections();
     QCOMPARE(idsOf(*model), storeIds(*m_store));
@@ -467,8 +469,9 @@ void tst_CustomCollectionsModel::rowsAndRoles()
     QCOMPARE(model->collectionById(lists.at(2).id), model->collectionAt(2));
     QVERIFY(!model->collectionById(QString()));
     QVERIFY(!model->collectionById("no such id"));
-    // Owned by the model.
+    // Owned by the model, never by a QML engine.
     QCOMPARE(model->collectionAt(0)->parent(), model.get());
+    QCOMPARE(QQmlEngine::objectOwnership(model->collectionAt(0)), QQmlEngine::CppOwnership);
 }
 
 void tst_CustomCollectionsModel::creationWaitsForTheStore()

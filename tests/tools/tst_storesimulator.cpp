@@ -101,6 +101,7 @@ private slots:
     void collectionErrors();
     void updateInformationAndInstaller();
     void coverImages();
+    void coverImageFaults();
     void requestLogAndSignal();
     void stopEndsOpenTransfers();
     void standaloneProgram();
@@ -991,6 +992,45 @@ void TstStoreSimulator::coverImages()
     // Served again from the simulator's cache, the same image.
     QCOMPARE(send("GET", QUrl(product.value("cover_url_fullsize").toString())).body, cover.body);
     QCOMPARE(send("GET", store->url(QStringLiteral("/images/products/1/cover-fullsize.png"))).status, 404);
+}
+
+void TstStoreSimulator::coverImageFaults()
+{
+    TestStore store(TestStore::smallLibrary(2));
+    const QUrl cover = store->url(QStringLiteral("/images/products/%1/cover-fullsize.png")
+                                      .arg(store->products().first().productId));
+    const QByteArray whole = send("GET", cover).body;
+
+    ImageFaults faults;
+    faults.dropAfterBytes = 100;
+    store->setImageFaults(faults);
+    const Reply cut = send("GET", cover);
+    QCOMPARE(cut.header("content-length"), QByteArray::number(whole.size()));
+    QCOMPARE(cut.error, QNetworkReply::RemoteHostClosedError);
+    QVERIFY(cut.body.size() <= 100);
+
+    faults = ImageFaults();
+    faults.status = 404;
+    store->setImageFaults(faults);
+    const Reply notFound = send("GET", cover);
+    QCOMPARE(notFound.status, 404);
+    QCOMPARE(notFound.body, whole);
+
+    faults = ImageFaults();
+    faults.everyPath = true;
+    store->setImageFaults(faults);
+    for (const QString& path : {QStringLiteral("/"), QStringLiteral("/no/such/..%2F..%2Fpath.png"),
+                                QStringLiteral("/api/v1/products/1")}) {
+        const Reply anywhere = send("GET", store->url(path));
+        QCOMPARE(anywhere.status, 200);
+        QCOMPARE(anywhere.body, whole);
+    }
+    // Other verbs keep their own answers.
+    QCOMPARE(send("POST", store->url(QStringLiteral("/api/v1/token"))).status, 401);
+
+    store->setImageFaults(ImageFaults());
+    QCOMPARE(send("GET", cover).body, whole);
+    QCOMPARE(send("GET", store->url(QStringLiteral("/no/such/path.png"))).status, 404);
 }
 
 void TstStoreSimulator::requestLogAndSignal()

@@ -313,6 +313,7 @@ struct StoreSimulator::Private
     void updateInformation(const Request& req, Response& res);
     void installer(const Request& req, Response& res);
     void image(const Request& req, Response& res);
+    void sendImage(const QString& productId, bool thumbnail, Response& res);
     void home(const Request& req, Response& res);
 
     StoreSimulator* q;
@@ -329,6 +330,7 @@ struct StoreSimulator::Private
     QHash<QString, FileTask> tasks;
     qint64 nextTaskId = 7000001;
     QHash<FileKey, FileFaults> fileFaults;
+    ImageFaults imageFaults;
     QList<ReplyFault> replyFaults;
     QList<StoreCollection> collections;
     bool hasListedProducts = false;
@@ -656,6 +658,12 @@ void StoreSimulator::clearFileFaults()
     d->fileFaults.clear();
 }
 
+void StoreSimulator::setImageFaults(const ImageFaults& faults)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->imageFaults = faults;
+}
+
 void StoreSimulator::injectReplyFault(const ReplyFault& fault)
 {
     std::unique_lock<std::mutex> lock(d->mutex);
@@ -732,10 +740,19 @@ void StoreSimulator::clearRequestLog()
 
 void StoreSimulator::Private::route(const char* method, const char* pattern, Handler handler)
 {
-    Handler wrapped = [this, handler = std::move(handler)](const Request& req, Response& res) {
+    const bool get = std::string(method) == "GET";
+    Handler wrapped = [this, get, handler = std::move(handler)](const Request& req, Response& res) {
         t_logged = false;
-        if (!applyReplyFault(req, res))
-            handler(req, res);
+        if (!applyReplyFault(req, res)) {
+            std::unique_lock<std::mutex> lock(mutex);
+            const bool imageEverywhere = get && imageFaults.everyPath && library.productCount() > 0;
+            const QString firstProduct = imageEverywhere ? library.product(0).productId : QString();
+            lock.unlock();
+            if (imageEverywhere)
+                sendImage(firstProduct, false, res);
+            else
+                handler(req, res);
+        }
         // Only the download answers a range, and it does so itself; the HTTP
         // library would otherwise cut any other body to the range and send
         // the part under the full status.
@@ -1574,9 +1591,14 @@ void StoreSimulator::Private::installer(const Request& req, Response& res)
 
 void StoreSimulator::Private::image(const Request& req, Response& res)
 {
-    const QString productId = text(req.matches[1].str());
-    const bool thumbnail = req.matches[2].str() == "thumbnail-100";
+    sendImage(text(req.matches[1].str()), req.matches[2].str() == "thumbnail-100", res);
+}
+
+void StoreSimulator::Private::sendImage(const QString& productId, bool thumbnail, Response& res)
+{
     SampleProduct product;
+    qint64 dropAfter = -1;
+    int status = 200;
     {
         std::unique_lock<std::mutex> lock(mutex);
         const int index = library.indexOf(productId);
@@ -1586,6 +1608,8 @@ void StoreSimulator::Private::image(const Request& req, Response& res)
             return;
         }
         product = library.product(index);
+        dropAfter = imageFaults.dropAfterBytes;
+        status = imageFaults.status;
     }
     const QString key = productId + (thumbnail ? QStringLiteral("/thumbnail") : QStringLiteral("/cover"));
     QByteArray png;
@@ -1599,8 +1623,19 @@ void StoreSimulator::Private::image(const Request& req, Response& res)
         std::unique_lock<std::mutex> lock(imageMutex);
         images.insert(key, new QByteArray(png), png.size());
     }
-    res.status = 200;
-    res.set_content(bytes(png), "image/png");
+    res.status = status;
+    if (dropAfter < 0 || dropAfter >= png.size()) {
+        res.set_content(bytes(png), "image/png");
+        return;
+    }
+    // The length promised is the whole image's; the connection closes after
+    // the first bytes.
+    res.set_content_provider(size_t(png.size()), "image/png",
+                             [png, dropAfter](size_t, size_t, httplib::DataSink& sink) {
+                                 if (dropAfter > 0)
+                                     sink.write(png.constData(), size_t(dropAfter));
+                                 return false;
+                             });
 }
 
 void StoreSimulator::Private::home(const Request&, Response& res)

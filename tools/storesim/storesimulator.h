@@ -88,6 +88,21 @@ struct FileFaults
     QString linkQuery;
 };
 
+// Faults of the cover and thumbnail images.
+struct ImageFaults
+{
+    // An image transfer ends by closing the connection after this many body
+    // bytes (the headers promised the whole image). -1: never.
+    qint64 dropAfterBytes = -1;
+    // The status the images come with, their body still the image: an error
+    // status as servers give that show a picture on their error pages.
+    int status = 200;
+    // Every GET, whatever its path (the home page's included), is answered
+    // with the first product's cover, as a server that maps any address to an
+    // image would.
+    bool everyPath = false;
+};
+
 // A reply that replaces the own reply of one coming request.
 struct ReplyFault
 {
@@ -185,6 +200,7 @@ public:
 
     void setFileFaults(const QString& productId, qint64 bundleId, const FileFaults& faults);
     void clearFileFaults();
+    void setImageFaults(const ImageFaults& faults);
     // Queued; each fault replaces the reply of the first request it matches.
     void injectReplyFault(const ReplyFault& fault);
     void failNextRequest(int status, ReplyFault::Body body = ReplyFault::Body::Json,
