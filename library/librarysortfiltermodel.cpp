@@ -529,8 +529,9 @@ void LibrarySortFilterModel::updateFilteredSelected()
     const int rows = rowCount();
     if (rows == m_library->rowCount()) {
         // Every product is in view: the library keeps the count.
-        setIsAllFilteredSelected(m_library->allSelected());
-        setIsAnyFilteredSelected(!m_library->noneSelected());
+        const int selected = m_library->selectedCount();
+        setIsAllFilteredSelected(selected == rows);
+        setIsAnyFilteredSelected(selected > 0);
         return;
     }
     for (int row = 0; row < rows && (all || !any); ++row) {

@@ -80,6 +80,9 @@ public:
     bool noneSelected() const { return m_noneSelected; }
     void setNoneSelected(bool noneSelected);
     int updatedItemsCount() const { return m_updatedItemsCount; }
+    // The listed products selected for sync; already current when
+    // selectedForSyncMayUpdated is emitted.
+    int selectedCount() const { return m_selectedCount; }
     bool anyItemUpdateAvailable() const { return m_updatedItemsCount > 0; }
 
 public slots:

@@ -391,10 +391,19 @@ void tst_LibrarySortFilterModel::selectionSummary()
     QCOMPARE(allChanged.count(), 4);
     QCOMPARE(anyChanged.count(), 2);
 
+    // With every product in view, one product selected and deselected.
+    m_proxy->setFilterString(QString());
+    m_library->setData(m_library->index(4), true, OnlineLibrary::SelectedForSyncRole);
+    QVERIFY(m_proxy->isAnyFilteredSelected());
+    QVERIFY(!m_proxy->isAllFilteredSelected());
+    m_library->setData(m_library->index(4), false, OnlineLibrary::SelectedForSyncRole);
+    QVERIFY(!m_proxy->isAnyFilteredSelected());
+    QCOMPARE(anyChanged.count(), 4);
+
     // Writes change the value and announce only a change.
     m_proxy->setIsAnyFilteredSelected(true);
     m_proxy->setIsAnyFilteredSelected(true);
-    QCOMPARE(anyChanged.count(), 3);
+    QCOMPARE(anyChanged.count(), 5);
 }
 
 void tst_LibrarySortFilterModel::selectionActionsWriteTheViewRowsOnly_data()

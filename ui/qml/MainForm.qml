@@ -139,6 +139,7 @@ Item {
         MainScreen {
             objectName: "mainScreen"
             onSettingsRequested: rootWindow.showSettings()
+            onDetailsRequested: rootWindow.openBookDetails(row)
         }
     }
 

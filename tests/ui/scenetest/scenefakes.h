@@ -128,20 +128,81 @@ private:
     bool m_anyItemUpdateAvailable = false;
 };
 
-// The sort and filter model of the library views: rowCount rows with a
-// title; a view row maps to the library row + 100, so tests see the mapping.
+// A product's file list as the library views read it: its flags, settable.
+class FakeFilesModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool oneFileDownloaded MEMBER m_oneFileDownloaded NOTIFY changed)
+    Q_PROPERTY(bool anyFilesDownloaded MEMBER m_anyFilesDownloaded NOTIFY changed)
+    Q_PROPERTY(bool anyFileIsDownloading MEMBER m_anyFileIsDownloading NOTIFY changed)
+    Q_PROPERTY(bool anyFileIsErrored MEMBER m_anyFileIsErrored NOTIFY changed)
+    Q_PROPERTY(bool anyFileUpdateAvailable MEMBER m_anyFileUpdateAvailable NOTIFY changed)
+    Q_PROPERTY(float totalDownloadProgress MEMBER m_totalDownloadProgress NOTIFY changed)
+    Q_PROPERTY(QString lastError MEMBER m_lastError NOTIFY changed)
+
+public:
+    using QObject::QObject;
+
+signals:
+    void changed();
+
+private:
+    bool m_oneFileDownloaded = false;
+    bool m_anyFilesDownloaded = false;
+    bool m_anyFileIsDownloading = false;
+    bool m_anyFileIsErrored = false;
+    bool m_anyFileUpdateAvailable = false;
+    float m_totalDownloadProgress = 0;
+    QString m_lastError;
+};
+
+// A product's actions, recorded.
+class FakeLibraryItem : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList calls MEMBER calls)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void downloadAllFiles() { calls << QStringLiteral("downloadAllFiles()"); }
+    Q_INVOKABLE void updateAllFiles() { calls << QStringLiteral("updateAllFiles()"); }
+    Q_INVOKABLE void openOneFile() { calls << QStringLiteral("openOneFile()"); }
+
+    QStringList calls;
+};
+
+// The sort and filter model of the library views: rowCount rows "Product
+// <row>" with a file list and a product each; a view row maps to the library
+// row + 100, so tests see the mapping. The selection is writable per row.
 class FakeLibraryModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(int rowCount READ rowCountProperty WRITE setRowCount NOTIFY rowCountChanged)
+    Q_PROPERTY(int filter MEMBER m_filter NOTIFY filterTypeChanged)
+    Q_PROPERTY(QByteArray sortRole MEMBER m_sortRole)
+    Q_PROPERTY(QString filterString MEMBER m_filterString NOTIFY filterStringChanged)
+    Q_PROPERTY(bool isAllFilteredSelected MEMBER m_isAllFilteredSelected NOTIFY isAllFilteredSelectedChanged)
+    Q_PROPERTY(QStringList calls MEMBER calls)
 
 public:
-    enum Roles { TitleRole = Qt::UserRole + 1, ProductIdRole };
+    enum Roles {
+        TitleRole = Qt::UserRole + 1,
+        ProductIdRole,
+        PublisherRole,
+        RuleSystemRole,
+        ThumbURLRole,
+        CoverURLRole,
+        SelectedForSyncRole,
+        FilesModelRole,
+        LibraryItemObjectRole,
+    };
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit FakeLibraryModel(QObject* parent = nullptr) : QAbstractListModel(parent) { setRowCount(3); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QHash<int, QByteArray> roleNames() const override;
 
     int rowCountProperty() const { return m_rows; }
@@ -149,13 +210,33 @@ public:
 
     Q_INVOKABLE int rowToSource(int row) const { return row + 100; }
     Q_INVOKABLE int size() const { return m_rows; }
+    Q_INVOKABLE void selectFiltered() { calls << QStringLiteral("selectFiltered()"); }
+    Q_INVOKABLE void unselectFiltered() { calls << QStringLiteral("unselectFiltered()"); }
+    Q_INVOKABLE QObject* filesModel(int row) const;
+    Q_INVOKABLE QObject* libraryItem(int row) const;
+
+    QStringList calls;
 
 signals:
     void rowCountChanged();
     void filterTypeChanged();
+    void filterStringChanged();
+    void isAllFilteredSelectedChanged();
 
 private:
-    int m_rows = 3;
+    struct Product
+    {
+        FakeFilesModel* files = nullptr;
+        FakeLibraryItem* item = nullptr;
+        bool selected = false;
+    };
+
+    int m_rows = 0;
+    QList<Product> m_products;
+    int m_filter = 1;
+    QByteArray m_sortRole;
+    QString m_filterString;
+    bool m_isAllFilteredSelected = false;
 };
 
 class FakeProductSource : public QObject
