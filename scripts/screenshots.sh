@@ -17,6 +17,13 @@ out_dir="${1:-$build_dir/screenshots}"
 SIGNED_OUT=(
     "signin="
 )
+# The first products of the view in every action state: one file
+# downloaded, an update, a failed download (set on the files as a scan or a
+# failure would), downloads under way one at a time (through the download
+# manager, as a click starts them); the others stay remote. Then two
+# products selected, in both views.
+LIBRARY_STATES="(function() { function file(row) { var files = libraryModel.get(row, 'filesModel'); return files.data(files.index(0, 0), 262); } file(0).status = 2; file(1).status = 3; file(3).status = 7; file(3).errorMessage = 'The server closed the connection'; app.settings.simultaneousDownloads = 1; file(2).startDownload(); file(5).startDownload(); file(6).startDownload(); })()"
+SELECT_TWO="onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(1), 0), true, 265); onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(4), 0), true, 265)"
 SCENES=(
     "main="
     "status-error=app.notifyError(4, 'The store refused to rename the collection \"Campaign material for the long winter sessions with the whole group, second edition\": The collection was not found on the server', -1)"
@@ -24,7 +31,11 @@ SCENES=(
     "back-to-reader=app.thePdfBookIsOpened()"
     "settings=rootWindow.showSettings()"
     "details=rootWindow.openBookDetailsSource(0)"
+    "library-states=$LIBRARY_STATES"
     "main-tiles=stackView.currentItem.children[1].children[0].tileViewActive = true"
+    "selection-tiles=$SELECT_TWO"
+    "selection-list=stackView.currentItem.children[1].children[0].tileViewActive = false"
+    "selection-cleared=libraryModel.unselectFiltered(); app.isInSelectionMode = false"
     # Last: the notice stays in this main scene until the next refresh ends.
     "first-login=rootWindow.showFirstLoginInfo()"
 )

@@ -61,6 +61,15 @@ TestCase {
     }
 
     Component {
+        id: elidedComponent
+        ElidedText {
+            x: 300
+            y: 300
+            width: 120
+        }
+    }
+
+    Component {
         id: tileViewComponent
         LibraryTileView {
             width: 700
@@ -232,6 +241,27 @@ TestCase {
         // Leaving before the time stops it.
         mouseMove(row, 5, 5)
         verify(!timer.running)
+    }
+
+    function test_elidedTextShowsWholeInATip() {
+        var longTitle = "The <b>Cartographer's</b> Grove: A Campaign Setting for Four to Six Players, Revised"
+        var label = createTemporaryObject(elidedComponent, testCase.parent, { text: longTitle })
+        verify(label.truncated)
+        mouseMove(label, 5, label.height / 2)
+        tryVerify(function() { var tip = find(label, "wholeText"); return tip && tip.visible }, 3000)
+        var tip = find(label, "wholeText")
+        compare(tip.text, longTitle)
+        compare(tip.contentItem.textFormat, Text.PlainText)
+        compare(tip.delay, 1000)
+        compare(tip.timeout, 5000)
+        mouseMove(testCase.parent, 1, 1)
+        tryVerify(function() { return !find(label, "wholeText") })
+        // A text that fits shows none.
+        var fitting = createTemporaryObject(elidedComponent, testCase.parent, { text: "Short" })
+        verify(!fitting.truncated)
+        mouseMove(fitting, 2, 2)
+        wait(1200)
+        verify(!find(fitting, "wholeText"))
     }
 
     function test_tileClicks_data() {

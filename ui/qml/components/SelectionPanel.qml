@@ -18,6 +18,7 @@ Rectangle {
         spacing: 6
 
         StyledButton {
+            width: Math.max(implicitWidth, contentItem.implicitWidth + leftPadding + rightPadding)
             objectName: "downloadSelectedButton"
             height: 28
             text: L10n.downloadSelected
@@ -34,6 +35,7 @@ Rectangle {
         }
 
         StyledButton {
+            width: Math.max(implicitWidth, contentItem.implicitWidth + leftPadding + rightPadding)
             objectName: "selectToggleButton"
             height: 28
             text: libraryModel.isAllFilteredSelected ? L10n.unselectAll : L10n.selectAll
@@ -47,6 +49,7 @@ Rectangle {
         }
 
         StyledButton {
+            width: Math.max(implicitWidth, contentItem.implicitWidth + leftPadding + rightPadding)
             objectName: "cancelSelectionButton"
             height: 28
             text: L10n.cancel

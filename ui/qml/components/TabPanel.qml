@@ -57,6 +57,7 @@ Rectangle {
         }
 
         StyledButton {
+            width: Math.max(implicitWidth, contentItem.implicitWidth + leftPadding + rightPadding)
             objectName: "selectAllButton"
             height: 28
             text: L10n.selectAll

@@ -20,15 +20,20 @@ Text {
         acceptedButtons: Qt.NoButton
     }
 
-    ToolTip {
-        objectName: "wholeText"
-        visible: label.truncated && hover.containsMouse
-        delay: Theme.toolTipDelay
-        timeout: Theme.toolTipTimeout
-        text: label.text
-        contentItem: Text {
+    // Made only while it shows: a tool tip per row would weigh on every
+    // row a view creates.
+    Loader {
+        active: label.truncated && hover.containsMouse
+        sourceComponent: ToolTip {
+            objectName: "wholeText"
+            visible: true
+            delay: Theme.toolTipDelay
+            timeout: Theme.toolTipTimeout
             text: label.text
-            textFormat: Text.PlainText
+            contentItem: Text {
+                text: label.text
+                textFormat: Text.PlainText
+            }
         }
     }
 }

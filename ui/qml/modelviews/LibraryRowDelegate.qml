@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtGraphicalEffects 1.15
 import "../theme"
 import "../custom"
 import "../components"
@@ -68,6 +67,17 @@ Item {
 
     height: 84
 
+    // The card's shadow: a soft rim below it, drawn without an effect pass.
+    Rectangle {
+        x: card.x - 1
+        y: card.y + 1
+        width: card.width + 2
+        height: card.height + 2
+        radius: card.radius + 1
+        color: row.selected ? "#70000000" : "#55000000"
+        opacity: 0.5
+    }
+
     Rectangle {
         id: card
         objectName: "rowCard"
@@ -78,13 +88,6 @@ Item {
         anchors.rightMargin: Theme.mainViewSideMargin + (row.scrollBarShown ? Theme.scrollBarLibraryViewWidth / 2 : 0)
         radius: 4
         color: "#fff"
-        layer.enabled: true
-        layer.effect: DropShadow {
-            radius: 6
-            samples: 13
-            verticalOffset: 1
-            color: row.selected ? "#70000000" : "#55000000"
-        }
         clip: true
 
         Item {

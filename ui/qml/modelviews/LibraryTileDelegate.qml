@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtGraphicalEffects 1.15
 import "../theme"
 import "../custom"
 import L10n 1.0
@@ -77,6 +76,21 @@ Item {
         }
     }
 
+    // The card's shadow: two soft rims below it, drawn without an effect
+    // pass, so that a grid of cards scrolls smoothly.
+    Repeater {
+        model: 2
+        Rectangle {
+            x: card.x - (index + 1)
+            y: card.y - index + 2
+            width: card.width + 2 * (index + 1)
+            height: card.height + 2 * (index + 1)
+            radius: card.radius + index + 1
+            color: tile.selected ? "#70000000" : "#55000000"
+            opacity: index === 0 ? 0.6 : 0.3
+        }
+    }
+
     Rectangle {
         id: card
         objectName: "tileCard"
@@ -85,13 +99,6 @@ Item {
         anchors.rightMargin: 7 + (tile.scrollBarShown ? Theme.scrollBarLibraryViewWidth / 2 + 2 : 0)
         radius: 9
         color: "#2e2e2e"
-        layer.enabled: true
-        layer.effect: DropShadow {
-            radius: 8
-            samples: 17
-            verticalOffset: 2
-            color: tile.selected ? "#70000000" : "#55000000"
-        }
 
         readonly property real infoHeight: 38 + radius / 2
         readonly property real coverHeight: height - infoHeight - titleStrip.height
@@ -172,21 +179,19 @@ Item {
             }
         }
 
-        ProgressBar {
+        Rectangle {
             objectName: "tileProgress"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: titleStrip.top
             height: 10
             visible: !!tile.files && tile.files.anyFileIsDownloading
-            value: tile.files ? tile.files.totalDownloadProgress : 0
-            background: Rectangle { color: "#e0e0e0" }
-            contentItem: Item {
-                Rectangle {
-                    width: parent.width * Math.max(0, Math.min(1, tile.files ? tile.files.totalDownloadProgress : 0))
-                    height: parent.height
-                    color: "#0a73e4"
-                }
+            color: "#e0e0e0"
+
+            Rectangle {
+                width: parent.width * Math.max(0, Math.min(1, tile.files ? tile.files.totalDownloadProgress : 0))
+                height: parent.height
+                color: "#0a73e4"
             }
         }
 
