@@ -21,7 +21,14 @@ SIGNED_OUT=(
     "signin-busy=var s = stackView.currentItem; s.email = 'demo@tamarindhall.test'; s.password = 'password'; s.begin()"
 )
 # The product with the most files, and its files by row (role 262: the file object).
-product="var row = 0, most = 0; for (var r = 0; r < onlineLibrary.rowCount(); ++r) { var c = onlineLibrary.filesCount(r); if (c > most) { most = c; row = r } } var files = onlineLibrary.get(row, 'filesModel'); var file = function(i) { return files.data(files.index(i, 0), 262) };"
+PRODUCT_FILES="var row = 0, most = 0; for (var r = 0; r < onlineLibrary.rowCount(); ++r) { var c = onlineLibrary.filesCount(r); if (c > most) { most = c; row = r } } var files = onlineLibrary.get(row, 'filesModel'); var file = function(i) { return files.data(files.index(i, 0), 262) };"
+# The first products of the view in every action state: one file
+# downloaded, an update, a failed download (set on the files as a scan or a
+# failure would), downloads under way one at a time (through the download
+# manager, as a click starts them); the others stay remote. Then two
+# products selected, in both views.
+LIBRARY_STATES="(function() { function file(row) { var files = libraryModel.get(row, 'filesModel'); return files.data(files.index(0, 0), 262); } file(0).status = 2; file(1).status = 3; file(3).status = 7; file(3).errorMessage = 'The server closed the connection'; app.settings.simultaneousDownloads = 1; file(2).startDownload(); file(5).startDownload(); file(6).startDownload(); })()"
+SELECT_TWO="onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(1), 0), true, 265); onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(4), 0), true, 265)"
 SCENES=(
     "main="
     "status-error=app.notifyError(4, 'The store refused to rename the collection \"Campaign material for the long winter sessions with the whole group, second edition\": The collection was not found on the server', -1)"
@@ -31,9 +38,13 @@ SCENES=(
     "details=rootWindow.openBookDetailsSource(0)"
     # Files in every state: Downloaded, UpdateAvailable, Local, DownloadError, Remote; then Queued, DownloadPaused
     # (with its partial progress), Downloading (a real, throttled download) and Remote again.
-    "details-files-a=$product var states = [2, 3, 1, 7, 0]; for (var i = 0; i < files.rowCount(); ++i) file(i).status = states[i % 5]; rootWindow.openBookDetailsSource(row)"
-    "details-files-b=$product var states = [4, 6, 5, 0, 0]; for (var i = 0; i < files.rowCount(); ++i) { file(i).status = 0; if (states[i] === 6) file(i).downloadProgress = 0.35; file(i).status = states[i] } rootWindow.openBookDetailsSource(row)"
+    "details-files-a=$PRODUCT_FILES var states = [2, 3, 1, 7, 0]; for (var i = 0; i < files.rowCount(); ++i) file(i).status = states[i % 5]; rootWindow.openBookDetailsSource(row)"
+    "details-files-b=$PRODUCT_FILES var states = [4, 6, 5, 0, 0]; for (var i = 0; i < files.rowCount(); ++i) { file(i).status = 0; if (states[i] === 6) file(i).downloadProgress = 0.35; file(i).status = states[i] } rootWindow.openBookDetailsSource(row)"
+    "library-states=$LIBRARY_STATES"
     "main-tiles=stackView.currentItem.children[1].children[0].tileViewActive = true"
+    "selection-tiles=$SELECT_TWO"
+    "selection-list=stackView.currentItem.children[1].children[0].tileViewActive = false"
+    "selection-cleared=libraryModel.unselectFiltered(); app.isInSelectionMode = false"
     # Last: the notice stays in this main scene until the next refresh ends.
     "first-login=rootWindow.showFirstLoginInfo()"
 )

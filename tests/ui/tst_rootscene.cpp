@@ -197,7 +197,7 @@ void TestRootScene::standInsMatchTheProgramsClasses_data()
     QTest::newRow("onlineLibrary") << 4 << helpers + QStringList{"count", "product", "files", "roles"};
     QTest::newRow("errorsListModel") << 5 << helpers;
     QTest::newRow("libraryFile") << 6 << helpers;
-    QTest::newRow("filesModel") << 7 << helpers + QStringList{"setFiles", "setFile", "file"};
+    QTest::newRow("filesModel") << 7 << helpers + QStringList{"setFiles", "setFile", "file", "changed"};
     QTest::newRow("libraryItem") << 8 << helpers;
 }
 

@@ -143,6 +143,7 @@ Item {
         MainScreen {
             objectName: "mainScreen"
             onSettingsRequested: rootWindow.showSettings()
+            onDetailsRequested: rootWindow.openBookDetails(row)
         }
     }
 

@@ -126,10 +126,18 @@ public:
     QStringList calls;
 };
 
-// A product's file list: rows set by the test, each with its own file.
+// A product's file list: rows set by the test, each with its own file, and
+// the product-level flags the library views read, settable.
 class FakeFilesModel : public QAbstractListModel
 {
     Q_OBJECT
+    Q_PROPERTY(bool oneFileDownloaded MEMBER m_oneFileDownloaded NOTIFY changed)
+    Q_PROPERTY(bool anyFilesDownloaded MEMBER m_anyFilesDownloaded NOTIFY changed)
+    Q_PROPERTY(bool anyFileIsDownloading MEMBER m_anyFileIsDownloading NOTIFY changed)
+    Q_PROPERTY(bool anyFileIsErrored MEMBER m_anyFileIsErrored NOTIFY changed)
+    Q_PROPERTY(bool anyFileUpdateAvailable MEMBER m_anyFileUpdateAvailable NOTIFY changed)
+    Q_PROPERTY(float totalDownloadProgress MEMBER m_totalDownloadProgress NOTIFY changed)
+    Q_PROPERTY(QString lastError MEMBER m_lastError NOTIFY changed)
 
 public:
     enum Roles { ServerFileNameRole = Qt::UserRole + 1, LocalFileNameRole, FileStatusRole, DownloadProgressRole,
@@ -146,7 +154,18 @@ public:
     Q_INVOKABLE void setFile(int row, int status, double progress = 0, const QString& localFileName = QString());
     Q_INVOKABLE QObject* file(int row) const;
 
+signals:
+    void changed();
+
 private:
+    bool m_oneFileDownloaded = false;
+    bool m_anyFilesDownloaded = false;
+    bool m_anyFileIsDownloading = false;
+    bool m_anyFileIsErrored = false;
+    bool m_anyFileUpdateAvailable = false;
+    float m_totalDownloadProgress = 0;
+    QString m_lastError;
+
     struct Row
     {
         QString serverFileName;
@@ -158,14 +177,22 @@ private:
     QList<Row> m_rows;
 };
 
-// A product: what the details scene reads of it beyond the roles.
+// A product: what the details scene reads of it beyond the roles, and its
+// actions, recorded.
 class FakeLibraryItem : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString downloadedDate MEMBER m_downloadedDate NOTIFY downloadedDateUpdated)
+    Q_PROPERTY(QStringList calls MEMBER calls)
 
 public:
     using QObject::QObject;
+
+    Q_INVOKABLE void downloadAllFiles() { calls << QStringLiteral("downloadAllFiles()"); }
+    Q_INVOKABLE void updateAllFiles() { calls << QStringLiteral("updateAllFiles()"); }
+    Q_INVOKABLE void openOneFile() { calls << QStringLiteral("openOneFile()"); }
+
+    QStringList calls;
 
 signals:
     void downloadedDateUpdated();
@@ -209,20 +236,37 @@ private:
     QVariantMap m_roles;
 };
 
-// The sort and filter model of the library views: rowCount rows with a
-// title; a view row maps to the library row + 100, so tests see the mapping.
+// The sort and filter model of the library views: rowCount rows "Product
+// <row>" with a file list and a product each; a view row maps to the library
+// row + 100, so tests see the mapping. The selection is writable per row.
 class FakeLibraryModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(int rowCount READ rowCountProperty WRITE setRowCount NOTIFY rowCountChanged)
+    Q_PROPERTY(int filter MEMBER m_filter NOTIFY filterTypeChanged)
+    Q_PROPERTY(QByteArray sortRole MEMBER m_sortRole)
+    Q_PROPERTY(QString filterString MEMBER m_filterString NOTIFY filterStringChanged)
+    Q_PROPERTY(bool isAllFilteredSelected MEMBER m_isAllFilteredSelected NOTIFY isAllFilteredSelectedChanged)
+    Q_PROPERTY(QStringList calls MEMBER calls)
 
 public:
-    enum Roles { TitleRole = Qt::UserRole + 1, ProductIdRole };
+    enum Roles {
+        TitleRole = Qt::UserRole + 1,
+        ProductIdRole,
+        PublisherRole,
+        RuleSystemRole,
+        ThumbURLRole,
+        CoverURLRole,
+        SelectedForSyncRole,
+        FilesModelRole,
+        LibraryItemObjectRole,
+    };
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit FakeLibraryModel(QObject* parent = nullptr) : QAbstractListModel(parent) { setRowCount(3); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QHash<int, QByteArray> roleNames() const override;
 
     int rowCountProperty() const { return m_rows; }
@@ -230,13 +274,33 @@ public:
 
     Q_INVOKABLE int rowToSource(int row) const { return row + 100; }
     Q_INVOKABLE int size() const { return m_rows; }
+    Q_INVOKABLE void selectFiltered() { calls << QStringLiteral("selectFiltered()"); }
+    Q_INVOKABLE void unselectFiltered() { calls << QStringLiteral("unselectFiltered()"); }
+    Q_INVOKABLE QObject* filesModel(int row) const;
+    Q_INVOKABLE QObject* libraryItem(int row) const;
+
+    QStringList calls;
 
 signals:
     void rowCountChanged();
     void filterTypeChanged();
+    void filterStringChanged();
+    void isAllFilteredSelectedChanged();
 
 private:
-    int m_rows = 3;
+    struct Product
+    {
+        FakeFilesModel* files = nullptr;
+        FakeLibraryItem* item = nullptr;
+        bool selected = false;
+    };
+
+    int m_rows = 0;
+    QList<Product> m_products;
+    int m_filter = 1;
+    QByteArray m_sortRole;
+    QString m_filterString;
+    bool m_isAllFilteredSelected = false;
 };
 
 class FakeProductSource : public QObject
