@@ -1,7 +1,8 @@
 // The path of a new user through the real application object and its real
 // scenes against the store simulator, driven by mouse clicks and key presses
 // in the window: type the demo account into the sign-in scene, see the
-// library, download a product's files from its details scene, sign out. With
+// library's rows, open a product from its row and download its files from
+// its details scene, sign out. With
 // logging on and the program's own message handler, neither the log file,
 // the standard output nor the settings file holds the e-mail address, the
 // password, the application key or a token.
@@ -113,7 +114,9 @@ private slots:
 private:
     void click(QQuickItem* item);
     void typeInto(const char* field, const QString& text);
-    QQuickItem* fileRow(QQuickItem* scene, int row);
+    // The delegate of a list view's row, scrolled into view.
+    static QQuickItem* viewItem(QQuickItem* view, int row);
+    static QQuickItem* fileRow(QQuickItem* scene, int row);
     void scenario(TestStore& store, QStringList* secrets);
 };
 
@@ -155,13 +158,19 @@ void TestEndToEnd::typeInto(const char* field, const QString& text)
     QCOMPARE(item->property("text").toString(), text);
 }
 
+QQuickItem* TestEndToEnd::viewItem(QQuickItem* view, int row)
+{
+    QQuickItem* item = nullptr;
+    if (view) {
+        QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 0 /* Beginning */));
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
+    }
+    return item;
+}
+
 QQuickItem* TestEndToEnd::fileRow(QQuickItem* scene, int row)
 {
-    auto* list = scene->findChild<QQuickItem*>(QStringLiteral("fileList"));
-    QQuickItem* item = nullptr;
-    if (list)
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, row));
-    return item;
+    return viewItem(scene->findChild<QQuickItem*>(QStringLiteral("fileList")), row);
 }
 
 void TestEndToEnd::scenario(TestStore& store, QStringList* secrets)
@@ -188,7 +197,14 @@ void TestEndToEnd::scenario(TestStore& store, QStringList* secrets)
     const QVector<SampleProduct> products = store->products();
     QCOMPARE(library->rowCount(), products.size());
 
-    // The product with the most files, through its details scene.
+    // The rows of the list view, one per product, each with its title; the
+    // first-login notice is gone once the refresh has ended.
+    auto* listView = currentScene()->findChild<QQuickItem*>(QStringLiteral("libraryListView"));
+    QVERIFY(listView);
+    QTRY_VERIFY(listView->isVisible());
+    QTRY_COMPARE(listView->property("count").toInt(), products.size());
+
+    // The product with the most files, opened with a click on its row.
     int row = 0;
     for (int r = 0; r < library->rowCount(); ++r) {
         if (library->filesCount(r) > library->filesCount(row))
@@ -198,7 +214,25 @@ void TestEndToEnd::scenario(TestStore& store, QStringList* secrets)
     ItemFilesModel* files = product->filesModel();
     const int fileCount = files->rowCount();
     QVERIFY(fileCount >= 2);
-    QVERIFY(QMetaObject::invokeMethod(root(), "openBookDetailsSource", Q_ARG(QVariant, row)));
+    QQuickItem* productRow = nullptr;
+    QStringList titles;
+    for (int r = 0; r < products.size(); ++r) {
+        QQuickItem* item = viewItem(listView, r);
+        QVERIFY(item);
+        auto* title = item->findChild<QQuickItem*>(QStringLiteral("rowTitle"));
+        QVERIFY(title);
+        titles << title->property("text").toString();
+        if (item->property("item").value<QObject*>() == product)
+            productRow = item;
+    }
+    QStringList libraryTitles;
+    for (int r = 0; r < library->rowCount(); ++r)
+        libraryTitles << library->libraryItem(r)->title();
+    titles.sort();
+    libraryTitles.sort();
+    QCOMPARE(titles, libraryTitles);
+    QVERIFY(productRow);
+    click(productRow->findChild<QQuickItem*>(QStringLiteral("rowClickArea")));
     QTRY_COMPARE(currentSceneName(), QStringLiteral("bookDetails"));
     QTRY_VERIFY(stackSettled());
     QQuickItem* details = currentScene();
