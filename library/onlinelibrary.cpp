@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlEngine>
 
 #include <algorithm>
 
@@ -93,6 +94,9 @@ QVariant OnlineLibrary::data(const QModelIndex& index, int role) const
     case LastModifiedRole:
         return item->lastModifiedFormated();
     case LibraryItemObjectRole:
+        // The library owns its products: a scene that gets one from an
+        // invokable (get) must not hand it to the QML engine's collector.
+        QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
         return QVariant::fromValue(item);
     case ProductIdRole:
         return item->productId();
