@@ -36,10 +36,11 @@ SCENES=(
     "back-to-reader=app.thePdfBookIsOpened()"
     "settings=rootWindow.showSettings()"
     "details=rootWindow.openBookDetailsSource(0)"
-    # Files in every state: Downloaded, UpdateAvailable, Local, DownloadError, Remote; then Queued, DownloadPaused
-    # (with its partial progress), Downloading (a real, throttled download) and Remote again.
+    # Files in every state: Downloaded, UpdateAvailable, Local, DownloadError, DownloadPaused (with its partial
+    # progress) and Queued set on the files as a scan, a failure or an earlier run would leave them, one left
+    # Remote; and one Downloading (throttled) through the download manager, as a click starts it.
     "details-files-a=$PRODUCT_FILES var states = [2, 3, 1, 7, 0]; for (var i = 0; i < files.rowCount(); ++i) file(i).status = states[i % 5]; rootWindow.openBookDetailsSource(row)"
-    "details-files-b=$PRODUCT_FILES var states = [4, 6, 5, 0, 0]; for (var i = 0; i < files.rowCount(); ++i) { file(i).status = 0; if (states[i] === 6) file(i).downloadProgress = 0.35; file(i).status = states[i] } rootWindow.openBookDetailsSource(row)"
+    "details-files-b=$PRODUCT_FILES for (var i = 0; i < files.rowCount(); ++i) file(i).status = 0; file(1).downloadProgress = 0.35; file(1).status = 6; file(2).status = 4; app.settings.simultaneousDownloads = 3; file(0).startDownload(); rootWindow.openBookDetailsSource(row)"
     "library-states=$LIBRARY_STATES"
     "main-tiles=stackView.currentItem.children[1].children[0].tileViewActive = true"
     "selection-tiles=$SELECT_TWO"
