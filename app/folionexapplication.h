@@ -28,6 +28,7 @@ class ErrorsListModel;
 class FolderScanner;
 class FreeSpaceWarningDialog;
 class LibraryItem;
+class LibrarySortFilterModel;
 class PdfDocumentDataModel;
 class PdfSearchEngine;
 class PdfViewerChooseDialog;
@@ -94,6 +95,7 @@ public:
     void showDocumentInTheInternalViewer(const QString& path) override;
 
     CustomCollectionsModel* customCollectionsModel() const { return m_customCollectionsModel.get(); }
+    LibrarySortFilterModel* librarySortFilterModel() const { return m_librarySortFilterModel.get(); }
     ErrorsListModel* errorsListModel() const { return m_errorsListModel.get(); }
     ApplicationUpdater* updater() const { return m_updater.get(); }
     PdfDocumentDataModel* pdfDocumentModel() const { return m_pdfDocumentModel.get(); }
@@ -136,6 +138,12 @@ public:
     // folder when it does not exist yet; never for a relative path or the
     // file-system root.
     Q_INVOKABLE bool isDirWritable(const QString& dir) const;
+    // Opens a page of the store's web site in the system's browser: only the
+    // account page "/account_edit.php" and the sign-in page "/login.php" of
+    // the configured site. False when refused or not opened.
+    Q_INVOKABLE bool openStorePage(const QString& path) const;
+    // The address openStorePage opens; empty for any other page.
+    static QUrl storePageUrl(const QString& path);
     Q_INVOKABLE QString lastExistingDir(const QString& path) const;
     // After the library folder changed in the settings: scans the new folder
     // unless it is the old one written differently.
@@ -213,6 +221,7 @@ private slots:
     void onDataMigrationFinished(MigrationDataResult result);
     void onTrayMenuActivated();
     void onDeleteConfirmationRejected();
+    void onAnyItemSeleted();
     void onCollectionAddingFailed(const QString& why);
     void onCollectionRemovalFailed(const QString& collectionId, const QString& why);
     void onCollectionRenamingFailed(const QString& collectionId, const QString& why);
@@ -246,6 +255,7 @@ private:
     std::unique_ptr<DownloadManager> m_downloadManager;
     std::unique_ptr<OnlineLibrary> m_onlineLibrary;
     std::unique_ptr<CustomCollectionsModel> m_customCollectionsModel;
+    std::unique_ptr<LibrarySortFilterModel> m_librarySortFilterModel;
     std::unique_ptr<ErrorsListModel> m_errorsListModel;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<QQuickView> m_mainView;

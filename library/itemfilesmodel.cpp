@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QQmlEngine>
 #include <QSet>
 
 namespace {
@@ -89,6 +90,9 @@ QVariant ItemFilesModel::data(const QModelIndex& index, int role) const
     case DownloadProgressRole:
         return file->downloadProgressValue();
     case FileObjectRole:
+        // The list owns its files, which have no parent: the QML engine must
+        // not take one for its own when a scene gets it from an invokable.
+        QQmlEngine::setObjectOwnership(const_cast<LibraryFile*>(file), QQmlEngine::CppOwnership);
         return QVariant::fromValue(const_cast<LibraryFile*>(file));
     default:
         return QVariant();

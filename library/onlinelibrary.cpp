@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlEngine>
 
 #include <algorithm>
 
@@ -108,6 +109,9 @@ QVariant OnlineLibrary::data(const QModelIndex& index, int role) const
     case LastModifiedRole:
         return item->lastModifiedFormated();
     case LibraryItemObjectRole:
+        // The library owns its products: a scene that gets one from an
+        // invokable (get) must not hand it to the QML engine's collector.
+        QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
         return QVariant::fromValue(item);
     case ProductIdRole:
         return item->productId();
@@ -254,6 +258,26 @@ void OnlineLibrary::setAllSelected(bool selected)
     m_bulkSelection = false;
     if (changed)
         emit selectedForSyncMayUpdated();
+    updateSelectionSummary();
+}
+
+void OnlineLibrary::setSelectedForSync(const QList<int>& rows, bool selected)
+{
+    int first = m_items.size();
+    int last = -1;
+    m_bulkSelection = true;
+    for (const int row : rows) {
+        if (row < 0 || row >= m_items.size())
+            continue;
+        m_items.at(row)->setSelectedForSync(selected);
+        first = qMin(first, row);
+        last = qMax(last, row);
+    }
+    m_bulkSelection = false;
+    if (last < 0)
+        return;
+    emit dataChanged(index(first), index(last), {SelectedForSyncRole});
+    emit selectedForSyncMayUpdated();
     updateSelectionSummary();
 }
 

@@ -49,6 +49,10 @@ public:
 
     Q_INVOKABLE int filesCount(int row) const;
     Q_INVOKABLE void selectAll();
+    // Writes the selection of these rows, as setData of each would, but
+    // announces the rows and the summary once: one change over the span of
+    // the rows written, then the summary.
+    void setSelectedForSync(const QList<int>& rows, bool selected);
     Q_INVOKABLE int indexByLibraryItem(const LibraryItem* item) const;
     Q_INVOKABLE QVariant get(int row, const QByteArray& role) const;
 
@@ -76,6 +80,9 @@ public:
     bool noneSelected() const { return m_noneSelected; }
     void setNoneSelected(bool noneSelected);
     int updatedItemsCount() const { return m_updatedItemsCount; }
+    // The listed products selected for sync; already current when
+    // selectedForSyncMayUpdated is emitted.
+    int selectedCount() const { return m_selectedCount; }
     bool anyItemUpdateAvailable() const { return m_updatedItemsCount > 0; }
 
 public slots:

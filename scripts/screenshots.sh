@@ -19,10 +19,22 @@ out_dir="${1:-$build_dir/screenshots}"
 
 SIGNED_OUT=(
     "signin="
+    "signin-error=stackView.currentItem.startSignIn()"
+    "signin-refused=var s = stackView.currentItem; s.email = 'demo@tamarindhall.test'; s.password = 'not the password'; s.startSignIn()"
+    "signin-busy=var s = stackView.currentItem; s.email = 'demo@tamarindhall.test'; s.password = 'password'; s.begin()"
 )
 # The dialogs stay open until closed: each dialog's line closes them all first.
 CLOSE="askDeleteDialog.close(); askUpdateFileDialog.close(); askFreeSpaceDialog.close(); askUpdateAppDialog.close(); pdfChooseDialog.close(); errorsListDialog.close(); app.updater.downloading = false"
 NOTES="<p><b>Tamarindhall 3.3</b> brings:</p><ul><li>Faster downloads with resume</li><li>A clearer library view</li><li>Search in the built-in reader</li></ul><p>Read <a href=\"https://www.tamarindhall.com/notes\">the full notes</a>.</p>"
+# The product with the most files, and its files by row (role 262: the file object).
+PRODUCT_FILES="var row = 0, most = 0; for (var r = 0; r < onlineLibrary.rowCount(); ++r) { var c = onlineLibrary.filesCount(r); if (c > most) { most = c; row = r } } var files = onlineLibrary.get(row, 'filesModel'); var file = function(i) { return files.data(files.index(i, 0), 262) };"
+# The first products of the view in every action state: one file
+# downloaded, an update, a failed download (set on the files as a scan or a
+# failure would), downloads under way one at a time (through the download
+# manager, as a click starts them); the others stay remote. Then two
+# products selected, in both views.
+LIBRARY_STATES="(function() { function file(row) { var files = libraryModel.get(row, 'filesModel'); return files.data(files.index(0, 0), 262); } file(0).status = 2; file(1).status = 3; file(3).status = 7; file(3).errorMessage = 'The server closed the connection'; app.settings.simultaneousDownloads = 1; file(2).startDownload(); file(5).startDownload(); file(6).startDownload(); })()"
+SELECT_TWO="onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(1), 0), true, 265); onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(4), 0), true, 265)"
 SCENES=(
     "main="
     "status-error=app.notifyError(4, 'The store refused to rename the collection \"Campaign material for the long winter sessions with the whole group, second edition\": The collection was not found on the server', -1)"
@@ -32,7 +44,16 @@ SCENES=(
     # Another language chosen: the restart notice shows.
     "settings-notice=app.settings.locale = 'ru_RU'; rootWindow.showSettings()"
     "details=rootWindow.openBookDetailsSource(0)"
+    # Files in every state: Downloaded, UpdateAvailable, Local, DownloadError, DownloadPaused (with its partial
+    # progress) and Queued set on the files as a scan, a failure or an earlier run would leave them, one left
+    # Remote; and one Downloading (throttled) through the download manager, as a click starts it.
+    "details-files-a=$PRODUCT_FILES var states = [2, 3, 1, 7, 0]; for (var i = 0; i < files.rowCount(); ++i) file(i).status = states[i % 5]; rootWindow.openBookDetailsSource(row)"
+    "details-files-b=$PRODUCT_FILES for (var i = 0; i < files.rowCount(); ++i) file(i).status = 0; file(1).downloadProgress = 0.35; file(1).status = 6; file(2).status = 4; app.settings.simultaneousDownloads = 3; file(0).startDownload(); rootWindow.openBookDetailsSource(row)"
+    "library-states=$LIBRARY_STATES"
     "main-tiles=stackView.currentItem.children[1].children[0].tileViewActive = true"
+    "selection-tiles=$SELECT_TWO"
+    "selection-list=stackView.currentItem.children[1].children[0].tileViewActive = false"
+    "selection-cleared=libraryModel.unselectFiltered(); app.isInSelectionMode = false"
     "dialog-update-file=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook.pdf'); askUpdateFileDialog.open()"
     "dialog-update-file-long=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook, Revised and Expanded Printing with the Errata of the Second and Third Editions and the Appendices.pdf'); askUpdateFileDialog.open()"
     "dialog-free-space=$CLOSE; askFreeSpaceDialog.open()"
@@ -55,7 +76,8 @@ cmake --build "$build_dir" -j8 --target tamarindhall-screenshots tamarindhall-st
 
 source "$root/scripts/storesim.sh"
 work=$(mktemp -d)
-start_store_simulator "$build_dir" "$work" --long-titles
+# Throttled, so that a download shows its progress.
+start_store_simulator "$build_dir" "$work" --long-titles --throttle 200000
 trap 'kill $store_simulator 2>/dev/null || true; rm -rf "$work"' EXIT
 key=$(sed -n 's/^ *application key: *//p' "$work/simulator.log")
 # Nothing asks the network whether a newer client exists.

@@ -329,7 +329,8 @@ NetworkReplyWrapper* RemoteAPI::sendSignInForm(RemoteAPIType type, const QString
 
 void RemoteAPI::validateLogin(const QString& email, const QString& password)
 {
-    qDebug().nospace() << "INFO: " << "WebAPI: Validate login key; email = " << email;
+    // The account's address stays out of the log, as the password does.
+    qDebug().nospace() << "INFO: " << "WebAPI: Validate login key";
     // The validation page reads its form as Latin-1.
     NetworkReplyWrapper* wrapper =
         sendSignInForm(NewApi, QStringLiteral("/validate_login_credentials.php"),
@@ -358,7 +359,7 @@ void RemoteAPI::onValidationReplyFinished(bool success, const QJsonValue& messag
 
 void RemoteAPI::doGetKey(const QString& email, const QString& password)
 {
-    qDebug().nospace() << "INFO: " << "WebAPI: Get login key; email = " << email;
+    qDebug().nospace() << "INFO: " << "WebAPI: Get login key";
     NetworkReplyWrapper* wrapper =
         sendSignInForm(OldApi, QStringLiteral("/create_account_app.php"),
                        signInForm(email.toUtf8(), password.toUtf8()), QStringLiteral("{}"), false, true);

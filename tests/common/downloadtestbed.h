@@ -15,6 +15,7 @@
 //     QVERIFY(bed.waitForStatus(file, LibraryFile::Downloaded));
 
 #include "downloader.h"
+#include "filemd5.h"
 #include "downloadmanager.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
@@ -26,7 +27,6 @@
 #include "testapplicationcontext.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -111,15 +111,7 @@ public:
         return m_store.fileChecksum(file->libraryItem()->productId(), file->bundleId());
     }
 
-    static QString md5Of(const QString& path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return QString();
-        QCryptographicHash hash(QCryptographicHash::Md5);
-        hash.addData(&f);
-        return QString::fromLatin1(hash.result().toHex());
-    }
+    static QString md5Of(const QString& path) { return md5OfFile(path); }
 
     // Runs the event loop until the condition holds.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)

@@ -9,6 +9,10 @@
 #include "testapplicationcontext.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +49,7 @@ private slots:
     void rowsAndRoles();
     void getByRoleName_data();
     void getByRoleName();
+    void objectsHandedToTheScenesStayTheLibrarys();
     void onlySelectionIsWritable();
     void selectingTheOnlyProduct();
     void selectAllAndDeselectAllAreOneChange_data();
@@ -136,6 +141,36 @@ void TestOnlineLibrary::getByRoleName()
 
     loadProducts({product("11")});
     QCOMPARE(m_library->get(row, role), expected);
+}
+
+// A scene gets a product and a file through invokables (get, data); the QML
+// engine's collector must not delete them under the library.
+void TestOnlineLibrary::objectsHandedToTheScenesStayTheLibrarys()
+{
+    loadProducts({product("11")});
+    QPointer<LibraryItem> item = m_library->libraryItem(0);
+    QPointer<LibraryFile> file = item->filesModel()->libraryFile(0);
+    QVERIFY(item && file);
+    {
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("onlineLibrary"), m_library.get());
+        QQmlExpression expression(engine.rootContext(), nullptr,
+                                  QStringLiteral("(function() { var item = onlineLibrary.get(0, 'libraryItemObject');"
+                                                 " var files = onlineLibrary.get(0, 'filesModel');"
+                                                 " var file = files.data(files.index(0, 0), %1);"
+                                                 " return item !== null && file !== null })()")
+                                      .arg(int(ItemFilesModel::FileObjectRole)));
+        QCOMPARE(expression.evaluate().toBool(), true);
+        QVERIFY(!expression.hasError());
+        QCOMPARE(QQmlEngine::objectOwnership(item), QQmlEngine::CppOwnership);
+        QCOMPARE(QQmlEngine::objectOwnership(file), QQmlEngine::CppOwnership);
+        engine.collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(item);
+    QVERIFY(file);
+    QCOMPARE(item->filesModel()->libraryFile(0), file.data());
 }
 
 void TestOnlineLibrary::onlySelectionIsWritable()

@@ -1,6 +1,7 @@
 // A sign-in, a few requests, a token renewal and a sign-out with logging on,
-// through the program's own message handler: no key, token, password or
-// Authorization header reaches the log file, standard output or the settings.
+// through the program's own message handler: no e-mail address, key, token,
+// password or Authorization header reaches the log file, standard output or
+// the settings.
 
 #include "logger.h"
 #include "memorycredentialstore.h"
@@ -68,7 +69,7 @@ NetworkReplyWrapper* tst_LoginLogging::send(RemoteAPI* api, RemoteAPIType type, 
 void tst_LoginLogging::run(RemoteAPI* api, MemoryCredentialStore* credentials, QStringList* secrets)
 {
     const StoreAccount account = m_store.demoAccount();
-    *secrets << account.password << account.applicationKey;
+    *secrets << account.email << account.password << account.applicationKey;
 
     // A refused key first.
     const QString wrongKey = QStringLiteral("f00dfeedf00dfeedf00dfeedf00dfeed");

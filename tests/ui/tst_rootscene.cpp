@@ -3,12 +3,17 @@
 #include "errorslistmodel.h"
 #include "folderscanner.h"
 #include "folionexapplication.h"
+#include "graphicsdriver.h"
+#include "itemfilesmodel.h"
+#include "libraryfile.h"
+#include "libraryitem.h"
 #include "l10n.h"
 #include "programtest.h"
 #include "qmlwarnings.h"
 #include "scenefakes.h"
 #include "teststore.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -74,6 +79,9 @@ private slots:
     void standInsMatchTheProgramsClasses_data();
     void standInsMatchTheProgramsClasses();
     void statusBarFollowsTheProgramsErrors();
+    void storePageAddresses_data();
+    void storePageAddresses();
+    void signInLinksOpenTheSitesPages();
     void signInRefreshAndSignOut();
 
 private:
@@ -168,6 +176,9 @@ const StandIn standIns[] = {
     {"onlineLibrary", &FakeOnlineLibrary::staticMetaObject, &OnlineLibrary::staticMetaObject},
     {"errorsListModel", &FakeErrorsListModel::staticMetaObject, &ErrorsListModel::staticMetaObject},
     {"updater", &FakeUpdater::staticMetaObject, &ApplicationUpdater::staticMetaObject},
+    {"libraryFile", &FakeLibraryFile::staticMetaObject, &LibraryFile::staticMetaObject},
+    {"filesModel", &FakeFilesModel::staticMetaObject, &ItemFilesModel::staticMetaObject},
+    {"libraryItem", &FakeLibraryItem::staticMetaObject, &LibraryItem::staticMetaObject},
 };
 
 } // namespace
@@ -187,9 +198,12 @@ void TestRootScene::standInsMatchTheProgramsClasses_data()
     QTest::newRow("remoteAPI") << 1 << helpers + QStringList{"finishRefresh", "setLoggedIn", "setIsRefreshing"};
     QTest::newRow("downloadManager") << 2 << helpers;
     QTest::newRow("folderScanner") << 3 << helpers;
-    QTest::newRow("onlineLibrary") << 4 << helpers + QStringList{"setRowCount"};
+    QTest::newRow("onlineLibrary") << 4 << helpers + QStringList{"count", "product", "files", "roles"};
     QTest::newRow("errorsListModel") << 5 << helpers + QStringList{"addError", "clear"};
     QTest::newRow("updater") << 6 << helpers + QStringList{"reset"};
+    QTest::newRow("libraryFile") << 7 << helpers;
+    QTest::newRow("filesModel") << 8 << helpers + QStringList{"setFiles", "setFile", "file", "changed"};
+    QTest::newRow("libraryItem") << 9 << helpers;
 }
 
 void TestRootScene::standInsMatchTheProgramsClasses()
@@ -232,6 +246,69 @@ void TestRootScene::statusBarFollowsTheProgramsErrors()
 
     QVERIFY(QMetaObject::invokeMethod(bar, "hide"));
     QVERIFY(!bar->isVisible());
+}
+
+void TestRootScene::storePageAddresses_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("account page") << "/account_edit.php" << true;
+    QTest::newRow("sign-in page") << "/login.php" << true;
+    QTest::newRow("other page") << "/index.php" << false;
+    QTest::newRow("without slash") << "login.php" << false;
+    QTest::newRow("other host") << "https://elsewhere.test/login.php" << false;
+    QTest::newRow("host-relative") << "//elsewhere.test/login.php" << false;
+    QTest::newRow("query") << "/login.php?next=https://elsewhere.test" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestRootScene::storePageAddresses()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, opens);
+
+    const QUrl site(QStringLiteral("http://127.0.0.1:4711/shop"));
+    qputenv("TAMARINDHALL_SITE_URL", site.toEncoded());
+    const QUrl url = FolionexApplication::storePageUrl(path);
+    qunsetenv("TAMARINDHALL_SITE_URL");
+    QCOMPARE(url, opens ? QUrl(site.toString() + path) : QUrl());
+}
+
+// Records the addresses the program hands to the system's browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+void TestRootScene::signInLinksOpenTheSitesPages()
+{
+    UrlRecorder browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    const QUrl site(QStringLiteral("http://127.0.0.1:4711"));
+    qputenv("TAMARINDHALL_SITE_URL", site.toEncoded());
+
+    QCOMPARE(currentSceneName(), QStringLiteral("loginWindow"));
+    auto* link = named("applicationKeyLink");
+    QVERIFY(link);
+    QTest::mouseClick(theApp->mainView(), Qt::LeftButton, Qt::NoModifier,
+                      link->mapToScene(QPointF(link->width() / 2, link->height() / 2)).toPoint());
+    QCOMPARE(browser.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:4711/account_edit.php"))});
+
+    // A page that is not one of the two opens nothing.
+    QVERIFY(!theApp->openStorePage(QStringLiteral("/index.php")));
+    QCOMPARE(browser.urls.size(), 1);
+
+    qunsetenv("TAMARINDHALL_SITE_URL");
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 }
 
 void TestRootScene::signInRefreshAndSignOut()

@@ -54,10 +54,13 @@ int main(int argc, char* argv[])
     const QCommandLineOption updateOption(QStringLiteral("offer-update"),
                                           QStringLiteral("Offer this client version in the update information."),
                                           QStringLiteral("version"));
+    const QCommandLineOption throttleOption(QStringLiteral("throttle"),
+                                            QStringLiteral("Serve every file at most this many bytes a second."),
+                                            QStringLiteral("bytes"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print one line per request: method, path and status."));
     parser.addOptions({portOption, addressFileOption, productsOption, seedOption, smallOption, describedOption,
-                       longTitlesOption, updateOption, verboseOption});
+                       longTitlesOption, updateOption, throttleOption, verboseOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -83,7 +86,24 @@ int main(int argc, char* argv[])
     options.exactChecksums = !parser.isSet(describedOption);
     options.longTitles = parser.isSet(longTitlesOption);
 
+    qint64 bytesPerSecond = 0;
+    if (parser.isSet(throttleOption)) {
+        bytesPerSecond = parser.value(throttleOption).toLongLong(&ok);
+        if (!ok || bytesPerSecond <= 0) {
+            err << "Invalid throttle: " << parser.value(throttleOption) << '\n';
+            return 2;
+        }
+    }
+
     StoreSimulator store(options);
+    if (bytesPerSecond > 0) {
+        FileFaults slow;
+        slow.bytesPerSecond = bytesPerSecond;
+        for (const SampleProduct& product : store.products()) {
+            for (const SampleFile& file : product.files)
+                store.setFileFaults(product.productId, file.bundleId, slow);
+        }
+    }
     if (parser.isSet(updateOption))
         store.setUpdateInformation(parser.value(updateOption), QStringLiteral("<p>A newer version of the client.</p>"));
     if (!store.start(quint16(port))) {

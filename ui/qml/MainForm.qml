@@ -40,6 +40,10 @@ Item {
     // sourceIndex: a row of the library list model. A details scene or the
     // settings on top is replaced, so two details scenes never stack.
     function openBookDetailsSource(sourceIndex) {
+        // A row that no longer holds a product (the library changed since the
+        // row was taken) opens nothing.
+        if (!onlineLibrary.get(sourceIndex, "libraryItemObject"))
+            return
         app.useBookDetailsProductSource = true
         var properties = { "bookIndex": sourceIndex }
         if (stackView.depth === 1)
@@ -139,6 +143,7 @@ Item {
         MainScreen {
             objectName: "mainScreen"
             onSettingsRequested: rootWindow.showSettings()
+            onDetailsRequested: rootWindow.openBookDetails(row)
         }
     }
 

@@ -44,6 +44,7 @@ TestCase {
         app.useBookDetailsProductSource = false
         app.folderScanner.withUI = true
         bookDetailsProductSource.calls = []
+        onlineLibrary.count = 1000
         customCollectionsModel.calls = []
     }
 

@@ -231,6 +231,7 @@ RootSceneCase {
     }
 
     function test_errorRowsOpenTheirProducts() {
+        onlineLibrary.count = 3
         var dialog = dialogNamed("errorsListDialog")
         errorsListModel.addError(LibraryErrorType.DownloadError, "<b>x</b>", 1)
         errorsListModel.addError(LibraryErrorType.GeneralError, "no product", -1)

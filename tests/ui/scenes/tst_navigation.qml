@@ -62,6 +62,17 @@ RootSceneCase {
         compare(currentName(), "settingsWindow")
     }
 
+    function test_staleRowOpensNothing() {
+        createRoot(true)
+        onlineLibrary.count = 50
+        scene.openBookDetailsSource(50)
+        waitForStack()
+        compare(stack.depth, 1)
+        compare(currentName(), "mainScreen")
+        compare(app.useBookDetailsProductSource, false)
+        compare(bookDetailsProductSource.calls, [])
+    }
+
     function test_detailsArePushedOverTheMainScene() {
         createRoot(true)
         scene.openBookDetails(2)

@@ -42,13 +42,91 @@ void FakeRemoteAPI::finishRefresh(bool success)
     emit refreshLibraryFinished(success);
 }
 
+int FakeFilesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+QVariant FakeFilesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    const Row& row = m_rows.at(index.row());
+    switch (role) {
+    case ServerFileNameRole:
+        return row.serverFileName;
+    case LocalFileNameRole:
+        return row.localFileName;
+    case FileStatusRole:
+        return row.status;
+    case DownloadProgressRole:
+        return row.progress;
+    case FileObjectRole:
+        return QVariant::fromValue<QObject*>(row.file);
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> FakeFilesModel::roleNames() const
+{
+    return {{ServerFileNameRole, "serverFileName"}, {LocalFileNameRole, "localFileName"},
+            {FileStatusRole, "fileStatus"},         {DownloadProgressRole, "downloadProgress"},
+            {FileObjectRole, "fileObject"}};
+}
+
+void FakeFilesModel::setFiles(int count)
+{
+    beginResetModel();
+    const QList<Row> old = m_rows;
+    m_rows.clear();
+    for (int i = 0; i < count; ++i) {
+        Row row;
+        row.serverFileName = QStringLiteral("file-%1.pdf").arg(i);
+        row.file = new FakeLibraryFile(this);
+        m_rows << row;
+    }
+    endResetModel();
+    // After the views have let go of them.
+    for (const Row& row : old)
+        row.file->deleteLater();
+}
+
+void FakeFilesModel::setFile(int row, int status, double progress, const QString& localFileName)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row].status = status;
+    m_rows[row].progress = progress;
+    m_rows[row].localFileName = localFileName;
+    emit dataChanged(index(row), index(row), {FileStatusRole, DownloadProgressRole, LocalFileNameRole});
+}
+
+QObject* FakeFilesModel::file(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).file : nullptr;
+}
+
+FakeOnlineLibrary::FakeOnlineLibrary(QObject* parent)
+    : QObject(parent)
+    , m_product(new FakeLibraryItem(this))
+    , m_files(new FakeFilesModel(this))
+{
+}
+
 QVariant FakeOnlineLibrary::get(int row, const QByteArray& role) const
 {
+    if (row < 0 || row >= m_count)
+        return QVariant();
     if (role == "productId")
         return QString::number(1000 + row);
     if (role == "title")
         return QStringLiteral("Title %1").arg(row);
-    return QVariant();
+    if (role == "libraryItemObject")
+        return QVariant::fromValue<QObject*>(m_product);
+    if (role == "filesModel")
+        return QVariant::fromValue<QObject*>(m_files);
+    return m_roles.value(QString::fromLatin1(role));
 }
 
 int FakeErrorsListModel::rowCount(const QModelIndex& parent) const
@@ -109,16 +187,60 @@ QVariant FakeLibraryModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows)
         return QVariant();
-    if (role == TitleRole)
+    const Product& product = m_products.at(index.row());
+    switch (role) {
+    case TitleRole:
         return QStringLiteral("Product %1").arg(index.row());
-    if (role == ProductIdRole)
+    case ProductIdRole:
         return QString::number(1000 + index.row());
-    return QVariant();
+    case PublisherRole:
+        return QStringLiteral("Publisher %1").arg(index.row());
+    case RuleSystemRole:
+        return QStringLiteral("Rules %1").arg(index.row());
+    case ThumbURLRole:
+    case CoverURLRole:
+        return QString();
+    case SelectedForSyncRole:
+        return product.selected;
+    case FilesModelRole:
+        return QVariant::fromValue<QObject*>(product.files);
+    case LibraryItemObjectRole:
+        return QVariant::fromValue<QObject*>(product.item);
+    default:
+        return QVariant();
+    }
+}
+
+bool FakeLibraryModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.row() >= m_rows || role != SelectedForSyncRole)
+        return false;
+    m_products[index.row()].selected = value.toBool();
+    emit dataChanged(index, index, {SelectedForSyncRole});
+    return true;
 }
 
 QHash<int, QByteArray> FakeLibraryModel::roleNames() const
 {
-    return {{TitleRole, "title"}, {ProductIdRole, "productId"}};
+    return {{TitleRole, "title"},
+            {ProductIdRole, "productId"},
+            {PublisherRole, "publisher"},
+            {RuleSystemRole, "ruleSystem"},
+            {ThumbURLRole, "thumbURL"},
+            {CoverURLRole, "coverURL"},
+            {SelectedForSyncRole, "selectedForSync"},
+            {FilesModelRole, "filesModel"},
+            {LibraryItemObjectRole, "libraryItemObject"}};
+}
+
+QObject* FakeLibraryModel::filesModel(int row) const
+{
+    return row >= 0 && row < m_rows ? m_products.at(row).files : nullptr;
+}
+
+QObject* FakeLibraryModel::libraryItem(int row) const
+{
+    return row >= 0 && row < m_rows ? m_products.at(row).item : nullptr;
 }
 
 void FakeLibraryModel::setRowCount(int rows)
@@ -126,6 +248,8 @@ void FakeLibraryModel::setRowCount(int rows)
     if (rows == m_rows)
         return;
     beginResetModel();
+    while (m_products.size() < rows)
+        m_products.append({new FakeFilesModel(this), new FakeLibraryItem(this), false});
     m_rows = rows;
     endResetModel();
     emit rowCountChanged();
@@ -164,6 +288,12 @@ void FakeApplication::doLogout()
 {
     calls << QStringLiteral("doLogout()");
     m_remoteAPI->setLoggedIn(false);
+}
+
+bool FakeApplication::openStorePage(const QString& path)
+{
+    calls << QStringLiteral("openStorePage(%1)").arg(path);
+    return true;
 }
 
 bool FakeApplication::isDirWritable(const QString& dir)

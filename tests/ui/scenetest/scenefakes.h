@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 class QAction;
 class QQmlContext;
@@ -157,20 +158,121 @@ private:
     QString m_failure;
 };
 
-// The library list model: rows "Title <row>" with product ids "<1000 + row>".
+// One file of a product: its actions recorded in `calls`.
+class FakeLibraryFile : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList calls MEMBER calls)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void startDownload() { calls << QStringLiteral("startDownload()"); }
+    Q_INVOKABLE void cancelDownload() { calls << QStringLiteral("cancelDownload()"); }
+    Q_INVOKABLE void askAndDeleteFile() { calls << QStringLiteral("askAndDeleteFile()"); }
+    Q_INVOKABLE void updateDownload() { calls << QStringLiteral("updateDownload()"); }
+    Q_INVOKABLE void openInDefaultViewer() { calls << QStringLiteral("openInDefaultViewer()"); }
+
+    QStringList calls;
+};
+
+// A product's file list: rows set by the test, each with its own file, and
+// the product-level flags the library views read, settable.
+class FakeFilesModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(bool oneFileDownloaded MEMBER m_oneFileDownloaded NOTIFY changed)
+    Q_PROPERTY(bool anyFilesDownloaded MEMBER m_anyFilesDownloaded NOTIFY changed)
+    Q_PROPERTY(bool anyFileIsDownloading MEMBER m_anyFileIsDownloading NOTIFY changed)
+    Q_PROPERTY(bool anyFileIsErrored MEMBER m_anyFileIsErrored NOTIFY changed)
+    Q_PROPERTY(bool anyFileUpdateAvailable MEMBER m_anyFileUpdateAvailable NOTIFY changed)
+    Q_PROPERTY(float totalDownloadProgress MEMBER m_totalDownloadProgress NOTIFY changed)
+    Q_PROPERTY(QString lastError MEMBER m_lastError NOTIFY changed)
+
+public:
+    enum Roles { ServerFileNameRole = Qt::UserRole + 1, LocalFileNameRole, FileStatusRole, DownloadProgressRole,
+                 FileObjectRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // count files "file-<row>.pdf", not downloaded, without local names.
+    Q_INVOKABLE void setFiles(int count);
+    Q_INVOKABLE void setFile(int row, int status, double progress = 0, const QString& localFileName = QString());
+    Q_INVOKABLE QObject* file(int row) const;
+
+signals:
+    void changed();
+
+private:
+    bool m_oneFileDownloaded = false;
+    bool m_anyFilesDownloaded = false;
+    bool m_anyFileIsDownloading = false;
+    bool m_anyFileIsErrored = false;
+    bool m_anyFileUpdateAvailable = false;
+    float m_totalDownloadProgress = 0;
+    QString m_lastError;
+
+    struct Row
+    {
+        QString serverFileName;
+        QString localFileName;
+        int status = 0;
+        double progress = 0;
+        FakeLibraryFile* file = nullptr;
+    };
+    QList<Row> m_rows;
+};
+
+// A product: what the details scene reads of it beyond the roles, and its
+// actions, recorded.
+class FakeLibraryItem : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString downloadedDate MEMBER m_downloadedDate NOTIFY downloadedDateUpdated)
+    Q_PROPERTY(QStringList calls MEMBER calls)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void downloadAllFiles() { calls << QStringLiteral("downloadAllFiles()"); }
+    Q_INVOKABLE void updateAllFiles() { calls << QStringLiteral("updateAllFiles()"); }
+    Q_INVOKABLE void openOneFile() { calls << QStringLiteral("openOneFile()"); }
+
+    QStringList calls;
+
+signals:
+    void downloadedDateUpdated();
+
+private:
+    QString m_downloadedDate;
+};
+
+// The library list model: rows "Title <row>" with product ids "<1000 + row>"
+// up to `count`; every row's product is the one `product` with the files of
+// `files` and the fixed texts of roleValue().
 class FakeOnlineLibrary : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool noneSelected MEMBER m_noneSelected NOTIFY selectedForSyncUpdated)
     Q_PROPERTY(bool anyItemUpdateAvailable MEMBER m_anyItemUpdateAvailable NOTIFY anyItemUpdateAvailableChanged)
+    Q_PROPERTY(int count MEMBER m_count)
+    Q_PROPERTY(QObject* product READ product CONSTANT)
+    Q_PROPERTY(QObject* files READ files CONSTANT)
+    Q_PROPERTY(QVariantMap roles MEMBER m_roles)
 
 public:
-    using QObject::QObject;
+    explicit FakeOnlineLibrary(QObject* parent = nullptr);
 
     Q_INVOKABLE QVariant get(int row, const QByteArray& role) const;
-    // The library holds this many products.
-    Q_INVOKABLE int rowCount() const { return m_rows; }
-    Q_INVOKABLE void setRowCount(int rows) { m_rows = rows; }
+    // The library holds `count` products.
+    Q_INVOKABLE int rowCount() const { return m_count; }
+
+    QObject* product() const { return m_product; }
+    QObject* files() const { return m_files; }
 
 signals:
     void selectedForSyncUpdated();
@@ -179,23 +281,44 @@ signals:
 private:
     bool m_noneSelected = true;
     bool m_anyItemUpdateAvailable = false;
-    int m_rows = 3;
+    int m_count = 1000;
+    FakeLibraryItem* m_product;
+    FakeFilesModel* m_files;
+    // Texts of other roles by name; set by the test.
+    QVariantMap m_roles;
 };
 
-// The sort and filter model of the library views: rowCount rows with a
-// title; a view row maps to the library row + 100, so tests see the mapping.
+// The sort and filter model of the library views: rowCount rows "Product
+// <row>" with a file list and a product each; a view row maps to the library
+// row + 100, so tests see the mapping. The selection is writable per row.
 class FakeLibraryModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(int rowCount READ rowCountProperty WRITE setRowCount NOTIFY rowCountChanged)
+    Q_PROPERTY(int filter MEMBER m_filter NOTIFY filterTypeChanged)
+    Q_PROPERTY(QByteArray sortRole MEMBER m_sortRole)
+    Q_PROPERTY(QString filterString MEMBER m_filterString NOTIFY filterStringChanged)
+    Q_PROPERTY(bool isAllFilteredSelected MEMBER m_isAllFilteredSelected NOTIFY isAllFilteredSelectedChanged)
+    Q_PROPERTY(QStringList calls MEMBER calls)
 
 public:
-    enum Roles { TitleRole = Qt::UserRole + 1, ProductIdRole };
+    enum Roles {
+        TitleRole = Qt::UserRole + 1,
+        ProductIdRole,
+        PublisherRole,
+        RuleSystemRole,
+        ThumbURLRole,
+        CoverURLRole,
+        SelectedForSyncRole,
+        FilesModelRole,
+        LibraryItemObjectRole,
+    };
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit FakeLibraryModel(QObject* parent = nullptr) : QAbstractListModel(parent) { setRowCount(3); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QHash<int, QByteArray> roleNames() const override;
 
     int rowCountProperty() const { return m_rows; }
@@ -203,13 +326,33 @@ public:
 
     Q_INVOKABLE int rowToSource(int row) const { return row + 100; }
     Q_INVOKABLE int size() const { return m_rows; }
+    Q_INVOKABLE void selectFiltered() { calls << QStringLiteral("selectFiltered()"); }
+    Q_INVOKABLE void unselectFiltered() { calls << QStringLiteral("unselectFiltered()"); }
+    Q_INVOKABLE QObject* filesModel(int row) const;
+    Q_INVOKABLE QObject* libraryItem(int row) const;
+
+    QStringList calls;
 
 signals:
     void rowCountChanged();
     void filterTypeChanged();
+    void filterStringChanged();
+    void isAllFilteredSelectedChanged();
 
 private:
-    int m_rows = 3;
+    struct Product
+    {
+        FakeFilesModel* files = nullptr;
+        FakeLibraryItem* item = nullptr;
+        bool selected = false;
+    };
+
+    int m_rows = 0;
+    QList<Product> m_products;
+    int m_filter = 1;
+    QByteArray m_sortRole;
+    QString m_filterString;
+    bool m_isAllFilteredSelected = false;
 };
 
 class FakeProductSource : public QObject
@@ -291,6 +434,7 @@ public:
     Q_INVOKABLE void doLogout();
     Q_INVOKABLE void downloadSelected() { calls << QStringLiteral("downloadSelected()"); }
     Q_INVOKABLE void openExternalPdfDocument() { calls << QStringLiteral("openExternalPdfDocument()"); }
+    Q_INVOKABLE bool openStorePage(const QString& path);
     Q_INVOKABLE bool isDirWritable(const QString& dir);
     Q_INVOKABLE QString lastExistingDir(const QString& path);
     Q_INVOKABLE QString selectFolderDialog(const QString& initialDir = QString());

@@ -7,8 +7,10 @@ Item {
     property url mainSource
     property url quickSource
     property int fillMode: Image.PreserveAspectFit
-    // The quick image, for its size before the main image arrives.
+    // The quick image, for its size before the main image arrives, and the
+    // main image.
     readonly property alias quickImage: quick
+    readonly property alias mainImage: main
 
     signal quickImageReady()
     signal mainImageReady()
