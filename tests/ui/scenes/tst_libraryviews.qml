@@ -264,6 +264,16 @@ TestCase {
         verify(!find(fitting, "wholeText"))
     }
 
+    function test_tileValuesShowWholeAsPlainText() {
+        var tile = makeTile({}, { publisher: "<b>Bold</b> Press of the Northern Reaches and the Far Isles" })
+        var line = find(tile, "tilePublisher")
+        var tip = find(line, "wholeValue")
+        compare(tip.text, tile.publisher)
+        compare(tip.contentItem.textFormat, Text.PlainText)
+        mouseMove(line, line.width - 20, line.height / 2)
+        tryCompare(tip, "visible", true, 3000)
+    }
+
     function test_tileClicks_data() {
         return [
             { tag: "cover, one file downloaded", area: "tileCoverArea",
