@@ -18,11 +18,14 @@ SIGNED_OUT=(
     "signin="
 )
 # The first products of the view in every action state: one file
-# downloaded, an update, a failed download (set on the files as a scan or a
-# failure would), downloads under way one at a time (through the download
-# manager, as a click starts them); the others stay remote. Then two
+# downloaded, an update, a queued download, a failed download; the others
+# stay remote. The states are set on the files directly (a download over
+# loopback ends before a picture is taken) and set back before the sign-out
+# at the end, since the download manager never held these files. Then two
 # products selected, in both views.
-LIBRARY_STATES="(function() { function file(row) { var files = libraryModel.get(row, 'filesModel'); return files.data(files.index(0, 0), 262); } file(0).status = 2; file(1).status = 3; file(3).status = 7; file(3).errorMessage = 'The server closed the connection'; app.settings.simultaneousDownloads = 1; file(2).startDownload(); file(5).startDownload(); file(6).startDownload(); })()"
+FILE_OF="function file(row) { var files = libraryModel.get(row, 'filesModel'); return files.data(files.index(0, 0), 262); }"
+LIBRARY_STATES="(function() { $FILE_OF file(0).status = 2; file(1).status = 3; file(2).status = 4; file(3).status = 7; file(3).errorMessage = 'The server closed the connection'; })()"
+RESET_STATES="(function() { $FILE_OF for (var row = 0; row < 4; ++row) file(row).status = 0; })()"
 SELECT_TWO="onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(1), 0), true, 265); onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(4), 0), true, 265)"
 SCENES=(
     "main="
@@ -35,7 +38,7 @@ SCENES=(
     "main-tiles=stackView.currentItem.children[1].children[0].tileViewActive = true"
     "selection-tiles=$SELECT_TWO"
     "selection-list=stackView.currentItem.children[1].children[0].tileViewActive = false"
-    "selection-cleared=libraryModel.unselectFiltered(); app.isInSelectionMode = false"
+    "selection-cleared=libraryModel.unselectFiltered(); app.isInSelectionMode = false; $RESET_STATES"
     # Last: the notice stays in this main scene until the next refresh ends.
     "first-login=rootWindow.showFirstLoginInfo()"
 )
