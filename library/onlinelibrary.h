@@ -98,6 +98,9 @@ public slots:
     // The folder scan after a refresh has ended: closes the refresh and
     // writes the cache.
     void onTitlesRefreshFinished();
+    // A refresh has ended, with a scan to follow or not: the library counts
+    // as empty or not from now on, and the refresh's snapshot is let go.
+    void closeRefresh();
 
 signals:
     void selectedForSyncUpdated();

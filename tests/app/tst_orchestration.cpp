@@ -133,6 +133,8 @@ private slots:
     void syncDownloadsEveryProductOrTheSelection();
     void syncWithNothingToDownloadEndsAtOnce();
     void runningRefreshIsNotStartedTwice();
+    void syncDuringTitleInformationRefreshesAndEnds();
+    void refreshWithoutScanIsClosed();
     void downloadsEndingBeforeTheSyncQueuesDoNotEndIt();
     void signOutDuringSyncStopsIt();
     void signOutShowsAHiddenWindow();
@@ -241,7 +243,8 @@ void TestOrchestration::firstSignInRefreshesOnce()
     QCOMPARE(libraryPageRequests(*m_store, 1), 1);
     QCOMPARE(QSettings().value("firstLoginSettingsRefresh").toBool(), false);
     QCOMPARE(library()->rowCount(), 10);
-    QVERIFY(theApp->trayIcon()->isVisible());
+    // Shown only where a tray exists to show it in.
+    QCOMPARE(theApp->trayIcon()->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
 
     // Signing in again in the same run is no first sign-in.
     QSignalSpy tokens(api(), &RemoteAPI::loginSucceeded);
@@ -355,6 +358,65 @@ void TestOrchestration::runningRefreshIsNotStartedTwice()
     QCOMPARE(libraryPageRequests(*m_store, 1), pagesBefore + 1);
     for (LibraryFile* file : allFiles(library()))
         QCOMPARE(file->status(), LibraryFile::Downloaded);
+}
+
+void TestOrchestration::syncDuringTitleInformationRefreshesAndEnds()
+{
+    QVERIFY(signIn());
+    const int pagesBefore = libraryPageRequests(*m_store, 1);
+    // A file started by hand asks for its product's title information; the
+    // store answers it only when the test lets it.
+    ReplyFault fault;
+    fault.pathPrefix = QStringLiteral("/api/v1/products/");
+    fault.status = 500;
+    fault.held = true;
+    m_store->simulator().injectReplyFault(fault);
+    api()->getTitleInfo(library()->libraryItem(0)->productId());
+    QTRY_COMPARE(m_store->simulator().heldReplies(), 1);
+    QVERIFY(api()->isRefreshing());
+    QVERIFY(!api()->isRefreshingLibrary());
+
+    // The sync starts a refresh of its own, which ends once the title
+    // information has come back, and then downloads.
+    theApp->syncAction()->trigger();
+    QVERIFY(theApp->isSyncing());
+    QVERIFY(api()->isRefreshingLibrary());
+    QTRY_COMPARE(libraryPageRequests(*m_store, 1), pagesBefore + 1);
+    m_store->simulator().releaseHeldReplies();
+    QTRY_VERIFY_WITH_TIMEOUT(!theApp->isSyncing(), 30000);
+    for (LibraryFile* file : allFiles(library()))
+        QCOMPARE(file->status(), LibraryFile::Downloaded);
+}
+
+void TestOrchestration::refreshWithoutScanIsClosed()
+{
+    // A fresh install: the library folder does not exist yet, so the first
+    // sign-in's refresh is followed by no scan.
+    QSettings().remove("firstLoginSettingsRefresh");
+    theApp->settings()->setLibraryDirectory(m_folder->filePath("Not yet"));
+    StoreSimulator& store = m_store->simulator();
+    QJsonArray listed;
+    for (int i = 0; i < 9; ++i)
+        listed.append(store.productJson(i));
+    store.setListedProducts(listed);
+
+    QSignalSpy refreshed(api(), &RemoteAPI::refreshLibraryFinished);
+    api()->doLogin(store.demoAccount().applicationKey);
+    QVERIFY(refreshed.wait(WaitMs));
+    QCOMPARE(library()->rowCount(), 9);
+    QVERIFY(!library()->libraryEmpty());
+
+    // A later purchase is new to the library.
+    listed.append(store.productJson(9));
+    store.setListedProducts(listed);
+    api()->refreshLibrary(1);
+    QVERIFY(refreshed.wait(WaitMs));
+    QCOMPARE(library()->rowCount(), 10);
+    for (int row = 0; row < library()->rowCount(); ++row) {
+        const LibraryItem* item = library()->libraryItem(row);
+        QCOMPARE(item->titleBadge(), item->productId() == store.products().at(9).productId ? LibraryItemBadge::New
+                                                                                            : LibraryItemBadge::None);
+    }
 }
 
 void TestOrchestration::downloadsEndingBeforeTheSyncQueuesDoNotEndIt()

@@ -227,6 +227,7 @@ Item {
     ErrorsListDialog {
         id: errorsListDialog
         objectName: "errorsListDialog"
+        onOpenProduct: rootWindow.openBookDetailsSource(sourceIndex)
     }
 
     PdfViewerWindow {

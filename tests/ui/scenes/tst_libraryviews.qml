@@ -335,7 +335,7 @@ TestCase {
     }
 
     function test_imagesOnlyFromTheWeb(data) {
-        compare(Actions.webImage(data.address) !== "", data.loaded)
+        compare(Actions.webImage(data.address), data.loaded ? "image://title/" + data.address : "")
         if (data.loaded)
             return
         // Nothing else is even asked for.
