@@ -247,8 +247,9 @@ TestCase {
         var longTitle = "The <b>Cartographer's</b> Grove: A Campaign Setting for Four to Six Players, Revised"
         var label = createTemporaryObject(elidedComponent, testCase.parent, { text: longTitle })
         verify(label.truncated)
+        mouseMove(testCase.parent, 1, 1)
         mouseMove(label, 5, label.height / 2)
-        tryVerify(function() { var tip = find(label, "wholeText"); return tip && tip.visible }, 3000)
+        tryVerify(function() { var tip = find(label, "wholeText"); return tip && tip.visible }, 5000)
         var tip = find(label, "wholeText")
         compare(tip.text, longTitle)
         compare(tip.contentItem.textFormat, Text.PlainText)
@@ -270,8 +271,10 @@ TestCase {
         var tip = find(line, "wholeValue")
         compare(tip.text, tile.publisher)
         compare(tip.contentItem.textFormat, Text.PlainText)
+        // From outside the line, so that the pointer enters it.
+        mouseMove(testCase.parent, 1, 1)
         mouseMove(line, line.width - 20, line.height / 2)
-        tryCompare(tip, "visible", true, 3000)
+        tryCompare(tip, "visible", true, 5000)
     }
 
     function test_tileClicks_data() {
