@@ -443,9 +443,14 @@ void LibrarySortFilterModel::setFilter(LibraryFilterType::EnFilterType kind)
     if (kind == LibraryFilterType::CUSTOM_COLLECTION)
         connectFilteredCollection();
     else
-        setCustomCollectionFilter(nullptr);
+        setCustomCollectionFilter(static_cast<const Collection*>(nullptr));
     invalidateFilter();
     emit filterTypeChanged();
+}
+
+void LibrarySortFilterModel::setCustomCollectionFilter(QObject* collection)
+{
+    setCustomCollectionFilter(static_cast<const Collection*>(qobject_cast<Collection*>(collection)));
 }
 
 const Collection* LibrarySortFilterModel::customCollectionFilter() const
@@ -513,7 +518,7 @@ void LibrarySortFilterModel::dropFilteredCollection()
 {
     const bool kindChanges = m_filter != LibraryFilterType::ALL;
     m_filter = LibraryFilterType::ALL; // before, so that dropping the collection filters once
-    setCustomCollectionFilter(nullptr);
+    setCustomCollectionFilter(static_cast<const Collection*>(nullptr));
     if (!kindChanges)
         return;
     invalidateFilter();

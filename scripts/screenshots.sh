@@ -29,11 +29,14 @@ NOTES="<p><b>Tamarindhall 3.3</b> brings:</p><ul><li>Faster downloads with resum
 # The product with the most files, and its files by row (role 262: the file object).
 PRODUCT_FILES="var row = 0, most = 0; for (var r = 0; r < onlineLibrary.rowCount(); ++r) { var c = onlineLibrary.filesCount(r); if (c > most) { most = c; row = r } } var files = onlineLibrary.get(row, 'filesModel'); var file = function(i) { return files.data(files.index(i, 0), 262) };"
 # The first products of the view in every action state: one file
-# downloaded, an update, a failed download (set on the files as a scan or a
-# failure would), downloads under way one at a time (through the download
-# manager, as a click starts them); the others stay remote. Then two
+# downloaded, an update, a queued download, a failed download; the others
+# stay remote. The states are set on the files directly (a download over
+# loopback ends before a picture is taken) and set back before the sign-out
+# at the end, since the download manager never held these files. Then two
 # products selected, in both views.
-LIBRARY_STATES="(function() { function file(row) { var files = libraryModel.get(row, 'filesModel'); return files.data(files.index(0, 0), 262); } file(0).status = 2; file(1).status = 3; file(3).status = 7; file(3).errorMessage = 'The server closed the connection'; app.settings.simultaneousDownloads = 1; file(2).startDownload(); file(5).startDownload(); file(6).startDownload(); })()"
+FILE_OF="function file(row) { var files = libraryModel.get(row, 'filesModel'); return files.data(files.index(0, 0), 262); }"
+LIBRARY_STATES="(function() { $FILE_OF file(0).status = 2; file(1).status = 3; file(2).status = 4; file(3).status = 7; file(3).errorMessage = 'The server closed the connection'; })()"
+RESET_STATES="(function() { $FILE_OF for (var row = 0; row < 4; ++row) file(row).status = 0; })()"
 SELECT_TWO="onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(1), 0), true, 265); onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(4), 0), true, 265)"
 SCENES=(
     "main="
@@ -53,7 +56,7 @@ SCENES=(
     "main-tiles=stackView.currentItem.children[1].children[0].tileViewActive = true"
     "selection-tiles=$SELECT_TWO"
     "selection-list=stackView.currentItem.children[1].children[0].tileViewActive = false"
-    "selection-cleared=libraryModel.unselectFiltered(); app.isInSelectionMode = false"
+    "selection-cleared=libraryModel.unselectFiltered(); app.isInSelectionMode = false; $RESET_STATES"
     "dialog-update-file=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook.pdf'); askUpdateFileDialog.open()"
     "dialog-update-file-long=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook, Revised and Expanded Printing with the Errata of the Second and Third Editions and the Appendices.pdf'); askUpdateFileDialog.open()"
     "dialog-free-space=$CLOSE; askFreeSpaceDialog.open()"

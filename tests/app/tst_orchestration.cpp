@@ -26,6 +26,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
@@ -805,6 +806,16 @@ void TestOrchestration::libraryModelFollowsTheLibraryAndTheSelection()
     proxy->setFilterString("a");
     proxy->setFilterString("ab");
     QCOMPARE(libraryResets.count(), 1);
+
+    // The collection scenes choose a collection from QML.
+    QTRY_VERIFY_WITH_TIMEOUT(theApp->customCollectionsModel()->rowCount() > 0, WaitMs);
+    QQmlExpression choose(theApp->mainView()->rootContext(), nullptr,
+                          "libraryModel.filter = 4; libraryModel.setCustomCollectionFilter(customCollectionsModel.collectionAt(0))");
+    choose.evaluate();
+    QVERIFY2(!choose.hasError(), qPrintable(choose.error().toString()));
+    QCOMPARE(proxy->customCollectionFilter(), theApp->customCollectionsModel()->collectionAt(0));
+    QCOMPARE(proxy->filter(), LibraryFilterType::CUSTOM_COLLECTION);
+    proxy->setFilter(LibraryFilterType::ALL);
 
     // Signing out empties the search text.
     theApp->doLogout();

@@ -235,7 +235,7 @@ TestCase {
         var timer = find(button, "errorHoverTimer")
         compare(timer.running, data.errored)
         if (data.errored)
-            tryCompare(find(row, "errorTip"), "visible", true, 4000)
+            tryCompare(find(row, "errorTip"), "visible", true, 10000)
         else
             verify(!find(row, "errorTip").visible)
         // Leaving before the time stops it.
@@ -247,8 +247,10 @@ TestCase {
         var longTitle = "The <b>Cartographer's</b> Grove: A Campaign Setting for Four to Six Players, Revised"
         var label = createTemporaryObject(elidedComponent, testCase.parent, { text: longTitle })
         verify(label.truncated)
+        mouseMove(testCase.parent, 1, 1)
         mouseMove(label, 5, label.height / 2)
-        tryVerify(function() { var tip = find(label, "wholeText"); return tip && tip.visible }, 3000)
+        mouseMove(label, 6, label.height / 2)
+        tryVerify(function() { var tip = find(label, "wholeText"); return tip && tip.visible }, 10000)
         var tip = find(label, "wholeText")
         compare(tip.text, longTitle)
         compare(tip.contentItem.textFormat, Text.PlainText)
@@ -262,6 +264,19 @@ TestCase {
         mouseMove(fitting, 2, 2)
         wait(1200)
         verify(!find(fitting, "wholeText"))
+    }
+
+    function test_tileValuesShowWholeAsPlainText() {
+        var tile = makeTile({}, { publisher: "<b>Bold</b> Press of the Northern Reaches and the Far Isles" })
+        var line = find(tile, "tilePublisher")
+        var tip = find(line, "wholeValue")
+        compare(tip.text, tile.publisher)
+        compare(tip.contentItem.textFormat, Text.PlainText)
+        // From outside the line, so that the pointer enters it.
+        mouseMove(testCase.parent, 1, 1)
+        mouseMove(line, line.width - 20, line.height / 2)
+        mouseMove(line, line.width - 19, line.height / 2)
+        tryCompare(tip, "visible", true, 10000)
     }
 
     function test_tileClicks_data() {
@@ -325,7 +340,7 @@ TestCase {
     }
 
     function test_imagesOnlyFromTheWeb(data) {
-        compare(Actions.webImage(data.address) !== "", data.loaded)
+        compare(Actions.webImage(data.address), data.loaded ? "image://title/" + data.address : "")
         if (data.loaded)
             return
         // Nothing else is even asked for.

@@ -8,6 +8,18 @@ import "../custom"
 Rectangle {
     id: selectionPanel
 
+    // A button as wide as its text and icon (its own implicit width is fixed).
+    function buttonWidth(button) {
+        return Math.max(button.implicitWidth, button.leftPadding + button.rightPadding
+                        + (button.hasIcon ? button.iconWidth + 7 : 0) + Math.ceil(buttonMetrics.advanceWidth(button.text)) + 2)
+    }
+
+    FontMetrics {
+        id: buttonMetrics
+        font.family: Theme.verdana
+        font.pixelSize: 12
+    }
+
     implicitHeight: 45
     color: "#E1E1E1"
 
@@ -18,7 +30,7 @@ Rectangle {
         spacing: 6
 
         StyledButton {
-            width: Math.max(implicitWidth, contentItem.implicitWidth + leftPadding + rightPadding)
+            width: buttonWidth(this)
             objectName: "downloadSelectedButton"
             height: 28
             text: L10n.downloadSelected
@@ -35,7 +47,7 @@ Rectangle {
         }
 
         StyledButton {
-            width: Math.max(implicitWidth, contentItem.implicitWidth + leftPadding + rightPadding)
+            width: buttonWidth(this)
             objectName: "selectToggleButton"
             height: 28
             text: libraryModel.isAllFilteredSelected ? L10n.unselectAll : L10n.selectAll
@@ -49,7 +61,7 @@ Rectangle {
         }
 
         StyledButton {
-            width: Math.max(implicitWidth, contentItem.implicitWidth + leftPadding + rightPadding)
+            width: buttonWidth(this)
             objectName: "cancelSelectionButton"
             height: 28
             text: L10n.cancel

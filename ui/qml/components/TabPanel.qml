@@ -29,6 +29,18 @@ Rectangle {
         return text
     }
 
+    // A button as wide as its text and icon (its own implicit width is fixed).
+    function buttonWidth(button) {
+        return Math.max(button.implicitWidth, button.leftPadding + button.rightPadding
+                        + (button.hasIcon ? button.iconWidth + 7 : 0) + Math.ceil(buttonMetrics.advanceWidth(button.text)) + 2)
+    }
+
+    FontMetrics {
+        id: buttonMetrics
+        font.family: Theme.verdana
+        font.pixelSize: 12
+    }
+
     implicitHeight: 45
     color: "#E1E1E1"
 
@@ -57,7 +69,7 @@ Rectangle {
         }
 
         StyledButton {
-            width: Math.max(implicitWidth, contentItem.implicitWidth + leftPadding + rightPadding)
+            width: buttonWidth(this)
             objectName: "selectAllButton"
             height: 28
             text: L10n.selectAll

@@ -45,8 +45,9 @@ function clickAction(state) {
     }
 }
 
-// Covers and thumbnails come from the store: only web addresses are loaded.
+// Covers and thumbnails come from the store: only web addresses are loaded,
+// through the image provider "title", which keeps them on disk.
 function webImage(address) {
     var text = address ? String(address) : ""
-    return /^https?:\/\//i.test(text) ? text : ""
+    return /^https?:\/\//i.test(text) ? "image://title/" + text : ""
 }
