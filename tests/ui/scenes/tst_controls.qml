@@ -27,6 +27,15 @@ TestCase {
     }
 
     Component {
+        id: doubleTextComponent
+        DoubleText {
+            width: 120
+            topLabel: "Publisher"
+            bottomLabel: "<img src=\"http://127.0.0.1:9/x.png\"><b>Bold</b> Press of the Northern Reaches"
+        }
+    }
+
+    Component {
         id: styledButtonComponent
         StyledButton {
             text: "Go"
@@ -89,5 +98,16 @@ TestCase {
         compare(Theme.scrollBarLibraryViewWidth, 16)
         // Verdana is missing on Debian: the scenes use the named fallback.
         compare(Theme.verdana, Qt.fontFamilies().indexOf("Verdana") >= 0 ? "Verdana" : Theme.verdanaFallback)
+    }
+
+    function test_doubleTextShowsItsValueWholeAsPlainText() {
+        var facts = createTemporaryObject(doubleTextComponent, testCase.parent)
+        var tip = findChild(facts, "wholeValue")
+        compare(tip.text, facts.bottomLabel)
+        compare(tip.contentItem.textFormat, Text.PlainText)
+        mouseMove(testCase.parent, 1, 1)
+        mouseMove(facts, facts.width - 10, facts.height - 8)
+        mouseMove(facts, facts.width - 9, facts.height - 8)
+        tryCompare(tip, "visible", true, 10000)
     }
 }

@@ -38,9 +38,17 @@ Column {
             hoverEnabled: value.truncated
         }
 
-        ToolTip.visible: value.truncated && valueArea.containsMouse
-        ToolTip.delay: Theme.toolTipDelay
-        ToolTip.timeout: Theme.toolTipTimeout
-        ToolTip.text: root.bottomLabel
+        // Not the attached tool tip: its text would be read as rich text.
+        ToolTip {
+            objectName: "wholeValue"
+            visible: value.truncated && valueArea.containsMouse
+            delay: Theme.toolTipDelay
+            timeout: Theme.toolTipTimeout
+            text: root.bottomLabel
+            contentItem: Text {
+                text: root.bottomLabel
+                textFormat: Text.PlainText
+            }
+        }
     }
 }
