@@ -12,6 +12,7 @@
 #include "l10n.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
+#include "librarysortfiltermodel.h"
 #include "localeslistmodel.h"
 #include "settings.h"
 
@@ -68,7 +69,8 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     //  5 collections model; reads its cache while a user is signed in
     m_customCollectionsModel =
         std::make_unique<CustomCollectionsModel>(libraryModelFormatFromArguments(arguments()), m_remoteAPI.get());
-    //  6 LibrarySortFilterModel(collections)
+    //  6 sort and filter model over the collections
+    m_librarySortFilterModel = std::make_unique<LibrarySortFilterModel>(m_customCollectionsModel.get());
     //  7 LibraryFilterModel(collections)
     //  8 CollectionSingleProductSource
     //  9 CollectionOnlineLibraryProductsSource(sortFilter)
@@ -131,7 +133,16 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     // 10. Read once; later changes of the key do not change the property.
     m_isFirstLoginInfo = QSettings().value(QStringLiteral("firstLoginSettingsRefresh"), true).toBool();
 
-    // 11. The proxy's source model, the filter list's library, search text -> deselectAll.
+    // 11. The filter list's library (LibraryFilterModel::setOnlineLibrary) comes with the filter list.
+    m_librarySortFilterModel->setSourceModel(m_onlineLibrary.get());
+    // Every change of the search text drops the selection. With nothing
+    // selected there is nothing to drop: a keystroke then costs no reset of
+    // the library, whose views would rebuild and re-sort every row.
+    connect(m_librarySortFilterModel.get(), &LibrarySortFilterModel::filterStringChanged, m_onlineLibrary.get(),
+            [library = m_onlineLibrary.get()] {
+                if (!library->noneSelected())
+                    library->deselectAll();
+            });
 
     // 12.
     m_syncAction = new QAction(QIcon(QStringLiteral(":/icons/icon-sync.svg")), QString(), this);
@@ -147,6 +158,7 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     QQmlContext* context = m_mainView->rootContext();
     context->setContextProperty(QStringLiteral("onlineLibrary"), m_onlineLibrary.get());
     context->setContextProperty(QStringLiteral("customCollectionsModel"), m_customCollectionsModel.get());
+    context->setContextProperty(QStringLiteral("libraryModel"), m_librarySortFilterModel.get());
     context->setContextProperty(QStringLiteral("downloadManager"), m_downloadManager.get());
     context->setContextProperty(QStringLiteral("errorsListModel"), m_errorsListModel.get());
     context->setContextProperty(QStringLiteral("app"), this);
@@ -180,7 +192,8 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     connect(m_downloadManager.get(), &DownloadManager::downloadFailedForItem, this,
             &FolionexApplication::handleDownloadFailedForItem);
     connect(this, &QCoreApplication::aboutToQuit, this, &FolionexApplication::onAboutToQuit);
-    // 18 isAnyFilteredSelectedChanged -> onAnyItemSeleted
+    connect(m_librarySortFilterModel.get(), &LibrarySortFilterModel::isAnyFilteredSelectedChanged, this,
+            &FolionexApplication::onAnyItemSeleted);
 
     // 19.
     createTrayMenu();
@@ -220,7 +233,8 @@ FolionexApplication::~FolionexApplication()
     m_settings.reset();
     m_errorsListModel.reset();
     //    check list, library-selection source, single-product source, filter
-    //    list, sort and filter model, then:
+    //    list, then:
+    m_librarySortFilterModel.reset();
     m_customCollectionsModel.reset(); // saves its cache while a user is signed in
     m_onlineLibrary.reset();
     m_downloadManager.reset();
@@ -388,12 +402,12 @@ void FolionexApplication::registerTypes()
     qRegisterMetaType<QAction*>();
     qRegisterMetaType<OnlineLibrary*>();
     qRegisterMetaType<MigrationDataResult>("MigrationDataResult");
-    // 3. QML types, in this order; LibraryFilterType (after LibraryItem)
-    //    comes with its class.
+    // 3. QML types, in this order.
     Collection::declareQML();
     Settings::declareQML();
     LibraryFile::declareQML();
     LibraryItem::declareQML();
+    LibraryFilterType::declareQML();
     ErrorsListModel::declareQML();
     LocalesListModel::declareQML();
     L10n::declareQML();
@@ -497,7 +511,7 @@ void FolionexApplication::doLogout()
     m_folderScanner->cancel();
     m_remoteAPI->doLogout();
     m_onlineLibrary->clear();
-    // LibrarySortFilterModel::setFilterString(QString()) once the sort and filter model exists.
+    m_librarySortFilterModel->setFilterString(QString());
     QSettings().setValue(FirstLoginKey, true);
 }
 
@@ -622,7 +636,7 @@ void FolionexApplication::switchLibrarySyncOff()
     disconnect(m_remoteAPI.get(), &RemoteAPI::refreshLibraryFinished, this, &FolionexApplication::startSyncFiles);
     m_downloadManager->stopSync();
     m_onlineLibrary->deselectAll();
-    // LibrarySortFilterModel::invalidate() once the sort and filter model exists.
+    m_librarySortFilterModel->invalidate();
     emit isSyncingChanged();
 }
 
@@ -644,6 +658,14 @@ void FolionexApplication::updateSyncLibraryActionText()
         return;
     const L10n texts;
     m_syncAction->setText(m_isSyncing ? texts.stopDownloading() : texts.downloadAll());
+}
+
+void FolionexApplication::onAnyItemSeleted()
+{
+    // Only the scenes leave the selection mode.
+    if (m_librarySortFilterModel->isAnyFilteredSelected())
+        m_isInSelectionMode = true;
+    emit isInSelectionModeChanged();
 }
 
 void FolionexApplication::downloadSelected()

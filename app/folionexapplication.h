@@ -23,6 +23,7 @@ class ErrorsListModel;
 class FolderScanner;
 class FreeSpaceWarningDialog;
 class LibraryItem;
+class LibrarySortFilterModel;
 class QAction;
 class QMenu;
 class QNetworkAccessManager;
@@ -85,6 +86,7 @@ public:
     void showDocumentInTheInternalViewer(const QString& path) override;
 
     CustomCollectionsModel* customCollectionsModel() const { return m_customCollectionsModel.get(); }
+    LibrarySortFilterModel* librarySortFilterModel() const { return m_librarySortFilterModel.get(); }
     ErrorsListModel* errorsListModel() const { return m_errorsListModel.get(); }
     FolderScanner* folderScanner() const { return m_folderScanner; }
     QAction* syncAction() const { return m_syncAction; }
@@ -170,6 +172,7 @@ private slots:
     void onDataMigrationStarted();
     void onDataMigrationFinished(MigrationDataResult result);
     void onTrayMenuActivated();
+    void onAnyItemSeleted();
     void onCollectionAddingFailed(const QString& why);
     void onCollectionRemovalFailed(const QString& collectionId, const QString& why);
     void onCollectionRenamingFailed(const QString& collectionId, const QString& why);
@@ -198,6 +201,7 @@ private:
     std::unique_ptr<DownloadManager> m_downloadManager;
     std::unique_ptr<OnlineLibrary> m_onlineLibrary;
     std::unique_ptr<CustomCollectionsModel> m_customCollectionsModel;
+    std::unique_ptr<LibrarySortFilterModel> m_librarySortFilterModel;
     std::unique_ptr<ErrorsListModel> m_errorsListModel;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<QQuickView> m_mainView;

@@ -10,6 +10,7 @@
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
+#include "librarysortfiltermodel.h"
 #include "memorycredentialstore.h"
 #include "onlinelibrary.h"
 #include "programprofile.h"
@@ -22,7 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
@@ -141,6 +144,7 @@ private slots:
     void collectionFailureTextIsFilledInOnePass();
     void failuresOfTheStoreReachTheErrorList();
     void collectionsFollowTheSignedInAccount();
+    void libraryModelFollowsTheLibraryAndTheSelection();
     void endToEndSignInAndSync();
 
 private:
@@ -705,6 +709,55 @@ void TestOrchestration::collectionsFollowTheSignedInAccount()
     theApp->doLogout();
     QCOMPARE(collections->rowCount(), 0);
     QVERIFY(!QFile::exists(cache));
+}
+
+void TestOrchestration::libraryModelFollowsTheLibraryAndTheSelection()
+{
+    LibrarySortFilterModel* proxy = theApp->librarySortFilterModel();
+    QVERIFY(proxy);
+    QCOMPARE(theApp->mainView()->rootContext()->contextProperty("libraryModel").value<QObject*>(),
+             static_cast<QObject*>(proxy));
+    QCOMPARE(proxy->sourceModel(), library());
+
+    // The scenes name the filter kinds through the registered type.
+    QQmlComponent kinds(theApp->mainView()->engine());
+    kinds.setData("import QtQml 2.15\nimport LibraryFilterType 1.0\n"
+                  "QtObject { property int all: LibraryFilter.ALL; property int collection: LibraryFilter.CUSTOM_COLLECTION }",
+                  QUrl());
+    std::unique_ptr<QObject> names(kinds.create());
+    QVERIFY2(names, qPrintable(kinds.errorString()));
+    QCOMPARE(names->property("all").toInt(), int(LibraryFilterType::ALL));
+    QCOMPARE(names->property("collection").toInt(), int(LibraryFilterType::CUSTOM_COLLECTION));
+
+    QVERIFY(signIn());
+    QVERIFY(proxy->size() > 0);
+
+    // A selected product in view switches the selection mode on, announced.
+    QSignalSpy mode(theApp, &FolionexApplication::isInSelectionModeChanged);
+    library()->setData(library()->index(0), true, OnlineLibrary::SelectedForSyncRole);
+    QVERIFY(theApp->isInSelectionMode());
+    QCOMPARE(mode.count(), 1);
+
+    // Every write of the search text drops the selection, the same text too.
+    QSignalSpy libraryResets(library(), &QAbstractItemModel::modelReset);
+    proxy->setFilterString(proxy->filterString());
+    QVERIFY(library()->noneSelected());
+    QCOMPARE(libraryResets.count(), 1);
+    QVERIFY(!proxy->isAnyFilteredSelected());
+    // Only the scenes leave the selection mode; the change is announced anyway.
+    QVERIFY(theApp->isInSelectionMode());
+    QCOMPARE(mode.count(), 2);
+    theApp->setIsInSelectionMode(false);
+
+    // With nothing selected a keystroke resets nothing: the views keep their rows.
+    proxy->setFilterString("a");
+    proxy->setFilterString("ab");
+    QCOMPARE(libraryResets.count(), 1);
+
+    // Signing out empties the search text.
+    theApp->doLogout();
+    QCOMPARE(proxy->filterString(), QString());
+    QCOMPARE(proxy->size(), 0);
 }
 
 void TestOrchestration::endToEndSignInAndSync()

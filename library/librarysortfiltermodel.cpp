@@ -1,0 +1,467 @@
+#include "librarysortfiltermodel.h"
+
+#include "collection.h"
+#include "customcollectionsmodel.h"
+#include "itemfilesmodel.h"
+#include "libraryitem.h"
+#include "onlinelibrary.h"
+
+#include <QQmlEngine>
+
+namespace {
+
+struct SortKey
+{
+    const char* key;
+    int role;
+    Qt::SortOrder order;
+};
+
+const SortKey SortKeys[] = {
+    {"purchasedNewest", OnlineLibrary::DatePurchasedRole, Qt::DescendingOrder},
+    {"purchasedOldest", OnlineLibrary::DatePurchasedRole, Qt::AscendingOrder},
+    {"titleAZ", OnlineLibrary::TitleRole, Qt::AscendingOrder},
+    {"titleZA", OnlineLibrary::TitleRole, Qt::DescendingOrder},
+    {"publisherAZ", OnlineLibrary::PublisherRole, Qt::AscendingOrder},
+    {"publisherZA", OnlineLibrary::PublisherRole, Qt::DescendingOrder},
+    {"ruleSystemAZ", OnlineLibrary::RuleSystemRole, Qt::AscendingOrder},
+    {"ruleSystemZA", OnlineLibrary::RuleSystemRole, Qt::DescendingOrder},
+    {"reverseInitialIndex", Qt::InitialSortOrderRole, Qt::DescendingOrder},
+};
+
+// A product's text of a text role the proxy sorts by; null for other roles.
+const QString* sortText(const LibraryItem& item, int role, QString& holder)
+{
+    switch (role) {
+    case OnlineLibrary::TitleRole:
+        holder = item.title();
+        return &holder;
+    case OnlineLibrary::PublisherRole:
+        holder = item.publisher();
+        return &holder;
+    case OnlineLibrary::RuleSystemRole:
+        holder = item.ruleSystem();
+        return &holder;
+    case OnlineLibrary::DatePurchasedRole:
+        holder = item.datePurchased();
+        return &holder;
+    default:
+        return nullptr;
+    }
+}
+
+// The wildcard pattern as a regular expression that matches anywhere: "*"
+// any characters, "?" any one, "[...]" a set (a "[" without its "]" stands
+// for itself); everything else stands for itself, "/" included.
+QString wildcardToExpression(const QString& text)
+{
+    QString expression;
+    expression.reserve(text.size() * 2);
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('*')) {
+            expression += QLatin1String(".*");
+        } else if (c == QLatin1Char('?')) {
+            expression += QLatin1Char('.');
+        } else if (c == QLatin1Char('[')) {
+            // A "]" right after the opening (or after "^"/"!") belongs to the set.
+            int end = i + 1;
+            if (end < text.size() && (text.at(end) == QLatin1Char('^') || text.at(end) == QLatin1Char('!')))
+                ++end;
+            if (end < text.size() && text.at(end) == QLatin1Char(']'))
+                ++end;
+            end = text.indexOf(QLatin1Char(']'), end);
+            if (end < 0) {
+                expression += QLatin1String("\\[");
+                continue;
+            }
+            expression += QLatin1Char('[');
+            int j = i + 1;
+            if (text.at(j) == QLatin1Char('^') || text.at(j) == QLatin1Char('!')) {
+                expression += QLatin1Char('^');
+                ++j;
+            }
+            for (; j < end; ++j) {
+                const QChar member = text.at(j);
+                if (member == QLatin1Char('\\') || member == QLatin1Char('[') || member == QLatin1Char(']'))
+                    expression += QLatin1Char('\\');
+                expression += member;
+            }
+            expression += QLatin1Char(']');
+            i = end;
+        } else {
+            expression += QRegularExpression::escape(QString(c));
+        }
+    }
+    return expression;
+}
+
+} // namespace
+
+void LibraryFilterType::declareQML()
+{
+    qmlRegisterType<LibraryFilterType>("LibraryFilterType", 1, 0, "LibraryFilter");
+}
+
+bool LibrarySortFilterModel::SearchPattern::matches(const QString& text) const
+{
+    if (!wildcard)
+        return text.contains(plain, Qt::CaseInsensitive);
+    return pattern.match(text).hasMatch();
+}
+
+LibrarySortFilterModel::SearchPattern LibrarySortFilterModel::SearchPattern::fromText(const QString& text)
+{
+    SearchPattern search;
+    search.wildcard = text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))
+                      || text.contains(QLatin1Char('['));
+    if (!search.wildcard) {
+        search.plain = text;
+        return search;
+    }
+    search.pattern = QRegularExpression(wildcardToExpression(text), QRegularExpression::CaseInsensitiveOption
+                                                                        | QRegularExpression::DotMatchesEverythingOption);
+    search.pattern.optimize();
+    return search;
+}
+
+bool LibrarySortFilterModel::searchMatches(const QString& searchText, const QString& text)
+{
+    return searchText.isEmpty() || SearchPattern::fromText(searchText).matches(text);
+}
+
+LibrarySortFilterModel::LibrarySortFilterModel(const CustomCollectionsModel* collections)
+    : QSortFilterProxyModel(nullptr), m_collections(collections)
+{
+    connect(this, &LibrarySortFilterModel::filterStringChanged, this, &LibrarySortFilterModel::updateFilteredSelected);
+    if (collections) {
+        connect(collections, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                &LibrarySortFilterModel::onCustomCollectionsRowsAboutToBeRemoved);
+        connect(collections, &QAbstractItemModel::modelReset, this,
+                &LibrarySortFilterModel::onCustomCollectionsModelReset);
+    }
+    sortBy(OnlineLibrary::DatePurchasedRole, Qt::DescendingOrder);
+}
+
+LibrarySortFilterModel::~LibrarySortFilterModel() = default;
+
+QModelIndex LibrarySortFilterModel::index(int row, int column, const QModelIndex& parent) const
+{
+    return QSortFilterProxyModel::index(row, column, parent);
+}
+
+QHash<int, QByteArray> LibrarySortFilterModel::roleNames() const
+{
+    const QAbstractItemModel* source = sourceModel();
+    return source ? source->roleNames() : QHash<int, QByteArray>();
+}
+
+void LibrarySortFilterModel::setSourceModel(QAbstractItemModel* model)
+{
+    if (m_library)
+        disconnect(m_library, nullptr, this, nullptr);
+    m_library = qobject_cast<OnlineLibrary*>(model);
+    QSortFilterProxyModel::setSourceModel(model);
+    if (m_library) {
+        connect(m_library, &OnlineLibrary::selectedForSyncMayUpdated, this,
+                &LibrarySortFilterModel::updateFilteredSelected);
+    }
+}
+
+void LibrarySortFilterModel::setSortRole(const QByteArray& key)
+{
+    m_sortRole = key;
+    if (key.isEmpty()) {
+        QSortFilterProxyModel::sort(-1, sortOrder());
+        return;
+    }
+    for (const SortKey& known : SortKeys) {
+        if (key == known.key) {
+            sortBy(known.role, known.order);
+            return;
+        }
+    }
+    sortBy(roleNames().key(key, -1), sortOrder());
+}
+
+void LibrarySortFilterModel::setSortOrder(Qt::SortOrder order)
+{
+    QSortFilterProxyModel::sort(0, order);
+}
+
+void LibrarySortFilterModel::sortBy(int role, Qt::SortOrder order)
+{
+    // Each step that changes the role or the order sorts at once; only the
+    // last one may be a sort by the new role.
+    if (QSortFilterProxyModel::sortRole() != role) {
+        if (sortColumn() >= 0 && sortOrder() != order)
+            QSortFilterProxyModel::sort(-1, order); // back to the library's order: cheap
+        QSortFilterProxyModel::setSortRole(role);
+    }
+    QSortFilterProxyModel::sort(0, order);
+}
+
+void LibrarySortFilterModel::setFilterString(const QString& text)
+{
+    m_filterString = text;
+    m_search = SearchPattern::fromText(text);
+    invalidateFilter();
+    emit filterStringChanged();
+}
+
+void LibrarySortFilterModel::setIsAllFilteredSelected(bool selected)
+{
+    if (selected == m_isAllFilteredSelected)
+        return;
+    m_isAllFilteredSelected = selected;
+    emit isAllFilteredSelectedChanged();
+}
+
+void LibrarySortFilterModel::setIsAnyFilteredSelected(bool selected)
+{
+    if (selected == m_isAnyFilteredSelected)
+        return;
+    m_isAnyFilteredSelected = selected;
+    emit isAnyFilteredSelectedChanged();
+}
+
+void LibrarySortFilterModel::setFilter(LibraryFilterType::EnFilterType kind)
+{
+    if (kind == m_filter)
+        return;
+    m_filter = kind;
+    if (kind == LibraryFilterType::CUSTOM_COLLECTION)
+        connectFilteredCollection();
+    else
+        setCustomCollectionFilter(nullptr);
+    invalidateFilter();
+    emit filterTypeChanged();
+}
+
+const Collection* LibrarySortFilterModel::customCollectionFilter() const
+{
+    return m_collection.data();
+}
+
+void LibrarySortFilterModel::setCustomCollectionFilter(const Collection* collection)
+{
+    if (collection == m_collection.data())
+        return;
+    if (m_collection)
+        disconnect(m_collection, nullptr, this, nullptr);
+    m_collection = collection;
+    m_collectionId = collection ? collection->id() : QString();
+    if (m_filter == LibraryFilterType::CUSTOM_COLLECTION) {
+        connectFilteredCollection();
+        invalidateFilter();
+    }
+    emit customCollectionFilterChanged();
+}
+
+void LibrarySortFilterModel::connectFilteredCollection()
+{
+    if (m_collection) {
+        connect(m_collection, &Collection::productsCountChanged, this,
+                &LibrarySortFilterModel::onCollectionProductsChanged, Qt::UniqueConnection);
+    }
+}
+
+void LibrarySortFilterModel::onCollectionProductsChanged()
+{
+    invalidateFilter();
+}
+
+void LibrarySortFilterModel::onCustomCollectionsRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
+{
+    Q_UNUSED(parent)
+    if (!m_collection || !m_collections)
+        return;
+    for (int row = first; row <= last; ++row) {
+        if (m_collections->collectionAt(row) == m_collection.data()) {
+            dropFilteredCollection();
+            return;
+        }
+    }
+}
+
+void LibrarySortFilterModel::onCustomCollectionsModelReset()
+{
+    if (!m_collections || (!m_collection && m_collectionId.isEmpty()))
+        return;
+    // A refilled model lists new records of the same collections: the
+    // filter follows its collection by id.
+    const Collection* listed = m_collections->collectionById(m_collectionId);
+    if (listed == m_collection.data())
+        return;
+    if (listed)
+        setCustomCollectionFilter(listed);
+    else
+        dropFilteredCollection();
+}
+
+void LibrarySortFilterModel::dropFilteredCollection()
+{
+    const bool kindChanges = m_filter != LibraryFilterType::ALL;
+    m_filter = LibraryFilterType::ALL; // before, so that dropping the collection filters once
+    setCustomCollectionFilter(nullptr);
+    if (!kindChanges)
+        return;
+    invalidateFilter();
+    emit filterTypeChanged();
+}
+
+void LibrarySortFilterModel::updateFilteredSelected()
+{
+    if (m_bulkSelection || !m_library)
+        return;
+    bool all = true;
+    bool any = false;
+    const int rows = rowCount();
+    for (int row = 0; row < rows && (all || !any); ++row) {
+        const LibraryItem* item = m_library->libraryItem(mapToSource(index(row, 0)).row());
+        const bool selected = item && item->selectedForSync();
+        all = all && selected;
+        any = any || selected;
+    }
+    setIsAllFilteredSelected(all);
+    setIsAnyFilteredSelected(any);
+}
+
+void LibrarySortFilterModel::selectFiltered()
+{
+    setSelectedOfFiltered(true);
+}
+
+void LibrarySortFilterModel::unselectFiltered()
+{
+    setSelectedOfFiltered(false);
+}
+
+void LibrarySortFilterModel::setSelectedOfFiltered(bool selected)
+{
+    // The library rows first: a write may move or hide its row (a sort or
+    // filter that reads the selection).
+    const int rows = rowCount();
+    QList<QPersistentModelIndex> targets;
+    targets.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+        targets.append(mapToSource(index(row, 0)));
+
+    QAbstractItemModel* source = sourceModel();
+    m_bulkSelection = true;
+    for (const QPersistentModelIndex& target : qAsConst(targets)) {
+        if (target.isValid())
+            source->setData(target, selected, OnlineLibrary::SelectedForSyncRole);
+    }
+    m_bulkSelection = false;
+
+    updateFilteredSelected();
+    invalidate();
+    // Also for an empty view, where the summary says "all" of nothing.
+    setIsAllFilteredSelected(selected);
+}
+
+int LibrarySortFilterModel::filesCount(int row) const
+{
+    return m_library ? m_library->filesCount(rowToSource(row)) : 0;
+}
+
+void LibrarySortFilterModel::deleteRows(QList<int> rows)
+{
+    Q_UNUSED(rows)
+}
+
+QVariant LibrarySortFilterModel::get(int row, const QByteArray& role) const
+{
+    return data(index(row, 0), roleNames().key(role, -1));
+}
+
+int LibrarySortFilterModel::indexByLibraryItem(LibraryItem* item) const
+{
+    if (!m_library)
+        return -1;
+    const int sourceRow = m_library->indexByLibraryItem(item);
+    if (sourceRow < 0)
+        return -1;
+    return mapFromSource(m_library->index(sourceRow)).row();
+}
+
+int LibrarySortFilterModel::rowToSource(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return -1;
+    return mapToSource(index(row, 0)).row();
+}
+
+int LibrarySortFilterModel::size() const
+{
+    return rowCount();
+}
+
+bool LibrarySortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    Q_UNUSED(sourceParent)
+    if (!m_library)
+        return false;
+    const LibraryItem* item = m_library->libraryItem(sourceRow);
+    if (!item)
+        return false;
+    const ItemFilesModel* files = item->filesModel();
+    switch (m_filter) {
+    case LibraryFilterType::DOWNLOADED:
+        if (!files->anyFileDownloaded())
+            return false;
+        break;
+    case LibraryFilterType::NOT_DOWNLOADED:
+        if (!files->anyFileNotDownloaded())
+            return false;
+        break;
+    case LibraryFilterType::UPDATE_AVAILABLE:
+        if (!files->anyFileUpdateAvailable())
+            return false;
+        break;
+    case LibraryFilterType::CUSTOM_COLLECTION:
+        if (!m_library->hasProductInCollection(sourceRow, m_collection.data()))
+            return false;
+        break;
+    case LibraryFilterType::ALL:
+        break;
+    }
+    if (files->count() == 0)
+        return false;
+    if (m_filterString.isEmpty())
+        return true;
+    return m_search.matches(item->title()) || m_search.matches(item->publisher())
+           || m_search.matches(item->ruleSystem());
+}
+
+bool LibrarySortFilterModel::lessThan(const QModelIndex& sourceLeft, const QModelIndex& sourceRight) const
+{
+    // Equal values keep the library's order in either direction (the
+    // descending sort asks with the sides swapped).
+    const auto tie = [this, &sourceLeft, &sourceRight] {
+        return sortOrder() == Qt::AscendingOrder ? sourceLeft.row() < sourceRight.row()
+                                                 : sourceLeft.row() > sourceRight.row();
+    };
+    const int role = QSortFilterProxyModel::sortRole();
+    if (role == Qt::InitialSortOrderRole)
+        return sourceLeft.row() < sourceRight.row();
+
+    // The product's own texts, compared as the base comparison compares
+    // them (by code values, case-sensitively), without a variant per side.
+    const LibraryItem* left = m_library ? m_library->libraryItem(sourceLeft.row()) : nullptr;
+    const LibraryItem* right = m_library ? m_library->libraryItem(sourceRight.row()) : nullptr;
+    QString leftHolder;
+    QString rightHolder;
+    const QString* leftText = left ? sortText(*left, role, leftHolder) : nullptr;
+    const QString* rightText = right ? sortText(*right, role, rightHolder) : nullptr;
+    if (leftText && rightText) {
+        const int order = QString::compare(*leftText, *rightText, Qt::CaseSensitive);
+        return order != 0 ? order < 0 : tie();
+    }
+    if (QSortFilterProxyModel::lessThan(sourceLeft, sourceRight))
+        return true;
+    if (QSortFilterProxyModel::lessThan(sourceRight, sourceLeft))
+        return false;
+    return tie();
+}

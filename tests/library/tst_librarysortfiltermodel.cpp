@@ -1,0 +1,637 @@
+// The library's sort-and-filter model over a real library list model: every
+// sort key, every filter kind, the search text with its wildcards (titles
+// holding "/" among them), the selection summary and actions, the row helpers,
+// and the collection filter against the collections model fed by the store
+// simulator (removal, and a refilled model that still lists the collection).
+#include "collection.h"
+#include "customcollectionsmodel.h"
+#include "downloadtestbed.h"
+#include "englishtexts.h"
+#include "itemfilesmodel.h"
+#include "libraryfile.h"
+#include "libraryitem.h"
+#include "librarysortfiltermodel.h"
+#include "onlinelibrary.h"
+#include "samplecache.h"
+#include "testapplicationcontext.h"
+#include "teststore.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+QJsonObject fileRecord(const QString& name, LibraryFile::Status status = LibraryFile::Remote)
+{
+    QJsonObject record{{"serverFileName", name}, {"totalSize", 100.0}};
+    if (status != LibraryFile::Remote)
+        record.insert("status", int(status));
+    return record;
+}
+
+QJsonObject product(const QString& id, const QString& title, const QString& publisher = "Pub",
+                    const QString& ruleSystem = "Fate", const QString& date = "2024-01-01 00:00:00",
+                    const QJsonArray& files = QJsonArray{fileRecord("a.pdf")})
+{
+    return QJsonObject{{"productId", id},        {"title", title}, {"publisher", publisher},
+                       {"ruleSystem", ruleSystem}, {"datePurchased", date}, {"files", files}};
+}
+
+QJsonObject productWithFiles(const QString& id, const QJsonArray& files)
+{
+    return product(id, "Title " + id, "Pub", "Fate", "2024-01-01 00:00:00", files);
+}
+
+} // namespace
+
+class tst_LibrarySortFilterModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsNewestFirstWithEverythingShown();
+    void sortKeys_data();
+    void sortKeys();
+    void sortChangeIsOneLayoutChange();
+    void filterKinds_data();
+    void filterKinds();
+    void filesChangingStateMoveInAndOut();
+    void search_data();
+    void search();
+    void searchIsAnnouncedEveryTime();
+    void selectionSummary();
+    void selectionActionsWriteTheViewRowsOnly_data();
+    void selectionActionsWriteTheViewRowsOnly();
+    void rowHelpers();
+    void withoutALibraryNothingShows();
+
+    void collectionFilter();
+    void removedCollectionFallsBackToAll();
+    void collectionIsFoundAgainAfterAReset();
+
+private:
+    // A library list model loaded from these products, under its own
+    // application context (or the store bed's), with the proxy over it.
+    void load(const QJsonArray& products);
+    QStringList viewIds() const;
+    LibraryFile* firstFile(const QString& productId) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestStore> m_store;
+    std::unique_ptr<DownloadTestBed> m_bed;
+    std::unique_ptr<TestApplicationContext> m_context;
+    std::unique_ptr<CustomCollectionsModel> m_collections;
+    std::unique_ptr<OnlineLibrary> m_library;
+    std::unique_ptr<LibrarySortFilterModel> m_proxy;
+};
+
+void tst_LibrarySortFilterModel::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
+    QVERIFY(installEnglishTexts());
+}
+
+void tst_LibrarySortFilterModel::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_LibrarySortFilterModel::cleanup()
+{
+    m_proxy.reset();
+    m_library.reset();
+    m_collections.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_context.reset();
+    m_bed.reset();
+    m_store.reset();
+    m_dir.reset();
+}
+
+void tst_LibrarySortFilterModel::load(const QJsonArray& products)
+{
+    TestApplicationContext* context = nullptr;
+    if (m_bed) {
+        context = &m_bed->context();
+    } else {
+        m_context = std::make_unique<TestApplicationContext>(m_dir->path());
+        context = m_context.get();
+        m_collections = std::make_unique<CustomCollectionsModel>(ModelFormat::Text, nullptr);
+    }
+    m_library = std::make_unique<OnlineLibrary>(ModelFormat::Text);
+    context->setOnlineLibrary(m_library.get());
+    QFile file(m_library->libraryFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(SampleCache::encode(products, false));
+    file.close();
+    m_library->load();
+    QCOMPARE(m_library->rowCount(), products.size());
+
+    m_proxy = std::make_unique<LibrarySortFilterModel>(m_collections.get());
+    m_proxy->setSourceModel(m_library.get());
+}
+
+QStringList tst_LibrarySortFilterModel::viewIds() const
+{
+    QStringList ids;
+    for (int row = 0; row < m_proxy->size(); ++row)
+        ids << m_proxy->get(row, "productId").toString();
+    return ids;
+}
+
+LibraryFile* tst_LibrarySortFilterModel::firstFile(const QString& productId) const
+{
+    for (int row = 0; row < m_library->rowCount(); ++row) {
+        LibraryItem* item = m_library->libraryItem(row);
+        if (item->productId() == productId)
+            return item->filesModel()->libraryFile(0);
+    }
+    return nullptr;
+}
+
+// The sort fixture, in library order. Products 2 and 4 were bought at the
+// same time; 3 and 5 have the same publisher, 1 and 4 the same rule system.
+static QJsonArray sortFixture()
+{
+    return {
+        product("1", "beta", "Zeta", "Fate", "2024-03-01 10:00:00"),
+        product("2", "Alpha", "acme", "D&D 5E", "2024-05-01 10:00:00"),
+        product("3", "Zulu", "Mongoose", "GURPS", "2023-01-01 10:00:00"),
+        product("4", "alpha", "Bard", "Fate", "2024-05-01 10:00:00"),
+        product("5", "Mike", "Mongoose", "Other systems", "2022-07-07 10:00:00"),
+    };
+}
+
+void tst_LibrarySortFilterModel::startsNewestFirstWithEverythingShown()
+{
+    load(sortFixture());
+    QCOMPARE(viewIds(), QStringList({"2", "4", "1", "3", "5"}));
+    QCOMPARE(m_proxy->sortRole(), QByteArray());
+    QCOMPARE(m_proxy->sortOrder(), Qt::DescendingOrder);
+    QCOMPARE(m_proxy->filter(), LibraryFilterType::ALL);
+    QCOMPARE(m_proxy->filterString(), QString());
+    QVERIFY(!m_proxy->customCollectionFilter());
+    QVERIFY(!m_proxy->isAllFilteredSelected());
+    QVERIFY(!m_proxy->isAnyFilteredSelected());
+}
+
+void tst_LibrarySortFilterModel::sortKeys_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("empty: the library's order") << QByteArray() << QStringList{"1", "2", "3", "4", "5"};
+    QTest::newRow("purchasedNewest, ties in library order")
+        << QByteArray("purchasedNewest") << QStringList{"2", "4", "1", "3", "5"};
+    QTest::newRow("purchasedOldest, ties in library order")
+        << QByteArray("purchasedOldest") << QStringList{"5", "3", "1", "2", "4"};
+    QTest::newRow("titleAZ: upper case before lower case")
+        << QByteArray("titleAZ") << QStringList{"2", "5", "3", "4", "1"};
+    QTest::newRow("titleZA") << QByteArray("titleZA") << QStringList{"1", "4", "3", "5", "2"};
+    QTest::newRow("publisherAZ") << QByteArray("publisherAZ") << QStringList{"4", "3", "5", "1", "2"};
+    QTest::newRow("publisherZA") << QByteArray("publisherZA") << QStringList{"2", "1", "3", "5", "4"};
+    QTest::newRow("ruleSystemAZ") << QByteArray("ruleSystemAZ") << QStringList{"2", "1", "4", "3", "5"};
+    QTest::newRow("ruleSystemZA") << QByteArray("ruleSystemZA") << QStringList{"5", "3", "1", "4", "2"};
+    QTest::newRow("reverseInitialIndex") << QByteArray("reverseInitialIndex") << QStringList{"5", "4", "3", "2", "1"};
+    QTest::newRow("a role name, in the current (descending) order")
+        << QByteArray("productId") << QStringList{"5", "4", "3", "2", "1"};
+    QTest::newRow("no such role: every value equal") << QByteArray("nonsense") << QStringList{"1", "2", "3", "4", "5"};
+}
+
+void tst_LibrarySortFilterModel::sortKeys()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QStringList, expected);
+
+    load(sortFixture());
+    // From another key first, so that nothing of the start order survives.
+    m_proxy->setSortRole("publisherAZ");
+    m_proxy->setSortRole("titleZA");
+    m_proxy->setSortRole(key);
+    QCOMPARE(m_proxy->sortRole(), key);
+    QCOMPARE(viewIds(), expected);
+    QCOMPARE(m_proxy->property("sortRole").toByteArray(), key);
+}
+
+void tst_LibrarySortFilterModel::sortChangeIsOneLayoutChange()
+{
+    load(sortFixture());
+    QSignalSpy layouts(m_proxy.get(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy resets(m_proxy.get(), &QAbstractItemModel::modelReset);
+    m_proxy->setSortRole("titleAZ");
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(layouts.count() >= 1);
+    QCOMPARE(viewIds(), QStringList({"2", "5", "3", "4", "1"}));
+
+    // Turning back to the library's order after sorting off keeps the role.
+    m_proxy->setSortRole(QByteArray());
+    m_proxy->setSortOrder(Qt::DescendingOrder);
+    QCOMPARE(viewIds(), QStringList({"1", "4", "3", "5", "2"}));
+    QCOMPARE(resets.count(), 0);
+}
+
+void tst_LibrarySortFilterModel::filterKinds_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("expected");
+
+    // The fixture: one product per state of its only file (named after the
+    // state), one with two files, one without files.
+    QTest::newRow("ALL: every product with files")
+        << int(LibraryFilterType::ALL)
+        << QStringList{"remote", "local", "downloaded", "update", "queued", "downloading", "paused", "error", "mixed"};
+    QTest::newRow("DOWNLOADED: downloaded or with an update")
+        << int(LibraryFilterType::DOWNLOADED) << QStringList{"downloaded", "update", "mixed"};
+    QTest::newRow("NOT_DOWNLOADED: remote, queued, paused or failed")
+        << int(LibraryFilterType::NOT_DOWNLOADED) << QStringList{"remote", "queued", "paused", "error", "mixed"};
+    QTest::newRow("UPDATE_AVAILABLE") << int(LibraryFilterType::UPDATE_AVAILABLE) << QStringList{"update"};
+    QTest::newRow("CUSTOM_COLLECTION without a collection")
+        << int(LibraryFilterType::CUSTOM_COLLECTION) << QStringList{};
+}
+
+void tst_LibrarySortFilterModel::filterKinds()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, expected);
+
+    load({productWithFiles("remote", {fileRecord("a.pdf")}),
+          productWithFiles("local", {fileRecord("a.pdf", LibraryFile::Local)}),
+          productWithFiles("downloaded", {fileRecord("a.pdf", LibraryFile::Downloaded)}),
+          productWithFiles("update", {fileRecord("a.pdf", LibraryFile::UpdateAvailable)}),
+          productWithFiles("queued", {fileRecord("a.pdf", LibraryFile::Queued)}),
+          productWithFiles("downloading", {fileRecord("a.pdf", LibraryFile::Queued)}),
+          productWithFiles("paused", {fileRecord("a.pdf", LibraryFile::DownloadPaused)}),
+          productWithFiles("error", {fileRecord("a.pdf", LibraryFile::DownloadError)}),
+          productWithFiles("mixed", {fileRecord("a.pdf", LibraryFile::Downloaded), fileRecord("b.pdf")}),
+          productWithFiles("nofiles", {})});
+    // A cache never holds a running download: it comes back queued.
+    firstFile("downloading")->setStatus(LibraryFile::Downloading);
+    m_proxy->setSortRole(QByteArray());
+
+    QSignalSpy kindChanged(m_proxy.get(), &LibrarySortFilterModel::filterTypeChanged);
+    m_proxy->setFilter(LibraryFilterType::EnFilterType(kind));
+    QCOMPARE(kindChanged.count(), kind == LibraryFilterType::ALL ? 0 : 1);
+    QCOMPARE(int(m_proxy->filter()), kind);
+    QCOMPARE(viewIds(), expected);
+    // Writing the same kind again changes nothing.
+    m_proxy->setFilter(LibraryFilterType::EnFilterType(kind));
+    QCOMPARE(kindChanged.count(), kind == LibraryFilterType::ALL ? 0 : 1);
+}
+
+void tst_LibrarySortFilterModel::filesChangingStateMoveInAndOut()
+{
+    load({productWithFiles("a", {fileRecord("a.pdf")}), productWithFiles("b", {fileRecord("b.pdf")})});
+    m_proxy->setSortRole(QByteArray());
+    m_proxy->setFilter(LibraryFilterType::DOWNLOADED);
+    QCOMPARE(viewIds(), QStringList());
+
+    // A file state change reaches the proxy as a row change of its product.
+    LibraryFile* file = firstFile("b");
+    file->setStatus(LibraryFile::Downloaded);
+    emit m_library->libraryItem(1)->filesInfoUpdated(m_library->libraryItem(1));
+    QCOMPARE(viewIds(), QStringList({"b"}));
+}
+
+void tst_LibrarySortFilterModel::search_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("empty: everything") << "" << QStringList{"maps", "ab", "dungeon", "brackets", "other"};
+    QTest::newRow("any letter case") << "MAPS" << QStringList{"maps"};
+    QTest::newRow("a slash alone") << "/" << QStringList{"maps", "ab", "dungeon"};
+    QTest::newRow("text around a slash") << "s / c" << QStringList{"maps"};
+    QTest::newRow("slash in the middle of a word") << "a/b" << QStringList{"ab"};
+    QTest::newRow("question mark: any one character") << "m?ps" << QStringList{"maps"};
+    QTest::newRow("question mark with a slash") << "a?b" << QStringList{"ab"};
+    QTest::newRow("star with a slash") << "s*/*ch" << QStringList{"maps"};
+    QTest::newRow("star alone") << "*" << QStringList{"maps", "ab", "dungeon", "brackets", "other"};
+    QTest::newRow("character set") << "[mn]aps" << QStringList{"maps"};
+    QTest::newRow("negated set") << "dun[!x]eon" << QStringList{"dungeon"};
+    QTest::newRow("a lone opening bracket stands for itself") << "[ab" << QStringList{"brackets"};
+    QTest::newRow("publisher alone") << "slash/press" << QStringList{"dungeon"};
+    QTest::newRow("rule system alone") << "gurps" << QStringList{"other"};
+    QTest::newRow("regular expression characters stand for themselves") << "(1.5)" << QStringList{"other"};
+    QTest::newRow("no match") << "zzz" << QStringList{};
+}
+
+void tst_LibrarySortFilterModel::search()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+
+    load({product("maps", "Maps / Charts"), product("ab", "A/B Testing for Heroes"),
+          product("dungeon", "Dungeon", "Slash/Press"), product("brackets", "The [abc] Notes"),
+          product("other", "Other (1.5)", "Pub", "GURPS")});
+    m_proxy->setSortRole(QByteArray());
+    m_proxy->setFilterString(text);
+    QCOMPARE(m_proxy->filterString(), text);
+    QCOMPARE(viewIds(), expected);
+}
+
+void tst_LibrarySortFilterModel::searchIsAnnouncedEveryTime()
+{
+    load(sortFixture());
+    QSignalSpy announced(m_proxy.get(), &LibrarySortFilterModel::filterStringChanged);
+    m_proxy->setFilterString("alpha");
+    m_proxy->setFilterString("alpha");
+    QCOMPARE(announced.count(), 2);
+    QCOMPARE(viewIds(), QStringList({"2", "4"}));
+    m_proxy->setFilterString(QString());
+    QCOMPARE(announced.count(), 3);
+    QCOMPARE(m_proxy->size(), 5);
+}
+
+void tst_LibrarySortFilterModel::selectionSummary()
+{
+    load(sortFixture());
+    QSignalSpy allChanged(m_proxy.get(), &LibrarySortFilterModel::isAllFilteredSelectedChanged);
+    QSignalSpy anyChanged(m_proxy.get(), &LibrarySortFilterModel::isAnyFilteredSelectedChanged);
+
+    // An empty view: all of nothing is selected, none is.
+    m_proxy->setFilterString("zzz");
+    QCOMPARE(m_proxy->size(), 0);
+    QVERIFY(m_proxy->isAllFilteredSelected());
+    QVERIFY(!m_proxy->isAnyFilteredSelected());
+    QCOMPARE(allChanged.count(), 1);
+    QCOMPARE(anyChanged.count(), 0);
+
+    m_proxy->setFilterString("alpha");
+    QVERIFY(!m_proxy->isAllFilteredSelected());
+    QCOMPARE(allChanged.count(), 2);
+
+    // A product of the view selected through the library.
+    m_library->setData(m_library->index(1), true, OnlineLibrary::SelectedForSyncRole);
+    QVERIFY(m_proxy->isAnyFilteredSelected());
+    QVERIFY(!m_proxy->isAllFilteredSelected());
+    QCOMPARE(anyChanged.count(), 1);
+    m_library->setData(m_library->index(3), true, OnlineLibrary::SelectedForSyncRole);
+    QVERIFY(m_proxy->isAllFilteredSelected());
+    QCOMPARE(allChanged.count(), 3);
+    QCOMPARE(anyChanged.count(), 1);
+
+    // Deselecting all in the library is one summary.
+    m_library->deselectAll();
+    QVERIFY(!m_proxy->isAllFilteredSelected());
+    QVERIFY(!m_proxy->isAnyFilteredSelected());
+    QCOMPARE(allChanged.count(), 4);
+    QCOMPARE(anyChanged.count(), 2);
+
+    // Writes change the value and announce only a change.
+    m_proxy->setIsAnyFilteredSelected(true);
+    m_proxy->setIsAnyFilteredSelected(true);
+    QCOMPARE(anyChanged.count(), 3);
+}
+
+void tst_LibrarySortFilterModel::selectionActionsWriteTheViewRowsOnly_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QByteArray>("key");
+
+    QTest::newRow("search, sorted by title") << "alpha" << QByteArray("titleAZ");
+    QTest::newRow("everything, library order") << "" << QByteArray();
+    // Rows move while they are written when the view sorts by the selection.
+    QTest::newRow("sorted by the selection itself") << "" << QByteArray("selectedForSync");
+}
+
+void tst_LibrarySortFilterModel::selectionActionsWriteTheViewRowsOnly()
+{
+    QFETCH(QString, search);
+    QFETCH(QByteArray, key);
+
+    QJsonArray products = sortFixture();
+    for (int i = 0; i < 200; ++i)
+        products.append(product(QString::number(100 + i), QString("Filler %1").arg(i)));
+    load(products);
+    m_proxy->setSortRole(key);
+    m_proxy->setFilterString(search);
+    const int shown = m_proxy->size();
+    QVERIFY(shown > 0);
+
+    QSignalSpy allChanged(m_proxy.get(), &LibrarySortFilterModel::isAllFilteredSelectedChanged);
+    QSignalSpy anyChanged(m_proxy.get(), &LibrarySortFilterModel::isAnyFilteredSelectedChanged);
+    QSignalSpy rowWrites(m_library.get(), &QAbstractItemModel::dataChanged);
+    m_proxy->selectFiltered();
+    QCOMPARE(rowWrites.count(), shown);
+    QVERIFY(m_proxy->isAllFilteredSelected());
+    QVERIFY(m_proxy->isAnyFilteredSelected());
+    // Summarised once, not once per row.
+    QCOMPARE(anyChanged.count(), 1);
+    QCOMPARE(allChanged.count(), 1);
+    int selected = 0;
+    for (int row = 0; row < m_library->rowCount(); ++row) {
+        const bool isSelected = m_library->libraryItem(row)->selectedForSync();
+        selected += isSelected ? 1 : 0;
+        const bool inView = LibrarySortFilterModel::searchMatches(search, m_library->libraryItem(row)->title());
+        QCOMPARE(isSelected, inView);
+    }
+    QCOMPARE(selected, shown);
+    QCOMPARE(m_proxy->size(), shown);
+
+    m_proxy->unselectFiltered();
+    QVERIFY(!m_proxy->isAllFilteredSelected());
+    QVERIFY(!m_proxy->isAnyFilteredSelected());
+    QCOMPARE(anyChanged.count(), 2);
+    QCOMPARE(allChanged.count(), 2);
+    QVERIFY(m_library->noneSelected());
+}
+
+void tst_LibrarySortFilterModel::rowHelpers()
+{
+    load(sortFixture());
+    m_proxy->setSortRole("titleAZ");
+    m_proxy->setFilterString("a");
+    QCOMPARE(viewIds(), QStringList({"2", "4", "1"}));
+
+    QCOMPARE(m_proxy->size(), 3);
+    QCOMPARE(m_proxy->rowToSource(0), 1);
+    QCOMPARE(m_proxy->rowToSource(2), 0);
+    QCOMPARE(m_proxy->rowToSource(m_proxy->size()), -1);
+    QCOMPARE(m_proxy->rowToSource(-1), -1);
+    QCOMPARE(m_proxy->get(0, "title").toString(), QString("Alpha"));
+    QVERIFY(!m_proxy->get(0, "nonsense").isValid());
+    QVERIFY(!m_proxy->get(3, "title").isValid());
+    QCOMPARE(m_proxy->filesCount(0), 1);
+    QCOMPARE(m_proxy->filesCount(9), 0);
+    QCOMPARE(m_proxy->indexByLibraryItem(m_library->libraryItem(3)), 1);
+    QCOMPARE(m_proxy->indexByLibraryItem(m_library->libraryItem(4)), -1); // "Mike" is filtered out
+    QCOMPARE(m_proxy->indexByLibraryItem(nullptr), -1);
+    QCOMPARE(m_proxy->roleNames(), m_library->roleNames());
+    m_proxy->deleteRows({0, 1});
+    QCOMPARE(m_proxy->size(), 3);
+    QCOMPARE(m_library->rowCount(), 5);
+}
+
+void tst_LibrarySortFilterModel::withoutALibraryNothingShows()
+{
+    LibrarySortFilterModel proxy(nullptr);
+    QVERIFY(proxy.roleNames().isEmpty());
+    QCOMPARE(proxy.size(), 0);
+    QCOMPARE(proxy.rowToSource(0), -1);
+    QCOMPARE(proxy.filesCount(0), 0);
+    QCOMPARE(proxy.indexByLibraryItem(nullptr), -1);
+
+    // Another kind of source model is rejected row by row.
+    QStringListModel other({"a", "b"});
+    proxy.setSourceModel(&other);
+    QCOMPARE(proxy.size(), 0);
+}
+
+void tst_LibrarySortFilterModel::collectionFilter()
+{
+    load(sortFixture());
+    m_proxy->setSortRole(QByteArray());
+    Collection collection(false, nullptr, "77", "Favourites", {{"2", "9002"}, {"5", "9005"}});
+    QSignalSpy collectionChanged(m_proxy.get(), &LibrarySortFilterModel::customCollectionFilterChanged);
+    QSignalSpy kindChanged(m_proxy.get(), &LibrarySortFilterModel::filterTypeChanged);
+
+    // The scenes set the kind first: in between nothing shows.
+    m_proxy->setFilter(LibraryFilterType::CUSTOM_COLLECTION);
+    QCOMPARE(viewIds(), QStringList());
+    m_proxy->setCustomCollectionFilter(&collection);
+    QCOMPARE(viewIds(), QStringList({"2", "5"}));
+    QCOMPARE(m_proxy->customCollectionFilter(), &collection);
+    m_proxy->setCustomCollectionFilter(&collection);
+    QCOMPARE(collectionChanged.count(), 1);
+
+    // The search still applies within the collection.
+    m_proxy->setFilterString("mike");
+    QCOMPARE(viewIds(), QStringList({"5"}));
+    m_proxy->setFilterString(QString());
+
+    // Another kind drops the collection.
+    m_proxy->setFilter(LibraryFilterType::ALL);
+    QVERIFY(!m_proxy->customCollectionFilter());
+    QCOMPARE(collectionChanged.count(), 2);
+    QCOMPARE(kindChanged.count(), 2);
+    QCOMPARE(m_proxy->size(), 5);
+
+    // A collection that goes away reads as none.
+    {
+        Collection shortLived(false, nullptr, "78", "Gone", {{"1", "9101"}});
+        m_proxy->setCustomCollectionFilter(&shortLived);
+        m_proxy->setFilter(LibraryFilterType::CUSTOM_COLLECTION);
+        QCOMPARE(viewIds(), QStringList({"1"}));
+    }
+    QVERIFY(!m_proxy->customCollectionFilter());
+    m_proxy->invalidate();
+    QCOMPARE(viewIds(), QStringList());
+}
+
+void tst_LibrarySortFilterModel::removedCollectionFallsBackToAll()
+{
+    m_store = std::make_unique<TestStore>(TestStore::smallLibrary(8));
+    QVERIFY(m_store->isRunning());
+    m_bed = std::make_unique<DownloadTestBed>(m_store->simulator(), m_dir->path(), true);
+    m_collections = std::make_unique<CustomCollectionsModel>(ModelFormat::Text, m_bed->api());
+    QSignalSpy reset(m_collections.get(), &QAbstractItemModel::modelReset);
+    m_collections->sync();
+    QVERIFY(reset.wait(WaitMs));
+    QVERIFY(m_collections->rowCount() >= 2);
+    load(sortFixture());
+
+    Collection* chosen = m_collections->collectionAt(1);
+    m_proxy->setFilter(LibraryFilterType::CUSTOM_COLLECTION);
+    m_proxy->setCustomCollectionFilter(chosen);
+    QSignalSpy kindChanged(m_proxy.get(), &LibrarySortFilterModel::filterTypeChanged);
+    QSignalSpy collectionChanged(m_proxy.get(), &LibrarySortFilterModel::customCollectionFilterChanged);
+
+    // Removing another collection leaves the filter alone.
+    QSignalSpy removed(m_collections.get(), &QAbstractItemModel::rowsRemoved);
+    QVERIFY(m_collections->removeCollection(m_collections->collectionAt(0)));
+    QVERIFY(removed.wait(WaitMs));
+    QCOMPARE(m_proxy->customCollectionFilter(), chosen);
+    QCOMPARE(m_proxy->filter(), LibraryFilterType::CUSTOM_COLLECTION);
+
+    QVERIFY(m_collections->removeCollection(chosen));
+    QVERIFY(removed.wait(WaitMs));
+    QCOMPARE(m_proxy->filter(), LibraryFilterType::ALL);
+    QVERIFY(!m_proxy->customCollectionFilter());
+    QCOMPARE(kindChanged.count(), 1);
+    QCOMPARE(collectionChanged.count(), 1);
+    QCOMPARE(m_proxy->size(), 5);
+}
+
+void tst_LibrarySortFilterModel::collectionIsFoundAgainAfterAReset()
+{
+    m_store = std::make_unique<TestStore>(TestStore::smallLibrary(8));
+    QVERIFY(m_store->isRunning());
+    m_bed = std::make_unique<DownloadTestBed>(m_store->simulator(), m_dir->path(), true);
+    m_collections = std::make_unique<CustomCollectionsModel>(ModelFormat::Text, m_bed->api());
+    QSignalSpy reset(m_collections.get(), &QAbstractItemModel::modelReset);
+    m_collections->sync();
+    QVERIFY(reset.wait(WaitMs));
+    QVERIFY(m_collections->rowCount() >= 2);
+
+    // The library holds the store's products, so that members show.
+    const StoreCollection listed = (*m_store)->collections().at(1);
+    QVERIFY(!listed.items.isEmpty());
+    QJsonArray products;
+    for (const auto& member : listed.items)
+        products.append(product(member.first, "Member " + member.first));
+    products.append(product("outsider", "Not a member"));
+    load(products);
+
+    QPointer<Collection> chosen = m_collections->collectionAt(1);
+    QTRY_COMPARE_WITH_TIMEOUT(chosen->productsCount(), listed.items.size(), WaitMs);
+    m_proxy->setFilter(LibraryFilterType::CUSTOM_COLLECTION);
+    m_proxy->setCustomCollectionFilter(chosen);
+    QCOMPARE(m_proxy->size(), listed.items.size());
+    QSignalSpy kindChanged(m_proxy.get(), &LibrarySortFilterModel::filterTypeChanged);
+    QSignalSpy collectionChanged(m_proxy.get(), &LibrarySortFilterModel::customCollectionFilterChanged);
+
+    // A good list refills the model with new records: the filter follows
+    // the collection by id and keeps its kind.
+    m_collections->sync();
+    QVERIFY(reset.wait(WaitMs));
+    const Collection* successor = m_collections->collectionById(listed.id);
+    QVERIFY(successor);
+    QVERIFY(successor != chosen.data());
+    QCOMPARE(m_proxy->customCollectionFilter(), successor);
+    QCOMPARE(m_proxy->filter(), LibraryFilterType::CUSTOM_COLLECTION);
+    QCOMPARE(kindChanged.count(), 0);
+    QCOMPARE(collectionChanged.count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!chosen);
+    // The new record's members arrive by their own request.
+    QTRY_COMPARE_WITH_TIMEOUT(m_proxy->size(), listed.items.size(), WaitMs);
+    QVERIFY(!viewIds().contains("outsider"));
+
+    // A list without it: back to every product, announced once.
+    QJsonArray lists;
+    for (const StoreCollection& list : (*m_store)->collections()) {
+        if (list.id != listed.id)
+            lists.append(QJsonObject{{"productListId", list.id}, {"name", list.name}, {"itemCount", 0}});
+    }
+    (*m_store)->setListedCollections(lists);
+    m_collections->sync();
+    QVERIFY(reset.wait(WaitMs));
+    QCOMPARE(m_proxy->filter(), LibraryFilterType::ALL);
+    QVERIFY(!m_proxy->customCollectionFilter());
+    QCOMPARE(kindChanged.count(), 1);
+    QCOMPARE(m_proxy->size(), products.size());
+
+    // Emptied at a change of account: the same.
+    m_proxy->setFilter(LibraryFilterType::CUSTOM_COLLECTION);
+    m_proxy->setCustomCollectionFilter(m_collections->collectionAt(0));
+    m_collections->clear();
+    QCOMPARE(m_proxy->filter(), LibraryFilterType::ALL);
+    QVERIFY(!m_proxy->customCollectionFilter());
+}
+
+QTEST_MAIN(tst_LibrarySortFilterModel)
+#include "tst_librarysortfiltermodel.moc"
