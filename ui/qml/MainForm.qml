@@ -46,9 +46,7 @@ Item {
             stackView.push(bookDetailsComponent, properties)
         else
             stackView.replace(bookDetailsComponent, properties)
-        // The single-product source joins the scenes with the collections.
-        if (typeof bookDetailsProductSource !== "undefined" && bookDetailsProductSource)
-            bookDetailsProductSource.setProductId(onlineLibrary.get(sourceIndex, "productId"))
+        bookDetailsProductSource.setProductId(onlineLibrary.get(sourceIndex, "productId"))
     }
 
     function bookDetailsSceneLeft() {
