@@ -7,6 +7,10 @@
 #include "onlinelibrary.h"
 
 #include <QQmlEngine>
+#include <QStringMatcher>
+
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -96,6 +100,24 @@ QString wildcardToExpression(const QString& text)
     return expression;
 }
 
+// Above this many rows coming or going, a new search text lays the view out
+// anew instead of moving rows one run at a time.
+constexpr int ManyChangedRows = 256;
+
+// Separates the fields in the folded texts; no search text holds it.
+constexpr QChar FieldEnd(0);
+
+// Case-folded one code unit at a time, as case-insensitive comparisons fold:
+// the length stays, so positions match the original text.
+void appendFolded(QString& into, const QString& text)
+{
+    const int at = into.size();
+    into.resize(at + text.size());
+    QChar* out = into.data() + at;
+    for (const QChar c : text)
+        *out++ = QChar(QChar::toCaseFolded(c.unicode()));
+}
+
 } // namespace
 
 void LibraryFilterType::declareQML()
@@ -161,6 +183,20 @@ void LibrarySortFilterModel::setSourceModel(QAbstractItemModel* model)
     if (m_library)
         disconnect(m_library, nullptr, this, nullptr);
     m_library = qobject_cast<OnlineLibrary*>(model);
+    markLibraryChanged();
+    // Connected before the base class connects its own reactions, so that
+    // the copies are stale, or rebuilt, before it filters and sorts again.
+    if (m_library) {
+        const auto changed = [this] { markLibraryChanged(); };
+        connect(m_library, &QAbstractItemModel::modelReset, this, &LibrarySortFilterModel::onSourceReset);
+        connect(m_library, &QAbstractItemModel::dataChanged, this, &LibrarySortFilterModel::onSourceDataChanged);
+        connect(m_library, &QAbstractItemModel::rowsAboutToBeInserted, this, changed);
+        connect(m_library, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(m_library, &QAbstractItemModel::rowsAboutToBeRemoved, this, changed);
+        connect(m_library, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(m_library, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(m_library, &QAbstractItemModel::layoutChanged, this, changed);
+    }
     QSortFilterProxyModel::setSourceModel(model);
     if (m_library) {
         connect(m_library, &OnlineLibrary::selectedForSyncMayUpdated, this,
@@ -189,8 +225,161 @@ void LibrarySortFilterModel::setSortOrder(Qt::SortOrder order)
     QSortFilterProxyModel::sort(0, order);
 }
 
+bool LibrarySortFilterModel::isTextRole(int role)
+{
+    return role == OnlineLibrary::TitleRole || role == OnlineLibrary::PublisherRole
+           || role == OnlineLibrary::RuleSystemRole || role == OnlineLibrary::DatePurchasedRole;
+}
+
+void LibrarySortFilterModel::markLibraryChanged()
+{
+    m_searchIndexStale = true;
+    m_ranksStale = true;
+}
+
+void LibrarySortFilterModel::onSourceDataChanged(const QModelIndex& first, const QModelIndex& last,
+                                                 const QVector<int>& roles)
+{
+    Q_UNUSED(first)
+    Q_UNUSED(last)
+    const auto touches = [&roles](int role) { return roles.isEmpty() || roles.contains(role); };
+    if (touches(OnlineLibrary::TitleRole) || touches(OnlineLibrary::PublisherRole)
+        || touches(OnlineLibrary::RuleSystemRole))
+        m_searchIndexStale = true;
+    if (touches(m_rankedRole))
+        m_ranksStale = true;
+}
+
+void LibrarySortFilterModel::onSourceReset()
+{
+    // Selecting or deselecting every product resets the library with the
+    // same products in the same rows: the copies still hold.
+    if (!sameRowsAsCopied())
+        markLibraryChanged();
+    // The base class sorts and filters every row right after this.
+    const int role = QSortFilterProxyModel::sortRole();
+    if (sortColumn() >= 0 && isTextRole(role))
+        rebuildRanks(role);
+    if (!m_filterString.isEmpty())
+        rebuildMatches();
+}
+
+bool LibrarySortFilterModel::sameRowsAsCopied() const
+{
+    const int rows = m_library ? m_library->rowCount() : 0;
+    if (rows != m_copiedRows.size())
+        return false;
+    for (int row = 0; row < rows; ++row) {
+        if (m_library->libraryItem(row) != m_copiedRows.at(row))
+            return false;
+    }
+    return true;
+}
+
+void LibrarySortFilterModel::copyRows()
+{
+    const int rows = m_library ? m_library->rowCount() : 0;
+    m_copiedRows.resize(rows);
+    for (int row = 0; row < rows; ++row)
+        m_copiedRows[row] = m_library->libraryItem(row);
+}
+
+void LibrarySortFilterModel::rebuildSearchIndex()
+{
+    m_foldedTexts.clear();
+    m_fieldStarts.clear();
+    const int rows = m_library ? m_library->rowCount() : 0;
+    m_fieldStarts.reserve(rows * 3 + 1);
+    for (int row = 0; row < rows; ++row) {
+        const LibraryItem* item = m_library->libraryItem(row);
+        for (const QString& text : {item->title(), item->publisher(), item->ruleSystem()}) {
+            m_fieldStarts.append(m_foldedTexts.size());
+            appendFolded(m_foldedTexts, text);
+            m_foldedTexts.append(FieldEnd);
+        }
+    }
+    m_fieldStarts.append(m_foldedTexts.size());
+    if (m_ranksStale)
+        copyRows();
+    m_searchIndexStale = false;
+}
+
+void LibrarySortFilterModel::rebuildMatches()
+{
+    if (m_searchIndexStale)
+        rebuildSearchIndex();
+    const int rows = (m_fieldStarts.size() - 1) / 3;
+    m_matches.fill(false, rows);
+    if (m_search.wildcard) {
+        for (int row = 0; row < rows; ++row) {
+            for (int field = row * 3; field < row * 3 + 3 && !m_matches.at(row); ++field) {
+                const int start = m_fieldStarts.at(field);
+                const QStringRef text(&m_foldedTexts, start, m_fieldStarts.at(field + 1) - start - 1);
+                m_matches[row] = m_search.pattern.match(text).hasMatch();
+            }
+        }
+        return;
+    }
+    // One pass over all texts; a hit marks its row, and the search goes on
+    // at the next row.
+    QString needle;
+    appendFolded(needle, m_search.plain);
+    const QStringMatcher matcher(needle, Qt::CaseSensitive);
+    int from = 0;
+    for (;;) {
+        const int at = matcher.indexIn(m_foldedTexts, from);
+        if (at < 0)
+            break;
+        const int field = int(std::upper_bound(m_fieldStarts.cbegin(), m_fieldStarts.cend(), at)
+                              - m_fieldStarts.cbegin())
+                          - 1;
+        const int row = field / 3;
+        m_matches[row] = true;
+        from = m_fieldStarts.at(row * 3 + 3);
+    }
+}
+
+bool LibrarySortFilterModel::rowMatchesSearch(int sourceRow) const
+{
+    if (!m_searchIndexStale && sourceRow < m_matches.size())
+        return m_matches.at(sourceRow);
+    const LibraryItem* item = m_library->libraryItem(sourceRow);
+    return item
+           && (m_search.matches(item->title()) || m_search.matches(item->publisher())
+               || m_search.matches(item->ruleSystem()));
+}
+
+void LibrarySortFilterModel::rebuildRanks(int role)
+{
+    const int rows = m_library ? m_library->rowCount() : 0;
+    QVector<QString> keys(rows);
+    for (int row = 0; row < rows; ++row) {
+        QString holder;
+        keys[row] = *sortText(*m_library->libraryItem(row), role, holder);
+    }
+    std::vector<int> order(static_cast<size_t>(rows));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](int a, int b) { return QString::compare(keys.at(a), keys.at(b), Qt::CaseSensitive) < 0; });
+    // Equal texts share their rank, so that ties keep the library's order in
+    // either direction.
+    m_ranks.resize(rows);
+    int rank = 0;
+    for (int i = 0; i < rows; ++i) {
+        if (i > 0 && keys.at(order[size_t(i)]) != keys.at(order[size_t(i - 1)]))
+            ++rank;
+        m_ranks[order[size_t(i)]] = rank;
+    }
+    m_rankedRole = role;
+    if (m_searchIndexStale)
+        copyRows();
+    m_ranksStale = false;
+}
+
 void LibrarySortFilterModel::sortBy(int role, Qt::SortOrder order)
 {
+    if (isTextRole(role) && (m_ranksStale || m_rankedRole != role))
+        rebuildRanks(role);
     // Each step that changes the role or the order sorts at once; only the
     // last one may be a sort by the new role.
     if (QSortFilterProxyModel::sortRole() != role) {
@@ -204,8 +393,29 @@ void LibrarySortFilterModel::sortBy(int role, Qt::SortOrder order)
 void LibrarySortFilterModel::setFilterString(const QString& text)
 {
     m_filterString = text;
+    const QVector<bool> before = m_matches;
+    const bool allBefore = m_search.plain.isEmpty() && !m_search.wildcard;
     m_search = SearchPattern::fromText(text);
-    invalidateFilter();
+    if (!text.isEmpty())
+        rebuildMatches();
+    // The base class removes and inserts rows one run at a time, each run
+    // costing a pass over the view: many scattered changes cost far less
+    // as one new layout (the sort then compares ranks).
+    int changes = 0;
+    const int rows = m_library ? m_library->rowCount() : 0;
+    if (m_searchIndexStale || rows != m_matches.size()) {
+        changes = rows;
+    } else {
+        for (int row = 0; row < rows; ++row) {
+            const bool was = allBefore || (row < before.size() && before.at(row));
+            const bool is = text.isEmpty() || m_matches.at(row);
+            changes += was != is ? 1 : 0;
+        }
+    }
+    if (changes > ManyChangedRows)
+        invalidate();
+    else
+        invalidateFilter();
     emit filterStringChanged();
 }
 
@@ -317,6 +527,12 @@ void LibrarySortFilterModel::updateFilteredSelected()
     bool all = true;
     bool any = false;
     const int rows = rowCount();
+    if (rows == m_library->rowCount()) {
+        // Every product is in view: the library keeps the count.
+        setIsAllFilteredSelected(m_library->allSelected());
+        setIsAnyFilteredSelected(!m_library->noneSelected());
+        return;
+    }
     for (int row = 0; row < rows && (all || !any); ++row) {
         const LibraryItem* item = m_library->libraryItem(mapToSource(index(row, 0)).row());
         const bool selected = item && item->selectedForSync();
@@ -339,24 +555,23 @@ void LibrarySortFilterModel::unselectFiltered()
 
 void LibrarySortFilterModel::setSelectedOfFiltered(bool selected)
 {
+    if (!m_library)
+        return;
     // The library rows first: a write may move or hide its row (a sort or
-    // filter that reads the selection).
+    // filter that reads the selection). One write of them all: a change
+    // announced per row would filter, sort and summarise once per row.
     const int rows = rowCount();
-    QList<QPersistentModelIndex> targets;
+    QList<int> targets;
     targets.reserve(rows);
     for (int row = 0; row < rows; ++row)
-        targets.append(mapToSource(index(row, 0)));
-
-    QAbstractItemModel* source = sourceModel();
+        targets.append(mapToSource(index(row, 0)).row());
     m_bulkSelection = true;
-    for (const QPersistentModelIndex& target : qAsConst(targets)) {
-        if (target.isValid())
-            source->setData(target, selected, OnlineLibrary::SelectedForSyncRole);
-    }
+    m_library->setSelectedForSync(targets, selected);
     m_bulkSelection = false;
 
     updateFilteredSelected();
-    invalidate();
+    // No new layout of the whole view: the library announced the rows it
+    // changed, and the proxy has filtered and sorted those again already.
     // Also for an empty view, where the summary says "all" of nothing.
     setIsAllFilteredSelected(selected);
 }
@@ -403,6 +618,8 @@ bool LibrarySortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& 
     Q_UNUSED(sourceParent)
     if (!m_library)
         return false;
+    if (!m_filterString.isEmpty() && !rowMatchesSearch(sourceRow))
+        return false;
     const LibraryItem* item = m_library->libraryItem(sourceRow);
     if (!item)
         return false;
@@ -427,12 +644,7 @@ bool LibrarySortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& 
     case LibraryFilterType::ALL:
         break;
     }
-    if (files->count() == 0)
-        return false;
-    if (m_filterString.isEmpty())
-        return true;
-    return m_search.matches(item->title()) || m_search.matches(item->publisher())
-           || m_search.matches(item->ruleSystem());
+    return files->count() > 0;
 }
 
 bool LibrarySortFilterModel::lessThan(const QModelIndex& sourceLeft, const QModelIndex& sourceRight) const
@@ -446,6 +658,12 @@ bool LibrarySortFilterModel::lessThan(const QModelIndex& sourceLeft, const QMode
     const int role = QSortFilterProxyModel::sortRole();
     if (role == Qt::InitialSortOrderRole)
         return sourceLeft.row() < sourceRight.row();
+    if (role == m_rankedRole && !m_ranksStale && sourceLeft.row() < m_ranks.size()
+        && sourceRight.row() < m_ranks.size()) {
+        const int left = m_ranks.at(sourceLeft.row());
+        const int right = m_ranks.at(sourceRight.row());
+        return left != right ? left < right : tie();
+    }
 
     // The product's own texts, compared as the base comparison compares
     // them (by code values, case-sensitively), without a variant per side.

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <QString>
+#include <QVector>
 
 class Collection;
 class CustomCollectionsModel;
@@ -121,6 +122,23 @@ private:
         static SearchPattern fromText(const QString& text);
     };
 
+    // Products are scattered in memory; the filter and the sort over a
+    // large library run over compact copies instead: the case-folded texts
+    // of every library row, and the rank of every row under the sort role.
+    // A change of the library marks them stale; until they are rebuilt, rows
+    // are read from the products themselves.
+    void markLibraryChanged();
+    void onSourceDataChanged(const QModelIndex& first, const QModelIndex& last, const QVector<int>& roles);
+    void onSourceReset();
+    void rebuildSearchIndex();
+    void rebuildMatches();
+    void rebuildRanks(int role);
+    bool rowMatchesSearch(int sourceRow) const;
+    // The copies were made for exactly the library's current products.
+    bool sameRowsAsCopied() const;
+    void copyRows();
+    static bool isTextRole(int role);
+
     void sortBy(int role, Qt::SortOrder order);
     void setSelectedOfFiltered(bool selected);
     // The collection filter goes and the kind returns to ALL.
@@ -132,6 +150,17 @@ private:
     QByteArray m_sortRole;
     QString m_filterString;
     SearchPattern m_search;
+    // The folded texts of all rows, fields separated by a character no text
+    // holds, with each field's start (three per row, and the end).
+    QString m_foldedTexts;
+    QVector<int> m_fieldStarts;
+    bool m_searchIndexStale = true;
+    // Per library row: the search text matches it (valid while the index is).
+    QVector<bool> m_matches;
+    QVector<int> m_ranks;
+    int m_rankedRole = -1;
+    bool m_ranksStale = true;
+    QVector<const LibraryItem*> m_copiedRows;
     bool m_isAllFilteredSelected = false;
     bool m_isAnyFilteredSelected = false;
     LibraryFilterType::EnFilterType m_filter = LibraryFilterType::ALL;

@@ -242,6 +242,26 @@ void OnlineLibrary::setAllSelected(bool selected)
     updateSelectionSummary();
 }
 
+void OnlineLibrary::setSelectedForSync(const QList<int>& rows, bool selected)
+{
+    int first = m_items.size();
+    int last = -1;
+    m_bulkSelection = true;
+    for (const int row : rows) {
+        if (row < 0 || row >= m_items.size())
+            continue;
+        m_items.at(row)->setSelectedForSync(selected);
+        first = qMin(first, row);
+        last = qMax(last, row);
+    }
+    m_bulkSelection = false;
+    if (last < 0)
+        return;
+    emit dataChanged(index(first), index(last), {SelectedForSyncRole});
+    emit selectedForSyncMayUpdated();
+    updateSelectionSummary();
+}
+
 void OnlineLibrary::setNoneSelected(bool noneSelected)
 {
     if (noneSelected == m_noneSelected)

@@ -49,6 +49,10 @@ public:
 
     Q_INVOKABLE int filesCount(int row) const;
     Q_INVOKABLE void selectAll();
+    // Writes the selection of these rows, as setData of each would, but
+    // announces the rows and the summary once: one change over the span of
+    // the rows written, then the summary.
+    void setSelectedForSync(const QList<int>& rows, bool selected);
     Q_INVOKABLE int indexByLibraryItem(const LibraryItem* item) const;
     Q_INVOKABLE QVariant get(int row, const QByteArray& role) const;
 

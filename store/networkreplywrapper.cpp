@@ -4,6 +4,7 @@
 #include "l10n.h"
 #include "remoteapi.h"
 #include "storeconfig.h"
+#include "tcplowdelay.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -146,6 +147,11 @@ void NetworkReplyWrapper::doRequest()
     // header to another address.
     m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     m_sentAuthorization = m_request.rawHeader(authorizationHeader);
+    // A body leaves after the header in a write of its own: on a connection
+    // kept alive from an earlier request it must not wait for the server's
+    // delayed acknowledgement of the header.
+    if (!m_body.isEmpty())
+        TcpLowDelay::enableOnConnectedSockets();
 
     QNetworkReply* reply = nullptr;
     switch (m_method) {

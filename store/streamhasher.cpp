@@ -3,12 +3,14 @@
 #include <QCryptographicHash>
 
 StreamHasher::StreamHasher()
-    : m_worker([this] { run(); })
+    : m_hash(std::make_unique<QCryptographicHash>(QCryptographicHash::Md5))
 {
 }
 
 StreamHasher::~StreamHasher()
 {
+    if (!m_worker.joinable())
+        return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
@@ -22,6 +24,13 @@ void StreamHasher::addData(const QByteArray& piece)
     if (piece.isEmpty())
         return;
     m_size += piece.size();
+    if (!m_worker.joinable()) {
+        if (m_size <= inlineLimit) {
+            m_hash->addData(piece);
+            return;
+        }
+        m_worker = std::thread([this] { run(); });
+    }
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_progress.wait(lock, [this] { return m_queued <= queueLimit; });
@@ -33,6 +42,8 @@ void StreamHasher::addData(const QByteArray& piece)
 
 QByteArray StreamHasher::result()
 {
+    if (!m_worker.joinable())
+        return m_hash->result().toHex();
     std::unique_lock<std::mutex> lock(m_mutex);
     m_finishing = true;
     m_wake.notify_one();
@@ -42,7 +53,7 @@ QByteArray StreamHasher::result()
 
 void StreamHasher::run()
 {
-    QCryptographicHash hash(QCryptographicHash::Md5);
+    QCryptographicHash& hash = *m_hash;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || m_finishing || !m_queue.empty(); });

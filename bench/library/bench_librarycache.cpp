@@ -8,12 +8,16 @@
 // checksums, every file state) comes from the store simulator's sample
 // library, taken through the product the way a refresh takes it. Each figure
 // is the median of the runs (3 by default); the goals are for a 2-core
-// machine. The queued and interrupted downloads of the cache join the
-// download manager's queue as they load, as at a start; without the download
-// manager the files take their states directly, which measures the library
-// model on its own.
+// machine. The memory goal is on the resident memory that the first load of
+// each cache adds to the process (the heap figure is printed beside it). The
+// queued and interrupted downloads of the cache join the download manager's
+// queue as they load, as at a start; without the download manager the files
+// take their states directly, which measures the library model on its own.
+// Ends with one line naming each goal met or missed; exits non-zero when one
+// was missed.
 
 #include "benchfigures.h"
+#include "benchgoals.h"
 #include "downloadmanager.h"
 #include "onlinelibrary.h"
 #include "samplecache.h"
@@ -58,14 +62,17 @@ double milliseconds(F&& work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void report(const QString& what, double value, const QString& unit, double goal)
+BenchGoals goals;
+
+void report(const QString& what, double value, const QString& unit, double goal, const QString& extra = QString())
 {
-    out() << QStringLiteral("%1 %2 %3 (goal < %4 %3) %5")
-                 .arg(what, -34)
+    out() << QStringLiteral("%1 %2 %3 (goal < %4 %3) %5%6")
+                 .arg(what, -36)
                  .arg(value, 9, 'f', 1)
                  .arg(unit)
                  .arg(goal)
-                 .arg(value < goal ? QStringLiteral("met") : QStringLiteral("MISSED"))
+                 .arg(goals.judge(QStringLiteral("%1 under %2 %3").arg(what).arg(goal).arg(unit), value < goal))
+                 .arg(extra)
           << Qt::endl;
 }
 
@@ -179,16 +186,16 @@ int main(int argc, char* argv[])
     report(QStringLiteral("save, text"), text.save, QStringLiteral("ms"), 500);
     report(QStringLiteral("select all"), std::max(selectBinary, selectText), QStringLiteral("ms"), 50);
     report(QStringLiteral("deselect all"), std::max(deselectBinary, deselectText), QStringLiteral("ms"), 50);
-    report(QStringLiteral("memory of the loaded library (heap)"), mib(std::max(binary.heap, text.heap)),
-           QStringLiteral("MiB"), 300);
-    out() << QStringLiteral("%1 %2 MiB (binary %3, text %4)")
-                 .arg(QStringLiteral("resident growth on the first load"), -34)
-                 .arg(mib(std::max(binary.rss, text.rss)), 9, 'f', 1)
-                 .arg(mib(binary.rss), 0, 'f', 1)
-                 .arg(mib(text.rss), 0, 'f', 1)
-          << Qt::endl;
-    out() << QStringLiteral("%1 %2 MiB").arg(QStringLiteral("peak resident memory of the run"), -34).arg(
+    report(QStringLiteral("resident growth on the first load"), mib(std::max(binary.rss, text.rss)),
+           QStringLiteral("MiB"), 300,
+           QStringLiteral(" (binary %1, text %2; heap %3 MiB: binary %4, text %5)")
+               .arg(mib(binary.rss), 0, 'f', 1)
+               .arg(mib(text.rss), 0, 'f', 1)
+               .arg(mib(std::max(binary.heap, text.heap)), 0, 'f', 1)
+               .arg(mib(binary.heap), 0, 'f', 1)
+               .arg(mib(text.heap), 0, 'f', 1));
+    out() << QStringLiteral("%1 %2 MiB").arg(QStringLiteral("peak resident memory of the run"), -36).arg(
                  double(statusKb("VmHWM")) / 1024.0, 9, 'f', 1)
           << Qt::endl;
-    return 0;
+    return goals.finish(out());
 }

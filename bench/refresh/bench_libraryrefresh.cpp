@@ -4,24 +4,29 @@
 //
 //     bench_libraryrefresh [--products N] [--per-page N]
 //
-// The library has 20,000 products by default (40 pages of 500). The figure
-// that counts is the CPU time of the GUI thread, where the client reads the
-// replies and merges the pages; the simulator's threads and the network
-// thread are not counted. Log lines are formatted as in the program but
-// thrown away.
+// The library has 20,000 products by default (40 pages of 500). The
+// simulator runs as a process of its own (tamarindhall-storesim), so the
+// figure that counts is the CPU time of this whole process: the GUI thread,
+// which reads the replies and merges the pages, and Qt's network thread,
+// which receives them. Log lines are formatted as in the program but thrown
+// away. Ends with one line naming each goal met or missed; exits non-zero
+// when one was missed.
 
+#include "benchgoals.h"
 #include "downloadmanager.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
 #include "memorycredentialstore.h"
 #include "onlinelibrary.h"
 #include "remoteapi.h"
-#include "storesimulator.h"
 #include "testapplicationcontext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -64,12 +69,65 @@ int argument(const QStringList& arguments, const QString& name, int fallback)
 struct Figures
 {
     double wall = 0;       // seconds from the call to the end of the refresh
-    double guiCpu = 0;     // CPU seconds of the GUI thread over the same time
+    double processCpu = 0; // CPU seconds of the client's threads over the same time
+    double guiCpu = 0;     // of which the GUI thread's
     double mergeCpu = 0;   // of which inside the merge of the pages
     std::vector<double> pageMergeCpu;
-    double processCpu = 0; // every thread, the simulator's included
     int rows = 0;
     bool success = false;
+};
+
+// The simulator as a program of its own, so that its threads' work stays out
+// of this process's CPU time.
+class SimulatorProcess
+{
+public:
+    SimulatorProcess(int products, const QString& folder)
+    {
+        const QString addressFile = folder + QStringLiteral("/storesim-address");
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral(TAMARINDHALL_STORESIM),
+                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--address-file"), addressFile,
+                         QStringLiteral("--products"), QString::number(products), QStringLiteral("--no-large-files"),
+                         // Listed only, never downloaded.
+                         QStringLiteral("--described-checksums")});
+        if (!m_process.waitForStarted())
+            return;
+        QElapsedTimer waited;
+        waited.start();
+        QByteArray printed;
+        while (waited.elapsed() < 120000 && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(100);
+            printed += m_process.readAllStandardOutput();
+            QFile address(addressFile);
+            if (address.open(QIODevice::ReadOnly)) {
+                m_baseUrl = QUrl(QString::fromUtf8(address.readAll().trimmed()));
+                break;
+            }
+        }
+        printed += m_process.readAllStandardOutput();
+        const QRegularExpressionMatch key =
+            QRegularExpression(QStringLiteral("application key: *(\\S+)")).match(QString::fromUtf8(printed));
+        m_applicationKey = key.captured(1);
+    }
+    ~SimulatorProcess()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+
+    bool isRunning() const { return m_baseUrl.isValid() && !m_applicationKey.isEmpty(); }
+    QUrl baseUrl() const { return m_baseUrl; }
+    QString applicationKey() const { return m_applicationKey; }
+
+private:
+    QProcess m_process;
+    QUrl m_baseUrl;
+    QString m_applicationKey;
 };
 
 } // namespace
@@ -88,30 +146,34 @@ int main(int argc, char** argv)
         return 1;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
 
-    SampleLibrary::Options options;
-    options.productCount = productCount;
-    options.largeFiles = false;
-    options.exactChecksums = false; // listed only, never downloaded
-    StoreSimulator store(options);
-    if (!store.start()) {
-        out() << "The store simulator did not start\n";
+    SimulatorProcess store(productCount, dir.path());
+    if (!store.isRunning()) {
+        out() << "The store simulator (" << TAMARINDHALL_STORESIM << ") did not start\n";
         return 1;
     }
     qputenv("TAMARINDHALL_SITE_URL", store.baseUrl().toEncoded());
     qputenv("TAMARINDHALL_API_URL", store.baseUrl().toEncoded());
 
     TestApplicationContext context(dir.path());
-    const StoreTokens tokens = store.issueTokens(store.demoAccount().applicationKey);
     QSettings settings;
     settings.setValue(QStringLiteral("booksPerPage"), perPage);
-    settings.setValue(RemoteAPI::customerIdSetting, tokens.customerId);
-    RemoteAPI api(context.networkAccessManager(),
-                  std::make_unique<MemoryCredentialStore>(QHash<QString, QString>{
-                      {RemoteAPI::appKeyEntry, store.demoAccount().applicationKey},
-                      {RemoteAPI::accessTokenEntry, tokens.accessToken},
-                      {RemoteAPI::jwtEntry, tokens.jwt},
-                  }));
+    RemoteAPI api(context.networkAccessManager(), std::make_unique<MemoryCredentialStore>());
     context.setRemoteAPI(&api);
+    {
+        // Signed in as the program signs in with an application key.
+        QEventLoop loop;
+        QObject::connect(&api, &RemoteAPI::loginSucceeded, &loop, &QEventLoop::quit);
+        QObject::connect(&api, &RemoteAPI::loginFailed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        qInstallMessageHandler(discardMessages);
+        api.doLogin(store.applicationKey());
+        loop.exec();
+        qInstallMessageHandler(nullptr);
+        if (!api.loggedIn()) {
+            out() << "Could not sign in to the store simulator\n";
+            return 1;
+        }
+    }
     OnlineLibrary library(ModelFormat::Binary);
     context.setOnlineLibrary(&library);
 
@@ -159,26 +221,34 @@ int main(int argc, char** argv)
     const Figures again = runRefresh();
     qInstallMessageHandler(nullptr);
 
-    const auto report = [](const QString& what, const Figures& f, double goal) {
+    BenchGoals goals;
+    const auto report = [&goals, productCount](const QString& what, const QString& goalName, const Figures& f,
+                                               double goal) {
         const double firstPage = f.pageMergeCpu.empty() ? 0 : f.pageMergeCpu.front();
         const double lastFull = f.pageMergeCpu.size() > 1 ? f.pageMergeCpu.at(f.pageMergeCpu.size() - 2) : firstPage;
-        out() << what << (f.success ? "" : "  (FAILED)") << "\n"
-              << QStringLiteral("  client CPU (GUI thread)   %1 s   goal < %2 s   %3\n")
-                     .arg(f.guiCpu, 6, 'f', 2)
+        // A refresh that failed or lost products meets no goal.
+        const bool complete = f.success && f.rows == productCount;
+        out() << what << (complete ? "" : "  (FAILED)") << "\n"
+              << QStringLiteral("  client CPU (whole process) %1 s   goal < %2 s   %3\n")
+                     .arg(f.processCpu, 6, 'f', 2)
                      .arg(goal, 0, 'f', 0)
-                     .arg(f.guiCpu < goal ? QStringLiteral("met") : QStringLiteral("MISSED"))
-              << QStringLiteral("    of which merging pages  %1 s (first page %2 ms, last full page %3 ms)\n")
-                     .arg(f.mergeCpu, 6, 'f', 2)
+                     .arg(goals.judge(goalName, complete && f.processCpu < goal))
+              << QStringLiteral("    of which the GUI thread  %1 s, merging pages %2 s (first page %3 ms, last full "
+                                "page %4 ms)\n")
+                     .arg(f.guiCpu, 6, 'f', 2)
+                     .arg(f.mergeCpu, 0, 'f', 2)
                      .arg(firstPage * 1000, 0, 'f', 1)
                      .arg(lastFull * 1000, 0, 'f', 1)
-              << QStringLiteral("  wall time                 %1 s\n").arg(f.wall, 6, 'f', 2)
-              << QStringLiteral("  process CPU, simulator included %1 s\n").arg(f.processCpu, 6, 'f', 2)
-              << QStringLiteral("  rows                      %1 in %2 pages\n").arg(f.rows).arg(f.pageMergeCpu.size());
+              << QStringLiteral("  wall time                  %1 s\n").arg(f.wall, 6, 'f', 2)
+              << QStringLiteral("  rows                       %1 in %2 pages\n").arg(f.rows).arg(f.pageMergeCpu.size());
     };
-    out() << QStringLiteral("Library refresh of %1 products, %2 per page\n").arg(productCount).arg(perPage);
-    report(QStringLiteral("First refresh into an empty library"), first, 3);
+    out() << QStringLiteral("Library refresh of %1 products, %2 per page, the simulator in a process of its own\n")
+                 .arg(productCount)
+                 .arg(perPage);
+    report(QStringLiteral("First refresh into an empty library"), QStringLiteral("first refresh under 3 s of CPU"),
+           first, 3);
     out() << QStringLiteral("Closing the refresh (cache written)  %1 s\n").arg(closeSeconds, 0, 'f', 2);
-    report(QStringLiteral("Refresh of the already-known library"), again, 2);
-    out().flush();
-    return first.success && again.success && first.rows == productCount && again.rows == productCount ? 0 : 1;
+    report(QStringLiteral("Refresh of the already-known library"), QStringLiteral("second refresh under 2 s of CPU"),
+           again, 2);
+    return goals.finish(out());
 }

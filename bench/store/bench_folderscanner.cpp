@@ -6,10 +6,12 @@
 //    throughput);
 //  - a second scan with nothing changed, input building included (goal:
 //    under 1 s: downloaded files known unchanged are not read).
-// The folder is deleted at the end. Prints its figures.
+// The folder is deleted at the end. Prints its figures, ends with one line
+// naming each goal met or missed, and exits non-zero when one was missed.
 //
 //     bench_folderscanner [folder in which to make the temporary library]
 
+#include "benchgoals.h"
 #include "folderscanner.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
@@ -173,12 +175,14 @@ int main(int argc, char** argv)
     qint64 secondInput = 0;
     const qint64 second = runScan(scanner, items, library, &secondInput);
 
+    BenchGoals goals;
     const qint64 md5sum = std::min(md5sumFirst, md5sumSecond);
     const double ratio = double(md5sum) / double(first);
-    out << QStringLiteral("files: %1, bytes: %2, recognised by the first scan: %3\n")
+    out << QStringLiteral("files: %1, bytes: %2, recognised by the first scan: %3: %4\n")
                .arg(paths.size())
                .arg(bytes)
-               .arg(found);
+               .arg(found)
+               .arg(goals.judge(QStringLiteral("every file recognised"), found == paths.size()));
     out << QStringLiteral("md5sum: %1 s and %2 s, best %3 MB/s\n")
                .arg(seconds(md5sumFirst), 0, 'f', 3)
                .arg(seconds(md5sumSecond), 0, 'f', 3)
@@ -187,11 +191,10 @@ int main(int argc, char** argv)
                .arg(seconds(first), 0, 'f', 3)
                .arg(megabytesPerSecond(bytes, first), 0, 'f', 0)
                .arg(ratio, 0, 'f', 2)
-               .arg(ratio >= 0.9 ? QStringLiteral("met") : QStringLiteral("MISSED"));
+               .arg(goals.judge(QStringLiteral("first scan at least 0.9x md5sum"), ratio >= 0.9));
     out << QStringLiteral("second scan (nothing changed): %1 s, of which building the input %2 s (goal < 1 s): %3\n")
                .arg(seconds(second), 0, 'f', 3)
                .arg(seconds(secondInput), 0, 'f', 3)
-               .arg(second < 1000000000 ? QStringLiteral("met") : QStringLiteral("MISSED"));
-    out.flush();
-    return found == paths.size() ? 0 : 1;
+               .arg(goals.judge(QStringLiteral("second scan under 1 s"), second < 1000000000));
+    return goals.finish(out);
 }

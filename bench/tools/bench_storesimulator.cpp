@@ -1,10 +1,12 @@
 // The store simulator's speed as a client sees it, over loopback with a
 // QNetworkAccessManager: the pages of a library of 20,000 products, the first
 // and later pages of the default library (whose checksums are the contents'
-// MD5), and file transfers. Prints its figures.
+// MD5), and file transfers. Prints its figures; it has no goals, and says so
+// in its last line. Exits non-zero when a listing comes back incomplete.
 //
 //     bench_storesimulator [products]
 
+#include "benchgoals.h"
 #include "storesimulator.h"
 
 #include <QCoreApplication>
@@ -112,6 +114,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
     QNetworkAccessManager network;
+    bool complete = true;
 
     {
         SampleLibrary::Options options;
@@ -123,20 +126,24 @@ int main(int argc, char* argv[])
         StoreSimulator store(options);
         out << "Library of " << count << " products generated in " << timer.elapsed() << " ms\n";
         store.start();
-        pages(network, store, QStringLiteral("Large library"));
-        pages(network, store, QStringLiteral("Large library again"));
+        complete = pages(network, store, QStringLiteral("Large library")) == count;
+        complete = pages(network, store, QStringLiteral("Large library again")) == count && complete;
     }
     {
         StoreSimulator store;
         store.start();
-        pages(network, store, QStringLiteral("Default library, checksums computed"));
-        pages(network, store, QStringLiteral("Default library again"));
         const QVector<SampleProduct> products = store.products();
+        complete = pages(network, store, QStringLiteral("Default library, checksums computed")) == products.size()
+                   && complete;
+        complete = pages(network, store, QStringLiteral("Default library again")) == products.size() && complete;
         const auto largest = std::max_element(products.begin(), products.end(), [](const auto& a, const auto& b) {
             return a.files.first().targetSize < b.files.first().targetSize;
         });
         transfer(network, store, *largest, QStringLiteral("Largest file"));
         transfer(network, store, products.first(), QStringLiteral("Small file"));
     }
-    return 0;
+    if (!complete)
+        out << "A listing came back incomplete" << Qt::endl;
+    const int result = BenchGoals().finish(out);
+    return complete ? result : 1;
 }

@@ -78,8 +78,10 @@ public:
     // (its "files", "date_purchased") before the product takes it.
     LibraryItem* addProduct(int index, const std::function<void(QJsonObject&)>& edit = {})
     {
-        const SampleLibrary sample(m_store.libraryOptions());
-        QJsonObject reply = sample.productJson(index, m_store.baseUrl().toString());
+        // Made once: a library of thousands of products takes a while.
+        if (!m_sample)
+            m_sample = std::make_unique<SampleLibrary>(m_store.libraryOptions());
+        QJsonObject reply = m_sample->productJson(index, m_store.baseUrl().toString());
         if (edit)
             edit(reply);
         auto item = std::make_unique<LibraryItem>();
@@ -139,5 +141,6 @@ private:
     StoreSimulator& m_store;
     std::unique_ptr<TestApplicationContext> m_context;
     std::unique_ptr<RemoteAPI> m_api;
+    std::unique_ptr<SampleLibrary> m_sample;
     std::vector<std::unique_ptr<LibraryItem>> m_items;
 };

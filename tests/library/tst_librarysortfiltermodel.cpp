@@ -426,7 +426,8 @@ void tst_LibrarySortFilterModel::selectionActionsWriteTheViewRowsOnly()
     QSignalSpy anyChanged(m_proxy.get(), &LibrarySortFilterModel::isAnyFilteredSelectedChanged);
     QSignalSpy rowWrites(m_library.get(), &QAbstractItemModel::dataChanged);
     m_proxy->selectFiltered();
-    QCOMPARE(rowWrites.count(), shown);
+    // One change over the span of the rows written.
+    QCOMPARE(rowWrites.count(), 1);
     QVERIFY(m_proxy->isAllFilteredSelected());
     QVERIFY(m_proxy->isAnyFilteredSelected());
     // Summarised once, not once per row.
@@ -441,6 +442,12 @@ void tst_LibrarySortFilterModel::selectionActionsWriteTheViewRowsOnly()
     }
     QCOMPARE(selected, shown);
     QCOMPARE(m_proxy->size(), shown);
+    // The view is in the order of its key also for the selection itself.
+    if (!key.isEmpty()) {
+        for (int row = 1; row < m_proxy->size(); ++row)
+            QVERIFY(!(m_proxy->get(row, "title").toString() < m_proxy->get(row - 1, "title").toString())
+                    || key != "titleAZ");
+    }
 
     m_proxy->unselectFiltered();
     QVERIFY(!m_proxy->isAllFilteredSelected());

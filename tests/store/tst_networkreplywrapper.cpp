@@ -7,6 +7,7 @@
 #include "remoteapi.h"
 #include "storesimulator.h"
 #include "storetestcontext.h"
+#include "tcplowdelay.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,7 +18,31 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 namespace {
+
+// This process's TCP connections to the port (the client's side of them).
+QList<int> connectionsTo(quint16 port)
+{
+    QList<int> sockets;
+    DIR* descriptors = opendir("/proc/self/fd");
+    if (!descriptors)
+        return sockets;
+    while (const dirent* entry = readdir(descriptors)) {
+        bool ok = false;
+        const int fd = QByteArray(entry->d_name).toInt(&ok);
+        sockaddr_in peer{};
+        socklen_t length = sizeof(peer);
+        if (ok && fd != dirfd(descriptors) && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0
+            && peer.sin_family == AF_INET && ntohs(peer.sin_port) == port)
+            sockets.append(fd);
+    }
+    closedir(descriptors);
+    return sockets;
+}
 
 // Where a request of the judging table goes.
 enum class Target
@@ -75,11 +100,14 @@ private slots:
     void insecureAddressIsRefused();
     void redirectIsNotFollowed();
     void stalledReplyFailsAfterTheTransferTimeout();
+    void bodyOnAKeptConnectionLeavesAtOnce();
 
 private:
     QNetworkRequest request(RemoteAPIType type, const QString& path,
                             RemoteAPI::ContentTypeHeader contentType = RemoteAPI::Json) const;
     QString tokenFor(RemoteAPIType type) const;
+    // The file task (download link) of the product's first file, sent.
+    NetworkReplyWrapper* fileTask(const SampleProduct& product, QByteArray* sentBody = nullptr) const;
 
     QTemporaryDir m_settingsDir;
     std::unique_ptr<StoreSimulator> m_store;
@@ -135,6 +163,17 @@ QNetworkRequest tst_NetworkReplyWrapper::request(RemoteAPIType type, const QStri
                                                  RemoteAPI::ContentTypeHeader contentType) const
 {
     return RemoteAPI::createRequest(type, tokenFor(type), path, contentType);
+}
+
+NetworkReplyWrapper* tst_NetworkReplyWrapper::fileTask(const SampleProduct& product, QByteArray* sentBody) const
+{
+    const QByteArray body = "products_id=" + product.productId.toLatin1()
+                            + "&bundle_id=" + QByteArray::number(product.files.first().bundleId);
+    if (sentBody)
+        *sentBody = body;
+    return new NetworkReplyWrapper(
+        OldApi, request(OldApi, QStringLiteral("/file_tasks?fields=download_url,progress"), RemoteAPI::FormUrlEncoded),
+        HTTP::POST, body, QString(), true, false);
 }
 
 void tst_NetworkReplyWrapper::replyIsJudgedByItsService_data()
@@ -488,12 +527,7 @@ void tst_NetworkReplyWrapper::stalledReplyFailsAfterTheTransferTimeout()
     FileFaults stall;
     stall.bytesPerSecond = 1;
     m_store->setFileFaults(product.productId, product.files.first().bundleId, stall);
-    const QByteArray body = "products_id=" + product.productId.toLatin1()
-                            + "&bundle_id=" + QByteArray::number(product.files.first().bundleId);
-    auto* link = new NetworkReplyWrapper(
-        OldApi, request(OldApi, QStringLiteral("/file_tasks?fields=download_url,progress"), RemoteAPI::FormUrlEncoded),
-        HTTP::POST, body, QString(), true, false);
-    QSignalSpy linked(link, &NetworkReplyWrapper::replyFinished);
+    QSignalSpy linked(fileTask(product), &NetworkReplyWrapper::replyFinished);
     QTRY_COMPARE(linked.count(), 1);
     QVERIFY(linked.at(0).at(0).toBool());
     const QUrl address(linked.at(0).at(1).value<QJsonValue>().toObject().value(QStringLiteral("download_url")).toString());
@@ -506,6 +540,29 @@ void tst_NetworkReplyWrapper::stalledReplyFailsAfterTheTransferTimeout()
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     const QJsonObject error = errorOf(finished.at(0).at(1).value<QJsonValue>());
     QCOMPARE(error.value(QStringLiteral("code")).toInt(), int(QNetworkReply::OperationCanceledError));
+}
+
+void tst_NetworkReplyWrapper::bodyOnAKeptConnectionLeavesAtOnce()
+{
+    // A first request opens the connection, which stays open for the next.
+    const QString path = QStringLiteral("/products/") + m_store->products().first().productId;
+    auto* first = new NetworkReplyWrapper(OldApi, request(OldApi, path), HTTP::GET, QString(), false, false);
+    QSignalSpy firstFinished(first, &NetworkReplyWrapper::replyFinished);
+    QTRY_COMPARE(firstFinished.count(), 1);
+    QVERIFY(!connectionsTo(m_store->port()).isEmpty());
+
+    // Qt writes the form after the header: the connection must send it
+    // without waiting for the server to acknowledge the header.
+    QByteArray body;
+    QSignalSpy finished(fileTask(m_store->products().first(), &body), &NetworkReplyWrapper::replyFinished);
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(finished.at(0).at(0).toBool());
+    QCOMPARE(m_store->requests(QStringLiteral("/api/v1/file_tasks")).first().body, body);
+
+    const QList<int> connections = connectionsTo(m_store->port());
+    QVERIFY(!connections.isEmpty());
+    for (const int socket : connections)
+        QVERIFY2(TcpLowDelay::isEnabled(socket), qPrintable(QStringLiteral("socket %1").arg(socket)));
 }
 
 QTEST_GUILESS_MAIN(tst_NetworkReplyWrapper)
