@@ -39,10 +39,23 @@ bool CustomCollectionsSortModel::lessThan(const QModelIndex& left, const QModelI
 void CustomCollectionsSortModel::onSourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                                                      const QVector<int>& roles)
 {
-    Q_UNUSED(topLeft)
-    Q_UNUSED(bottomRight)
-    // The name is re-sorted by the dynamic sorting; a member count is not
-    // its sort role, so the order is worked out again here.
-    if (roles.contains(CustomCollectionsModel::ProductsCountRole))
-        invalidate();
+    // The name is re-sorted by the dynamic sorting. A member count orders
+    // only collections of the same name: the order is worked out again when
+    // a changed collection has a namesake.
+    if (!roles.contains(CustomCollectionsModel::ProductsCountRole))
+        return;
+    const QAbstractItemModel* source = sourceModel();
+    const int rows = source->rowCount();
+    for (int changed = topLeft.row(); changed <= bottomRight.row(); ++changed) {
+        const QString name = source->index(changed, 0).data(Qt::DisplayRole).toString();
+        for (int row = 0; row < rows; ++row) {
+            if (row != changed
+                && QString::compare(source->index(row, 0).data(Qt::DisplayRole).toString(), name,
+                                    Qt::CaseInsensitive)
+                       == 0) {
+                invalidate();
+                return;
+            }
+        }
+    }
 }
