@@ -443,7 +443,7 @@ void LibrarySortFilterModel::setFilter(LibraryFilterType::EnFilterType kind)
     if (kind == LibraryFilterType::CUSTOM_COLLECTION)
         connectFilteredCollection();
     else
-        setCustomCollectionFilter(nullptr);
+        setCustomCollectionFilter(static_cast<const Collection*>(nullptr));
     invalidateFilter();
     emit filterTypeChanged();
 }
@@ -513,7 +513,7 @@ void LibrarySortFilterModel::dropFilteredCollection()
 {
     const bool kindChanges = m_filter != LibraryFilterType::ALL;
     m_filter = LibraryFilterType::ALL; // before, so that dropping the collection filters once
-    setCustomCollectionFilter(nullptr);
+    setCustomCollectionFilter(static_cast<const Collection*>(nullptr));
     if (!kindChanges)
         return;
     invalidateFilter();

@@ -72,6 +72,11 @@ public:
     const Collection* customCollectionFilter() const;
     // The scenes set the kind first, then the collection.
     Q_INVOKABLE void setCustomCollectionFilter(const Collection* collection);
+    // The same for the scenes, whose collections cannot pass as const.
+    Q_INVOKABLE void setCustomCollectionFilter(Collection* collection)
+    {
+        setCustomCollectionFilter(static_cast<const Collection*>(collection));
+    }
 
     Q_INVOKABLE int filesCount(int row) const;
     Q_INVOKABLE void deleteRows(QList<int> rows);

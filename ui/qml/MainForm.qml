@@ -28,6 +28,12 @@ Item {
             bottom.showFirstLoginInfo()
     }
 
+    // The collection dialog for that collection; null: create mode.
+    function showManageCollectionDialog(collection) {
+        askManageCollectionDialog.collection = collection
+        askManageCollectionDialog.open()
+    }
+
     function showErrorsListDialog() {
         errorsListDialog.open()
     }
