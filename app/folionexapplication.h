@@ -6,6 +6,7 @@
 #include "migrationdataresult.h"
 #include "modelformat.h"
 #include "onlinelibrary.h"
+#include "pdfimageprovider.h"
 #include "remoteapi.h"
 #include "singleapplication.h"
 
@@ -16,8 +17,11 @@
 #include <functional>
 #include <memory>
 
+class ApplicationUpdater;
+class AskUpdateFileDialog;
 class CollectionOnlineLibraryProductsSource;
 class CollectionSingleProductSource;
+class ContentTableModel;
 class CredentialStore;
 class CustomCollectionsModel;
 class DataMigrationProvider;
@@ -28,6 +32,9 @@ class LibraryFilterModel;
 class LibraryItem;
 class LibrarySortFilterModel;
 class ManageCollectionsModel;
+class PdfDocumentDataModel;
+class PdfSearchEngine;
+class PdfViewerChooseDialog;
 class QAction;
 class QMenu;
 class QNetworkAccessManager;
@@ -46,6 +53,7 @@ class FolionexApplication : public SingleApplication, public ApplicationContext
     Q_PROPERTY(QQuickView* mainView READ mainView CONSTANT)
     Q_PROPERTY(Settings* settings READ settings CONSTANT)
     Q_PROPERTY(RemoteAPI* remoteAPI READ remoteAPI CONSTANT)
+    Q_PROPERTY(ApplicationUpdater* updater READ updater CONSTANT)
     Q_PROPERTY(FolderScanner* folderScanner READ folderScanner CONSTANT)
     Q_PROPERTY(bool isFolderScanning READ isFolderScanning WRITE setIsFolderScanning NOTIFY folderScanningChanged)
     Q_PROPERTY(QAction* syncAction READ syncAction CONSTANT)
@@ -96,6 +104,11 @@ public:
     CollectionOnlineLibraryProductsSource* libraryProductsSource() const { return m_libraryProductsSource.get(); }
     ManageCollectionsModel* manageCollectionsModel() const { return m_manageCollectionsModel.get(); }
     ErrorsListModel* errorsListModel() const { return m_errorsListModel.get(); }
+    ApplicationUpdater* updater() const { return m_updater.get(); }
+    PdfDocumentDataModel* pdfDocumentModel() const { return m_pdfDocumentModel.get(); }
+    PdfImageProvider* pdfImageProvider() const { return m_pdfImageProvider; }
+    PdfSearchEngine* pdfSearchEngine() const { return m_pdfSearchEngine; }
+    ContentTableModel* pdfContentsModel() const { return m_pdfContentsModel.get(); }
     FolderScanner* folderScanner() const { return m_folderScanner; }
     QAction* syncAction() const { return m_syncAction; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
@@ -113,6 +126,20 @@ public:
     // True while the collection check list works on the product of the
     // details scene rather than on the library's selection.
     Q_INVOKABLE bool isBookDetailsProductSourceActivated() const;
+
+    // The platform's choosers, replaceable so that tests need no native
+    // dialog (which would block them in its own event loop). Each returns the
+    // chosen path, or the empty text when the user cancels.
+    using FolderChooser = std::function<QString(const QString& title, const QString& initialDir)>;
+    using FileChooser =
+        std::function<QString(const QString& title, const QString& initialDir, const QString& filter)>;
+    void setFolderChooser(FolderChooser chooser);
+    void setFileChooser(FileChooser chooser);
+
+    // The folder the user chooses, or the empty text.
+    Q_INVOKABLE QString selectFolderDialog(const QString& initialDir = QString());
+    // Opens a PDF file the user chooses in the built-in reader.
+    Q_INVOKABLE void openExternalPdfDocument();
 
     Q_INVOKABLE bool isDirWritable(const QString& dir) const;
     Q_INVOKABLE QString lastExistingDir(const QString& path) const;
@@ -141,6 +168,8 @@ public:
 
 public slots:
     void raiseApp();
+    // The reader scene switched to another open book.
+    void bookChanged(const QString& filename);
     bool updateLocale(const QString& locale);
     void activateBookDetailsProductSource(bool activate);
     void doLogout();
@@ -172,6 +201,8 @@ protected:
     // The bytes free for the user on the volume that holds the folder; -1
     // when unknown.
     virtual qint64 bytesAvailableAt(const QString& folder) const;
+    // Ends the run; the main window's close and the tray's Quit come here.
+    virtual void quitProgram();
 
 private slots:
     void onAboutToQuit();
@@ -181,6 +212,7 @@ private slots:
     void onDataMigrationFinished(MigrationDataResult result);
     void onTrayMenuActivated();
     void onAnyItemSeleted();
+    void onDeleteConfirmationRejected();
     void onCollectionAddingFailed(const QString& why);
     void onCollectionRemovalFailed(const QString& collectionId, const QString& why);
     void onCollectionRenamingFailed(const QString& collectionId, const QString& why);
@@ -193,7 +225,12 @@ private:
 
     void addCustomFonts();
     void restoreWindow();
+    // The reader's objects, published to the main window's scenes.
+    void initPdfium();
     void createTrayMenu();
+    void hideToTray();
+    // The tray icon shows while a user is signed in and a tray exists to show it.
+    void updateTrayIconVisibility();
     // A named item of the root scene, or nullptr.
     QObject* rootItem(const QString& name) const;
     // The collection's name for a failure text, or the "unknown" text.
@@ -217,13 +254,25 @@ private:
     std::unique_ptr<ErrorsListModel> m_errorsListModel;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<QQuickView> m_mainView;
+    std::unique_ptr<AskUpdateFileDialog> m_updateFileDialog;   // on demand
     std::unique_ptr<FreeSpaceWarningDialog> m_freeSpaceDialog; // on demand
+    std::unique_ptr<ApplicationUpdater> m_updater;
     FolderScanner* m_folderScanner = nullptr;                  // child, deleted in order
     std::unique_ptr<DataMigrationProvider> m_migrationProvider;
+    std::unique_ptr<PdfDocumentDataModel> m_pdfDocumentModel;
+    QPointer<PdfImageProvider> m_pdfImageProvider; // owned by the main window's QML engine
+    PdfSearchEngine* m_pdfSearchEngine = nullptr;  // child of the document model
+    std::unique_ptr<ContentTableModel> m_pdfContentsModel;
+    QPointer<PdfViewerChooseDialog> m_viewerDialog; // on demand, one per question
     QSystemTrayIcon* m_trayIcon = nullptr; // child
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QTranslator> m_translator;
     QAction* m_syncAction = nullptr; // child
+
+    // The file whose deletion the open delete confirmation asks about.
+    QPointer<LibraryFile> m_fileToDelete;
+    FolderChooser m_folderChooser;
+    FileChooser m_fileChooser;
 
     // The answers of the free-space question that is open.
     std::function<void()> m_freeSpaceRetry;

@@ -129,7 +129,9 @@ void Settings::saveUseInternalViewer()
 
 void Settings::setLibraryDirectory(QString dir)
 {
-    while (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\')))
+    // The root stays itself: stored empty, it would no longer name a folder,
+    // while the paths built on it still began at the root.
+    while (dir.size() > 1 && (dir.endsWith(QLatin1Char('/')) || dir.endsWith(QLatin1Char('\\'))))
         dir.chop(1);
     if (dir == m_libraryDirectory)
         return;

@@ -73,7 +73,8 @@ Collection* Collection::fromJson(RemoteAPI* api, const QJsonObject& object, bool
     if (!object.contains(nameKey))
         return nullptr;
     const QJsonValue members = object.value(itemCountKey);
-    return new Collection(requestProducts, api, JsonValues::toText(id), object.value(nameKey).toString(),
+    // The store's id, read exactly also when it is sent as a number.
+    return new Collection(requestProducts, api, JsonValues::toId(id), object.value(nameKey).toString(),
                           members.isArray() ? fromJsonArray(members.toArray()) : QHash<QString, QString>(), parent);
 }
 
@@ -93,8 +94,8 @@ QHash<QString, QString> Collection::fromJsonArray(const QJsonArray& array)
         if (!element.isObject())
             continue;
         const QJsonObject item = element.toObject();
-        const QString productId = JsonValues::toText(item.value(productIdKey));
-        const QString listItemId = JsonValues::toText(item.value(productListItemIdKey));
+        const QString productId = JsonValues::toId(item.value(productIdKey));
+        const QString listItemId = JsonValues::toId(item.value(productListItemIdKey));
         if (!productId.isEmpty() && !listItemId.isEmpty())
             products.insert(productId, listItemId);
     }
@@ -297,7 +298,7 @@ void Collection::onProductWasAddedOrRemoved(bool success, const QJsonValue& valu
         return;
     }
     const QString listItemId =
-        value.isObject() ? JsonValues::toText(value.toObject().value(productListItemIdKey)) : QString();
+        value.isObject() ? JsonValues::toId(value.toObject().value(productListItemIdKey)) : QString();
     if (listItemId.isEmpty()) {
         // Without its list-item id the product could never be removed again:
         // it stays out, and the user learns that the addition did not take.

@@ -9,6 +9,7 @@
 #include "libraryitem.h"
 #include "utils.h"
 
+#include <QQmlEngine>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QSet>
@@ -233,6 +234,10 @@ void ItemFilesModel::deserialize(const QJsonValue& array)
 
 void ItemFilesModel::addNewFile(LibraryFile* file)
 {
+    // A file has no QObject parent: handed to the scenes by a call (the
+    // model's data() with the file-object role), it would become the QML
+    // engine's and be deleted by its garbage collector under this list.
+    QQmlEngine::setObjectOwnership(file, QQmlEngine::CppOwnership);
     m_files.append(file);
     connect(file, &LibraryFile::downloadProgress, this, &ItemFilesModel::onDownloadProgress);
     connect(file, &LibraryFile::statusChanged, this, &ItemFilesModel::onStatusChanged);

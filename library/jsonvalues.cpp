@@ -29,6 +29,13 @@ QString toText(const QJsonValue& value)
     }
 }
 
+QString toId(const QJsonValue& value)
+{
+    if (value.isDouble() && !isWholeExact(value.toDouble()))
+        return QString();
+    return toText(value);
+}
+
 qint64 toInt64(const QJsonValue& value, qint64 fallback)
 {
     if (value.isDouble()) {

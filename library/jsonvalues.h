@@ -12,6 +12,11 @@ namespace JsonValues {
 // empty.
 QString toText(const QJsonValue& value);
 
+// A store id: a string as it stands, or a whole JSON number of magnitude
+// below 2^53 in its decimal digits; anything else (a fraction, a larger
+// number that a double no longer holds exactly) is no id and gives empty.
+QString toId(const QJsonValue& value);
+
 // A whole JSON number of magnitude below 2^53, or a string holding a decimal
 // integer; anything else gives the fallback.
 qint64 toInt64(const QJsonValue& value, qint64 fallback = 0);

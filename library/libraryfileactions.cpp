@@ -206,7 +206,7 @@ void LibraryFile::deleteFile()
     if (origin && origin != this) {
         const QMetaMethod signal = origin->metaObject()->method(senderSignalIndex());
         if (signal.methodSignature() == QByteArrayLiteral("accepted()"))
-            disconnect(origin, nullptr, this, nullptr);
+            disconnect(origin, signal, this, QMetaMethod());
     }
     if (!canDelete(m_status)) {
         logRefused("Delete file");

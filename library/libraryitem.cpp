@@ -9,6 +9,7 @@
 #include "networkreplywrapper.h"
 #include "remoteapi.h"
 #include "serializer.h"
+#include "webaddress.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -26,10 +27,7 @@ QString webAddressOrEmpty(const QString& text)
 {
     if (text.isEmpty())
         return text;
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
-        && !url.host().isEmpty())
+    if (WebAddress::isWebAddress(text))
         return text;
     qDebug() << "Cover address refused:" << text;
     return QString();

@@ -448,6 +448,11 @@ void LibrarySortFilterModel::setFilter(LibraryFilterType::EnFilterType kind)
     emit filterTypeChanged();
 }
 
+void LibrarySortFilterModel::setCustomCollectionFilter(QObject* collection)
+{
+    setCustomCollectionFilter(static_cast<const Collection*>(qobject_cast<Collection*>(collection)));
+}
+
 const Collection* LibrarySortFilterModel::customCollectionFilter() const
 {
     return m_collection.data();
@@ -529,8 +534,9 @@ void LibrarySortFilterModel::updateFilteredSelected()
     const int rows = rowCount();
     if (rows == m_library->rowCount()) {
         // Every product is in view: the library keeps the count.
-        setIsAllFilteredSelected(m_library->allSelected());
-        setIsAnyFilteredSelected(!m_library->noneSelected());
+        const int selected = m_library->selectedCount();
+        setIsAllFilteredSelected(selected == rows);
+        setIsAnyFilteredSelected(selected > 0);
         return;
     }
     for (int row = 0; row < rows && (all || !any); ++row) {

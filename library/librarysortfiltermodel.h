@@ -71,12 +71,10 @@ public:
 
     const Collection* customCollectionFilter() const;
     // The scenes set the kind first, then the collection.
-    Q_INVOKABLE void setCustomCollectionFilter(const Collection* collection);
-    // The same for the scenes, whose collections cannot pass as const.
-    Q_INVOKABLE void setCustomCollectionFilter(Collection* collection)
-    {
-        setCustomCollectionFilter(static_cast<const Collection*>(collection));
-    }
+    void setCustomCollectionFilter(const Collection* collection);
+    // The same for the scenes, which cannot pass a pointer to a constant
+    // collection; anything but a collection counts as none.
+    Q_INVOKABLE void setCustomCollectionFilter(QObject* collection);
 
     Q_INVOKABLE int filesCount(int row) const;
     Q_INVOKABLE void deleteRows(QList<int> rows);

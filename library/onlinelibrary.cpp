@@ -19,6 +19,21 @@
 
 #include <algorithm>
 
+namespace {
+
+// An error line: "ERROR: " and then its items separated by blanks, with one
+// blank after the level word as on every other line.
+QDebug errorLine()
+{
+    QDebug line = qDebug();
+    // Switching the blanks on writes the one blank after the level word.
+    line.nospace() << "ERROR:";
+    line.space();
+    return line;
+}
+
+} // namespace
+
 OnlineLibrary::OnlineLibrary(ModelFormat format, QObject* parent)
     : QAbstractListModel(parent)
     , m_format(format)
@@ -439,12 +454,12 @@ void OnlineLibrary::save()
     // The old cache is replaced only by a complete new one: written aside and
     // renamed over it, never truncated in place.
     if (encoded.isEmpty()) {
-        qDebug() << "ERROR: " << "OnlineLibrary: Cannot encode the library cache; the old one is kept:" << path;
+        errorLine() << "OnlineLibrary: Cannot encode the library cache; the old one is kept:" << path;
         return;
     }
     QString error;
     if (!CacheFile::replace(path, encoded, &error)) {
-        qDebug() << "ERROR: " << "OnlineLibrary: Cannot write the library cache" << path << error;
+        errorLine() << "OnlineLibrary: Cannot write the library cache" << path << error;
         return;
     }
     m_lastCacheSize = encoded.size();
@@ -463,7 +478,7 @@ void OnlineLibrary::load()
     QJsonParseError error{};
     const QJsonDocument document = CacheFile::parse(content, m_format, &error);
     if (error.error != QJsonParseError::NoError) {
-        qDebug() << "ERROR: " << "OnlineLibrary: Cannot read the library cache" << path << error.errorString();
+        errorLine() << "OnlineLibrary: Cannot read the library cache" << path << error.errorString();
         return;
     }
 
@@ -542,7 +557,7 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
     for (const QJsonValue& element : array) {
         const QJsonObject product = element.toObject();
         // An id the store sends as a number is read digit for digit.
-        const QString id = JsonValues::toText(product.value(QLatin1String("products_id")));
+        const QString id = JsonValues::toId(product.value(QLatin1String("products_id")));
         const QString name = product.value(QLatin1String("products_name")).toString();
         if (!RemoteAPI::isValidId(id)) {
             // Such a product could be neither asked about, downloaded nor collected.
@@ -619,7 +634,12 @@ void OnlineLibrary::onTitlesRefreshFinished()
 {
     if (userSignedOut())
         return;
+    closeRefresh();
+    save();
+}
+
+void OnlineLibrary::closeRefresh()
+{
     m_libraryEmpty = m_items.isEmpty();
     m_refreshSnapshot.clear();
-    save();
 }

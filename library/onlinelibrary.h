@@ -80,6 +80,9 @@ public:
     bool noneSelected() const { return m_noneSelected; }
     void setNoneSelected(bool noneSelected);
     int updatedItemsCount() const { return m_updatedItemsCount; }
+    // The listed products selected for sync; already current when
+    // selectedForSyncMayUpdated is emitted.
+    int selectedCount() const { return m_selectedCount; }
     bool anyItemUpdateAvailable() const { return m_updatedItemsCount > 0; }
 
 public slots:
@@ -95,6 +98,9 @@ public slots:
     // The folder scan after a refresh has ended: closes the refresh and
     // writes the cache.
     void onTitlesRefreshFinished();
+    // A refresh has ended, with a scan to follow or not: the library counts
+    // as empty or not from now on, and the refresh's snapshot is let go.
+    void closeRefresh();
 
 signals:
     void selectedForSyncUpdated();

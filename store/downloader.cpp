@@ -2,6 +2,7 @@
 
 #include "applicationcontext.h"
 #include "downloadmanager.h"
+#include "jsonvalues.h"
 #include "l10n.h"
 #include "libraryfile.h"
 #include "networkreplywrapper.h"
@@ -169,7 +170,9 @@ void Downloader::start()
         discardWrittenData(false);
     }
 
-    const bool linkFresh = m_linkRequestTime.isValid() && m_linkRequestTime.secsTo(now()) <= linkLifetime;
+    // The address's age counts from its arrival: a link request since, paused
+    // or failed, does not make it any younger.
+    const bool linkFresh = m_linkTime.isValid() && m_linkTime.secsTo(now()) <= linkLifetime;
     if (m_file->downloadedSize() > 0 && m_downloadUrl.isValid() && linkFresh)
         resume();
     else
@@ -275,7 +278,6 @@ void Downloader::fail()
 void Downloader::requestLink()
 {
     info() << QStringLiteral("Downloader %1: Download link requested. File: %2").arg(m_id, m_file->serverFileName());
-    m_linkRequestTime = now();
     m_pollCount = 0;
     RemoteAPI* api = context() ? context()->remoteAPI() : nullptr;
     if (!api) {
@@ -312,7 +314,8 @@ void Downloader::onRequestDownloadLinkFinished(bool success, QJsonValue message)
         fail(L10n().failedToGetDownloadUrl().arg(name));
         return;
     }
-    m_fileTaskId = reply.value(QLatin1String("file_tasks_id")).toString();
+    // Read exactly, also when the store sends it as a number.
+    m_fileTaskId = JsonValues::toId(reply.value(QLatin1String("file_tasks_id")));
     const QDateTime lastModified =
         QDateTime::fromString(reply.value(QLatin1String("last_modified")).toString().left(19), lastModifiedFormat);
     if (m_file->downloadedSize() > 0 && m_serverLastModified.isValid() && m_serverLastModified != lastModified) {
@@ -341,7 +344,10 @@ bool Downloader::takeDownloadUrl(const QJsonObject& reply)
                        .arg(m_id, m_file->serverFileName(), loggableUrl(url));
         return false;
     }
-    m_downloadUrl = url;
+    if (url != m_downloadUrl) {
+        m_downloadUrl = url;
+        m_linkTime = now();
+    }
     return true;
 }
 
@@ -540,7 +546,13 @@ bool Downloader::acceptReply()
                        .arg(m_id, m_file->serverFileName())
                        .arg(status)
                        .arg(m_requestedFrom);
-        const QString message = transferErrorText(m_transfer);
+        // Said with the status: the reply is marked failed only when it
+        // finishes, and this may be its first data.
+        const QString reason = m_transfer->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        const QString message = QStringLiteral("File downloading refused. File: %1. Status: %2 (%3)")
+                                    .arg(m_file->serverFileName())
+                                    .arg(status)
+                                    .arg(reason);
         // A resume the server cannot answer starts from byte 0 next time;
         // nothing of this reply reaches the file.
         if (m_requestedFrom > 0)
@@ -791,8 +803,12 @@ void Downloader::finishVerified()
             message = message.arg(name);
         error() << QStringLiteral("Downloader %1: File's hash doesn't match! File: %2. Hash: local: %3 <> server: %4")
                        .arg(m_id, m_file->fullLocalFileName(), localHash, m_file->hashesMap());
-        // The bytes are wrong somewhere: a retry must start from byte 0.
-        discardWrittenData(true);
+        // The bytes are wrong somewhere: nothing of them stays, whether the
+        // download began at byte 0 or resumed, and a retry starts from 0.
+        discardWrittenData(false);
+        if (m_localFile.isOpen())
+            m_localFile.close();
+        QFile::remove(m_localFile.fileName());
         fail(message);
         return;
     }

@@ -55,8 +55,8 @@ public:
     // hours of link age; the product keeps the defaults.
     static void setPollInterval(int milliseconds);
     static void setPollLimit(int polls);
-    // The clock that dates link requests and judges their age; null: the
-    // system clock.
+    // The clock that dates download addresses and judges their age; null:
+    // the system clock.
     static void setClock(std::function<QDateTime()> clock);
 
     // The address without its query and fragment: signed links carry their
@@ -120,7 +120,7 @@ private:
     QString m_fileTaskId;
     QFile m_localFile;
     QDateTime m_serverLastModified;
-    QDateTime m_linkRequestTime;
+    QDateTime m_linkTime; // when the download address arrived
     QTimer m_pollTimer;
 
     // The running transfer: where it was asked to begin, and whether its

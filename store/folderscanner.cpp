@@ -134,15 +134,25 @@ void FolderScanner::setWithUI(bool withUI)
     emit withUIChanged();
 }
 
-void FolderScanner::onScanningStarted()
+void FolderScanner::onScanningStarted(quint64 scan)
 {
+    if (scan != m_scan)
+        return;
     m_elapsed.start();
     m_scanning = true;
     emit scanningChanged();
 }
 
-void FolderScanner::onScanningFinished()
+bool FolderScanner::isLastScan(quint64 scan) const
 {
+    return scan == m_scan || (scan + 1 == m_scan && !m_task);
+}
+
+void FolderScanner::onScanningFinished(quint64 scan)
+{
+    // The end of a scan that a newer one replaced is not the newer one's end.
+    if (!isLastScan(scan))
+        return;
     m_scanning = false;
     emit scanningChanged();
     if (m_thread)
@@ -151,8 +161,10 @@ void FolderScanner::onScanningFinished()
              << m_elapsed.elapsed();
 }
 
-void FolderScanner::onScanningCanceled()
+void FolderScanner::onScanningCanceled(quint64 scan)
 {
+    if (!isLastScan(scan))
+        return;
     if (!m_thread || !m_thread->isRunning()) {
         m_scanning = false;
         emit scanningChanged();
@@ -160,8 +172,10 @@ void FolderScanner::onScanningCanceled()
     qDebug() << "INFO: " << "FolderScanner: On scanning canceled ";
 }
 
-void FolderScanner::onScanningProgress(double progress)
+void FolderScanner::onScanningProgress(quint64 scan, double progress)
 {
+    if (scan != m_scan)
+        return;
     setScanningProgress(static_cast<int>(progress));
 }
 

@@ -48,16 +48,20 @@ signals:
     void withUIChanged();
 
 private slots:
-    void onScanningStarted();
-    void onScanningFinished();
-    void onScanningCanceled();
-    void onScanningProgress(double progress);
+    // Each drops what a scan other than the current one says.
+    void onScanningStarted(quint64 scan);
+    void onScanningFinished(quint64 scan);
+    void onScanningCanceled(quint64 scan);
+    void onScanningProgress(quint64 scan, double progress);
     void cleanUp();
     void onFileFound(const FolderScannerReport& report);
     void onLocalLastModifiedFound(const FolderScannerReport& report);
 
 private:
     bool isCurrent(const FolderScannerReport& report) const;
+    // The current scan, or the one cancelled last when no scan replaced it:
+    // its end is the scanner's end.
+    bool isLastScan(quint64 scan) const;
     void stopThread();
     // Waits for the scan thread to end and takes its end mark.
     void waitForThread();
@@ -71,8 +75,8 @@ private:
     // for it: QThread::wait() synchronises through futexes that
     // ThreadSanitizer does not see, this standard mutex it does.
     std::mutex m_threadEnd;
-    // Numbers the scans; reports of any other scan than the current one are
-    // dropped. A cancel moves it on too.
+    // Numbers the scans; reports and signals of any other scan than the
+    // current one are dropped. A cancel moves it on too.
     quint64 m_scan = 0;
     bool m_scanning = false;
     int m_scanningProgress = 0;

@@ -54,8 +54,8 @@ bool FolderScannerTask::searchFilesInFolderByHash()
     // here, so a cancel that comes before the thread gets this far still
     // stops the scan.
     setRunning(true);
-    emit scanningStarted();
-    emit scanningProgress(0);
+    emit scanningStarted(m_scan);
+    emit scanningProgress(m_scan, 0);
 
     const FolderScannerInfo& info = m_data.folderScannerInfo();
     const QString folder = m_data.folder();
@@ -126,15 +126,15 @@ bool FolderScannerTask::searchFilesInFolderByHash()
             }
         }
         hashed += candidate.size;
-        emit scanningProgress(total > 0 ? hashed * 100.0 / total : 100.0);
+        emit scanningProgress(m_scan, total > 0 ? hashed * 100.0 / total : 100.0);
     }
 
-    emit scanningProgress(100);
+    emit scanningProgress(m_scan, 100);
     setRunning(false);
     if (isCancelled())
-        emit scanningCanceled();
+        emit scanningCanceled(m_scan);
     else
-        emit scanningFinished();
+        emit scanningFinished(m_scan);
     return true;
 }
 

@@ -38,8 +38,8 @@ class FolderScannerTask final : public QObject
     Q_DISABLE_COPY_MOVE(FolderScannerTask)
 
 public:
-    // scan numbers the task's reports, so that the receiver can tell reports
-    // of a scan it has given up from current ones.
+    // scan numbers the task's reports and signals, so that the receiver can
+    // tell those of a scan it has given up from current ones.
     explicit FolderScannerTask(const FolderScannerTaskData& data, quint64 scan = 0);
     ~FolderScannerTask() override;
 
@@ -57,11 +57,12 @@ public slots:
     bool searchFilesInFolderByHash();
 
 signals:
-    void scanningStarted();
-    void scanningCanceled();
-    void scanningFinished();
+    // Each carries the scan's number.
+    void scanningStarted(quint64 scan);
+    void scanningCanceled(quint64 scan);
+    void scanningFinished(quint64 scan);
     // Per cent of the bytes to hash, 0 to 100.
-    void scanningProgress(double progress);
+    void scanningProgress(quint64 scan, double progress);
     void fileFound(const FolderScannerReport& report);
     void localLastModifiedFound(const FolderScannerReport& report);
 

@@ -2,6 +2,7 @@
 
 #include "applicationcontext.h"
 #include "credentialstore.h"
+#include "jsonvalues.h"
 #include "keychaincredentialstore.h"
 #include "l10n.h"
 #include "libraryerrortype.h"
@@ -47,14 +48,14 @@ const QString libraryPath = QStringLiteral(
     "filters.filters_id,filters.parent_id");
 const QString fileTaskFields = QStringLiteral("last_modified,download_url,file_tasks_id,progress,checksums");
 
-// An id as a path segment or query value. Valid ids are digits, which stay as
-// they are; the encoding keeps anything else from changing the address.
+// An id as a path segment or query value: the encoding keeps a "/", "?",
+// "#" or "%" in it from changing the address.
 QString encoded(const QString& id)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
-// A valid id as a JSON number: its digits without leading zeros. Written as
+// A numeric id as a JSON number: its digits without leading zeros. Written as
 // text, not through a double, so that every digit of a long id is kept.
 QByteArray jsonNumber(const QString& id)
 {
@@ -225,7 +226,6 @@ RemoteAPI::TokenRequest* RemoteAPI::sendTokenRequest(const QString& key)
     const QNetworkRequest request = createRequest(OldApi, key, tokenPath, Json);
     auto* wrapper = new NetworkReplyWrapper(OldApi, request, HTTP::POST, QByteArray(), QStringLiteral("{}"), false,
                                             false, NetworkReplyWrapper::CarriesCredentials);
-    m_pendingTokenRequest = wrapper;
     m_tokenRequests.push_back(TokenRequest{wrapper, key, {}});
     connect(wrapper, &NetworkReplyWrapper::replyFinished, this,
             [this, wrapper](bool success, const QJsonValue& message) {
@@ -247,8 +247,6 @@ void RemoteAPI::onLoginReplyFinished(NetworkReplyWrapper* request, bool success,
             break;
         }
     }
-    if (m_pendingTokenRequest == request)
-        m_pendingTokenRequest = nullptr;
 
     // No key, no account: whatever the store says, nothing is adopted.
     if (success && token.key.isEmpty())
@@ -271,7 +269,8 @@ void RemoteAPI::onLoginReplyFinished(NetworkReplyWrapper* request, bool success,
     const bool sameAccount = m_appKey == token.key;
     m_jwt = stringMember(reply, QStringLiteral("jwt"));
     m_accessToken = stringMember(reply, QStringLiteral("access_token"));
-    m_customerId = stringMember(reply, QStringLiteral("customers_id"));
+    // Read exactly, also when the store sends it as a number.
+    m_customerId = JsonValues::toId(reply.value(QStringLiteral("customers_id")));
     m_nameSurname = stringMember(reply, QStringLiteral("first_name")) + QLatin1Char(' ')
                     + stringMember(reply, QStringLiteral("last_name"));
     m_appKey = token.key;
@@ -389,7 +388,6 @@ void RemoteAPI::doLogout()
 
     std::vector<TokenRequest> tokenRequests;
     tokenRequests.swap(m_tokenRequests);
-    m_pendingTokenRequest = nullptr;
     std::vector<QPointer<NetworkReplyWrapper>> waiting;
     for (TokenRequest& token : tokenRequests) {
         if (token.request) {
@@ -431,6 +429,13 @@ void RemoteAPI::doLogout()
 
 bool RemoteAPI::isValidId(const QString& id)
 {
+    if (id.isEmpty() || id.size() > MaxIdLength || id == QLatin1String(".") || id == QLatin1String(".."))
+        return false;
+    return std::none_of(id.begin(), id.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+bool RemoteAPI::isNumericId(const QString& id)
+{
     if (id.isEmpty() || id.size() > 18)
         return false;
     return std::all_of(id.begin(), id.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
@@ -450,10 +455,13 @@ NetworkReplyWrapper* RemoteAPI::send(RemoteAPIType type, HTTP::RequestMethod met
 NetworkReplyWrapper* RemoteAPI::refuseInvalidId(RemoteAPIType type, HTTP::RequestMethod method, const QString& id,
                                                 const QString& description)
 {
-    // Ids come from the store and the cache; one that is no number must not
-    // steer the request to another resource of the user's account.
-    return NetworkReplyWrapper::refused(type, method, description,
-                                        QStringLiteral("Invalid id \"%1\"").arg(id.left(40)));
+    // Ids come from the store and the cache; what is not one is not sent.
+    QString shown = id.left(40);
+    for (QChar& c : shown) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return NetworkReplyWrapper::refused(type, method, description, QStringLiteral("Invalid id \"%1\"").arg(shown));
 }
 
 // --- library paging ------------------------------------------------------------
@@ -618,8 +626,9 @@ void RemoteAPI::onLibraryInfoReplyFinished(NetworkReplyWrapper* request)
 NetworkReplyWrapper* RemoteAPI::requestDownloadLink(const QByteArray& productId, const QByteArray& bundleId)
 {
     const QString description = QStringLiteral("Download link");
-    const QString product = QString::fromLatin1(productId);
-    const QString bundle = QString::fromLatin1(bundleId);
+    // UTF-8, as the file gives them; every byte counts, a NUL included.
+    const QString product = QString::fromUtf8(productId.constData(), productId.size());
+    const QString bundle = QString::fromUtf8(bundleId.constData(), bundleId.size());
     if (!isValidId(product))
         return refuseInvalidId(OldApi, HTTP::POST, product, description);
     if (!isValidId(bundle))
@@ -679,9 +688,9 @@ NetworkReplyWrapper* RemoteAPI::removeCollection(const QString& id)
 NetworkReplyWrapper* RemoteAPI::addProductToCollection(const QString& listId, const QString& productId)
 {
     const QString description = QStringLiteral("Add product to collection");
-    if (!isValidId(listId))
+    if (!isNumericId(listId))
         return refuseInvalidId(NewApi, HTTP::POST, listId, description);
-    if (!isValidId(productId))
+    if (!isNumericId(productId))
         return refuseInvalidId(NewApi, HTTP::POST, productId, description);
     // The store takes both ids as numbers, product first, in this exact form.
     const QByteArray body =

@@ -22,8 +22,9 @@ class QNetworkAccessManager;
 //
 // Sign-in and the library paging answer through the client's own signals;
 // every other operation returns its request, whose replyFinished the caller
-// connects to (the request deletes itself after delivering). An id that is
-// not a decimal number is never sent: its request fails from the event loop.
+// connects to (the request deletes itself after delivering). Ids are the
+// store's opaque texts, percent-encoded into addresses; one that is not an id
+// at all (isValidId) is never sent: its request fails from the event loop.
 class RemoteAPI final : public QObject
 {
     Q_OBJECT
@@ -97,6 +98,10 @@ public:
     Q_INVOKABLE void refreshLibrary(int page = 1);
     // True while a library page or title information is requested.
     bool isRefreshing() const { return m_currentPage > 0 || m_titleInfoCount > 0; }
+    // True while a library refresh runs: from its start until its
+    // refreshLibraryFinished, which is still to come. Title information
+    // requested outside a refresh does not count.
+    bool isRefreshingLibrary() const { return m_currentPage > 0 || m_refreshEnding; }
     // The page being requested; 0 while no refresh pages.
     int currentPage() const { return m_currentPage; }
 
@@ -111,9 +116,12 @@ public:
     NetworkReplyWrapper* removeProductFromCollection(const QString& itemId);
     NetworkReplyWrapper* requestCollectionProducts(const QString& listId);
 
-    // A store id as the services take it: ASCII digits only (at most 19, so
-    // that it is also a valid JSON number when it has no leading zero).
+    // A store id: opaque text, non-empty, at most MaxIdLength characters,
+    // without control characters, and not a "." or ".." path segment.
+    static constexpr int MaxIdLength = 255;
     static bool isValidId(const QString& id);
+    // An id that is written into a JSON number: ASCII digits only, at most 18.
+    static bool isNumericId(const QString& id);
 
 signals:
     void loginSucceeded();
@@ -176,7 +184,6 @@ private:
     void stopRefreshing();
 
     QPointer<QNetworkAccessManager> m_manager;
-    QPointer<NetworkReplyWrapper> m_pendingTokenRequest; // the latest token request
     std::vector<TokenRequest> m_tokenRequests;           // every token request in flight
     QString m_appKey;
     QString m_accessToken;

@@ -14,6 +14,7 @@
 // non-zero when a goal is missed.
 
 #include "benchfigures.h"
+#include "benchgoals.h"
 #include "librarysortfiltermodel.h"
 #include "onlinelibrary.h"
 #include "samplecache.h"
@@ -64,17 +65,15 @@ double worstMedian(const std::vector<std::vector<double>>& runs)
     return worst;
 }
 
-int missed = 0;
+BenchGoals goals;
 
 void report(const QString& what, double value, const QString& detail)
 {
-    const bool met = value < GoalMs;
-    missed += met ? 0 : 1;
     out() << QStringLiteral("%1 %2 ms (goal < %3 ms) %4  %5")
                  .arg(what, -44)
                  .arg(value, 8, 'f', 1)
                  .arg(GoalMs)
-                 .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED"))
+                 .arg(goals.judge(QStringLiteral("%1 under %2 ms").arg(what).arg(GoalMs), value < GoalMs))
                  .arg(detail)
           << Qt::endl;
 }
@@ -168,6 +167,5 @@ int main(int argc, char* argv[])
     report(QStringLiteral("sort change"), worstMedian(sorting), QStringLiteral("(%1 keys)").arg(sortKeys.size()));
     report(QStringLiteral("select filtered (every product in view)"), worstMedian(selecting), QString());
     report(QStringLiteral("unselect filtered"), worstMedian(unselecting), QString());
-    out() << (missed ? QStringLiteral("%1 goal(s) MISSED").arg(missed) : QStringLiteral("every goal met")) << Qt::endl;
-    return missed ? 1 : 0;
+    return goals.finish(out());
 }

@@ -29,6 +29,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
@@ -135,6 +136,8 @@ private slots:
     void syncDownloadsEveryProductOrTheSelection();
     void syncWithNothingToDownloadEndsAtOnce();
     void runningRefreshIsNotStartedTwice();
+    void syncDuringTitleInformationRefreshesAndEnds();
+    void refreshWithoutScanIsClosed();
     void downloadsEndingBeforeTheSyncQueuesDoNotEndIt();
     void signOutDuringSyncStopsIt();
     void signOutShowsAHiddenWindow();
@@ -244,7 +247,8 @@ void TestOrchestration::firstSignInRefreshesOnce()
     QCOMPARE(libraryPageRequests(*m_store, 1), 1);
     QCOMPARE(QSettings().value("firstLoginSettingsRefresh").toBool(), false);
     QCOMPARE(library()->rowCount(), 10);
-    QVERIFY(theApp->trayIcon()->isVisible());
+    // Shown only where a tray exists to show it in.
+    QCOMPARE(theApp->trayIcon()->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
 
     // Signing in again in the same run is no first sign-in.
     QSignalSpy tokens(api(), &RemoteAPI::loginSucceeded);
@@ -358,6 +362,65 @@ void TestOrchestration::runningRefreshIsNotStartedTwice()
     QCOMPARE(libraryPageRequests(*m_store, 1), pagesBefore + 1);
     for (LibraryFile* file : allFiles(library()))
         QCOMPARE(file->status(), LibraryFile::Downloaded);
+}
+
+void TestOrchestration::syncDuringTitleInformationRefreshesAndEnds()
+{
+    QVERIFY(signIn());
+    const int pagesBefore = libraryPageRequests(*m_store, 1);
+    // A file started by hand asks for its product's title information; the
+    // store answers it only when the test lets it.
+    ReplyFault fault;
+    fault.pathPrefix = QStringLiteral("/api/v1/products/");
+    fault.status = 500;
+    fault.held = true;
+    m_store->simulator().injectReplyFault(fault);
+    api()->getTitleInfo(library()->libraryItem(0)->productId());
+    QTRY_COMPARE(m_store->simulator().heldReplies(), 1);
+    QVERIFY(api()->isRefreshing());
+    QVERIFY(!api()->isRefreshingLibrary());
+
+    // The sync starts a refresh of its own, which ends once the title
+    // information has come back, and then downloads.
+    theApp->syncAction()->trigger();
+    QVERIFY(theApp->isSyncing());
+    QVERIFY(api()->isRefreshingLibrary());
+    QTRY_COMPARE(libraryPageRequests(*m_store, 1), pagesBefore + 1);
+    m_store->simulator().releaseHeldReplies();
+    QTRY_VERIFY_WITH_TIMEOUT(!theApp->isSyncing(), 30000);
+    for (LibraryFile* file : allFiles(library()))
+        QCOMPARE(file->status(), LibraryFile::Downloaded);
+}
+
+void TestOrchestration::refreshWithoutScanIsClosed()
+{
+    // A fresh install: the library folder does not exist yet, so the first
+    // sign-in's refresh is followed by no scan.
+    QSettings().remove("firstLoginSettingsRefresh");
+    theApp->settings()->setLibraryDirectory(m_folder->filePath("Not yet"));
+    StoreSimulator& store = m_store->simulator();
+    QJsonArray listed;
+    for (int i = 0; i < 9; ++i)
+        listed.append(store.productJson(i));
+    store.setListedProducts(listed);
+
+    QSignalSpy refreshed(api(), &RemoteAPI::refreshLibraryFinished);
+    api()->doLogin(store.demoAccount().applicationKey);
+    QVERIFY(refreshed.wait(WaitMs));
+    QCOMPARE(library()->rowCount(), 9);
+    QVERIFY(!library()->libraryEmpty());
+
+    // A later purchase is new to the library.
+    listed.append(store.productJson(9));
+    store.setListedProducts(listed);
+    api()->refreshLibrary(1);
+    QVERIFY(refreshed.wait(WaitMs));
+    QCOMPARE(library()->rowCount(), 10);
+    for (int row = 0; row < library()->rowCount(); ++row) {
+        const LibraryItem* item = library()->libraryItem(row);
+        QCOMPARE(item->titleBadge(), item->productId() == store.products().at(9).productId ? LibraryItemBadge::New
+                                                                                            : LibraryItemBadge::None);
+    }
 }
 
 void TestOrchestration::downloadsEndingBeforeTheSyncQueuesDoNotEndIt()
@@ -757,6 +820,16 @@ void TestOrchestration::libraryModelFollowsTheLibraryAndTheSelection()
     proxy->setFilterString("a");
     proxy->setFilterString("ab");
     QCOMPARE(libraryResets.count(), 1);
+
+    // The collection scenes choose a collection from QML.
+    QTRY_VERIFY_WITH_TIMEOUT(theApp->customCollectionsModel()->rowCount() > 0, WaitMs);
+    QQmlExpression choose(theApp->mainView()->rootContext(), nullptr,
+                          "libraryModel.filter = 4; libraryModel.setCustomCollectionFilter(customCollectionsModel.collectionAt(0))");
+    choose.evaluate();
+    QVERIFY2(!choose.hasError(), qPrintable(choose.error().toString()));
+    QCOMPARE(proxy->customCollectionFilter(), theApp->customCollectionsModel()->collectionAt(0));
+    QCOMPARE(proxy->filter(), LibraryFilterType::CUSTOM_COLLECTION);
+    proxy->setFilter(LibraryFilterType::ALL);
 
     // Signing out empties the search text.
     theApp->doLogout();

@@ -254,7 +254,8 @@ void TestSettings::libraryDirectoryDropsTrailingSeparators_data()
     QTest::newRow("several slashes") << "/a/b//" << "/a/b";
     QTest::newRow("backslashes") << "C:\\books\\\\" << "C:\\books";
     QTest::newRow("mixed") << "/a/b\\/" << "/a/b";
-    QTest::newRow("only separators") << "///" << "";
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("root with more separators") << "///" << "/";
     QTest::newRow("none") << "/a/b" << "/a/b";
 }
 

@@ -528,6 +528,9 @@ void tst_Collection::fromJsonArraySkipsIncompletePairs()
         QJsonObject{{"productId", QJsonValue::Null}, {"productListItemId", "4"}},
         QJsonValue(7),
         QJsonObject{{"productId", 1234567}, {"productListItemId", 76543210}},
+        // A number that is no whole number is no id.
+        QJsonObject{{"productId", 15}, {"productListItemId", 5.5}},
+        QJsonObject{{"productId", 16.25}, {"productListItemId", 6}},
     };
     const QHash<QString, QString> expected{{"11", "1"}, {"1234567", "76543210"}};
     QCOMPARE(Collection::fromJsonArray(array), expected);

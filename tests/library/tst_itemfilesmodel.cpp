@@ -5,6 +5,10 @@
 #include "libraryitem.h"
 #include "testapplicationcontext.h"
 
+#include <QPointer>
+#include <QQmlExpression>
+#include <QQmlEngine>
+#include <QQmlContext>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,6 +30,7 @@ private slots:
     void cleanup();
 
     void rowsAndRoles();
+    void filesHandedToTheScenesStayTheModels();
     void mergeDates_data();
     void mergeDates();
     void mergeAddsAndRemovesFiles();
@@ -469,6 +474,26 @@ void TestItemFilesModel::scanInput()
     QCOMPARE(info.downloadedFilesByPath.first().first, QPointer<LibraryFile>(two));
     QCOMPARE(info.downloadedFilesByPath.first().second, touched);
     Q_UNUSED(plain)
+}
+
+void TestItemFilesModel::filesHandedToTheScenesStayTheModels()
+{
+    files()->deserializeFromWeb(QJsonArray{QJsonObject{{"filename", "a.pdf"}}});
+    QCOMPARE(files()->count(), 1);
+    QPointer<LibraryFile> file = files()->libraryFile(0);
+
+    // A call from the scenes that returns the file, then the engine's
+    // garbage collection.
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("files"), files());
+    QQmlExpression call(engine.rootContext(), nullptr,
+                        QStringLiteral("files.data(files.index(0, 0), %1).serverFileName")
+                            .arg(int(ItemFilesModel::FileObjectRole)));
+    QCOMPARE(call.evaluate().toString(), QString("a.pdf"));
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(file);
+    QCOMPARE(files()->libraryFile(0), file.data());
 }
 
 QTEST_GUILESS_MAIN(TestItemFilesModel)

@@ -361,6 +361,8 @@ void TestLibraryCache::corruptOrEmptyCache()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
+    if (QByteArray(QTest::currentDataTag()) == "text: unparsable")
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ERROR: OnlineLibrary: Cannot read the library cache"));
     online.load();
     QCOMPARE(online.rowCount(), rows);
     QCOMPARE(online.libraryEmpty(), rows == 0);
@@ -401,7 +403,7 @@ void TestLibraryCache::failedWriteKeepsTheOldCache()
     restored.write(oldContent);
     restored.close();
 
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ERROR:  OnlineLibrary: Cannot write the library cache"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ERROR: OnlineLibrary: Cannot write the library cache"));
     const QString folder = QFileInfo(path).path();
     if (failure == "read-only folder") {
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner

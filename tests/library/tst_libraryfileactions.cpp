@@ -8,6 +8,7 @@
 #include "onlinelibrary.h"
 #include "samplecache.h"
 #include "settings.h"
+#include "systemopener.h"
 #include "testapplicationcontext.h"
 
 #include <QDesktopServices>
@@ -42,16 +43,7 @@ class ConfirmationDialog : public QObject
     Q_OBJECT
 signals:
     void accepted();
-};
-
-// Receives what the program hands to the system to open.
-class SystemOpener : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
+    void closed();
 };
 
 class TestLibraryFileActions : public QObject
@@ -68,6 +60,7 @@ private slots:
     void deleting_data();
     void deleting();
     void confirmationDeletesOnlyTheFileItWasOpenedFor();
+    void acceptanceDropsOnlyItsOwnConnection();
     void settingAside_data();
     void settingAside();
     void settingAsideFailsWhenEveryNumberIsTaken();
@@ -438,6 +431,24 @@ void TestLibraryFileActions::confirmationDeletesOnlyTheFileItWasOpenedFor()
     emit dialog.accepted();
     QCOMPARE(file->status(), LibraryFile::Downloaded);
     QCOMPARE(read(folder() + "/Atlas.pdf"), QByteArray("old copy"));
+}
+
+void TestLibraryFileActions::acceptanceDropsOnlyItsOwnConnection()
+{
+    m_context->settings()->setShowDeleteConfirmation(true);
+    LibraryFile* file = load("Atlas.pdf", LibraryFile::Downloaded);
+    QVERIFY(file);
+    ConfirmationDialog dialog;
+    int closedSeen = 0;
+    connect(&dialog, &ConfirmationDialog::closed, file, [&closedSeen] { ++closedSeen; });
+    file->askAndDeleteFile();
+    QVERIFY(connect(&dialog, SIGNAL(accepted()), file, SLOT(deleteFile())));
+    emit dialog.accepted();
+    QCOMPARE(file->status(), LibraryFile::Remote);
+    QVERIFY(!QObject::disconnect(&dialog, SIGNAL(accepted()), file, SLOT(deleteFile())));
+    // The dialog's other connections to the file stay.
+    emit dialog.closed();
+    QCOMPARE(closedSeen, 1);
 }
 
 void TestLibraryFileActions::settingAside_data()

@@ -248,6 +248,13 @@ void TestLibraryItem::coverAddresses_data()
     QTest::newRow("resource") << "qrc:/images/x.png" << "";
     QTest::newRow("no host") << "https:///x.jpg" << "";
     QTest::newRow("relative") << "images/x.jpg" << "";
+    // Real covers hold blanks and "|": kept as the store gives them.
+    QTest::newRow("blank") << "https://cdn.example.com/covers/Map of Ruins.jpg"
+                           << "https://cdn.example.com/covers/Map of Ruins.jpg";
+    QTest::newRow("bar") << "https://cdn.example.com/covers/Atlas|Deluxe.jpg?v=1|2"
+                         << "https://cdn.example.com/covers/Atlas|Deluxe.jpg?v=1|2";
+    QTest::newRow("no scheme") << "//cdn.example.com/x.jpg" << "";
+    QTest::newRow("javascript") << "javascript:alert(1)" << "";
 }
 
 void TestLibraryItem::coverAddresses()
@@ -255,6 +262,9 @@ void TestLibraryItem::coverAddresses()
     QFETCH(QString, address);
     QFETCH(QString, kept);
 
+    // A refused address is logged; a kept one is not.
+    if (kept.isEmpty() && !address.isEmpty())
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Cover address refused:")));
     m_item->onTitleInfoReceived(true, QJsonObject{{"cover_url_fullsize", address}, {"products_thumbnail100", address}});
     QCOMPARE(m_item->coverURL(), kept);
     QCOMPARE(m_item->thumbURL(), kept);

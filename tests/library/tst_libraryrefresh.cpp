@@ -364,26 +364,27 @@ void tst_LibraryRefresh::idSentAsNumberIsReadExactly()
     QJsonObject numbered = products.at(2).toObject();
     numbered.insert(QStringLiteral("products_id"), id.toLongLong());
     products.replace(2, numbered);
-    // Products without a usable id are left out.
+    // A number that is no whole number is no id: the product is left out.
     QJsonObject fractional = products.at(4).toObject();
     fractional.insert(QStringLiteral("products_id"), 12.5);
     products.replace(4, fractional);
+    // Ids are the store's text, whatever they hold.
     QJsonObject textual = products.at(5).toObject();
     textual.insert(QStringLiteral("products_id"), QStringLiteral("12/../3"));
     products.replace(5, textual);
     (*m_store)->setListedProducts(products);
 
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^WARNING: Skip item without a valid product id: 12.5:")));
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^WARNING: Skip item without a valid product id: 12/../3:")));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^WARNING: Skip item without a valid product id: :")));
     QVERIFY(refresh());
     closeRefresh();
-    QCOMPARE(m_library->rowCount(), 4);
+    QCOMPARE(m_library->rowCount(), 5);
     QCOMPARE(m_library->libraryItem(2)->productId(), id);
+    QCOMPARE(m_library->libraryItem(4)->productId(), QStringLiteral("12/../3"));
 
     // Sent as text the next time: the same product.
     (*m_store)->setListedProducts(listing(0, 4));
     QVERIFY(refresh());
-    QCOMPARE(m_library->rowCount(), 4);
+    QCOMPARE(m_library->rowCount(), 5);
     QCOMPARE(m_library->libraryItem(2)->productId(), id);
     QCOMPARE(m_library->libraryItem(2)->titleBadge(), LibraryItemBadge::None);
 }

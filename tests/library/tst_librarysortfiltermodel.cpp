@@ -85,6 +85,9 @@ private:
     // A library list model loaded from these products, under its own
     // application context (or the store bed's), with the proxy over it.
     void load(const QJsonArray& products);
+    // The store simulator with its collections, and the collections model
+    // signed in to it and filled from its list.
+    void startStoreWithCollections();
     QStringList viewIds() const;
     LibraryFile* firstFile(const QString& productId) const;
 
@@ -391,10 +394,19 @@ void tst_LibrarySortFilterModel::selectionSummary()
     QCOMPARE(allChanged.count(), 4);
     QCOMPARE(anyChanged.count(), 2);
 
+    // With every product in view, one product selected and deselected.
+    m_proxy->setFilterString(QString());
+    m_library->setData(m_library->index(4), true, OnlineLibrary::SelectedForSyncRole);
+    QVERIFY(m_proxy->isAnyFilteredSelected());
+    QVERIFY(!m_proxy->isAllFilteredSelected());
+    m_library->setData(m_library->index(4), false, OnlineLibrary::SelectedForSyncRole);
+    QVERIFY(!m_proxy->isAnyFilteredSelected());
+    QCOMPARE(anyChanged.count(), 4);
+
     // Writes change the value and announce only a change.
     m_proxy->setIsAnyFilteredSelected(true);
     m_proxy->setIsAnyFilteredSelected(true);
-    QCOMPARE(anyChanged.count(), 3);
+    QCOMPARE(anyChanged.count(), 5);
 }
 
 void tst_LibrarySortFilterModel::selectionActionsWriteTheViewRowsOnly_data()
@@ -539,7 +551,7 @@ void tst_LibrarySortFilterModel::collectionFilter()
     QCOMPARE(viewIds(), QStringList());
 }
 
-void tst_LibrarySortFilterModel::removedCollectionFallsBackToAll()
+void tst_LibrarySortFilterModel::startStoreWithCollections()
 {
     m_store = std::make_unique<TestStore>(TestStore::smallLibrary(8));
     QVERIFY(m_store->isRunning());
@@ -549,6 +561,13 @@ void tst_LibrarySortFilterModel::removedCollectionFallsBackToAll()
     m_collections->sync();
     QVERIFY(reset.wait(WaitMs));
     QVERIFY(m_collections->rowCount() >= 2);
+}
+
+void tst_LibrarySortFilterModel::removedCollectionFallsBackToAll()
+{
+    startStoreWithCollections();
+    if (QTest::currentTestFailed())
+        return;
     load(sortFixture());
 
     Collection* chosen = m_collections->collectionAt(1);
@@ -575,14 +594,10 @@ void tst_LibrarySortFilterModel::removedCollectionFallsBackToAll()
 
 void tst_LibrarySortFilterModel::collectionIsFoundAgainAfterAReset()
 {
-    m_store = std::make_unique<TestStore>(TestStore::smallLibrary(8));
-    QVERIFY(m_store->isRunning());
-    m_bed = std::make_unique<DownloadTestBed>(m_store->simulator(), m_dir->path(), true);
-    m_collections = std::make_unique<CustomCollectionsModel>(ModelFormat::Text, m_bed->api());
+    startStoreWithCollections();
+    if (QTest::currentTestFailed())
+        return;
     QSignalSpy reset(m_collections.get(), &QAbstractItemModel::modelReset);
-    m_collections->sync();
-    QVERIFY(reset.wait(WaitMs));
-    QVERIFY(m_collections->rowCount() >= 2);
 
     // The library holds the store's products, so that members show.
     const StoreCollection listed = (*m_store)->collections().at(1);

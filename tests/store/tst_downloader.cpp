@@ -78,11 +78,14 @@ private slots:
     void pollLimitEndsInError();
     void interruptedTransferResumes_data();
     void interruptedTransferResumes();
+    void linkAgeCountsFromItsArrival_data();
+    void linkAgeCountsFromItsArrival();
     void refusedReplyWritesNothing_data();
     void refusedReplyWritesNothing();
     void misplacedRangeIsRefused();
     void fileCompleteOnDiskIsChecked_data();
     void fileCompleteOnDiskIsChecked();
+    void checksumMismatchStartsOverOnRetry_data();
     void checksumMismatchStartsOverOnRetry();
     void emptyChecksumListIsAnError();
     void pauseOrCancelStopsTheChain_data();
@@ -175,28 +178,32 @@ void tst_Downloader::completeDownload_data()
 {
     QTest::addColumn<FileFaults>("faults");
     QTest::addColumn<int>("polls");
+    QTest::addColumn<bool>("taskIdAsNumber");
 
     FileFaults faults;
-    QTest::newRow("link ready at once") << faults << 0;
+    QTest::newRow("link ready at once") << faults << 0 << false;
     faults.pollsBeforeComplete = 3;
-    // Three answers that the link is not ready, then the one that it is.
-    QTest::newRow("link ready after three polls") << faults << 4;
+    // The fourth poll gets "Complete".
+    QTest::newRow("link ready after three polls") << faults << 4 << false;
+    QTest::newRow("file task id sent as a number") << faults << 4 << true;
     faults.linkOnlyWhenComplete = true;
-    QTest::newRow("address only in the poll that completes") << faults << 4;
+    QTest::newRow("address only in the poll that completes") << faults << 4 << false;
     faults = FileFaults();
     faults.noContentLength = true;
-    QTest::newRow("reply without a total size") << faults << 0;
+    QTest::newRow("reply without a total size") << faults << 0 << false;
     faults = FileFaults();
     faults.pollsBeforeComplete = 1;
     faults.linkQuery = QStringLiteral("signature=S3CR3T-T0KEN&expires=99");
-    QTest::newRow("signed link") << faults << 2;
+    QTest::newRow("signed link") << faults << 2 << false;
 }
 
 void tst_Downloader::completeDownload()
 {
     QFETCH(FileFaults, faults);
     QFETCH(int, polls);
+    QFETCH(bool, taskIdAsNumber);
 
+    m_store->simulator().setIdsAsNumbers(taskIdAsNumber);
     LibraryFile* file = addFile();
     m_store->simulator().setFileFaults(file->libraryItem()->productId(), file->bundleId(), faults);
     QSignalSpy finished(m_bed->manager(), &DownloadManager::allDownloadsFinished);
@@ -324,21 +331,76 @@ void tst_Downloader::interruptedTransferResumes()
     }
 }
 
+void tst_Downloader::linkAgeCountsFromItsArrival_data()
+{
+    QTest::addColumn<bool>("paused"); // the link request in between is paused, else it fails
+
+    QTest::newRow("failed link request in between") << false;
+    QTest::newRow("paused link request in between") << true;
+}
+
+void tst_Downloader::linkAgeCountsFromItsArrival()
+{
+    QFETCH(bool, paused);
+
+    StoreSimulator& store = m_store->simulator();
+    LibraryFile* file = addFile();
+    QVERIFY(downloadCutShort(file)); // its address arrived at second 0
+    const qint64 written = file->downloadedSize();
+    QVERIFY(written > 0);
+    const QString oldAddress = transfers(store).first().path;
+
+    // At 7200 s the address has expired: a new link is asked for, and that
+    // request fails or is paused.
+    m_clockOffset = 7200;
+    store.clearRequestLog();
+    if (paused) {
+        queue(file);
+        QCOMPARE(file->status(), LibraryFile::Downloading);
+        m_bed->manager()->addFileInState(file, LibraryFile::DownloadPaused);
+        QCOMPARE(file->status(), LibraryFile::DownloadPaused);
+    } else {
+        store.failNextRequest(500, ReplyFault::Body::Json, QStringLiteral("/api/v1/file_tasks"));
+        queue(file);
+        QVERIFY(finish(file));
+        QCOMPARE(file->status(), LibraryFile::DownloadError);
+    }
+    QVERIFY(m_store->waitForRequests(QStringLiteral("/api/v1/file_tasks")));
+    QCOMPARE(transfers(store).size(), 0);
+
+    // A little later the old address is no younger: a new link comes first.
+    m_clockOffset = 7300;
+    store.clearRequestLog();
+    queue(file);
+    QVERIFY(finish(file));
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QCOMPARE(::linkRequests(store), 1);
+    const QList<StoreRequest> sent = transfers(store);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().header("Range"), "bytes=" + QByteArray::number(written) + '-');
+    QVERIFY(sent.first().path != oldAddress);
+    QCOMPARE(DownloadTestBed::md5Of(file->fullLocalFileName()), m_bed->checksum(file));
+}
+
 void tst_Downloader::refusedReplyWritesNothing_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("body");
     QTest::addColumn<QByteArray>("location");
     QTest::addColumn<bool>("resume"); // a partial file waits for its rest
+    QTest::addColumn<QByteArray>("reason");
 
     const int html = int(ReplyFault::Body::Html);
     const int json = int(ReplyFault::Body::Json);
-    QTest::newRow("500 to a fresh transfer") << 500 << html << QByteArray() << false;
-    QTest::newRow("404 to a fresh transfer") << 404 << json << QByteArray() << false;
-    QTest::newRow("redirect of a fresh transfer") << 302 << html << QByteArray("/downloads/elsewhere") << false;
-    QTest::newRow("503 to a resume") << 503 << html << QByteArray() << true;
-    QTest::newRow("redirect of a resume") << 307 << html << QByteArray("/downloads/elsewhere") << true;
-    QTest::newRow("416 to a resume") << 416 << json << QByteArray() << true;
+    QTest::newRow("500 to a fresh transfer") << 500 << html << QByteArray() << false
+                                             << QByteArray("Internal Server Error");
+    QTest::newRow("404 to a fresh transfer") << 404 << json << QByteArray() << false << QByteArray("Not Found");
+    QTest::newRow("redirect of a fresh transfer") << 302 << html << QByteArray("/downloads/elsewhere") << false
+                                                  << QByteArray("Found");
+    QTest::newRow("503 to a resume") << 503 << html << QByteArray() << true << QByteArray("Service Unavailable");
+    QTest::newRow("redirect of a resume") << 307 << html << QByteArray("/downloads/elsewhere") << true
+                                          << QByteArray("Temporary Redirect");
+    QTest::newRow("416 to a resume") << 416 << json << QByteArray() << true << QByteArray("Range Not Satisfiable");
 }
 
 void tst_Downloader::refusedReplyWritesNothing()
@@ -347,6 +409,7 @@ void tst_Downloader::refusedReplyWritesNothing()
     QFETCH(int, body);
     QFETCH(QByteArray, location);
     QFETCH(bool, resume);
+    QFETCH(QByteArray, reason);
 
     StoreSimulator& store = m_store->simulator();
     LibraryFile* file = addFile();
@@ -373,7 +436,12 @@ void tst_Downloader::refusedReplyWritesNothing()
     QVERIFY(finish(file));
     QCOMPARE(file->status(), LibraryFile::DownloadError);
     QCOMPARE(m_failures->count(), 1);
-    QVERIFY(!file->errorMessage().isEmpty());
+    // The link was obtained: the refusal is reported with its status.
+    QCOMPARE(file->errorMessage(), QStringLiteral("File downloading refused. File: %1. Status: %2 (%3)")
+                                       .arg(file->serverFileName())
+                                       .arg(status)
+                                       .arg(QString::fromLatin1(reason)));
+    QCOMPARE(m_failures->first().at(1).toString(), file->errorMessage());
     QCOMPARE(transfers(store).size(), 1);
     QCOMPARE(transfers(store).first().hasHeader("Range"), resume);
     // Not a byte of the refused reply reached the file.
@@ -461,26 +529,46 @@ void tst_Downloader::fileCompleteOnDiskIsChecked()
     retryStartsOverAndSucceeds(file, path);
 }
 
+void tst_Downloader::checksumMismatchStartsOverOnRetry_data()
+{
+    QTest::addColumn<bool>("resumed"); // the failing transfer resumed a cut one
+
+    QTest::newRow("download from byte 0") << false;
+    QTest::newRow("resumed download") << true;
+}
+
 void tst_Downloader::checksumMismatchStartsOverOnRetry()
 {
+    QFETCH(bool, resumed);
+
     StoreSimulator& store = m_store->simulator();
     LibraryFile* file = addFile();
+    file->setLocalDir(m_bed->settings()->libraryDirectory());
+    const QString path = file->fullLocalFileName();
+    if (resumed) {
+        QVERIFY(downloadCutShort(file));
+        // The wrong byte lies in the part the resume fetches.
+        QVERIFY(file->downloadedSize() < m_bed->sampleFile(file).targetSize / 2);
+        m_failures->clear();
+    }
     FileFaults wrong;
     wrong.wrongContent = true;
     wrong.transfers = 1;
     store.setFileFaults(file->libraryItem()->productId(), file->bundleId(), wrong);
-    file->setLocalDir(m_bed->settings()->libraryDirectory());
-    const QString path = file->fullLocalFileName();
+    store.clearRequestLog();
 
     queue(file);
     QVERIFY(finish(file));
+    QCOMPARE(transfers(store).size(), 1);
+    QCOMPARE(transfers(store).first().hasHeader("Range"), resumed);
     QCOMPARE(file->status(), LibraryFile::DownloadError);
     QCOMPARE(file->errorMessage(), QStringLiteral("Download error: hash doesn't match."));
     QCOMPARE(m_failures->count(), 1);
     QCOMPARE(m_failures->first().at(1).toString(), file->errorMessage());
     QCOMPARE(m_failures->first().at(0).value<LibraryItem*>(), file->libraryItem());
-    // The wrong bytes are gone and nothing counts as written.
-    QCOMPARE(QFileInfo(path).size(), qint64(0));
+    // The wrong bytes are gone, no file is left at the copy's place, and
+    // nothing counts as written.
+    QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(file->downloadedSize(), qint64(0));
     QCOMPARE(file->dlSize(), qint64(0));
 

@@ -94,6 +94,7 @@ private slots:
     void cancelMidScanAppliesNothingMore();
     void cancelStopsWithinALargeFile();
     void newScanCancelsTheRunningOne();
+    void endOfAReplacedScanIsNotTheNewOnes();
     void foundPlaceSurvivesRestart_data();
     void foundPlaceSurvivesRestart();
     void noThreadLeftWhenTheScannerGoes();
@@ -443,7 +444,7 @@ void TestFolderScanner::progress()
         QVERIFY(task.searchFilesInFolderByHash());
         QCOMPARE(reported.size(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
-            QCOMPARE(reported.at(i).at(0).toDouble(), expected.at(i));
+            QCOMPARE(reported.at(i).at(1).toDouble(), expected.at(i));
         QCOMPARE(finished.size(), 1);
         QVERIFY(!task.isRunning());
     }
@@ -534,7 +535,7 @@ void TestFolderScanner::cancelStopsWithinALargeFile()
         Qt::DirectConnection);
     connect(
         &task, &FolderScannerTask::scanningProgress, &task,
-        [&](double value) {
+        [&](quint64, double value) {
             const std::lock_guard<std::mutex> locker(recordLock);
             progress.append(value);
         },
@@ -580,6 +581,37 @@ void TestFolderScanner::newScanCancelsTheRunningOne()
     QCOMPARE(file->status(), LibraryFile::Downloaded);
     QCOMPARE(file->localDir(), second);
     QCOMPARE(file->localFilePath(), copy.fileName());
+}
+
+void TestFolderScanner::endOfAReplacedScanIsNotTheNewOnes()
+{
+    addFile(addProduct(QStringLiteral("Atlas of Ruins")), QStringLiteral("Atlas.pdf"), {{md5(newerContent), newerDate}});
+    QVERIFY(!writeFile(QStringLiteral("atlas.pdf"), newerContent).isEmpty());
+    const QString second = m_dir->path() + QStringLiteral("/Second");
+    QVERIFY(QDir().mkpath(second));
+    QFile huge(second + QStringLiteral("/volume.iso"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 40));
+    huge.close();
+
+    MessageCapture log;
+    FolderScanner scanner;
+    QSignalSpy changed(&scanner, &FolderScanner::scanningChanged);
+    // The first scan is replaced before this thread has heard anything of
+    // it: its start and its end (finished or cancelled) wait in the queue,
+    // ahead of the second scan's start.
+    scanner.run(input(), m_library, false);
+    scanner.run(input(), second, true);
+    QVERIFY(waitUntilReading(huge.fileName()));
+    QCoreApplication::processEvents();
+
+    // The first scan's start and end are dropped: only the second one's
+    // start was published, and nothing ended it.
+    QVERIFY(scanner.scanning());
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!log.contains(QStringLiteral("Finished scanning")));
+    QVERIFY(!log.contains(QStringLiteral("On scanning canceled")));
+    scanner.cancel();
+    QTRY_VERIFY(!scanner.scanning());
 }
 
 void TestFolderScanner::foundPlaceSurvivesRestart_data()

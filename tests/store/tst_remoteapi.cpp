@@ -87,6 +87,7 @@ private slots:
     void failedRenewalFailsTheRequestAndKeepsTheLogin();
     void requestsMeetingUnauthorizedTogetherShareOneRenewal();
     void signOutDuringRenewalFailsTheWaitingRequests();
+    void requestFromBeforeSignOutIsNeverRenewed_data();
     void requestFromBeforeSignOutIsNeverRenewed();
     void formPagesNeverCarryAuthorization();
     void abortWhileWaitingForRenewalDoesNothing();
@@ -655,22 +656,55 @@ void tst_RemoteAPI::signOutDuringRenewalFailsTheWaitingRequests()
     QCOMPARE(secondFinished.count(), 1);
 }
 
+void tst_RemoteAPI::requestFromBeforeSignOutIsNeverRenewed_data()
+{
+    QTest::addColumn<QString>("nextSignIn"); // who has signed in when the 401 arrives
+
+    QTest::newRow("nobody") << QString();
+    QTest::newRow("the same account again") << QStringLiteral("same");
+    QTest::newRow("another account") << QStringLiteral("other");
+}
+
 void tst_RemoteAPI::requestFromBeforeSignOutIsNeverRenewed()
 {
+    QFETCH(QString, nextSignIn);
+
     RemoteAPI* api = makeClient();
     signIn(api);
-    m_store->expireAccessTokens();
+    // The store answers the request with 401, but only when the test lets it.
+    ReplyFault fault;
+    fault.pathPrefix = QStringLiteral("/api/v1/products/");
+    fault.status = 401;
+    fault.held = true;
+    m_store->injectReplyFault(fault);
     auto* request = sendAuthorized(api, OldApi, oldPath());
     QSignalSpy finished(request, &NetworkReplyWrapper::replyFinished);
+    QTRY_COMPARE(m_store->heldReplies(), 1);
+
     api->doLogout();
-    // The user signs in again (the same or another account) before the 401 arrives.
-    api->doLogin(m_store->demoAccount().applicationKey);
+    SignalRecorder recorder(api);
+    m_store->clearRequestLog();
+    if (!nextSignIn.isEmpty()) {
+        const QString key = nextSignIn == QLatin1String("same")
+                                ? m_store->demoAccount().applicationKey
+                                : m_store->addAccount(QStringLiteral("next@example.test"), QStringLiteral("pw")).applicationKey;
+        QSignalSpy succeeded(api, &RemoteAPI::loginSucceeded);
+        api->doLogin(key);
+        QTRY_COMPARE(succeeded.count(), 1);
+    }
+    const int tokenRequests = m_store->requests(QStringLiteral("/api/v1/token")).size();
+    m_store->releaseHeldReplies();
 
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(finished.at(0).at(1).value<QJsonValue>().toObject(), unauthorizedError());
-    QTRY_VERIFY(api->loggedIn());
-    QCOMPARE(m_store->requests(QStringLiteral("/api/v1/products/")).size(), 1);
+    // No renewal for it, no failed sign-in, and nothing sent again under the
+    // login that followed.
+    QTRY_COMPARE(m_store->requests(QStringLiteral("/api/v1/products/")).size(), 1);
+    QCOMPARE(m_store->requests(QStringLiteral("/api/v1/products/")).first().status, 401);
+    QCOMPARE(m_store->requests(QStringLiteral("/api/v1/token")).size(), tokenRequests);
+    QCOMPARE(recorder.names.count(QStringLiteral("loginFailed")), 0);
+    QCOMPARE(api->loggedIn(), !nextSignIn.isEmpty());
 }
 
 void tst_RemoteAPI::formPagesNeverCarryAuthorization()

@@ -119,8 +119,11 @@ private slots:
     void pageAheadOfTheRefreshIsIgnored();
     void signOutStopsTheRefresh_data();
     void signOutStopsTheRefresh();
-    void idsThatAreNoNumbersAreNeverSent_data();
-    void idsThatAreNoNumbersAreNeverSent();
+    void whatIsNoIdIsNeverSent_data();
+    void whatIsNoIdIsNeverSent();
+    void idsTravelAsOpaqueText_data();
+    void idsTravelAsOpaqueText();
+    void idsSentAsNumbersAreReadExactly();
     void collectionNamesTravelExactly_data();
     void collectionNamesTravelExactly();
     void productAndListIdsAreWrittenAsExactNumbers();
@@ -653,23 +656,20 @@ void tst_StoreOperations::signOutStopsTheRefresh()
     QCOMPARE(m_store->requests(QStringLiteral("/api/v1/token")).size(), when == QLatin1String("renewal") ? 1 : 0);
 }
 
-void tst_StoreOperations::idsThatAreNoNumbersAreNeverSent_data()
+void tst_StoreOperations::whatIsNoIdIsNeverSent_data()
 {
     QTest::addColumn<QString>("id");
     QTest::newRow("empty") << QString();
-    QTest::newRow("another path") << QStringLiteral("12/../../customers/9");
-    QTest::newRow("a query") << QStringLiteral("12?productListId=9");
-    QTest::newRow("a fragment") << QStringLiteral("12#x");
-    QTest::newRow("encoded slash") << QStringLiteral("12%2F9");
-    QTest::newRow("signed") << QStringLiteral("-12");
-    QTest::newRow("exponent") << QStringLiteral("1e5");
-    QTest::newRow("blank") << QStringLiteral("12 ");
-    QTest::newRow("other digits") << QStringLiteral("١٢");
-    QTest::newRow("too long") << QStringLiteral("1234567890123456789");
-    QTest::newRow("JSON") << QStringLiteral("1, \"productListId\":2");
+    QTest::newRow("line break") << QStringLiteral("12\n34");
+    QTest::newRow("tab") << QStringLiteral("\t12");
+    QTest::newRow("NUL") << QStringLiteral("12") + QChar(0);
+    QTest::newRow("C1 control") << QStringLiteral("12") + QChar(0x85);
+    QTest::newRow("too long") << QString(RemoteAPI::MaxIdLength + 1, QLatin1Char('7'));
+    QTest::newRow("dot segment") << QStringLiteral(".");
+    QTest::newRow("parent segment") << QStringLiteral("..");
 }
 
-void tst_StoreOperations::idsThatAreNoNumbersAreNeverSent()
+void tst_StoreOperations::whatIsNoIdIsNeverSent()
 {
     QFETCH(QString, id);
 
@@ -701,8 +701,8 @@ void tst_StoreOperations::idsThatAreNoNumbersAreNeverSent()
     }
     QTRY_VERIFY(!api->isRefreshing());
 
-    // A customer id that is no number is never put into the library path:
-    // the refresh fails as a failed page does.
+    // A customer id that is none is never put into the library path: the
+    // refresh fails as a failed page does.
     m_api.reset();
     api = makeClient(500, id);
     RefreshRecorder recorder(api);
@@ -718,6 +718,120 @@ void tst_StoreOperations::idsThatAreNoNumbersAreNeverSent()
     QTRY_COMPARE(probed.count(), 1);
     QCOMPARE(m_store->requestLog().size(), 1);
     QCOMPARE(m_store->requestLog().first().path, QStringLiteral("/api/vBeta/product_lists"));
+}
+
+void tst_StoreOperations::idsTravelAsOpaqueText_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("digits") << QStringLiteral("48151");
+    QTest::newRow("letters and signs") << QStringLiteral("task-7f3a_B.9~");
+    QTest::newRow("another path") << QStringLiteral("12/../../customers/9");
+    QTest::newRow("a query") << QStringLiteral("12?productListId=9");
+    QTest::newRow("a fragment") << QStringLiteral("12#x");
+    QTest::newRow("encoded slash") << QStringLiteral("12%2F9");
+    QTest::newRow("signed") << QStringLiteral("-12");
+    QTest::newRow("blank") << QStringLiteral("12 ");
+    QTest::newRow("other digits") << QStringLiteral("١٢");
+    QTest::newRow("longest") << QString(RemoteAPI::MaxIdLength, QLatin1Char('7'));
+    QTest::newRow("JSON") << QStringLiteral("1, \"productListId\":2");
+}
+
+void tst_StoreOperations::idsTravelAsOpaqueText()
+{
+    QFETCH(QString, id);
+
+    startStore(3);
+    RemoteAPI* api = makeClient(500, id);
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(id));
+    const QString product = m_store->products().first().productId;
+    // Each id as one percent-encoded path segment (or query value), which
+    // the store decodes back to the id.
+    struct Sent
+    {
+        std::function<NetworkReplyWrapper*()> operation;
+        QString path;   // as sent, before the query
+        QString query;  // the id's query item, if it travels there
+    };
+    const QList<Sent> operations{
+        {[&]() { return api->getTitleInfo(id); }, QStringLiteral("/api/v1/products/") + encoded, QString()},
+        {[&]() { return api->requestLinkProgress(id); }, QStringLiteral("/api/v1/file_tasks/") + encoded, QString()},
+        {[&]() { return api->renameCollection(id, QStringLiteral("Maps")); },
+         QStringLiteral("/api/vBeta/product_lists/") + encoded, QString()},
+        {[&]() { return api->removeCollection(id); }, QStringLiteral("/api/vBeta/product_lists/") + encoded,
+         QString()},
+        {[&]() { return api->removeProductFromCollection(id); },
+         QStringLiteral("/api/vBeta/product_list_items/") + encoded, QString()},
+        {[&]() { return api->requestCollectionProducts(id); }, QStringLiteral("/api/vBeta/product_list_items"),
+         QStringLiteral("productListId")},
+    };
+    for (const Sent& sent : operations) {
+        m_store->clearRequestLog();
+        NetworkReplyWrapper* request = sent.operation();
+        QSignalSpy answered(request, &NetworkReplyWrapper::replyFinished);
+        QTRY_COMPARE(answered.count(), 1);
+        QCOMPARE(m_store->requestLog().size(), 1);
+        const StoreRequest arrived = m_store->requestLog().first();
+        QCOMPARE(QString::fromLatin1(arrived.target).section(QLatin1Char('?'), 0, 0),
+                 sent.path);
+        if (sent.query.isEmpty())
+            QCOMPARE(arrived.path.mid(sent.path.size() - encoded.size()), id);
+        else
+            QCOMPARE(arrived.queryItems().queryItemValue(sent.query, QUrl::FullyDecoded), id);
+    }
+
+    // The download-link form carries both ids as form values.
+    m_store->clearRequestLog();
+    NetworkReplyWrapper* link = api->requestDownloadLink(product.toLatin1(), id.toUtf8());
+    QSignalSpy linked(link, &NetworkReplyWrapper::replyFinished);
+    QTRY_COMPARE(linked.count(), 1);
+    const QUrlQuery form(QString::fromLatin1(m_store->requests(QStringLiteral("/api/v1/file_tasks")).first().body));
+    QCOMPARE(form.queryItemValue(QStringLiteral("products_id"), QUrl::FullyDecoded), product);
+    QCOMPARE(form.queryItemValue(QStringLiteral("bundle_id"), QUrl::FullyDecoded), id);
+
+    // The customer's library path.
+    m_store->clearRequestLog();
+    RefreshRecorder recorder(api);
+    api->refreshLibrary();
+    QTRY_COMPARE(recorder.count(QStringLiteral("finished")), 1);
+    const StoreRequest page = m_store->requests(QStringLiteral("/api/v1/customers/")).first();
+    QVERIFY2(page.target.startsWith(QStringLiteral("/api/v1/customers/%1/products?").arg(encoded).toLatin1()),
+             page.target.constData());
+
+    // Only the ids of the add-product body, which the store reads as JSON
+    // numbers, must be digits.
+    if (!RemoteAPI::isNumericId(id)) {
+        m_store->clearRequestLog();
+        NetworkReplyWrapper* add = api->addProductToCollection(QStringLiteral("8101"), id);
+        QSignalSpy added(add, &NetworkReplyWrapper::replyFinished);
+        QTRY_COMPARE(added.count(), 1);
+        QCOMPARE(added.at(0).at(0).toBool(), false);
+        QVERIFY(m_store->requestLog().isEmpty());
+    }
+}
+
+void tst_StoreOperations::idsSentAsNumbersAreReadExactly()
+{
+    startStore(3);
+    m_store->setIdsAsNumbers(true);
+    auto credentials = std::make_unique<MemoryCredentialStore>();
+    m_api = std::make_unique<RemoteAPI>(m_context->networkAccessManager(), std::move(credentials));
+    m_context->setRemoteAPI(m_api.get());
+    RemoteAPI* api = m_api.get();
+    QSignalSpy succeeded(api, &RemoteAPI::loginSucceeded);
+    api->doLogin(m_store->demoAccount().applicationKey);
+    QTRY_COMPARE(succeeded.count(), 1);
+    QCOMPARE(api->customerId(), m_store->demoAccount().customerId);
+    QCOMPARE(QSettings().value(RemoteAPI::customerIdSetting).toString(), m_store->demoAccount().customerId);
+
+    // The library of that customer is asked for, and comes.
+    RefreshRecorder recorder(api);
+    api->refreshLibrary();
+    QTRY_COMPARE(recorder.count(QStringLiteral("finished")), 1);
+    QCOMPARE(recorder.events.last(), QStringLiteral("finished 1"));
+    QCOMPARE(recorder.count(QStringLiteral("page")), 1);
+    QCOMPARE(m_store->requests(QStringLiteral("/api/v1/customers/")).first().path,
+             QStringLiteral("/api/v1/customers/%1/products").arg(m_store->demoAccount().customerId));
+    QVERIFY(m_context->errors.isEmpty());
 }
 
 void tst_StoreOperations::collectionNamesTravelExactly_data()

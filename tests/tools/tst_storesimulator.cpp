@@ -95,6 +95,8 @@ private slots:
     void emptyChecksumList();
     void replyFaults_data();
     void replyFaults();
+    void heldReplyWaitsForItsRelease();
+    void idsAsNumbers();
     void publisherUpdate();
     void collectionsRoundTrip();
     void collectionErrors_data();
@@ -629,8 +631,10 @@ void TstStoreSimulator::rangeIgnoredOutsideDownloads_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("status");
-    QTest::newRow("update information") << "/library-client/current-version-osx.txt" << 200;
-    QTest::newRow("installer") << "/library-client/Tamarindhall-3.2.4.0.dmg" << 200;
+    QTest::newRow("update information") << "/library-client/current-version-linux.txt" << 200;
+    QTest::newRow("macOS update information") << "/library-client/current-version-osx.txt" << 200;
+    QTest::newRow("installer") << "/library-client/Tamarindhall-3.2.4.0.deb" << 200;
+    QTest::newRow("macOS installer") << "/library-client/Tamarindhall-3.2.4.0.dmg" << 200;
     QTest::newRow("error reply") << "/api/v1/customers/48151/products" << 401;
 }
 
@@ -833,6 +837,66 @@ void TstStoreSimulator::replyFaults()
     QCOMPARE(store->requests(path.section('?', 0, 0)).first().status, status);
 }
 
+void TstStoreSimulator::heldReplyWaitsForItsRelease()
+{
+    TestStore store(TestStore::smallLibrary(2));
+    const StoreTokens tokens = store.signIn();
+    const QString path = QStringLiteral("/api/v1/products/") + store->products().first().productId;
+    ReplyFault fault;
+    fault.pathPrefix = path;
+    fault.status = 401;
+    fault.held = true;
+    store->injectReplyFault(fault);
+
+    QNetworkRequest request(store->url(path));
+    request.setRawHeader("Authorization", "Bearer " + tokens.accessToken.toLatin1());
+    QNetworkReply* reply = m_network.get(request);
+    QTRY_COMPARE(store->heldReplies(), 1);
+    // Other requests are served meanwhile.
+    QCOMPARE(older(store, "GET", path.mid(7), tokens).status, 200);
+    QVERIFY(!reply->isFinished());
+    QVERIFY(store->requests(path).size() == 1);
+
+    store->releaseHeldReplies();
+    QTRY_VERIFY(reply->isFinished());
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+    QCOMPARE(store->heldReplies(), 0);
+    reply->deleteLater();
+
+    // A held reply that is never released does not keep stop() waiting.
+    store->injectReplyFault(fault);
+    QNetworkReply* abandoned = m_network.get(request);
+    QTRY_COMPARE(store->heldReplies(), 1);
+    store->stop();
+    QTRY_VERIFY(abandoned->isFinished());
+    abandoned->deleteLater();
+}
+
+void TstStoreSimulator::idsAsNumbers()
+{
+    TestStore store(TestStore::smallLibrary(1));
+    store->setIdsAsNumbers(true);
+    const Reply token = send("POST", store->url(QStringLiteral("/api/v1/token?fields=customers_id")),
+                             {{"Content-Type", "application/json"},
+                              {"Authorization", "Bearer " + store->demoAccount().applicationKey.toLatin1()}});
+    const QJsonValue customer = token.message().toObject().value("customers_id");
+    QVERIFY(customer.isDouble());
+    QCOMPARE(qint64(customer.toDouble()), store->demoAccount().customerId.toLongLong());
+
+    const StoreTokens tokens = store.signIn();
+    const SampleProduct product = store->products().first();
+    const QJsonValue task = createTask(store, tokens, product, 0).value("file_tasks_id");
+    QVERIFY(task.isDouble());
+    // The number names the task like its text.
+    const Reply poll = older(store, "GET", QStringLiteral("/file_tasks/%1?%2").arg(qint64(task.toDouble())).arg(TaskFields),
+                             tokens);
+    QCOMPARE(poll.status, 200);
+    QVERIFY(poll.message().toObject().value("file_tasks_id").isDouble());
+
+    store->setIdsAsNumbers(false);
+    QVERIFY(createTask(store, tokens, product, 0).value("file_tasks_id").isString());
+}
+
 void TstStoreSimulator::publisherUpdate()
 {
     TestStore store(TestStore::smallLibrary(2));
@@ -972,10 +1036,29 @@ void TstStoreSimulator::updateInformationAndInstaller()
     QVERIFY(lines.at(2).startsWith(store.baseUrl().toString()));
     QCOMPARE(lines.mid(3).join('\n').trimmed(), QStringLiteral("<p>Notes</p>\n<ul><li>One</li></ul>"));
 
+    QCOMPARE(QUrl(lines.at(2)), store->installerUrl("3.2.10.0"));
     const Reply installer = send("GET", QUrl(lines.at(2)));
     QCOMPARE(installer.status, 200);
-    QVERIFY(installer.body.size() > 0);
+    QCOMPARE(installer.body.size(), 512 * 1024);
     QCOMPARE(installer.header("content-length").toInt(), installer.body.size());
+
+    InstallerOptions options;
+    options.size = 1000;
+    options.noContentLength = true;
+    store->setInstallerOptions(options);
+    const Reply chunked = send("GET", QUrl(lines.at(2)));
+    QCOMPARE(chunked.body.size(), 1000);
+    QVERIFY(chunked.header("content-length").isEmpty());
+    QCOMPARE(chunked.body, installer.body.left(1000)); // the same content, only shorter
+    options = InstallerOptions();
+    options.size = 0;
+    store->setInstallerOptions(options);
+    const Reply empty = send("GET", QUrl(lines.at(2)));
+    QCOMPARE(empty.status, 200);
+    QVERIFY(empty.body.isEmpty());
+
+    store->setUpdateInformationText("3.3\r\n");
+    QCOMPARE(send("GET", store->updateInformationUrl()).body, QByteArray("3.3\r\n"));
 }
 
 void TstStoreSimulator::coverImages()

@@ -120,6 +120,20 @@ struct ReplyFault
     Body body = Body::Json;
     // The Location header (a redirect when the status is 3xx).
     QByteArray location;
+    // The reply waits until releaseHeldReplies() (or stop()): a reply that
+    // arrives only after the client has moved on (signed out, signed in
+    // again).
+    bool held = false;
+};
+
+// How the simulator serves the client's installer.
+struct InstallerOptions
+{
+    qint64 size = 512 * 1024; // 0: an empty body with 200
+    // Chunked transfer: no Content-Length, so the size is unknown until the end.
+    bool noContentLength = false;
+    // At most this many body bytes a second; 0: unthrottled.
+    qint64 bytesPerSecond = 0;
 };
 
 // A product list (collection) of the newer service.
@@ -189,6 +203,9 @@ public:
     // Title information and downloads still come from the sample library.
     void setListedProducts(const QJsonArray& products);
     void clearListedProducts();
+    // Ids given as JSON numbers instead of texts: "customers_id" of the
+    // token reply and "file_tasks_id" of the file tasks.
+    void setIdsAsNumbers(bool numbers);
     // A default-constructed product when the id is unknown.
     SampleProduct product(const QString& productId) const;
     // The file's listed content and checksum (without faults).
@@ -207,6 +224,10 @@ public:
                          const QString& pathPrefix = QString());
     void redirectNextRequest(const QByteArray& location, const QString& pathPrefix = QString(), int status = 302);
     void clearReplyFaults();
+    // Replies of held faults whose requests have arrived and wait.
+    int heldReplies() const;
+    // Sends every held reply that waits now.
+    void releaseHeldReplies();
 
     QList<StoreCollection> collections() const;
     // The collections listing answers with these product-list objects, and a
@@ -219,9 +240,15 @@ public:
     void clearListedCollections();
 
     // The update information: the offered version ("3.2.4.0" by default,
-    // the client's own) and the release notes.
+    // the client's own) and the release notes. The Linux address offers a
+    // ".deb" installer, the macOS one a ".dmg".
     void setUpdateInformation(const QString& version, const QString& releaseNotes);
-    QUrl updateInformationUrl() const;
+    // The whole update information as given, in place of the one made from
+    // the version and notes (lines missing, odd line ends); empty: made.
+    void setUpdateInformationText(const QByteArray& text);
+    QUrl updateInformationUrl() const; // the Linux address
+    QUrl installerUrl(const QString& version) const;
+    void setInstallerOptions(const InstallerOptions& options);
 
     QList<StoreRequest> requestLog() const;
     // The logged requests whose decoded path starts with the prefix.

@@ -143,6 +143,7 @@ Item {
         MainScreen {
             objectName: "mainScreen"
             onSettingsRequested: rootWindow.showSettings()
+            onDetailsRequested: rootWindow.openBookDetails(row)
         }
     }
 
@@ -230,6 +231,7 @@ Item {
     ErrorsListDialog {
         id: errorsListDialog
         objectName: "errorsListDialog"
+        onOpenProduct: rootWindow.openBookDetailsSource(sourceIndex)
     }
 
     PdfViewerWindow {

@@ -50,6 +50,55 @@ QVariant FakeOnlineLibrary::get(int row, const QByteArray& role) const
     return QVariant();
 }
 
+int FakeErrorsListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+QVariant FakeErrorsListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    const Row& row = m_rows.at(index.row());
+    switch (role) {
+    case ErrorTextRole:
+        return row.text;
+    case ErrorItemIndexRole:
+        return row.index;
+    case ErrorTypeRole:
+        return row.type;
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> FakeErrorsListModel::roleNames() const
+{
+    return {{ErrorTextRole, "errorText"}, {ErrorItemIndexRole, "errorItemIndex"}, {ErrorTypeRole, "errorType"}};
+}
+
+void FakeErrorsListModel::addError(int type, const QString& text, int index)
+{
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
+    m_rows.append({type, text, index});
+    endInsertRows();
+}
+
+void FakeErrorsListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void FakeUpdater::reset()
+{
+    setProperty("downloading", false);
+    setProperty("progress", 0);
+    setProperty("installerPath", QString());
+    setProperty("failure", QString());
+}
+
 int FakeLibraryModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rows;
@@ -59,16 +108,60 @@ QVariant FakeLibraryModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows)
         return QVariant();
-    if (role == TitleRole)
+    const Product& product = m_products.at(index.row());
+    switch (role) {
+    case TitleRole:
         return QStringLiteral("Product %1").arg(index.row());
-    if (role == ProductIdRole)
+    case ProductIdRole:
         return QString::number(1000 + index.row());
-    return QVariant();
+    case PublisherRole:
+        return QStringLiteral("Publisher %1").arg(index.row());
+    case RuleSystemRole:
+        return QStringLiteral("Rules %1").arg(index.row());
+    case ThumbURLRole:
+    case CoverURLRole:
+        return QString();
+    case SelectedForSyncRole:
+        return product.selected;
+    case FilesModelRole:
+        return QVariant::fromValue<QObject*>(product.files);
+    case LibraryItemObjectRole:
+        return QVariant::fromValue<QObject*>(product.item);
+    default:
+        return QVariant();
+    }
+}
+
+bool FakeLibraryModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.row() >= m_rows || role != SelectedForSyncRole)
+        return false;
+    m_products[index.row()].selected = value.toBool();
+    emit dataChanged(index, index, {SelectedForSyncRole});
+    return true;
 }
 
 QHash<int, QByteArray> FakeLibraryModel::roleNames() const
 {
-    return {{TitleRole, "title"}, {ProductIdRole, "productId"}};
+    return {{TitleRole, "title"},
+            {ProductIdRole, "productId"},
+            {PublisherRole, "publisher"},
+            {RuleSystemRole, "ruleSystem"},
+            {ThumbURLRole, "thumbURL"},
+            {CoverURLRole, "coverURL"},
+            {SelectedForSyncRole, "selectedForSync"},
+            {FilesModelRole, "filesModel"},
+            {LibraryItemObjectRole, "libraryItemObject"}};
+}
+
+QObject* FakeLibraryModel::filesModel(int row) const
+{
+    return row >= 0 && row < m_rows ? m_products.at(row).files : nullptr;
+}
+
+QObject* FakeLibraryModel::libraryItem(int row) const
+{
+    return row >= 0 && row < m_rows ? m_products.at(row).item : nullptr;
 }
 
 void FakeLibraryModel::setRowCount(int rows)
@@ -76,6 +169,8 @@ void FakeLibraryModel::setRowCount(int rows)
     if (rows == m_rows)
         return;
     beginResetModel();
+    while (m_products.size() < rows)
+        m_products.append({new FakeFilesModel(this), new FakeLibraryItem(this), false});
     m_rows = rows;
     endResetModel();
     emit rowCountChanged();
@@ -86,6 +181,7 @@ FakeApplication::FakeApplication(QObject* parent)
     , m_remoteAPI(new FakeRemoteAPI(this))
     , m_settings(new Settings(this))
     , m_folderScanner(new FakeFolderScanner(this))
+    , m_updater(new FakeUpdater(this))
     , m_downloadManager(new FakeDownloadManager(this))
     , m_onlineLibrary(new FakeOnlineLibrary(this))
     , m_libraryModel(new FakeLibraryModel(this))

@@ -96,15 +96,65 @@ private:
     int m_downloadsRemain = 0;
 };
 
-class FakeErrorsListModel : public QObject
+// The error list: rows added by the test with addError().
+class FakeErrorsListModel : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    enum Roles { ErrorTextRole = Qt::UserRole + 1, ErrorItemIndexRole, ErrorTypeRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Appends a row without announcing it on the status bar.
+    Q_INVOKABLE void addError(int type, const QString& text, int index);
+    Q_INVOKABLE void clear();
 
 signals:
     void errorAdded(QString message);
+
+private:
+    struct Row
+    {
+        int type;
+        QString text;
+        int index;
+    };
+    QList<Row> m_rows;
+};
+
+// The application updater: its state set by the test.
+class FakeUpdater : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool checking MEMBER m_checking NOTIFY checkingChanged)
+    Q_PROPERTY(bool downloading MEMBER m_downloading NOTIFY downloadingChanged)
+    Q_PROPERTY(int progress MEMBER m_progress NOTIFY progressChanged)
+    Q_PROPERTY(QString installerPath MEMBER m_installerPath NOTIFY installerPathChanged)
+    Q_PROPERTY(QString failure MEMBER m_failure NOTIFY failureChanged)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void reset();
+
+signals:
+    void checkingChanged();
+    void downloadingChanged();
+    void progressChanged();
+    void installerPathChanged();
+    void failureChanged();
+
+private:
+    bool m_checking = false;
+    bool m_downloading = false;
+    int m_progress = 0;
+    QString m_installerPath;
+    QString m_failure;
 };
 
 // The library list model: rows "Title <row>" with product ids "<1000 + row>".
@@ -118,6 +168,9 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE QVariant get(int row, const QByteArray& role) const;
+    // The library holds this many products.
+    Q_INVOKABLE int rowCount() const { return m_rows; }
+    Q_INVOKABLE void setRowCount(int rows) { m_rows = rows; }
 
 signals:
     void selectedForSyncUpdated();
@@ -126,22 +179,84 @@ signals:
 private:
     bool m_noneSelected = true;
     bool m_anyItemUpdateAvailable = false;
+    int m_rows = 3;
 };
 
-// The sort and filter model of the library views: rowCount rows with a
-// title; a view row maps to the library row + 100, so tests see the mapping.
+// A product's file list as the library views read it: its flags, settable.
+class FakeFilesModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool oneFileDownloaded MEMBER m_oneFileDownloaded NOTIFY changed)
+    Q_PROPERTY(bool anyFilesDownloaded MEMBER m_anyFilesDownloaded NOTIFY changed)
+    Q_PROPERTY(bool anyFileIsDownloading MEMBER m_anyFileIsDownloading NOTIFY changed)
+    Q_PROPERTY(bool anyFileIsErrored MEMBER m_anyFileIsErrored NOTIFY changed)
+    Q_PROPERTY(bool anyFileUpdateAvailable MEMBER m_anyFileUpdateAvailable NOTIFY changed)
+    Q_PROPERTY(float totalDownloadProgress MEMBER m_totalDownloadProgress NOTIFY changed)
+    Q_PROPERTY(QString lastError MEMBER m_lastError NOTIFY changed)
+
+public:
+    using QObject::QObject;
+
+signals:
+    void changed();
+
+private:
+    bool m_oneFileDownloaded = false;
+    bool m_anyFilesDownloaded = false;
+    bool m_anyFileIsDownloading = false;
+    bool m_anyFileIsErrored = false;
+    bool m_anyFileUpdateAvailable = false;
+    float m_totalDownloadProgress = 0;
+    QString m_lastError;
+};
+
+// A product's actions, recorded.
+class FakeLibraryItem : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList calls MEMBER calls)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void downloadAllFiles() { calls << QStringLiteral("downloadAllFiles()"); }
+    Q_INVOKABLE void updateAllFiles() { calls << QStringLiteral("updateAllFiles()"); }
+    Q_INVOKABLE void openOneFile() { calls << QStringLiteral("openOneFile()"); }
+
+    QStringList calls;
+};
+
+// The sort and filter model of the library views: rowCount rows "Product
+// <row>" with a file list and a product each; a view row maps to the library
+// row + 100, so tests see the mapping. The selection is writable per row.
 class FakeLibraryModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(int rowCount READ rowCountProperty WRITE setRowCount NOTIFY rowCountChanged)
+    Q_PROPERTY(int filter MEMBER m_filter NOTIFY filterTypeChanged)
+    Q_PROPERTY(QByteArray sortRole MEMBER m_sortRole)
+    Q_PROPERTY(QString filterString MEMBER m_filterString NOTIFY filterStringChanged)
+    Q_PROPERTY(bool isAllFilteredSelected MEMBER m_isAllFilteredSelected NOTIFY isAllFilteredSelectedChanged)
+    Q_PROPERTY(QStringList calls MEMBER calls)
 
 public:
-    enum Roles { TitleRole = Qt::UserRole + 1, ProductIdRole };
+    enum Roles {
+        TitleRole = Qt::UserRole + 1,
+        ProductIdRole,
+        PublisherRole,
+        RuleSystemRole,
+        ThumbURLRole,
+        CoverURLRole,
+        SelectedForSyncRole,
+        FilesModelRole,
+        LibraryItemObjectRole,
+    };
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit FakeLibraryModel(QObject* parent = nullptr) : QAbstractListModel(parent) { setRowCount(3); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     QHash<int, QByteArray> roleNames() const override;
 
     int rowCountProperty() const { return m_rows; }
@@ -149,13 +264,33 @@ public:
 
     Q_INVOKABLE int rowToSource(int row) const { return row + 100; }
     Q_INVOKABLE int size() const { return m_rows; }
+    Q_INVOKABLE void selectFiltered() { calls << QStringLiteral("selectFiltered()"); }
+    Q_INVOKABLE void unselectFiltered() { calls << QStringLiteral("unselectFiltered()"); }
+    Q_INVOKABLE QObject* filesModel(int row) const;
+    Q_INVOKABLE QObject* libraryItem(int row) const;
+
+    QStringList calls;
 
 signals:
     void rowCountChanged();
     void filterTypeChanged();
+    void filterStringChanged();
+    void isAllFilteredSelectedChanged();
 
 private:
-    int m_rows = 3;
+    struct Product
+    {
+        FakeFilesModel* files = nullptr;
+        FakeLibraryItem* item = nullptr;
+        bool selected = false;
+    };
+
+    int m_rows = 0;
+    QList<Product> m_products;
+    int m_filter = 1;
+    QByteArray m_sortRole;
+    QString m_filterString;
+    bool m_isAllFilteredSelected = false;
 };
 
 class FakeProductSource : public QObject
@@ -199,6 +334,7 @@ class FakeApplication : public QObject
     Q_PROPERTY(QObject* remoteAPI READ remoteAPI CONSTANT)
     Q_PROPERTY(Settings* settings READ settings CONSTANT)
     Q_PROPERTY(QObject* folderScanner READ folderScanner CONSTANT)
+    Q_PROPERTY(QObject* updater READ updater CONSTANT)
     Q_PROPERTY(QObject* downloadManager READ downloadManager CONSTANT)
     Q_PROPERTY(QObject* onlineLibrary READ onlineLibrary CONSTANT)
     Q_PROPERTY(QObject* mainView READ mainView CONSTANT)
@@ -220,6 +356,7 @@ public:
     QObject* remoteAPI() const { return m_remoteAPI; }
     Settings* settings() const { return m_settings; }
     QObject* folderScanner() const { return m_folderScanner; }
+    QObject* updater() const { return m_updater; }
     QObject* downloadManager() const { return m_downloadManager; }
     QObject* onlineLibrary() const { return m_onlineLibrary; }
     QObject* mainView() const { return nullptr; }
@@ -259,6 +396,7 @@ private:
     FakeRemoteAPI* m_remoteAPI;
     Settings* m_settings;
     FakeFolderScanner* m_folderScanner;
+    FakeUpdater* m_updater;
     FakeDownloadManager* m_downloadManager;
     FakeOnlineLibrary* m_onlineLibrary;
     FakeLibraryModel* m_libraryModel;

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Layouts 1.15
 import L10n 1.0
+import LibraryFilterType 1.0
 import "../theme"
 import "../custom"
 import "../modelviews"
@@ -17,15 +18,27 @@ Rectangle {
     readonly property bool firstLoginVisible: firstLoginShown
         || (!refreshEnded && app.isFirstLoginInfo && app.remoteAPI.isRefreshing)
 
-    // The sort and filter model joins the scenes with its own issue; until
-    // then the views show nothing.
-    readonly property var libraryProxy: typeof libraryModel !== "undefined" ? libraryModel : null
+    // The details of the product at a view row were asked for.
+    signal detailsRequested(int row)
 
     function showFirstLoginInfo() {
         firstLoginShown = true
     }
 
     color: firstLoginVisible ? "#373737" : app.onlineLibrary.noneSelected ? "#EBEBEB" : "#C6C6C6"
+
+    // With the update filter, the last pending update ending while the view
+    // is empty leaves selection mode.
+    Connections {
+        target: app.downloadManager
+        function onDownloadsRemainChanged() {
+            if (libraryModel.filter === LibraryFilter.UPDATE_AVAILABLE && !app.onlineLibrary.anyItemUpdateAvailable
+                    && libraryModel.size() === 0) {
+                libraryModel.unselectFiltered()
+                app.isInSelectionMode = false
+            }
+        }
+    }
 
     Connections {
         target: app.remoteAPI
@@ -94,12 +107,17 @@ Rectangle {
 
         LibraryTileView {
             objectName: "libraryTileView"
-            model: viewsPanel.libraryProxy
+            model: libraryModel
+            selectionMode: app.isInSelectionMode
+            noneSelected: app.onlineLibrary.noneSelected
+            onDetailsRequested: viewsPanel.detailsRequested(row)
         }
 
         LibraryListView {
             objectName: "libraryListView"
-            model: viewsPanel.libraryProxy
+            model: libraryModel
+            selectionMode: app.isInSelectionMode
+            onDetailsRequested: viewsPanel.detailsRequested(row)
         }
     }
 }

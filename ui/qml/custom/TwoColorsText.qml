@@ -44,9 +44,17 @@ Item {
             acceptedButtons: Qt.NoButton
         }
 
-        ToolTip.visible: second.truncated && secondArea.containsMouse
-        ToolTip.delay: Theme.toolTipDelay
-        ToolTip.timeout: Theme.toolTipTimeout
-        ToolTip.text: root.secondText
+        // Not the attached tool tip: its text would be read as rich text.
+        ToolTip {
+            objectName: "wholeValue"
+            visible: second.truncated && secondArea.containsMouse
+            delay: Theme.toolTipDelay
+            timeout: Theme.toolTipTimeout
+            text: root.secondText
+            contentItem: Text {
+                text: root.secondText
+                textFormat: Text.PlainText
+            }
+        }
     }
 }

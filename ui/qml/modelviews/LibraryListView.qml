@@ -2,40 +2,38 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import "../theme"
 
-// Stand-in of the list view: one row per product with its title.
+// The library as a list of rows.
 ListView {
     id: listView
+
+    property bool selectionMode: false
+    readonly property bool scrollBarShown: contentHeight > height
+
+    // The details of the product at a view row were asked for.
+    signal detailsRequested(int row)
 
     clip: true
     cacheBuffer: 800
     boundsBehavior: Flickable.StopAtBounds
 
-    delegate: Item {
+    ScrollBar.vertical: ScrollBar {
+        objectName: "listScrollBar"
+        width: Theme.scrollBarLibraryViewWidth
+        policy: listView.scrollBarShown ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
+
+    delegate: LibraryRowDelegate {
         width: listView.width
-        height: 84
-
-        Rectangle {
-            anchors.fill: parent
-            anchors.topMargin: 4
-            anchors.bottomMargin: 4
-            anchors.leftMargin: Theme.mainViewSideMargin
-            anchors.rightMargin: Theme.mainViewSideMargin
-            radius: 4
-            color: "#fff"
-
-            Text {
-                anchors.left: parent.left
-                anchors.leftMargin: 48
-                anchors.right: parent.right
-                anchors.rightMargin: 10
-                anchors.verticalCenter: parent.verticalCenter
-                text: model.title
-                textFormat: Text.PlainText
-                color: Theme.mainTextColor
-                elide: Text.ElideRight
-                font.family: Theme.verdana
-                font.pixelSize: 13
-            }
-        }
+        title: model.title
+        publisher: model.publisher
+        ruleSystem: model.ruleSystem
+        thumbURL: model.thumbURL
+        selected: model.selectedForSync
+        files: model.filesModel
+        item: model.libraryItemObject
+        selectionMode: listView.selectionMode
+        scrollBarShown: listView.scrollBarShown
+        onSelectionToggled: model.selectedForSync = selected
+        onDetailsRequested: listView.detailsRequested(index)
     }
 }

@@ -1,34 +1,63 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import L10n 1.0
 import "../theme"
+import "../custom"
 
-// Stand-in of the tile view: the products' titles in a grid.
+// The library as a grid of tiles that fills the view's width: as many
+// columns of at least 230 pixels as fit (one at the least), cells in the
+// proportion 230 by 310.
 GridView {
     id: tileView
 
+    property bool selectionMode: false
+    property bool noneSelected: true
+    readonly property int columns: Math.max(1, Math.floor(width / 230))
+    readonly property bool scrollBarShown: contentHeight > height
+
+    // The details of the product at a view row were asked for.
+    signal detailsRequested(int row)
+
     clip: true
-    cellWidth: 230
-    cellHeight: 310
+    cellWidth: width > 0 ? width / columns : 230
+    cellHeight: cellWidth * 310 / 230
     cacheBuffer: 800
     boundsBehavior: Flickable.StopAtBounds
 
-    delegate: Rectangle {
-        width: tileView.cellWidth - 14
-        height: tileView.cellHeight - 14
-        x: 7
-        radius: 9
-        color: "#2e2e2e"
+    ScrollBar.vertical: ScrollBar {
+        objectName: "tileScrollBar"
+        width: Theme.scrollBarLibraryViewWidth
+        policy: tileView.scrollBarShown ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+    }
 
-        Text {
-            anchors.fill: parent
-            anchors.margins: 10
-            text: model.title
-            textFormat: Text.PlainText
-            color: "#ececec"
-            wrapMode: Text.Wrap
-            elide: Text.ElideRight
-            font.family: Theme.montserrat
-            font.pixelSize: 13
-        }
+    delegate: LibraryTileDelegate {
+        width: tileView.cellWidth
+        height: tileView.cellHeight
+        title: model.title
+        publisher: model.publisher
+        ruleSystem: model.ruleSystem
+        thumbURL: model.thumbURL
+        coverURL: model.coverURL
+        selected: model.selectedForSync
+        files: model.filesModel
+        item: model.libraryItemObject
+        selectionMode: tileView.selectionMode
+        noneSelected: tileView.noneSelected
+        scrollBarShown: tileView.scrollBarShown
+        onSelectionToggled: model.selectedForSync = selected
+        onDetailsRequested: tileView.detailsRequested(index)
+    }
+
+    StyledButton {
+        objectName: "backToTopButton"
+        parent: tileView
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 20
+        width: 94
+        height: 30
+        text: L10n.backToTop
+        backgroundColor: "#141414"
+        visible: tileView.contentY - tileView.originY > tileView.cellHeight
+        onClicked: tileView.positionViewAtBeginning()
     }
 }

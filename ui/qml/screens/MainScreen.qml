@@ -7,6 +7,8 @@ Item {
 
     // The user asked for the settings.
     signal settingsRequested()
+    // The details of the product at a view row were asked for.
+    signal detailsRequested(int row)
 
     function showFirstLoginInfo() {
         viewsPanel.showFirstLoginInfo()
@@ -27,5 +29,6 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        onDetailsRequested: mainScreen.detailsRequested(row)
     }
 }

@@ -1,0 +1,454 @@
+import QtQuick 2.15
+import QtTest 1.15
+import LibraryFilterType 1.0
+import "qrc:/modelviews"
+import "qrc:/components"
+import "qrc:/js/LibraryActions.js" as Actions
+
+// The library views: each product's action state and button per view, where
+// clicks go, the error tool tips, the grid's sizing, the tab and selection
+// panels over the library model, and leaving selection mode under the update
+// filter.
+TestCase {
+    id: testCase
+    name: "LibraryViews"
+    when: windowShown
+    width: 900
+    height: 700
+
+    Component {
+        id: filesComponent
+        QtObject {
+            property bool oneFileDownloaded: false
+            property bool anyFilesDownloaded: false
+            property bool anyFileIsDownloading: false
+            property bool anyFileIsErrored: false
+            property bool anyFileUpdateAvailable: false
+            property real totalDownloadProgress: 0.4
+            property string lastError: "<b>Disk full</b>"
+        }
+    }
+
+    Component {
+        id: itemComponent
+        QtObject {
+            property var calls: []
+            function downloadAllFiles() { calls.push("downloadAllFiles") }
+            function updateAllFiles() { calls.push("updateAllFiles") }
+            function openOneFile() { calls.push("openOneFile") }
+        }
+    }
+
+    Component {
+        id: rowComponent
+        LibraryRowDelegate {
+            width: 800
+            title: "A <i>title</i>"
+            publisher: "Publisher"
+            ruleSystem: "Rules"
+        }
+    }
+
+    Component {
+        id: tileComponent
+        LibraryTileDelegate {
+            width: 230
+            height: 310
+            title: "A title"
+            publisher: "Publisher"
+            ruleSystem: "Rules"
+        }
+    }
+
+    Component {
+        id: elidedComponent
+        ElidedText {
+            x: 300
+            y: 300
+            width: 120
+        }
+    }
+
+    Component {
+        id: tileViewComponent
+        LibraryTileView {
+            width: 700
+            height: 600
+            model: libraryModel
+        }
+    }
+
+    Component {
+        id: viewsPanelComponent
+        MainViewsPanel {
+            width: 900
+            height: 600
+        }
+    }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
+    function keyText(key) {
+        var bytes = new Uint8Array(key)
+        var text = ""
+        for (var i = 0; i < bytes.length; ++i)
+            text += String.fromCharCode(bytes[i])
+        return text
+    }
+
+    function find(parentItem, name) {
+        return findChild(parentItem, name)
+    }
+
+    function flagsFor(data) {
+        var files = createTemporaryObject(filesComponent, testCase)
+        for (var key in data.flags)
+            files[key] = data.flags[key]
+        return files
+    }
+
+    function makeRow(flags, extra) {
+        var properties = { files: flagsFor({ flags: flags }), item: createTemporaryObject(itemComponent, testCase) }
+        for (var key in extra)
+            properties[key] = extra[key]
+        var row = createTemporaryObject(rowComponent, testCase.parent, properties)
+        verify(row)
+        return row
+    }
+
+    function makeTile(flags, extra) {
+        var properties = { files: flagsFor({ flags: flags }), item: createTemporaryObject(itemComponent, testCase) }
+        for (var key in extra)
+            properties[key] = extra[key]
+        var tile = createTemporaryObject(tileComponent, testCase.parent, properties)
+        verify(tile)
+        return tile
+    }
+
+    function test_actionState_data() {
+        return [
+            { tag: "nothing downloaded", flags: {}, row: "initial", tile: "initial", tileButton: true },
+            { tag: "all downloaded, no update", flags: { anyFilesDownloaded: true, oneFileDownloaded: true },
+              row: "downloaded", tile: "initial", tileButton: false },
+            { tag: "update beside a downloaded file", flags: { anyFilesDownloaded: true, anyFileUpdateAvailable: true },
+              row: "refresh", tile: "refresh", tileButton: true },
+            { tag: "downloading", flags: { anyFileIsDownloading: true }, row: "downloading", tile: "downloading",
+              tileButton: true },
+            { tag: "downloading and in error", flags: { anyFileIsDownloading: true, anyFileIsErrored: true },
+              row: "error", tile: "error", tileButton: true },
+            { tag: "downloaded and in error", flags: { anyFilesDownloaded: true, anyFileIsErrored: true },
+              row: "error", tile: "error", tileButton: false },
+        ]
+    }
+
+    function test_actionState(data) {
+        var row = makeRow(data.flags)
+        compare(row.actionState, data.row)
+        var tile = makeTile(data.flags)
+        compare(tile.actionState, data.tile)
+        compare(find(tile, "tileActionButton").visible, data.tileButton)
+        // The tile's progress bar shows while a file downloads, error or not.
+        compare(find(tile, "tileProgress").visible, !!data.flags.anyFileIsDownloading)
+        compare(find(row, "rowProgress").visible, data.row === "downloading")
+    }
+
+    function test_rowActionClicks_data() {
+        return [
+            { tag: "initial", flags: {}, call: "downloadAllFiles", details: 0 },
+            { tag: "refresh", flags: { anyFileUpdateAvailable: true }, call: "updateAllFiles", details: 0 },
+            { tag: "downloading", flags: { anyFileIsDownloading: true }, call: "", details: 1 },
+            { tag: "downloaded", flags: { anyFilesDownloaded: true }, call: "", details: 1 },
+            { tag: "error", flags: { anyFileIsErrored: true }, call: "", details: 0, tip: true },
+            { tag: "Ctrl, initial", flags: {}, ctrl: true, call: "", details: 1 },
+            { tag: "Ctrl, refresh", flags: { anyFileUpdateAvailable: true }, ctrl: true, call: "", details: 1 },
+            { tag: "Ctrl, error: the tool tip", flags: { anyFileIsErrored: true }, ctrl: true, call: "", details: 0,
+              tip: true },
+            { tag: "selection mode toggles", flags: {}, selectionMode: true, call: "", details: 0, toggles: 1 },
+        ]
+    }
+
+    function test_rowActionClicks(data) {
+        var row = makeRow(data.flags, { selectionMode: !!data.selectionMode })
+        var details = createTemporaryObject(spyComponent, testCase, { target: row, signalName: "detailsRequested" })
+        var toggles = createTemporaryObject(spyComponent, testCase, { target: row, signalName: "selectionToggled" })
+        var button = find(row, "rowActionButton")
+        mouseClick(button, button.width / 2, button.height / 2, Qt.LeftButton,
+                   data.ctrl ? Qt.ControlModifier : Qt.NoModifier)
+        compare(row.item.calls.length, data.call ? 1 : 0)
+        if (data.call)
+            compare(row.item.calls[0], data.call)
+        compare(details.count, data.details)
+        compare(toggles.count, data.toggles || 0)
+        var tip = find(row, "errorTip")
+        compare(tip.visible, !!data.tip)
+        if (data.tip) {
+            compare(tip.text, "<b>Disk full</b>")
+            compare(tip.timeout, 4000)
+            compare(tip.contentItem.textFormat, Text.PlainText)
+        }
+    }
+
+    function test_rowClicks_data() {
+        return [
+            { tag: "one file downloaded opens it", flags: { oneFileDownloaded: true, anyFilesDownloaded: true },
+              call: "openOneFile", details: 0 },
+            { tag: "one downloaded and one in error: details",
+              flags: { oneFileDownloaded: true, anyFilesDownloaded: true, anyFileIsErrored: true }, call: "", details: 1 },
+            { tag: "nothing downloaded: details", flags: {}, call: "", details: 1 },
+            { tag: "selection mode toggles", flags: { oneFileDownloaded: true }, selectionMode: true, call: "",
+              details: 0, toggles: 1 },
+        ]
+    }
+
+    function test_rowClicks(data) {
+        var row = makeRow(data.flags, { selectionMode: !!data.selectionMode })
+        var details = createTemporaryObject(spyComponent, testCase, { target: row, signalName: "detailsRequested" })
+        var toggles = createTemporaryObject(spyComponent, testCase, { target: row, signalName: "selectionToggled" })
+        var title = find(row, "rowTitle")
+        mouseClick(title, 5, title.height / 2)
+        compare(row.item.calls.length, data.call ? 1 : 0)
+        if (data.call)
+            compare(row.item.calls[0], data.call)
+        compare(details.count, data.details)
+        compare(toggles.count, data.toggles || 0)
+    }
+
+    function test_rowCheckBoxToggles() {
+        var row = makeRow({})
+        var toggles = createTemporaryObject(spyComponent, testCase, { target: row, signalName: "selectionToggled" })
+        mouseClick(find(row, "rowCheckBox"))
+        compare(toggles.count, 1)
+        compare(toggles.signalArguments[0][0], true)
+    }
+
+    function test_rowErrorHover_data() {
+        return [ { tag: "in error", errored: true }, { tag: "not in error, old error kept", errored: false } ]
+    }
+
+    function test_rowErrorHover(data) {
+        var row = makeRow({ anyFileIsErrored: data.errored })
+        var button = find(row, "rowActionButton")
+        mouseMove(button, button.width / 2, button.height / 2)
+        var timer = find(button, "errorHoverTimer")
+        compare(timer.running, data.errored)
+        if (data.errored)
+            tryCompare(find(row, "errorTip"), "visible", true, 4000)
+        else
+            verify(!find(row, "errorTip").visible)
+        // Leaving before the time stops it.
+        mouseMove(row, 5, 5)
+        verify(!timer.running)
+    }
+
+    function test_elidedTextShowsWholeInATip() {
+        var longTitle = "The <b>Cartographer's</b> Grove: A Campaign Setting for Four to Six Players, Revised"
+        var label = createTemporaryObject(elidedComponent, testCase.parent, { text: longTitle })
+        verify(label.truncated)
+        mouseMove(testCase.parent, 1, 1)
+        mouseMove(label, 5, label.height / 2)
+        tryVerify(function() { var tip = find(label, "wholeText"); return tip && tip.visible }, 5000)
+        var tip = find(label, "wholeText")
+        compare(tip.text, longTitle)
+        compare(tip.contentItem.textFormat, Text.PlainText)
+        compare(tip.delay, 1000)
+        compare(tip.timeout, 5000)
+        mouseMove(testCase.parent, 1, 1)
+        tryVerify(function() { return !find(label, "wholeText") })
+        // A text that fits shows none.
+        var fitting = createTemporaryObject(elidedComponent, testCase.parent, { text: "Short" })
+        verify(!fitting.truncated)
+        mouseMove(fitting, 2, 2)
+        wait(1200)
+        verify(!find(fitting, "wholeText"))
+    }
+
+    function test_tileValuesShowWholeAsPlainText() {
+        var tile = makeTile({}, { publisher: "<b>Bold</b> Press of the Northern Reaches and the Far Isles" })
+        var line = find(tile, "tilePublisher")
+        var tip = find(line, "wholeValue")
+        compare(tip.text, tile.publisher)
+        compare(tip.contentItem.textFormat, Text.PlainText)
+        // From outside the line, so that the pointer enters it.
+        mouseMove(testCase.parent, 1, 1)
+        mouseMove(line, line.width - 20, line.height / 2)
+        tryCompare(tip, "visible", true, 5000)
+    }
+
+    function test_tileClicks_data() {
+        return [
+            { tag: "cover, one file downloaded", area: "tileCoverArea",
+              flags: { oneFileDownloaded: true, anyFilesDownloaded: true }, call: "openOneFile", details: 0 },
+            { tag: "cover, downloaded and in error", area: "tileCoverArea",
+              flags: { oneFileDownloaded: true, anyFilesDownloaded: true, anyFileIsErrored: true }, details: 1 },
+            { tag: "cover, nothing downloaded", area: "tileCoverArea", flags: {}, details: 1 },
+            { tag: "title strip", area: "tileTitleStrip", flags: { oneFileDownloaded: true }, details: 1 },
+            { tag: "information area", area: "tileInfo", flags: {}, details: 1 },
+            { tag: "cover while some product is selected", area: "tileCoverArea",
+              flags: { oneFileDownloaded: true }, noneSelected: false, toggles: 1 },
+            { tag: "information while some product is selected", area: "tileInfo", flags: {}, noneSelected: false,
+              toggles: 1 },
+            { tag: "action: download", area: "tileActionButton", flags: {}, call: "downloadAllFiles" },
+            { tag: "action: update", area: "tileActionButton", flags: { anyFileUpdateAvailable: true },
+              call: "updateAllFiles" },
+            { tag: "action: downloading", area: "tileActionButton", flags: { anyFileIsDownloading: true }, details: 1 },
+            { tag: "action: error", area: "tileActionButton", flags: { anyFileIsErrored: true }, tip: true },
+            { tag: "action in selection mode", area: "tileActionButton", flags: {}, selectionMode: true, toggles: 1 },
+            { tag: "check box", area: "tileCheckBox", flags: {}, toggles: 1 },
+        ]
+    }
+
+    function test_tileClicks(data) {
+        var tile = makeTile(data.flags, { selectionMode: !!data.selectionMode,
+                                          noneSelected: data.noneSelected === undefined ? true : data.noneSelected })
+        var details = createTemporaryObject(spyComponent, testCase, { target: tile, signalName: "detailsRequested" })
+        var toggles = createTemporaryObject(spyComponent, testCase, { target: tile, signalName: "selectionToggled" })
+        var area = find(tile, data.area)
+        verify(area)
+        mouseClick(area, area.width / 2, Math.min(area.height / 2, 20))
+        compare(tile.item.calls.length, data.call ? 1 : 0)
+        if (data.call)
+            compare(tile.item.calls[0], data.call)
+        compare(details.count, data.details || 0)
+        compare(toggles.count, data.toggles || 0)
+        compare(find(tile, "errorTip").visible, !!data.tip)
+    }
+
+    function test_selectionLayers() {
+        var row = makeRow({}, { selectionMode: true, selected: false })
+        verify(find(row, "rowSelectionLayer").visible)
+        row.selected = true
+        verify(!find(row, "rowSelectionLayer").visible)
+        var tile = makeTile({}, { selectionMode: true, selected: false })
+        compare(find(tile, "tileSelectionLayer").opacity, 0.3)
+        verify(find(tile, "tileSelectionLayer").visible)
+    }
+
+    function test_imagesOnlyFromTheWeb_data() {
+        return [
+            { tag: "https", address: "https://cdn.example/c.jpg", loaded: true },
+            { tag: "http, upper case", address: "HTTP://cdn.example/c.jpg", loaded: true },
+            { tag: "a local file", address: "file:///etc/passwd", loaded: false },
+            { tag: "a resource", address: "qrc:///icons/book.svg", loaded: false },
+            { tag: "a relative name", address: "c.jpg", loaded: false },
+            { tag: "empty", address: "", loaded: false },
+        ]
+    }
+
+    function test_imagesOnlyFromTheWeb(data) {
+        compare(Actions.webImage(data.address), data.loaded ? "image://title/" + data.address : "")
+        if (data.loaded)
+            return
+        // Nothing else is even asked for.
+        var tile = makeTile({}, { coverURL: data.address, thumbURL: data.address })
+        compare(String(find(tile, "tileCover").source), "")
+        compare(String(find(tile, "tileThumbnail").source), "")
+        var row = makeRow({}, { thumbURL: data.address })
+        compare(String(find(row, "rowThumbnail").source), "")
+    }
+
+    function test_gridFillsItsWidth_data() {
+        return [
+            { tag: "narrower than a tile", width: 100, columns: 1 },
+            { tag: "just under a tile", width: 229, columns: 1 },
+            { tag: "one tile", width: 230, columns: 1 },
+            { tag: "two tiles", width: 460, columns: 2 },
+            { tag: "three and a bit", width: 700, columns: 3 },
+            { tag: "no width yet", width: 0, columns: 1 },
+        ]
+    }
+
+    function test_gridFillsItsWidth(data) {
+        var view = createTemporaryObject(tileViewComponent, testCase.parent, { width: data.width })
+        compare(view.columns, data.columns)
+        verify(isFinite(view.cellWidth) && view.cellWidth > 0)
+        if (data.width > 0)
+            fuzzyCompare(view.cellWidth * data.columns, data.width, 0.001)
+        fuzzyCompare(view.cellHeight, view.cellWidth * 310 / 230, 0.001)
+    }
+
+    function test_tabPanelStartsFromTheModel() {
+        libraryModel.sortRole = "titleZA"
+        libraryModel.filterString = "dragon"
+        var panel = createTemporaryObject(viewsPanelComponent, testCase.parent)
+        var sortBox = find(panel, "sortBox")
+        compare(sortBox.currentIndex, 3)
+        compare(find(panel, "searchField").text, "dragon")
+        // Nothing was written by the creation.
+        compare(keyText(libraryModel.sortRole), "titleZA")
+        sortBox.activated(4)
+        compare(keyText(libraryModel.sortRole), "publisherAZ")
+        var search = find(panel, "searchField")
+        search.forceActiveFocus()
+        search.selectAll()
+        keyClick(Qt.Key_A)
+        compare(libraryModel.filterString, "a")
+        libraryModel.sortRole = ""
+        libraryModel.filterString = ""
+    }
+
+    function test_selectionPanel() {
+        app.isInSelectionMode = true
+        var panel = createTemporaryObject(viewsPanelComponent, testCase.parent)
+        verify(find(panel, "selectionPanel").visible)
+        verify(!find(panel, "tabPanel").visible)
+        libraryModel.calls = []
+        libraryModel.isAllFilteredSelected = false
+        var toggle = find(panel, "selectToggleButton")
+        mouseClick(toggle)
+        compare(libraryModel.calls, ["selectFiltered()"])
+        libraryModel.isAllFilteredSelected = true
+        mouseClick(toggle)
+        compare(libraryModel.calls, ["selectFiltered()", "unselectFiltered()"])
+        app.calls = []
+        mouseClick(find(panel, "downloadSelectedButton"))
+        compare(app.calls, ["downloadSelected()"])
+        mouseClick(find(panel, "cancelSelectionButton"))
+        compare(libraryModel.calls[2], "unselectFiltered()")
+        verify(!app.isInSelectionMode)
+        libraryModel.isAllFilteredSelected = false
+    }
+
+    function test_updateFilterLeavesSelectionModeWhenEmpty_data() {
+        return [
+            { tag: "empty view, no update left", filter: LibraryFilter.UPDATE_AVAILABLE, rows: 0, leaves: true },
+            { tag: "rows still in view", filter: LibraryFilter.UPDATE_AVAILABLE, rows: 2, leaves: false },
+            { tag: "another filter", filter: LibraryFilter.ALL, rows: 0, leaves: false },
+        ]
+    }
+
+    function test_updateFilterLeavesSelectionModeWhenEmpty(data) {
+        var panel = createTemporaryObject(viewsPanelComponent, testCase.parent)
+        libraryModel.filter = data.filter
+        libraryModel.rowCount = data.rows
+        libraryModel.calls = []
+        app.isInSelectionMode = true
+        app.downloadManager.downloadsRemain = app.downloadManager.downloadsRemain + 1
+        compare(app.isInSelectionMode, !data.leaves)
+        compare(libraryModel.calls.length, data.leaves ? 1 : 0)
+        app.isInSelectionMode = false
+        libraryModel.filter = LibraryFilter.ALL
+        libraryModel.rowCount = 3
+    }
+
+    function test_viewsWriteTheSelectionAndAskForDetails() {
+        var panel = createTemporaryObject(viewsPanelComponent, testCase.parent)
+        var details = createTemporaryObject(spyComponent, testCase, { target: panel, signalName: "detailsRequested" })
+        var list = find(panel, "libraryListView")
+        verify(list.visible)
+        tryVerify(function() { return list.count === 3 })
+        tryVerify(function() { return list.itemAtIndex(1) !== null })
+        var firstRow = list.itemAtIndex(1)
+        mouseClick(find(firstRow, "rowCheckBox"))
+        compare(libraryModel.data(libraryModel.index(1, 0), 263), true)
+        verify(firstRow.selected)
+        var title = find(firstRow, "rowTitle")
+        mouseClick(title, 5, title.height / 2)
+        compare(details.count, 1)
+        compare(details.signalArguments[0][0], 1)
+        mouseClick(find(firstRow, "rowCheckBox"))
+        verify(!firstRow.selected)
+    }
+}

@@ -1,0 +1,306 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import "../theme"
+import "../custom"
+import L10n 1.0
+import "../js/LibraryActions.js" as Actions
+
+// One product of the tile view: the cover with the check box and the action
+// button, the progress bar, the title strip and the publisher and rule
+// system below it. Every text is the store's plain text.
+Item {
+    id: tile
+
+    property string title
+    property string publisher
+    property string ruleSystem
+    property string thumbURL
+    property string coverURL
+    property bool selected: false
+    // The product's file list and the product (ItemFilesModel, LibraryItem).
+    property var files: null
+    property var item: null
+    property bool selectionMode: false
+    // No product is selected in the whole library.
+    property bool noneSelected: true
+    property bool scrollBarShown: false
+
+    readonly property string actionState: Actions.actionState(files, false)
+    readonly property bool actionShown: !files || !files.anyFilesDownloaded || files.anyFileUpdateAvailable
+    readonly property bool downloadedLook: !!files && (files.anyFilesDownloaded || files.anyFileUpdateAvailable)
+
+    // The user toggled the selection; selected holds the new value.
+    signal selectionToggled(bool selected)
+    signal detailsRequested()
+
+    function toggleSelection() {
+        tile.selectionToggled(!tile.selected)
+    }
+
+    // A click on the cover.
+    function activateCover() {
+        if (!tile.noneSelected)
+            tile.toggleSelection()
+        else if (tile.files && tile.files.oneFileDownloaded && !tile.files.anyFileIsErrored)
+            tile.item.openOneFile()
+        else
+            tile.detailsRequested()
+    }
+
+    // A click on the title strip or the information area.
+    function activateInfo() {
+        if (!tile.noneSelected)
+            tile.toggleSelection()
+        else
+            tile.detailsRequested()
+    }
+
+    function activateAction() {
+        if (tile.selectionMode) {
+            tile.toggleSelection()
+            return
+        }
+        switch (Actions.clickAction(tile.actionState)) {
+        case "download":
+            tile.item.downloadAllFiles()
+            break
+        case "update":
+            tile.item.updateAllFiles()
+            break
+        case "errorTip":
+            errorTip.text = tile.files ? tile.files.lastError : ""
+            errorTip.open()
+            break
+        default:
+            tile.detailsRequested()
+        }
+    }
+
+    // The card's shadow: two soft rims below it, drawn without an effect
+    // pass, so that a grid of cards scrolls smoothly.
+    Repeater {
+        model: 2
+        Rectangle {
+            x: card.x - (index + 1)
+            y: card.y - index + 2
+            width: card.width + 2 * (index + 1)
+            height: card.height + 2 * (index + 1)
+            radius: card.radius + index + 1
+            color: tile.selected ? "#70000000" : "#55000000"
+            opacity: index === 0 ? 0.6 : 0.3
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "tileCard"
+        anchors.fill: parent
+        anchors.margins: 7
+        anchors.rightMargin: 7 + (tile.scrollBarShown ? Theme.scrollBarLibraryViewWidth / 2 + 2 : 0)
+        radius: 9
+        color: "#2e2e2e"
+
+        readonly property real infoHeight: 38 + radius / 2
+        readonly property real coverHeight: height - infoHeight - titleStrip.height
+
+        RoundedImage {
+            id: thumbnail
+            objectName: "tileThumbnail"
+            anchors.fill: parent
+            radius: card.radius
+            visible: cover.status !== Image.Ready
+            source: Actions.webImage(tile.thumbURL)
+            desaturation: tile.downloadedLook ? 0 : 1
+            brightness: tile.downloadedLook ? 0 : 0.5
+        }
+
+        RoundedImage {
+            id: cover
+            objectName: "tileCover"
+            anchors.fill: parent
+            radius: card.radius
+            source: Actions.webImage(tile.coverURL)
+            desaturation: tile.downloadedLook ? 0 : 1
+            brightness: tile.downloadedLook ? 0 : 0.5
+        }
+
+        MouseArea {
+            objectName: "tileCoverArea"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: card.coverHeight
+            cursorShape: Qt.PointingHandCursor
+            onClicked: tile.activateCover()
+        }
+
+        Image {
+            objectName: "tileCheckBox"
+            x: 8
+            y: 8
+            width: 24
+            height: 24
+            sourceSize: Qt.size(48, 48)
+            source: tile.selected ? "qrc:///icons/tile_view/checkbox_checked.svg"
+                                  : "qrc:///icons/tile_view/checkbox_unchecked.svg"
+
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -4
+                cursorShape: Qt.PointingHandCursor
+                onClicked: tile.toggleSelection()
+            }
+        }
+
+        Rectangle {
+            id: actionButton
+            objectName: "tileActionButton"
+            width: 45
+            height: 45
+            radius: width / 2
+            x: (card.width - width) / 2
+            y: (card.coverHeight - height) / 2 + 5
+            visible: tile.actionShown
+            color: tile.actionState === "error" || tile.actionState === "downloading"
+                   ? Theme.actionButtonMain : Theme.downloadBackground
+
+            SvgImageHDPI {
+                anchors.centerIn: parent
+                width: 25
+                height: 25
+                source: Actions.actionIcon(tile.actionState)
+                rotate: tile.actionState === "downloading"
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: tile.activateAction()
+            }
+        }
+
+        Rectangle {
+            objectName: "tileProgress"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: titleStrip.top
+            height: 10
+            visible: !!tile.files && tile.files.anyFileIsDownloading
+            color: "#e0e0e0"
+
+            Rectangle {
+                width: parent.width * Math.max(0, Math.min(1, tile.files ? tile.files.totalDownloadProgress : 0))
+                height: parent.height
+                color: "#0a73e4"
+            }
+        }
+
+        Rectangle {
+            id: titleStrip
+            objectName: "tileTitleStrip"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: info.top
+            height: 26
+            color: "#cf252b"
+
+            ElidedText {
+                objectName: "tileTitle"
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: tile.title
+                color: "#ececec"
+                font.family: Theme.montserrat
+                font.weight: Font.DemiBold
+                font.pixelSize: 13
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: tile.activateInfo()
+            }
+        }
+
+        Rectangle {
+            id: info
+            objectName: "tileInfo"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: card.infoHeight
+            radius: card.radius
+            color: "#2e2e2e"
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: tile.activateInfo()
+            }
+
+            Column {
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.right: infoIcon.left
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 3
+
+                TwoColorsText {
+                    objectName: "tilePublisher"
+                    width: parent.width
+                    firstText: L10n.publisher + ": "
+                    secondText: tile.publisher
+                }
+                TwoColorsText {
+                    objectName: "tileRuleSystem"
+                    width: parent.width
+                    firstText: L10n.ruleSystem + ": "
+                    secondText: tile.ruleSystem
+                }
+            }
+
+            Rectangle {
+                id: infoIcon
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: 20
+                height: 20
+                radius: 10
+                color: "#464646"
+
+                SvgImageHDPI {
+                    anchors.centerIn: parent
+                    width: 12
+                    height: 12
+                    source: "qrc:///icons/info_white.svg"
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "tileSelectionLayer"
+            anchors.fill: parent
+            radius: card.radius
+            color: "#333"
+            opacity: 0.3
+            visible: tile.selectionMode && !tile.selected
+        }
+    }
+
+    ToolTip {
+        id: errorTip
+        objectName: "errorTip"
+        parent: actionButton
+        timeout: 4000
+        contentItem: Text {
+            text: errorTip.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+        }
+    }
+}
