@@ -69,6 +69,11 @@ void ManageCollectionsModel::setProductsSource(const CollectionProductsSource* s
     emit productsSourceChanged();
 }
 
+const CollectionProductsSource* ManageCollectionsModel::productsSource() const
+{
+    return m_productsSource.data();
+}
+
 bool ManageCollectionsModel::isOwnIndex(const QModelIndex& index) const
 {
     return index.row() >= 0 && index.column() >= 0 && index.model() == this;

@@ -38,7 +38,7 @@ public:
     void setSourceModel(QAbstractItemModel* source) override;
 
     void setProductsSource(const CollectionProductsSource* source);
-    const CollectionProductsSource* productsSource() const { return m_productsSource.data(); }
+    const CollectionProductsSource* productsSource() const;
 
     // The role of a name; -1 for an empty or unknown name.
     Q_INVOKABLE int roleType(const QByteArray& roleName) const;

@@ -9,6 +9,9 @@
 #include <QStringList>
 #include <QVariant>
 
+class CustomCollectionsModel;
+class LibraryFilterModel;
+class ManageCollectionsModel;
 class QAction;
 class QQmlContext;
 
@@ -404,6 +407,11 @@ private:
     FakeProductSource* m_bookDetailsProductSource;
     FakeCollectionsModel* m_customCollectionsModel;
     QAction* m_syncAction;
+    // The program's own filter list and check list, over no collections
+    // and without a library: empty lists for the collection scenes.
+    CustomCollectionsModel* m_emptyCollections;
+    LibraryFilterModel* m_libraryFilterModel;
+    ManageCollectionsModel* m_manageCollectionsModel;
     bool m_isSyncing = false;
     bool m_isFirstLoginInfo = true;
     bool m_isInSelectionMode = false;
