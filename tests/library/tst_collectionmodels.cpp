@@ -6,11 +6,8 @@
 // order of the collections, and the filter list (its fixed rows and counts,
 // recounted once per event-loop turn, its collection rows, the signals the
 // filter box follows and the updates-acknowledged flag).
-#include "collection.h"
-#include "collectionproductssource.h"
-#include "customcollectionsmodel.h"
+#include "collectiontestbed.h"
 #include "customcollectionssortmodel.h"
-#include "downloadtestbed.h"
 #include "englishtexts.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
@@ -34,19 +31,6 @@ namespace {
 constexpr int WaitMs = 10000;
 
 const QString itemsPath = QStringLiteral("/api/vBeta/product_list_items");
-
-QJsonObject productRecord(const QString& id, int index, LibraryFile::Status status)
-{
-    QJsonObject file{{"serverFileName", QStringLiteral("file%1.pdf").arg(index)}, {"totalSize", 100.0}};
-    if (status != LibraryFile::Remote)
-        file.insert("status", int(status));
-    return QJsonObject{{"productId", id},
-                       {"title", QStringLiteral("Title %1").arg(index)},
-                       {"publisher", "Pub"},
-                       {"ruleSystem", "Fate"},
-                       {"datePurchased", QStringLiteral("2024-01-%1 00:00:00").arg(10 + index)},
-                       {"files", QJsonArray{file}}};
-}
 
 QStringList labels(const QAbstractItemModel& model)
 {
@@ -94,23 +78,16 @@ private:
     void start(const QVector<LibraryFile::Status>& states = QVector<LibraryFile::Status>(8, LibraryFile::Remote),
                bool waitForMembers = true);
     int postedItems() const;
-    QString productId(int index) const;
-    void select(int index, bool selected = true);
+    QString productId(int index) const { return (*m_store)->products().at(index).productId; }
+    void select(int index, bool selected = true) { m_c->select(index, selected); }
     // The check list's row of the collection of that name.
     QPersistentModelIndex rowOf(const QString& name) const;
-    Collection* collection(const QString& name) const;
-    void setFileStatus(int index, LibraryFile::Status status);
+    Collection* collection(const QString& name) const { return m_c->checkList->collectionAt(rowOf(name)); }
+    void setFileStatus(int index, LibraryFile::Status status) { m_c->setFileStatus(index, status); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestStore> m_store;
-    std::unique_ptr<DownloadTestBed> m_bed;
-    std::unique_ptr<CustomCollectionsModel> m_collections;
-    std::unique_ptr<OnlineLibrary> m_library;
-    std::unique_ptr<LibrarySortFilterModel> m_view;
-    std::unique_ptr<CollectionOnlineLibraryProductsSource> m_selection;
-    std::unique_ptr<CollectionSingleProductSource> m_single;
-    std::unique_ptr<ManageCollectionsModel> m_checkList;
-    std::unique_ptr<LibraryFilterModel> m_filterList;
+    std::unique_ptr<CollectionTestBed> m_c;
 };
 
 void tst_CollectionModels::initTestCase()
@@ -130,58 +107,16 @@ void tst_CollectionModels::init()
 
 void tst_CollectionModels::cleanup()
 {
-    m_filterList.reset();
-    m_checkList.reset();
-    m_single.reset();
-    m_selection.reset();
-    m_view.reset();
-    m_library.reset();
-    m_collections.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_bed.reset();
+    m_c.reset();
     m_store.reset();
     m_dir.reset();
 }
 
 void tst_CollectionModels::start(const QVector<LibraryFile::Status>& states, bool waitForMembers)
 {
-    m_bed = std::make_unique<DownloadTestBed>(m_store->simulator(), m_dir->path(), true);
-    m_collections = std::make_unique<CustomCollectionsModel>(ModelFormat::Text, m_bed->api());
-    QSignalSpy reset(m_collections.get(), &QAbstractItemModel::modelReset);
-    m_collections->sync();
-    QVERIFY(reset.wait(WaitMs));
-    QCOMPARE(m_collections->rowCount(), 3);
-    if (waitForMembers) {
-        for (const StoreCollection& list : (*m_store)->collections()) {
-            const Collection* listed = m_collections->collectionById(list.id);
-            QVERIFY(listed);
-            QTRY_COMPARE_WITH_TIMEOUT(listed->productsCount(), list.items.size(), WaitMs);
-        }
-    }
-
-    // The order the application keeps: the check list gets its source
-    // before the view gets the library.
-    m_view = std::make_unique<LibrarySortFilterModel>(m_collections.get());
-    m_view->setSortRole(QByteArray()); // the library's order
-    m_selection = std::make_unique<CollectionOnlineLibraryProductsSource>(m_view.get());
-    m_single = std::make_unique<CollectionSingleProductSource>();
-    m_checkList = std::make_unique<ManageCollectionsModel>(m_collections.get());
-    m_checkList->setProductsSource(m_selection.get());
-    m_filterList = std::make_unique<LibraryFilterModel>(m_collections.get());
-
-    m_library = std::make_unique<OnlineLibrary>(ModelFormat::Text);
-    m_bed->context().setOnlineLibrary(m_library.get());
-    QJsonArray products;
-    for (int i = 0; i < states.size(); ++i)
-        products.append(productRecord(productId(i), i, states.at(i)));
-    QFile file(m_library->libraryFilePath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(SampleCache::encode(products, false));
-    file.close();
-    m_library->load();
-    QCOMPARE(m_library->rowCount(), states.size());
-    m_view->setSourceModel(m_library.get());
-    m_filterList->setOnlineLibrary(m_library.get());
+    m_c = std::make_unique<CollectionTestBed>(*m_store, m_dir->path());
+    QVERIFY(m_c->start(states, waitForMembers));
+    QCOMPARE(m_c->collections->rowCount(), 3);
 }
 
 int tst_CollectionModels::postedItems() const
@@ -192,65 +127,47 @@ int tst_CollectionModels::postedItems() const
     return posted;
 }
 
-QString tst_CollectionModels::productId(int index) const
-{
-    return (*m_store)->products().at(index).productId;
-}
 
-void tst_CollectionModels::select(int index, bool selected)
-{
-    QVERIFY(m_library->setData(m_library->index(index), selected, OnlineLibrary::SelectedForSyncRole));
-}
 
 QPersistentModelIndex tst_CollectionModels::rowOf(const QString& name) const
 {
-    for (int row = 0; row < m_checkList->rowCount(); ++row) {
-        const QModelIndex at = m_checkList->index(row, 0);
+    for (int row = 0; row < m_c->checkList->rowCount(); ++row) {
+        const QModelIndex at = m_c->checkList->index(row, 0);
         if (at.data(CustomCollectionsModel::ModelDataRole).toString() == name)
             return at;
     }
     return QModelIndex();
 }
 
-Collection* tst_CollectionModels::collection(const QString& name) const
-{
-    return m_checkList->collectionAt(rowOf(name));
-}
 
-void tst_CollectionModels::setFileStatus(int index, LibraryFile::Status status)
-{
-    LibraryItem* item = m_library->libraryItem(index);
-    item->filesModel()->libraryFile(0)->setStatus(status);
-    emit item->filesInfoUpdated(item);
-}
 
 void tst_CollectionModels::selectionSourceFollowsTheViewRows()
 {
     start();
-    QVERIFY(m_selection->isEmpty());
-    QSignalSpy changed(m_selection.get(), &CollectionProductsSource::changed);
+    QVERIFY(m_c->selection->isEmpty());
+    QSignalSpy changed(m_c->selection.get(), &CollectionProductsSource::changed);
 
     select(1);
-    QCOMPARE(m_selection->productIds(), QSet<QString>({productId(1)}));
+    QCOMPARE(m_c->selection->productIds(), QSet<QString>({productId(1)}));
     QCOMPARE(changed.count(), 1);
     select(4);
     select(1, false);
-    QCOMPARE(m_selection->productIds(), QSet<QString>({productId(4)}));
+    QCOMPARE(m_c->selection->productIds(), QSet<QString>({productId(4)}));
     QCOMPARE(changed.count(), 3);
 
     // Hidden by the search text it leaves; shown again it comes back, still selected.
-    m_view->setFilterString(QStringLiteral("Title 2"));
-    QVERIFY(m_selection->isEmpty());
-    m_view->setFilterString(QString());
-    QCOMPARE(m_selection->productIds(), QSet<QString>({productId(4)}));
-    QVERIFY(m_library->libraryItem(4)->selectedForSync());
+    m_c->view->setFilterString(QStringLiteral("Title 2"));
+    QVERIFY(m_c->selection->isEmpty());
+    m_c->view->setFilterString(QString());
+    QCOMPARE(m_c->selection->productIds(), QSet<QString>({productId(4)}));
+    QVERIFY(m_c->library->libraryItem(4)->selectedForSync());
 
     // The same with the filter kind.
     setFileStatus(4, LibraryFile::Downloaded);
-    m_view->setFilter(LibraryFilterType::NOT_DOWNLOADED);
-    QVERIFY(m_selection->isEmpty());
-    m_view->setFilter(LibraryFilterType::ALL);
-    QCOMPARE(m_selection->productIds(), QSet<QString>({productId(4)}));
+    m_c->view->setFilter(LibraryFilterType::NOT_DOWNLOADED);
+    QVERIFY(m_c->selection->isEmpty());
+    m_c->view->setFilter(LibraryFilterType::ALL);
+    QCOMPARE(m_c->selection->productIds(), QSet<QString>({productId(4)}));
 }
 
 void tst_CollectionModels::selectionSourceRebuildsOnAReset()
@@ -258,26 +175,26 @@ void tst_CollectionModels::selectionSourceRebuildsOnAReset()
     start();
     select(0);
     select(3);
-    QSignalSpy changed(m_selection.get(), &CollectionProductsSource::changed);
+    QSignalSpy changed(m_c->selection.get(), &CollectionProductsSource::changed);
 
     // Selecting every product is a reset of the library: the set is emptied
     // once, then each selected product comes in with its own signal.
-    m_library->selectAll();
-    QCOMPARE(m_selection->productIds().size(), 8);
+    m_c->library->selectAll();
+    QCOMPARE(m_c->selection->productIds().size(), 8);
     QCOMPARE(changed.count(), 1 + 8);
 
     changed.clear();
-    m_library->deselectAll();
-    QVERIFY(m_selection->isEmpty());
+    m_c->library->deselectAll();
+    QVERIFY(m_c->selection->isEmpty());
     QCOMPARE(changed.count(), 1);
 
     // A new source model of the view rebuilds as well.
     select(2);
     changed.clear();
-    m_view->setSourceModel(nullptr);
-    QVERIFY(m_selection->isEmpty());
-    m_view->setSourceModel(m_library.get());
-    QCOMPARE(m_selection->productIds(), QSet<QString>({productId(2)}));
+    m_c->view->setSourceModel(nullptr);
+    QVERIFY(m_c->selection->isEmpty());
+    m_c->view->setSourceModel(m_c->library.get());
+    QCOMPARE(m_c->selection->productIds(), QSet<QString>({productId(2)}));
 }
 
 void tst_CollectionModels::singleProductSource()
@@ -339,9 +256,9 @@ void tst_CollectionModels::checkStates()
     if (selected.isEmpty()) {
         // Nothing to add or take out: no request. The toggle reports that it
         // was handled; the check state refuses.
-        QVERIFY(m_checkList->setData(row, true, ManageCollectionsModel::ToggleStateRole));
-        QVERIFY(!m_checkList->setData(row, Qt::Checked, Qt::CheckStateRole));
-        QVERIFY(!m_checkList->setData(row, Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(m_c->checkList->setData(row, true, ManageCollectionsModel::ToggleStateRole));
+        QVERIFY(!m_c->checkList->setData(row, Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(!m_c->checkList->setData(row, Qt::Unchecked, Qt::CheckStateRole));
         QCOMPARE(postedItems(), 0);
     }
 }
@@ -356,8 +273,8 @@ void tst_CollectionModels::ticksBecomeStoreRequests()
     QCOMPARE(row.data(ManageCollectionsModel::SelectionStateRole).toInt(), int(Qt::PartiallyChecked));
 
     // Half-checked: the toggle adds the missing product, and only that one.
-    QSignalSpy refreshed(m_checkList.get(), &QAbstractItemModel::dataChanged);
-    QVERIFY(m_checkList->setData(row, true, m_checkList->roleType("toggleState")));
+    QSignalSpy refreshed(m_c->checkList.get(), &QAbstractItemModel::dataChanged);
+    QVERIFY(m_c->checkList->setData(row, true, m_c->checkList->roleType("toggleState")));
     QCOMPARE(refreshed.count(), 1);
     QCOMPARE(refreshed.first().at(2).value<QVector<int>>(), ManageCollectionsModel::_defaultRoles);
     QVERIFY(row.data(ManageCollectionsModel::HasNetworkIOStateRole).toBool());
@@ -367,7 +284,7 @@ void tst_CollectionModels::ticksBecomeStoreRequests()
     QVERIFY(favourites->containsProduct(productId(1)));
 
     // Checked: the toggle takes every product of the source out.
-    QVERIFY(m_checkList->setData(row, true, ManageCollectionsModel::ToggleStateRole));
+    QVERIFY(m_c->checkList->setData(row, true, ManageCollectionsModel::ToggleStateRole));
     QTRY_COMPARE_WITH_TIMEOUT(row.data(ManageCollectionsModel::SelectionStateRole).toInt(), int(Qt::Unchecked),
                               WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!row.data(ManageCollectionsModel::HasNetworkIOStateRole).toBool(), WaitMs);
@@ -381,14 +298,14 @@ void tst_CollectionModels::ticksBecomeStoreRequests()
     // The check-state role: half-checked is no wish; checked adds all.
     select(2);
     QCOMPARE(row.data(ManageCollectionsModel::SelectionStateRole).toInt(), int(Qt::PartiallyChecked));
-    QVERIFY(!m_checkList->setData(row, Qt::PartiallyChecked, Qt::CheckStateRole));
-    QVERIFY(m_checkList->setData(row, Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(!m_c->checkList->setData(row, Qt::PartiallyChecked, Qt::CheckStateRole));
+    QVERIFY(m_c->checkList->setData(row, Qt::Checked, Qt::CheckStateRole));
     QTRY_COMPARE_WITH_TIMEOUT(row.data(ManageCollectionsModel::SelectionStateRole).toInt(), int(Qt::Checked), WaitMs);
     // Nothing left to add: no request, false.
     QTRY_VERIFY_WITH_TIMEOUT(!row.data(ManageCollectionsModel::HasNetworkIOStateRole).toBool(), WaitMs);
-    QVERIFY(!m_checkList->setData(row, Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(!m_c->checkList->setData(row, Qt::Checked, Qt::CheckStateRole));
     // A value that is no check state counts as unchecked: all out.
-    QVERIFY(m_checkList->setData(row, QStringLiteral("no state"), Qt::CheckStateRole));
+    QVERIFY(m_c->checkList->setData(row, QStringLiteral("no state"), Qt::CheckStateRole));
     QTRY_COMPARE_WITH_TIMEOUT(row.data(ManageCollectionsModel::SelectionStateRole).toInt(), int(Qt::Unchecked),
                               WaitMs);
 }
@@ -398,18 +315,18 @@ void tst_CollectionModels::busyCollectionRefusesTicks()
     start();
     select(1);
     const QPersistentModelIndex row = rowOf(QStringLiteral("Favourites"));
-    QVERIFY(m_checkList->setData(row, Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(m_c->checkList->setData(row, Qt::Checked, Qt::CheckStateRole));
     QVERIFY(row.data(ManageCollectionsModel::HasNetworkIOStateRole).toBool());
     // Still unchecked: the store has not confirmed yet.
     QCOMPARE(row.data(ManageCollectionsModel::SelectionStateRole).toInt(), int(Qt::Unchecked));
-    QVERIFY(!m_checkList->setData(row, true, ManageCollectionsModel::ToggleStateRole));
-    QVERIFY(!m_checkList->setData(row, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(!m_c->checkList->setData(row, true, ManageCollectionsModel::ToggleStateRole));
+    QVERIFY(!m_c->checkList->setData(row, Qt::Unchecked, Qt::CheckStateRole));
     // Another collection is not busy.
     const QPersistentModelIndex other = rowOf(QStringLiteral("To print & bind"));
     QVERIFY(!other.data(ManageCollectionsModel::HasNetworkIOStateRole).toBool());
 
     // The member count's change ends the busy mark with a refresh of the row.
-    QSignalSpy refreshed(m_checkList.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy refreshed(m_c->checkList.get(), &QAbstractItemModel::dataChanged);
     QTRY_VERIFY_WITH_TIMEOUT(!row.data(ManageCollectionsModel::HasNetworkIOStateRole).toBool(), WaitMs);
     bool announced = false;
     for (const QList<QVariant>& change : qAsConst(refreshed)) {
@@ -428,9 +345,9 @@ void tst_CollectionModels::failedTickEndsTheBusyMark()
     select(1);
     const QPersistentModelIndex row = rowOf(QStringLiteral("Favourites"));
     (*m_store)->failNextRequest(422, ReplyFault::Body::Json, itemsPath);
-    QSignalSpy failed(m_collections.get(), &CustomCollectionsModel::collectionProductAddingFailed);
-    QSignalSpy refreshed(m_checkList.get(), &QAbstractItemModel::dataChanged);
-    QVERIFY(m_checkList->setData(row, true, ManageCollectionsModel::ToggleStateRole));
+    QSignalSpy failed(m_c->collections.get(), &CustomCollectionsModel::collectionProductAddingFailed);
+    QSignalSpy refreshed(m_c->checkList.get(), &QAbstractItemModel::dataChanged);
+    QVERIFY(m_c->checkList->setData(row, true, ManageCollectionsModel::ToggleStateRole));
     QVERIFY(failed.wait(WaitMs));
     QCOMPARE(failed.first().at(0).toString(), collection(QStringLiteral("Favourites"))->id());
     QVERIFY(!row.data(ManageCollectionsModel::HasNetworkIOStateRole).toBool());
@@ -447,22 +364,22 @@ void tst_CollectionModels::switchingTheProductsSource()
     start();
     select(0);
     select(1);
-    QSignalSpy switched(m_checkList.get(), &ManageCollectionsModel::productsSourceChanged);
-    QSignalSpy refreshed(m_checkList.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy switched(m_c->checkList.get(), &ManageCollectionsModel::productsSourceChanged);
+    QSignalSpy refreshed(m_c->checkList.get(), &QAbstractItemModel::dataChanged);
 
     // One product: the details scene's.
-    m_single->setProductId(productId(5));
-    m_checkList->setProductsSource(m_single.get());
+    m_c->single->setProductId(productId(5));
+    m_c->checkList->setProductsSource(m_c->single.get());
     QCOMPARE(switched.count(), 1);
     QCOMPARE(refreshed.count(), 1);
     QCOMPARE(refreshed.first().at(0).toModelIndex().row(), 0);
-    QCOMPARE(refreshed.first().at(1).toModelIndex().row(), m_checkList->rowCount() - 1);
+    QCOMPARE(refreshed.first().at(1).toModelIndex().row(), m_c->checkList->rowCount() - 1);
     QCOMPARE(rowOf(QStringLiteral("To print & bind")).data(ManageCollectionsModel::SelectionStateRole).toInt(),
              int(Qt::Checked));
     QCOMPARE(rowOf(QStringLiteral("Favourites")).data(ManageCollectionsModel::SelectionStateRole).toInt(),
              int(Qt::Unchecked));
     // A tick works on that one product.
-    QVERIFY(m_checkList->setData(rowOf(QStringLiteral("Favourites")), true, ManageCollectionsModel::ToggleStateRole));
+    QVERIFY(m_c->checkList->setData(rowOf(QStringLiteral("Favourites")), true, ManageCollectionsModel::ToggleStateRole));
     QTRY_COMPARE_WITH_TIMEOUT(
         rowOf(QStringLiteral("Favourites")).data(ManageCollectionsModel::SelectionStateRole).toInt(),
         int(Qt::Checked), WaitMs);
@@ -470,38 +387,38 @@ void tst_CollectionModels::switchingTheProductsSource()
 
     // The same source again changes nothing.
     refreshed.clear();
-    m_checkList->setProductsSource(m_single.get());
+    m_c->checkList->setProductsSource(m_c->single.get());
     QCOMPARE(switched.count(), 1);
     QCOMPARE(refreshed.count(), 0);
 
     // Back to the selection: the single product stays held.
-    m_checkList->setProductsSource(m_selection.get());
+    m_c->checkList->setProductsSource(m_c->selection.get());
     QCOMPARE(switched.count(), 2);
-    QCOMPARE(m_single->productIds(), QSet<QString>({productId(5)}));
+    QCOMPARE(m_c->single->productIds(), QSet<QString>({productId(5)}));
     QCOMPARE(rowOf(QStringLiteral("Favourites")).data(ManageCollectionsModel::SelectionStateRole).toInt(),
              int(Qt::PartiallyChecked));
 
     // No source at all: unchecked everywhere, every tick refused.
-    m_checkList->setProductsSource(nullptr);
+    m_c->checkList->setProductsSource(nullptr);
     QCOMPARE(switched.count(), 3);
     QCOMPARE(rowOf(QStringLiteral("Favourites")).data(ManageCollectionsModel::SelectionStateRole).toInt(),
              int(Qt::Unchecked));
-    QVERIFY(!m_checkList->setData(rowOf(QStringLiteral("Favourites")), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(!m_c->checkList->setData(rowOf(QStringLiteral("Favourites")), Qt::Checked, Qt::CheckStateRole));
 }
 
 void tst_CollectionModels::roleTable()
 {
     start();
-    QCOMPARE(m_checkList->roleType("toggleState"), 261);
-    QCOMPARE(m_checkList->roleType("selectionState"), 260);
-    QCOMPARE(m_checkList->roleType("hasNetworkIOState"), 262);
-    QCOMPARE(m_checkList->roleType("modelData"), 258);
-    QCOMPARE(m_checkList->roleType("collectionObject"), 259);
-    QCOMPARE(m_checkList->roleType("productsCount"), 257);
-    QCOMPARE(m_checkList->roleType("noSuchRole"), -1);
-    QCOMPARE(m_checkList->roleType(QByteArray()), -1);
+    QCOMPARE(m_c->checkList->roleType("toggleState"), 261);
+    QCOMPARE(m_c->checkList->roleType("selectionState"), 260);
+    QCOMPARE(m_c->checkList->roleType("hasNetworkIOState"), 262);
+    QCOMPARE(m_c->checkList->roleType("modelData"), 258);
+    QCOMPARE(m_c->checkList->roleType("collectionObject"), 259);
+    QCOMPARE(m_c->checkList->roleType("productsCount"), 257);
+    QCOMPARE(m_c->checkList->roleType("noSuchRole"), -1);
+    QCOMPARE(m_c->checkList->roleType(QByteArray()), -1);
 
-    const QHash<int, QByteArray> filterRoles = m_filterList->roleNames();
+    const QHash<int, QByteArray> filterRoles = m_c->filterList->roleNames();
     QCOMPARE(filterRoles.value(Qt::DisplayRole), QByteArray("display"));
     QCOMPARE(filterRoles.value(257), QByteArray("filterType"));
     QCOMPARE(filterRoles.value(258), QByteArray("collectionObject"));
@@ -529,11 +446,11 @@ void tst_CollectionModels::equalNamesSortByMemberCount()
     start(QVector<LibraryFile::Status>(8, LibraryFile::Remote), false);
 
     CustomCollectionsSortModel sorted;
-    sorted.setSourceModel(m_collections.get());
+    sorted.setSourceModel(m_c->collections.get());
     QCOMPARE(labels(sorted), (QStringList{"maps", "Maps", "zines"}));
 
     // Two more members: "maps" now has more than "Maps" and moves after it.
-    Collection* small = m_collections->collectionById(lists.at(1).id);
+    Collection* small = m_c->collections->collectionById(lists.at(1).id);
     QSignalSpy counted(small, &Collection::productsCountChanged);
     QSignalSpy layout(&sorted, &QAbstractItemModel::layoutChanged);
     QVERIFY(small->addProduct(productId(6)));
@@ -549,54 +466,54 @@ void tst_CollectionModels::filterListRowsAndCounts()
            LibraryFile::Downloaded, LibraryFile::Remote, LibraryFile::DownloadError, LibraryFile::Remote});
     // Downloaded: a file downloaded or with an update; not downloaded: one
     // remote, queued, paused or failed; downloading counts as neither.
-    QCOMPARE(labels(*m_filterList).mid(0, 4),
+    QCOMPARE(labels(*m_c->filterList).mid(0, 4),
              (QStringList{"Has Updates (1)", "All (8)", "Downloaded (3)", "Not Downloaded (5)"}));
     setFileStatus(5, LibraryFile::Downloading);
-    QTRY_COMPARE(labels(*m_filterList),
+    QTRY_COMPARE(labels(*m_c->filterList),
              (QStringList{"Has Updates (1)", "All (8)", "Downloaded (3)", "Not Downloaded (4)",
                           QStringLiteral("Campaign «Nordlicht» (2)"), "Favourites (3)", "To print & bind (1)"}));
     const QVector<int> types{LibraryFilterType::UPDATE_AVAILABLE, LibraryFilterType::ALL, LibraryFilterType::DOWNLOADED,
                              LibraryFilterType::NOT_DOWNLOADED,   LibraryFilterType::CUSTOM_COLLECTION,
                              LibraryFilterType::CUSTOM_COLLECTION, LibraryFilterType::CUSTOM_COLLECTION};
     for (int row = 0; row < types.size(); ++row) {
-        const QModelIndex at = m_filterList->index(row, 0);
+        const QModelIndex at = m_c->filterList->index(row, 0);
         QCOMPARE(at.data(LibraryFilterModel::FilterTypeRole).toInt(), types.at(row));
         QCOMPARE(at.data(LibraryFilterModel::ModelDataRole), at.data(Qt::DisplayRole));
     }
-    QCOMPARE(m_filterList->index(2, 0).data(LibraryFilterModel::ProductsCountRole).toInt(), 3);
-    QCOMPARE(m_filterList->index(5, 0).data(LibraryFilterModel::ProductsCountRole).toInt(), 3);
-    QVERIFY(!m_filterList->index(1, 0).data(LibraryFilterModel::CollectionObjectRole).isValid());
+    QCOMPARE(m_c->filterList->index(2, 0).data(LibraryFilterModel::ProductsCountRole).toInt(), 3);
+    QCOMPARE(m_c->filterList->index(5, 0).data(LibraryFilterModel::ProductsCountRole).toInt(), 3);
+    QVERIFY(!m_c->filterList->index(1, 0).data(LibraryFilterModel::CollectionObjectRole).isValid());
 
-    QVERIFY(!m_filterList->customCollectionAt(0));
-    QVERIFY(!m_filterList->customCollectionAt(3));
-    QVERIFY(!m_filterList->customCollectionAt(7));
-    QVERIFY(!m_filterList->customCollectionAt(-1));
-    QCOMPARE(m_filterList->customCollectionAt(5), collection(QStringLiteral("Favourites")));
-    QCOMPARE(m_filterList->customCollection(4), collection(QStringLiteral("Campaign «Nordlicht»")));
-    QCOMPARE(m_filterList->index(5, 0).data(LibraryFilterModel::CollectionObjectRole).value<Collection*>(),
+    QVERIFY(!m_c->filterList->customCollectionAt(0));
+    QVERIFY(!m_c->filterList->customCollectionAt(3));
+    QVERIFY(!m_c->filterList->customCollectionAt(7));
+    QVERIFY(!m_c->filterList->customCollectionAt(-1));
+    QCOMPARE(m_c->filterList->customCollectionAt(5), collection(QStringLiteral("Favourites")));
+    QCOMPARE(m_c->filterList->customCollection(4), collection(QStringLiteral("Campaign «Nordlicht»")));
+    QCOMPARE(m_c->filterList->index(5, 0).data(LibraryFilterModel::CollectionObjectRole).value<Collection*>(),
              collection(QStringLiteral("Favourites")));
-    QVERIFY(!m_filterList->index(7, 0).data().isValid());
+    QVERIFY(!m_c->filterList->index(7, 0).data().isValid());
 }
 
 void tst_CollectionModels::emptyLibraryShowsAllAlone()
 {
     start({});
-    QCOMPARE(labels(*m_filterList),
+    QCOMPARE(labels(*m_c->filterList),
              (QStringList{"All", QStringLiteral("Campaign «Nordlicht» (2)"), "Favourites (3)", "To print & bind (1)"}));
 
     // Without a library only the collections.
-    m_filterList->setOnlineLibrary(nullptr);
-    QCOMPARE(m_filterList->rowCount(), 3);
-    QCOMPARE(m_filterList->index(0, 0).data(LibraryFilterModel::FilterTypeRole).toInt(),
+    m_c->filterList->setOnlineLibrary(nullptr);
+    QCOMPARE(m_c->filterList->rowCount(), 3);
+    QCOMPARE(m_c->filterList->index(0, 0).data(LibraryFilterModel::FilterTypeRole).toInt(),
              int(LibraryFilterType::CUSTOM_COLLECTION));
 }
 
 void tst_CollectionModels::recountsOncePerEventLoopTurn()
 {
     start();
-    QCOMPARE(labels(*m_filterList).mid(0, 2), (QStringList{"All (8)", "Not Downloaded (8)"}));
-    QSignalSpy changed(m_filterList.get(), &QAbstractItemModel::dataChanged);
-    QSignalSpy inserted(m_filterList.get(), &LibraryFilterModel::itemInserted);
+    QCOMPARE(labels(*m_c->filterList).mid(0, 2), (QStringList{"All (8)", "Not Downloaded (8)"}));
+    QSignalSpy changed(m_c->filterList.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(m_c->filterList.get(), &LibraryFilterModel::itemInserted);
 
     // Five products change in one turn: the counts follow once, when the
     // turn ends, and each row is announced once.
@@ -609,7 +526,7 @@ void tst_CollectionModels::recountsOncePerEventLoopTurn()
     QCOMPARE(changed.count(), 1); // the not-downloaded row's count
     QCOMPARE(changed.first().at(0).toModelIndex().row(), 2);
     QCOMPARE(changed.first().at(2).value<QVector<int>>(), (QVector<int>{Qt::DisplayRole, 259}));
-    QCOMPARE(labels(*m_filterList).mid(0, 3), (QStringList{"All (8)", "Downloaded (5)", "Not Downloaded (3)"}));
+    QCOMPARE(labels(*m_c->filterList).mid(0, 3), (QStringList{"All (8)", "Downloaded (5)", "Not Downloaded (3)"}));
 
     // Selections are row changes too, and change no count: nothing announced.
     QTest::qWait(0);
@@ -623,86 +540,86 @@ void tst_CollectionModels::recountsOncePerEventLoopTurn()
 void tst_CollectionModels::fixedRowsComeAndGo()
 {
     start({LibraryFile::UpdateAvailable, LibraryFile::Remote, LibraryFile::Remote});
-    QCOMPARE(labels(*m_filterList).mid(0, 4),
+    QCOMPARE(labels(*m_c->filterList).mid(0, 4),
              (QStringList{"Has Updates (1)", "All (3)", "Downloaded (1)", "Not Downloaded (2)"}));
-    QSignalSpy inserted(m_filterList.get(), &LibraryFilterModel::itemInserted);
-    QSignalSpy removed(m_filterList.get(), &LibraryFilterModel::itemRemoved);
-    QSignalSpy acknowledged(m_filterList.get(), &LibraryFilterModel::updatesWasAcknowledgedChanged);
-    QSignalSpy rowsRemoved(m_filterList.get(), &QAbstractItemModel::rowsRemoved);
-    QVERIFY(!m_filterList->updatesWasAcknowledged());
+    QSignalSpy inserted(m_c->filterList.get(), &LibraryFilterModel::itemInserted);
+    QSignalSpy removed(m_c->filterList.get(), &LibraryFilterModel::itemRemoved);
+    QSignalSpy acknowledged(m_c->filterList.get(), &LibraryFilterModel::updatesWasAcknowledgedChanged);
+    QSignalSpy rowsRemoved(m_c->filterList.get(), &QAbstractItemModel::rowsRemoved);
+    QVERIFY(!m_c->filterList->updatesWasAcknowledged());
 
     // The last update applied: the first row goes.
     setFileStatus(0, LibraryFile::Downloaded);
     QTRY_COMPARE(removed.count(), 1);
     QCOMPARE(removed.first().at(0).toInt(), 0);
     QCOMPARE(acknowledged.count(), 1);
-    QVERIFY(m_filterList->updatesWasAcknowledged());
+    QVERIFY(m_c->filterList->updatesWasAcknowledged());
     QCOMPARE(rowsRemoved.first().at(1).toInt(), 0);
-    QCOMPARE(labels(*m_filterList).mid(0, 3), (QStringList{"All (3)", "Downloaded (1)", "Not Downloaded (2)"}));
-    QCOMPARE(m_filterList->customCollectionAt(3), collection(QStringLiteral("Campaign «Nordlicht»")));
+    QCOMPARE(labels(*m_c->filterList).mid(0, 3), (QStringList{"All (3)", "Downloaded (1)", "Not Downloaded (2)"}));
+    QCOMPARE(m_c->filterList->customCollectionAt(3), collection(QStringLiteral("Campaign «Nordlicht»")));
 
     // Nothing left to download: that row goes too, the collections move up.
     setFileStatus(1, LibraryFile::Downloaded);
     setFileStatus(2, LibraryFile::Downloaded);
     QTRY_COMPARE(removed.count(), 2);
     QCOMPARE(removed.last().at(0).toInt(), 2);
-    QCOMPARE(m_filterList->customCollectionAt(2), collection(QStringLiteral("Campaign «Nordlicht»")));
+    QCOMPARE(m_c->filterList->customCollectionAt(2), collection(QStringLiteral("Campaign «Nordlicht»")));
 
     // An update appears: the first row comes back, the rest move down.
     setFileStatus(1, LibraryFile::UpdateAvailable);
     QTRY_COMPARE(inserted.count(), 1);
     QCOMPARE(inserted.first().at(0).toInt(), 0);
     QCOMPARE(acknowledged.count(), 2);
-    QVERIFY(!m_filterList->updatesWasAcknowledged());
-    QCOMPARE(labels(*m_filterList).mid(0, 3), (QStringList{"Has Updates (1)", "All (3)", "Downloaded (3)"}));
-    QCOMPARE(m_filterList->customCollectionAt(3), collection(QStringLiteral("Campaign «Nordlicht»")));
+    QVERIFY(!m_c->filterList->updatesWasAcknowledged());
+    QCOMPARE(labels(*m_c->filterList).mid(0, 3), (QStringList{"Has Updates (1)", "All (3)", "Downloaded (3)"}));
+    QCOMPARE(m_c->filterList->customCollectionAt(3), collection(QStringLiteral("Campaign «Nordlicht»")));
 }
 
 void tst_CollectionModels::updatesAcknowledged()
 {
     start({LibraryFile::Remote, LibraryFile::Remote});
-    QSignalSpy acknowledged(m_filterList.get(), &LibraryFilterModel::updatesWasAcknowledgedChanged);
+    QSignalSpy acknowledged(m_c->filterList.get(), &LibraryFilterModel::updatesWasAcknowledgedChanged);
     // Without an update row there is nothing to acknowledge.
-    QVERIFY(m_filterList->updatesWasAcknowledged());
-    m_filterList->setUpdatesWasAcknowledged();
+    QVERIFY(m_c->filterList->updatesWasAcknowledged());
+    m_c->filterList->setUpdatesWasAcknowledged();
     QCOMPARE(acknowledged.count(), 0);
 
     setFileStatus(0, LibraryFile::UpdateAvailable);
     QTRY_COMPARE(acknowledged.count(), 1);
-    QVERIFY(!m_filterList->updatesWasAcknowledged());
-    QSignalSpy changed(m_filterList.get(), &QAbstractItemModel::dataChanged);
-    m_filterList->setUpdatesWasAcknowledged();
-    QVERIFY(m_filterList->updatesWasAcknowledged());
+    QVERIFY(!m_c->filterList->updatesWasAcknowledged());
+    QSignalSpy changed(m_c->filterList.get(), &QAbstractItemModel::dataChanged);
+    m_c->filterList->setUpdatesWasAcknowledged();
+    QVERIFY(m_c->filterList->updatesWasAcknowledged());
     QCOMPARE(acknowledged.count(), 2);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.first().at(0).toModelIndex().row(), 0);
 
     // It stays for the run: the row goes, comes back with a new update.
     setFileStatus(0, LibraryFile::Downloaded);
-    QTRY_VERIFY(m_filterList->index(0, 0).data(LibraryFilterModel::FilterTypeRole).toInt()
+    QTRY_VERIFY(m_c->filterList->index(0, 0).data(LibraryFilterModel::FilterTypeRole).toInt()
                 == LibraryFilterType::ALL);
     setFileStatus(1, LibraryFile::UpdateAvailable);
-    QTRY_VERIFY(m_filterList->index(0, 0).data(LibraryFilterModel::FilterTypeRole).toInt()
+    QTRY_VERIFY(m_c->filterList->index(0, 0).data(LibraryFilterModel::FilterTypeRole).toInt()
                 == LibraryFilterType::UPDATE_AVAILABLE);
-    QVERIFY(m_filterList->updatesWasAcknowledged());
+    QVERIFY(m_c->filterList->updatesWasAcknowledged());
 
     // A new library starts unacknowledged.
-    m_filterList->setOnlineLibrary(nullptr);
-    m_filterList->setOnlineLibrary(m_library.get());
-    QVERIFY(!m_filterList->updatesWasAcknowledged());
+    m_c->filterList->setOnlineLibrary(nullptr);
+    m_c->filterList->setOnlineLibrary(m_c->library.get());
+    QVERIFY(!m_c->filterList->updatesWasAcknowledged());
 }
 
 void tst_CollectionModels::collectionRowsFollowTheCollections()
 {
     start({LibraryFile::Remote});
     // Rows: All (1), Not Downloaded (1), then the three collections.
-    QCOMPARE(m_filterList->rowCount(), 5);
+    QCOMPARE(m_c->filterList->rowCount(), 5);
     Collection* favourites = collection(QStringLiteral("Favourites"));
-    QPersistentModelIndex held(m_filterList->index(3, 0));
+    QPersistentModelIndex held(m_c->filterList->index(3, 0));
     QCOMPARE(held.data().toString(), QStringLiteral("Favourites (3)"));
 
     // A member count: roles 259 and 0 of that row.
-    QSignalSpy changed(m_filterList.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy changed(m_c->filterList.get(), &QAbstractItemModel::dataChanged);
     QSignalSpy counted(favourites, &Collection::productsCountChanged);
     QVERIFY(favourites->addProduct(productId(7)));
     QVERIFY(counted.wait(WaitMs));
@@ -718,36 +635,36 @@ void tst_CollectionModels::collectionRowsFollowTheCollections()
     // A rename that sorts elsewhere: a layout change, the name as role 0, and
     // an index held on the row follows it.
     changed.clear();
-    QSignalSpy layout(m_filterList.get(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy layout(m_c->filterList.get(), &QAbstractItemModel::layoutChanged);
     QSignalSpy renamed(favourites, &Collection::nameChanged);
     favourites->setName(QStringLiteral("Zeppelins"));
     QVERIFY(renamed.wait(WaitMs));
     QCOMPARE(layout.count(), 1);
-    QCOMPARE(m_filterList->index(4, 0).data().toString(), QStringLiteral("Zeppelins (4)"));
+    QCOMPARE(m_c->filterList->index(4, 0).data().toString(), QStringLiteral("Zeppelins (4)"));
     QCOMPARE(held.row(), 4);
     QVERIFY(!changed.isEmpty());
     QCOMPARE(changed.first().at(2).value<QVector<int>>(), QVector<int>{Qt::DisplayRole});
 
     // A new collection: inserted after the fixed rows at its sorted place.
-    QSignalSpy rowsInserted(m_filterList.get(), &QAbstractItemModel::rowsInserted);
-    QVERIFY(m_collections->addNewCollection(QStringLiteral("Adventures")));
+    QSignalSpy rowsInserted(m_c->filterList.get(), &QAbstractItemModel::rowsInserted);
+    QVERIFY(m_c->collections->addNewCollection(QStringLiteral("Adventures")));
     QVERIFY(rowsInserted.wait(WaitMs));
-    QCOMPARE(labels(*m_filterList).mid(2, 1), QStringList{"Adventures"});
+    QCOMPARE(labels(*m_c->filterList).mid(2, 1), QStringList{"Adventures"});
     QCOMPARE(rowsInserted.first().at(1).toInt(), 2);
 
     // A removal: the row goes.
-    QSignalSpy rowsRemoved(m_filterList.get(), &QAbstractItemModel::rowsRemoved);
-    QVERIFY(m_collections->removeCollection(favourites));
+    QSignalSpy rowsRemoved(m_c->filterList.get(), &QAbstractItemModel::rowsRemoved);
+    QVERIFY(m_c->collections->removeCollection(favourites));
     QVERIFY(rowsRemoved.wait(WaitMs));
     QCOMPARE(rowsRemoved.first().at(1).toInt(), 5);
-    QCOMPARE(m_filterList->rowCount(), 5);
+    QCOMPARE(m_c->filterList->rowCount(), 5);
 
     // A good list is a reset of the collection rows; the fixed rows stay.
-    QSignalSpy resets(m_filterList.get(), &QAbstractItemModel::modelReset);
-    m_collections->sync();
+    QSignalSpy resets(m_c->filterList.get(), &QAbstractItemModel::modelReset);
+    m_c->collections->sync();
     QVERIFY(resets.wait(WaitMs));
-    QCOMPARE(labels(*m_filterList).mid(0, 2), (QStringList{"All (1)", "Not Downloaded (1)"}));
-    QCOMPARE(m_filterList->rowCount(), 5);
+    QCOMPARE(labels(*m_c->filterList).mid(0, 2), (QStringList{"All (1)", "Not Downloaded (1)"}));
+    QCOMPARE(m_c->filterList->rowCount(), 5);
 }
 
 QTEST_MAIN(tst_CollectionModels)

@@ -4,10 +4,7 @@
 // collection button's list (its ticks and their requests, for the library's
 // selection and for one product) and the collection dialog (creating,
 // renaming, deleting with its confirmation, and what it refuses).
-#include "collection.h"
-#include "collectionproductssource.h"
-#include "customcollectionsmodel.h"
-#include "downloadtestbed.h"
+#include "collectiontestbed.h"
 #include "englishtexts.h"
 #include "folionexapplication.h"
 #include "graphicsdriver.h"
@@ -60,17 +57,6 @@ Item {
 }
 )";
 
-QJsonObject productRecord(const QString& id, int index)
-{
-    return QJsonObject{{"productId", id},
-                       {"title", QStringLiteral("Title %1").arg(index)},
-                       {"publisher", "Pub"},
-                       {"ruleSystem", "Fate"},
-                       {"datePurchased", QStringLiteral("2024-01-%1 00:00:00").arg(10 + index)},
-                       {"files", QJsonArray{QJsonObject{{"serverFileName", QStringLiteral("f%1.pdf").arg(index)},
-                                                        {"totalSize", 100.0}}}}};
-}
-
 } // namespace
 
 class tst_CollectionScenes : public QObject
@@ -97,10 +83,10 @@ private slots:
 private:
     QQuickItem* item(const char* name) const;
     QObject* named(const char* name) const { return m_window->rootObject()->findChild<QObject*>(QLatin1String(name)); }
-    QString productId(int index) const;
-    Collection* collection(const QString& name) const;
+    QString productId(int index) const { return m_c->productId(index); }
+    Collection* collection(const QString& name) const { return m_c->collection(name); }
     int filterRowOf(const QString& label) const;
-    void setFileStatus(int index, LibraryFile::Status status);
+    void setFileStatus(int index, LibraryFile::Status status) { m_c->setFileStatus(index, status); }
     void click(QQuickItem* target);
     void openFilterBox();
     int currentIndex() const { return item("box")->property("currentIndex").toInt(); }
@@ -109,14 +95,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestStore> m_store;
-    std::unique_ptr<DownloadTestBed> m_bed;
-    std::unique_ptr<CustomCollectionsModel> m_collections;
-    std::unique_ptr<OnlineLibrary> m_library;
-    std::unique_ptr<LibrarySortFilterModel> m_view;
-    std::unique_ptr<CollectionOnlineLibraryProductsSource> m_selection;
-    std::unique_ptr<CollectionSingleProductSource> m_single;
-    std::unique_ptr<ManageCollectionsModel> m_checkList;
-    std::unique_ptr<LibraryFilterModel> m_filterList;
+    std::unique_ptr<CollectionTestBed> m_c;
     std::unique_ptr<QQuickView> m_window;
 };
 
@@ -134,41 +113,17 @@ void tst_CollectionScenes::init()
     QVERIFY(m_dir->isValid());
     m_store = std::make_unique<TestStore>(TestStore::smallLibrary(8));
     QVERIFY(m_store->isRunning());
-    m_bed = std::make_unique<DownloadTestBed>(m_store->simulator(), m_dir->path(), true);
-    m_collections = std::make_unique<CustomCollectionsModel>(ModelFormat::Text, m_bed->api());
-    QSignalSpy reset(m_collections.get(), &QAbstractItemModel::modelReset);
-    m_collections->sync();
-    QVERIFY(reset.wait(WaitMs));
-    for (const StoreCollection& list : (*m_store)->collections())
-        QTRY_COMPARE_WITH_TIMEOUT(m_collections->collectionById(list.id)->productsCount(), list.items.size(), WaitMs);
-
-    m_view = std::make_unique<LibrarySortFilterModel>(m_collections.get());
-    m_selection = std::make_unique<CollectionOnlineLibraryProductsSource>(m_view.get());
-    m_single = std::make_unique<CollectionSingleProductSource>();
-    m_checkList = std::make_unique<ManageCollectionsModel>(m_collections.get());
-    m_checkList->setProductsSource(m_selection.get());
-    m_filterList = std::make_unique<LibraryFilterModel>(m_collections.get());
-    m_library = std::make_unique<OnlineLibrary>(ModelFormat::Text);
-    m_bed->context().setOnlineLibrary(m_library.get());
-    QJsonArray products;
-    for (int i = 0; i < 8; ++i)
-        products.append(productRecord(productId(i), i));
-    QFile file(m_library->libraryFilePath());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(SampleCache::encode(products, false));
-    file.close();
-    m_library->load();
-    m_view->setSourceModel(m_library.get());
-    m_filterList->setOnlineLibrary(m_library.get());
+    m_c = std::make_unique<CollectionTestBed>(*m_store, m_dir->path());
+    QVERIFY(m_c->start());
 
     m_window = std::make_unique<QQuickView>();
     QmlWarnings::watch(m_window->engine());
     QQmlContext* context = m_window->rootContext();
-    context->setContextProperty(QStringLiteral("customCollectionsModel"), m_collections.get());
-    context->setContextProperty(QStringLiteral("manageCollectionsModel"), m_checkList.get());
-    context->setContextProperty(QStringLiteral("libraryFilterModel"), m_filterList.get());
-    context->setContextProperty(QStringLiteral("libraryModel"), m_view.get());
-    context->setContextProperty(QStringLiteral("bookDetailsProductSource"), m_single.get());
+    context->setContextProperty(QStringLiteral("customCollectionsModel"), m_c->collections.get());
+    context->setContextProperty(QStringLiteral("manageCollectionsModel"), m_c->checkList.get());
+    context->setContextProperty(QStringLiteral("libraryFilterModel"), m_c->filterList.get());
+    context->setContextProperty(QStringLiteral("libraryModel"), m_c->view.get());
+    context->setContextProperty(QStringLiteral("bookDetailsProductSource"), m_c->single.get());
     const QUrl url(QStringLiteral("qrc:/collectionscenes.qml"));
     QQmlComponent component(m_window->engine());
     component.setData(harness, url);
@@ -186,15 +141,7 @@ void tst_CollectionScenes::init()
 void tst_CollectionScenes::cleanup()
 {
     m_window.reset();
-    m_filterList.reset();
-    m_checkList.reset();
-    m_single.reset();
-    m_selection.reset();
-    m_view.reset();
-    m_library.reset();
-    m_collections.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    m_bed.reset();
+    m_c.reset();
     m_store.reset();
     m_dir.reset();
     const QStringList warnings = QmlWarnings::take();
@@ -222,35 +169,17 @@ QQuickItem* tst_CollectionScenes::item(const char* name) const
     return root->findChild<QQuickItem*>(QLatin1String(name));
 }
 
-QString tst_CollectionScenes::productId(int index) const
-{
-    return (*m_store)->products().at(index).productId;
-}
 
-Collection* tst_CollectionScenes::collection(const QString& name) const
-{
-    for (int row = 0; row < m_collections->rowCount(); ++row) {
-        if (m_collections->collectionAt(row)->name() == name)
-            return m_collections->collectionAt(row);
-    }
-    return nullptr;
-}
 
 int tst_CollectionScenes::filterRowOf(const QString& label) const
 {
-    for (int row = 0; row < m_filterList->rowCount(); ++row) {
-        if (m_filterList->index(row, 0).data().toString() == label)
+    for (int row = 0; row < m_c->filterList->rowCount(); ++row) {
+        if (m_c->filterList->index(row, 0).data().toString() == label)
             return row;
     }
     return -1;
 }
 
-void tst_CollectionScenes::setFileStatus(int index, LibraryFile::Status status)
-{
-    LibraryItem* product = m_library->libraryItem(index);
-    product->filesModel()->libraryFile(0)->setStatus(status);
-    emit product->filesInfoUpdated(product);
-}
 
 void tst_CollectionScenes::click(QQuickItem* target)
 {
@@ -270,8 +199,8 @@ void tst_CollectionScenes::openFilterBox()
 
 QQuickItem* tst_CollectionScenes::buttonRow(const QString& name) const
 {
-    for (int row = 0; row < m_checkList->rowCount(); ++row) {
-        if (m_checkList->index(row, 0).data(CustomCollectionsModel::ModelDataRole).toString() == name) {
+    for (int row = 0; row < m_c->checkList->rowCount(); ++row) {
+        if (m_c->checkList->index(row, 0).data(CustomCollectionsModel::ModelDataRole).toString() == name) {
             return findItem(m_window->contentItem(), QStringLiteral("collectionRow%1").arg(row));
         }
     }
@@ -292,16 +221,16 @@ void tst_CollectionScenes::filterBoxChoosesRows()
     QTRY_VERIFY((row = findItem(m_window->contentItem(), QStringLiteral("filterRow3"))));
     click(row);
     QCOMPARE(currentIndex(), 3);
-    QCOMPARE(m_view->filter(), LibraryFilterType::CUSTOM_COLLECTION);
-    QCOMPARE(m_view->customCollectionFilter(), collection(QStringLiteral("Favourites")));
-    QCOMPARE(m_view->size(), 3);
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::CUSTOM_COLLECTION);
+    QCOMPARE(m_c->view->customCollectionFilter(), collection(QStringLiteral("Favourites")));
+    QCOMPARE(m_c->view->size(), 3);
 
     // A fixed row: its kind, no collection.
     openFilterBox();
     QTRY_VERIFY((row = findItem(m_window->contentItem(), QStringLiteral("filterRow1"))));
     click(row);
-    QCOMPARE(m_view->filter(), LibraryFilterType::NOT_DOWNLOADED);
-    QVERIFY(!m_view->customCollectionFilter());
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::NOT_DOWNLOADED);
+    QVERIFY(!m_c->view->customCollectionFilter());
 }
 
 void tst_CollectionScenes::currentRowKeepsItsEntry()
@@ -309,12 +238,12 @@ void tst_CollectionScenes::currentRowKeepsItsEntry()
     QQuickItem* box = item("box");
     box->setProperty("currentIndex", 3);
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 3));
-    QCOMPARE(m_view->customCollectionFilter(), collection(QStringLiteral("Favourites")));
+    QCOMPARE(m_c->view->customCollectionFilter(), collection(QStringLiteral("Favourites")));
 
     // A fixed row appears above: the same entry stays current.
     setFileStatus(0, LibraryFile::Downloaded);
     QTRY_COMPARE(currentIndex(), 4);
-    QCOMPARE(m_filterList->index(4, 0).data().toString(), QStringLiteral("Favourites (3)"));
+    QCOMPARE(m_c->filterList->index(4, 0).data().toString(), QStringLiteral("Favourites (3)"));
     // And the update row at the top.
     setFileStatus(1, LibraryFile::UpdateAvailable);
     QTRY_COMPARE(currentIndex(), 5);
@@ -323,9 +252,9 @@ void tst_CollectionScenes::currentRowKeepsItsEntry()
     // is set again to it.
     setFileStatus(1, LibraryFile::Remote);
     QTRY_COMPARE(currentIndex(), 4);
-    QCOMPARE(m_view->filter(), LibraryFilterType::CUSTOM_COLLECTION);
-    QCOMPARE(m_view->customCollectionFilter(), collection(QStringLiteral("Favourites")));
-    QCOMPARE(m_view->size(), 3);
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::CUSTOM_COLLECTION);
+    QCOMPARE(m_c->view->customCollectionFilter(), collection(QStringLiteral("Favourites")));
+    QCOMPARE(m_c->view->size(), 3);
 }
 
 void tst_CollectionScenes::currentRowRemovedMovesUp()
@@ -333,17 +262,17 @@ void tst_CollectionScenes::currentRowRemovedMovesUp()
     // The update row is the first row and current; after the last update
     // the row now first (all products) becomes current and the filter.
     setFileStatus(2, LibraryFile::UpdateAvailable);
-    QTRY_COMPARE(m_filterList->index(0, 0).data(LibraryFilterModel::FilterTypeRole).toInt(),
+    QTRY_COMPARE(m_c->filterList->index(0, 0).data(LibraryFilterModel::FilterTypeRole).toInt(),
                  int(LibraryFilterType::UPDATE_AVAILABLE));
     QTRY_COMPARE(currentIndex(), 1); // "All" moved down
     QQuickItem* box = item("box");
     box->setProperty("currentIndex", 0);
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 0));
-    QCOMPARE(m_view->filter(), LibraryFilterType::UPDATE_AVAILABLE);
-    QVERIFY(m_filterList->updatesWasAcknowledged());
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::UPDATE_AVAILABLE);
+    QVERIFY(m_c->filterList->updatesWasAcknowledged());
 
     setFileStatus(2, LibraryFile::Downloaded);
-    QTRY_COMPARE(m_view->filter(), LibraryFilterType::ALL);
+    QTRY_COMPARE(m_c->view->filter(), LibraryFilterType::ALL);
     QCOMPARE(currentIndex(), 0);
     QCOMPARE(box->property("displayText").toString(), QStringLiteral("All (8)"));
 }
@@ -353,29 +282,29 @@ void tst_CollectionScenes::removedCollectionPutsTheFilterBack()
     QQuickItem* box = item("box");
     box->setProperty("currentIndex", 3);
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 3));
-    QCOMPARE(m_view->filter(), LibraryFilterType::CUSTOM_COLLECTION);
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::CUSTOM_COLLECTION);
 
-    QSignalSpy removed(m_collections.get(), &CustomCollectionsModel::collectionRemoved);
-    QVERIFY(m_collections->removeCollection(collection(QStringLiteral("Favourites"))));
+    QSignalSpy removed(m_c->collections.get(), &CustomCollectionsModel::collectionRemoved);
+    QVERIFY(m_c->collections->removeCollection(collection(QStringLiteral("Favourites"))));
     QVERIFY(removed.wait(WaitMs));
-    QCOMPARE(m_view->filter(), LibraryFilterType::ALL);
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::ALL);
     QCOMPARE(currentIndex(), 0);
 
     // A collection row below the current one going away changes nothing.
     box->setProperty("currentIndex", 2);
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 2));
-    const Collection* chosen = m_view->customCollectionFilter();
+    const Collection* chosen = m_c->view->customCollectionFilter();
     QVERIFY(chosen);
-    QVERIFY(m_collections->removeCollection(collection(QStringLiteral("To print & bind"))));
+    QVERIFY(m_c->collections->removeCollection(collection(QStringLiteral("To print & bind"))));
     QVERIFY(removed.wait(WaitMs));
     QCOMPARE(currentIndex(), 2);
-    QCOMPARE(m_view->customCollectionFilter(), chosen);
+    QCOMPARE(m_c->view->customCollectionFilter(), chosen);
 }
 
 void tst_CollectionScenes::collectionButtonTicks()
 {
-    m_library->setData(m_library->index(0), true, OnlineLibrary::SelectedForSyncRole);
-    m_library->setData(m_library->index(1), true, OnlineLibrary::SelectedForSyncRole);
+    m_c->library->setData(m_c->library->index(0), true, OnlineLibrary::SelectedForSyncRole);
+    m_c->library->setData(m_c->library->index(1), true, OnlineLibrary::SelectedForSyncRole);
     click(item("button"));
     QQuickItem* favourites = nullptr;
     QTRY_VERIFY((favourites = buttonRow(QStringLiteral("Favourites"))));
@@ -410,9 +339,9 @@ void tst_CollectionScenes::collectionButtonTicks()
 
 void tst_CollectionScenes::collectionButtonForOneProduct()
 {
-    m_library->setData(m_library->index(0), true, OnlineLibrary::SelectedForSyncRole);
-    m_single->setProductId(productId(5));
-    m_checkList->setProductsSource(m_single.get());
+    m_c->library->setData(m_c->library->index(0), true, OnlineLibrary::SelectedForSyncRole);
+    m_c->single->setProductId(productId(5));
+    m_c->checkList->setProductsSource(m_c->single.get());
     item("button")->setProperty("productMode", true);
     click(item("button"));
     QQuickItem* print = nullptr;
@@ -442,7 +371,7 @@ void tst_CollectionScenes::dialogCreates()
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QVERIFY(dialog->property("visible").toBool());
 
-    QSignalSpy added(m_collections.get(), &CustomCollectionsModel::collectionAdded);
+    QSignalSpy added(m_c->collections.get(), &CustomCollectionsModel::collectionAdded);
     for (const char key : QByteArray("Adventures"))
         QTest::keyClick(m_window.get(), key);
     QVERIFY(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton"))->isEnabled());
@@ -503,7 +432,7 @@ void tst_CollectionScenes::dialogDeletesAfterConfirmation()
                 .toString()
                 .contains(QStringLiteral("Favourites")));
 
-    QSignalSpy removed(m_collections.get(), &CustomCollectionsModel::collectionRemoved);
+    QSignalSpy removed(m_c->collections.get(), &CustomCollectionsModel::collectionRemoved);
     if (answer.isEmpty()) {
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
     }
@@ -522,8 +451,8 @@ void tst_CollectionScenes::dialogDeletesAfterConfirmation()
 
 void tst_CollectionScenes::namesArePlainText()
 {
-    QSignalSpy added(m_collections.get(), &CustomCollectionsModel::collectionAdded);
-    QVERIFY(m_collections->addNewCollection(QStringLiteral("<b>Bold</b> & <i>co</i>")));
+    QSignalSpy added(m_c->collections.get(), &CustomCollectionsModel::collectionAdded);
+    QVERIFY(m_c->collections->addNewCollection(QStringLiteral("<b>Bold</b> & <i>co</i>")));
     QVERIFY(added.wait(WaitMs));
     openFilterBox();
     const int row = filterRowOf(QStringLiteral("<b>Bold</b> & <i>co</i>"));
