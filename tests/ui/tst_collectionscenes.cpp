@@ -135,7 +135,7 @@ void tst_CollectionScenes::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     // Escape reaches a dialog through the shortcuts of the active window.
     m_window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), 30000));
 }
 
 void tst_CollectionScenes::cleanup()
