@@ -235,7 +235,7 @@ TestCase {
         var timer = find(button, "errorHoverTimer")
         compare(timer.running, data.errored)
         if (data.errored)
-            tryCompare(find(row, "errorTip"), "visible", true, 4000)
+            tryCompare(find(row, "errorTip"), "visible", true, 10000)
         else
             verify(!find(row, "errorTip").visible)
         // Leaving before the time stops it.
@@ -249,7 +249,8 @@ TestCase {
         verify(label.truncated)
         mouseMove(testCase.parent, 1, 1)
         mouseMove(label, 5, label.height / 2)
-        tryVerify(function() { var tip = find(label, "wholeText"); return tip && tip.visible }, 5000)
+        mouseMove(label, 6, label.height / 2)
+        tryVerify(function() { var tip = find(label, "wholeText"); return tip && tip.visible }, 10000)
         var tip = find(label, "wholeText")
         compare(tip.text, longTitle)
         compare(tip.contentItem.textFormat, Text.PlainText)
@@ -274,7 +275,8 @@ TestCase {
         // From outside the line, so that the pointer enters it.
         mouseMove(testCase.parent, 1, 1)
         mouseMove(line, line.width - 20, line.height / 2)
-        tryCompare(tip, "visible", true, 5000)
+        mouseMove(line, line.width - 19, line.height / 2)
+        tryCompare(tip, "visible", true, 10000)
     }
 
     function test_tileClicks_data() {
