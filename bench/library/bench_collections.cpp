@@ -5,13 +5,14 @@
 // request per product, and every reply refreshes the row, read again as an
 // open list reads it, until the last reply is in).
 //
-//     bench_collections [--products N] [--collections N] [--selected N] [--runs N]
+//     bench_collections [--products N] [--collections N] [--selected N] [--runs N] [--list-closed]
 //
 // Defaults: 20,000 products, 50 collections holding 400 products each, 1,000
 // selected products. The figures are CPU time of the GUI thread, where the
 // client's models, requests and replies run; the store simulator serves on
 // its own threads and is not counted. Each figure is the median of the runs
-// (3 by default).
+// (3 by default). With --list-closed nothing reads the check list's rows
+// while the replies come in (the models' and the requests' share alone).
 
 #include "benchfigures.h"
 #include "benchgoals.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv)
     const int selectedCount = qMin(argument(arguments, QStringLiteral("--selected"), 1000), productCount / 2);
     const int runs = qMax(1, argument(arguments, QStringLiteral("--runs"), 3));
     const int membersPerCollection = productCount / collectionCount;
+    const bool listClosed = arguments.contains(QStringLiteral("--list-closed"));
 
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -235,7 +237,7 @@ int main(int argc, char** argv)
         int row = 0;
         while (checkList.collectionAt(checkList.index(row, 0)) != target)
             ++row;
-        listOpen = qEnvironmentVariableIsEmpty("BENCH_LIST_CLOSED");
+        listOpen = !listClosed;
         QElapsedTimer wall;
         wall.start();
         start = threadCpuMs();
