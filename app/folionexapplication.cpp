@@ -3,6 +3,7 @@
 #include "applicationupdater.h"
 #include "askupdatefiledialog.h"
 #include "collection.h"
+#include "collectionproductssource.h"
 #include "contenttablemodel.h"
 #include "credentialstore.h"
 #include "customcollectionsmodel.h"
@@ -14,9 +15,11 @@
 #include "imageprovider.h"
 #include "l10n.h"
 #include "libraryfile.h"
+#include "libraryfiltermodel.h"
 #include "libraryitem.h"
 #include "librarysortfiltermodel.h"
 #include "localeslistmodel.h"
+#include "managecollectionsmodel.h"
 #include "pdfdocumentdatamodel.h"
 #include "pdfimageprovider.h"
 #include "pdfsearchengine.h"
@@ -82,10 +85,14 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
         std::make_unique<CustomCollectionsModel>(libraryModelFormatFromArguments(arguments()), m_remoteAPI.get());
     //  6 sort and filter model over the collections
     m_librarySortFilterModel = std::make_unique<LibrarySortFilterModel>(m_customCollectionsModel.get());
-    //  7 LibraryFilterModel(collections)
-    //  8 CollectionSingleProductSource
-    //  9 CollectionOnlineLibraryProductsSource(sortFilter)
-    // 10 ManageCollectionsModel(collections)
+    //  7 filter list over the collections
+    m_libraryFilterModel = std::make_unique<LibraryFilterModel>(m_customCollectionsModel.get());
+    //  8 single-product source (the details scene's product)
+    m_bookDetailsProductSource = std::make_unique<CollectionSingleProductSource>();
+    //  9 library-selection source over the sort and filter model
+    m_libraryProductsSource = std::make_unique<CollectionOnlineLibraryProductsSource>(m_librarySortFilterModel.get());
+    // 10 collection check list
+    m_manageCollectionsModel = std::make_unique<ManageCollectionsModel>(m_customCollectionsModel.get());
     // 11 error list; its rows follow their products
     m_errorsListModel = std::make_unique<ErrorsListModel>();
     m_errorsListModel->followLibrary(m_onlineLibrary.get());
@@ -110,7 +117,8 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
             &FolionexApplication::onDataMigrationStarted);
     connect(m_migrationProvider.get(), &DataMigrationProvider::dataMigratingFinished, this,
             &FolionexApplication::onDataMigrationFinished);
-    // 4 collection check list productsSourceChanged -> collectionProductsSourceChanged.
+    connect(m_manageCollectionsModel.get(), &ManageCollectionsModel::productsSourceChanged, this,
+            &FolionexApplication::collectionProductsSourceChanged);
     // 5-9.
     connect(m_customCollectionsModel.get(), &CustomCollectionsModel::collectionAddingFailed, this,
             &FolionexApplication::onCollectionAddingFailed);
@@ -122,7 +130,9 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
             &FolionexApplication::onCollectionProductAddingFailed);
     connect(m_customCollectionsModel.get(), &CustomCollectionsModel::collectionProductRemovalFailed, this,
             &FolionexApplication::onCollectionProductRemovalFailed);
-    // 5. ManageCollectionsModel::setProductsSource(library-selection source).
+    // 5. Before the view has its source model, so that the first rebuild of
+    //    the selection comes with the library.
+    m_manageCollectionsModel->setProductsSource(m_libraryProductsSource.get());
 
     // A raised download limit starts queued files at once.
     connect(m_settings.get(), &Settings::simultaneousDownloadsRaised, m_downloadManager.get(),
@@ -145,8 +155,9 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     // 10. Read once; later changes of the key do not change the property.
     m_isFirstLoginInfo = QSettings().value(QStringLiteral("firstLoginSettingsRefresh"), true).toBool();
 
-    // 11. The filter list's library (LibraryFilterModel::setOnlineLibrary) comes with the filter list.
+    // 11.
     m_librarySortFilterModel->setSourceModel(m_onlineLibrary.get());
+    m_libraryFilterModel->setOnlineLibrary(m_onlineLibrary.get());
     // Every change of the search text drops the selection. With nothing
     // selected there is nothing to drop: a keystroke then costs no reset of
     // the library, whose views would rebuild and re-sort every row.
@@ -170,6 +181,9 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     QQmlContext* context = m_mainView->rootContext();
     context->setContextProperty(QStringLiteral("onlineLibrary"), m_onlineLibrary.get());
     context->setContextProperty(QStringLiteral("customCollectionsModel"), m_customCollectionsModel.get());
+    context->setContextProperty(QStringLiteral("bookDetailsProductSource"), m_bookDetailsProductSource.get());
+    context->setContextProperty(QStringLiteral("manageCollectionsModel"), m_manageCollectionsModel.get());
+    context->setContextProperty(QStringLiteral("libraryFilterModel"), m_libraryFilterModel.get());
     context->setContextProperty(QStringLiteral("libraryModel"), m_librarySortFilterModel.get());
     context->setContextProperty(QStringLiteral("downloadManager"), m_downloadManager.get());
     context->setContextProperty(QStringLiteral("errorsListModel"), m_errorsListModel.get());
@@ -265,8 +279,10 @@ FolionexApplication::~FolionexApplication()
     m_mainView.reset(); // with its engine, the scenes and the image providers
     m_settings.reset();
     m_errorsListModel.reset();
-    //    check list, library-selection source, single-product source, filter
-    //    list, then:
+    m_manageCollectionsModel.reset();
+    m_libraryProductsSource.reset();
+    m_bookDetailsProductSource.reset();
+    m_libraryFilterModel.reset();
     m_librarySortFilterModel.reset();
     m_customCollectionsModel.reset(); // saves its cache while a user is signed in
     m_onlineLibrary.reset();
@@ -436,13 +452,16 @@ void FolionexApplication::setIsInSelectionMode(bool isInSelectionMode)
 
 void FolionexApplication::activateBookDetailsProductSource(bool activate)
 {
-    // ManageCollectionsModel::setProductsSource(single-product or
-    // library-selection source) once the collection models exist; its
-    // productsSourceChanged then makes the announcement.
-    if (activate == m_bookDetailsProductSourceActive)
-        return;
-    m_bookDetailsProductSourceActive = activate;
-    emit collectionProductsSourceChanged();
+    // The check list announces a switch through productsSourceChanged.
+    if (activate)
+        m_manageCollectionsModel->setProductsSource(m_bookDetailsProductSource.get());
+    else
+        m_manageCollectionsModel->setProductsSource(m_libraryProductsSource.get());
+}
+
+bool FolionexApplication::isBookDetailsProductSourceActivated() const
+{
+    return m_manageCollectionsModel->productsSource() == m_bookDetailsProductSource.get();
 }
 
 QString FolionexApplication::lastExistingDir(const QString& path) const

@@ -20,6 +20,8 @@
 
 class ApplicationUpdater;
 class AskUpdateFileDialog;
+class CollectionOnlineLibraryProductsSource;
+class CollectionSingleProductSource;
 class ContentTableModel;
 class CredentialStore;
 class CustomCollectionsModel;
@@ -27,8 +29,10 @@ class DataMigrationProvider;
 class ErrorsListModel;
 class FolderScanner;
 class FreeSpaceWarningDialog;
+class LibraryFilterModel;
 class LibraryItem;
 class LibrarySortFilterModel;
+class ManageCollectionsModel;
 class PdfDocumentDataModel;
 class PdfSearchEngine;
 class PdfViewerChooseDialog;
@@ -96,6 +100,10 @@ public:
 
     CustomCollectionsModel* customCollectionsModel() const { return m_customCollectionsModel.get(); }
     LibrarySortFilterModel* librarySortFilterModel() const { return m_librarySortFilterModel.get(); }
+    LibraryFilterModel* libraryFilterModel() const { return m_libraryFilterModel.get(); }
+    CollectionSingleProductSource* bookDetailsProductSource() const { return m_bookDetailsProductSource.get(); }
+    CollectionOnlineLibraryProductsSource* libraryProductsSource() const { return m_libraryProductsSource.get(); }
+    ManageCollectionsModel* manageCollectionsModel() const { return m_manageCollectionsModel.get(); }
     ErrorsListModel* errorsListModel() const { return m_errorsListModel.get(); }
     ApplicationUpdater* updater() const { return m_updater.get(); }
     PdfDocumentDataModel* pdfDocumentModel() const { return m_pdfDocumentModel.get(); }
@@ -118,7 +126,7 @@ public:
 
     // True while the collection check list works on the product of the
     // details scene rather than on the library's selection.
-    Q_INVOKABLE bool isBookDetailsProductSourceActivated() const { return m_bookDetailsProductSourceActive; }
+    Q_INVOKABLE bool isBookDetailsProductSourceActivated() const;
 
     // The platform's choosers, replaceable so that tests need no native
     // dialog (which would block them in its own event loop). Each returns the
@@ -256,6 +264,10 @@ private:
     std::unique_ptr<OnlineLibrary> m_onlineLibrary;
     std::unique_ptr<CustomCollectionsModel> m_customCollectionsModel;
     std::unique_ptr<LibrarySortFilterModel> m_librarySortFilterModel;
+    std::unique_ptr<LibraryFilterModel> m_libraryFilterModel;
+    std::unique_ptr<CollectionSingleProductSource> m_bookDetailsProductSource;
+    std::unique_ptr<CollectionOnlineLibraryProductsSource> m_libraryProductsSource;
+    std::unique_ptr<ManageCollectionsModel> m_manageCollectionsModel;
     std::unique_ptr<ErrorsListModel> m_errorsListModel;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<QQuickView> m_mainView;
@@ -289,6 +301,4 @@ private:
     bool m_isFirstLoginInfo = true;
     bool m_isFolderScanning = false;
     bool m_isInSelectionMode = false;
-    // Stands for the check list's source until the collection models exist.
-    bool m_bookDetailsProductSourceActive = false;
 };

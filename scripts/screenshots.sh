@@ -38,6 +38,17 @@ FILE_OF="function file(row) { var files = libraryModel.get(row, 'filesModel'); r
 LIBRARY_STATES="(function() { $FILE_OF file(0).status = 2; file(1).status = 3; file(2).status = 4; file(3).status = 7; file(3).errorMessage = 'The server closed the connection'; })()"
 RESET_STATES="(function() { $FILE_OF for (var row = 0; row < 4; ++row) file(row).status = 0; })()"
 SELECT_TWO="onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(1), 0), true, 265); onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(4), 0), true, 265)"
+# The collection scenes: the collection button's list with two products in
+# view selected, one of "Favourites" only and one of no collection: the
+# store's collections show partly ("Favourites"), not at all ("Campaign"),
+# and all ("To print & bind", which a tick adds both to; its busy mark lasts
+# less than a frame against the simulator). Then the filter box open with
+# the library's states (the update row, its glow and the collections' cogs).
+FIND="function find(item, name) { if (item.objectName === name) return item; for (var i = 0; i < item.children.length; ++i) { var found = find(item.children[i], name); if (found) return found; } return null; }"
+PICK="var lists = []; for (var i = 0; i < customCollectionsModel.rowCount(); ++i) lists.push(customCollectionsModel.collectionAt(i)); var favourites = lists.filter(function(c) { return c.name === 'Favourites' })[0]; var picked = [-1, -1]; for (var row = 0; row < libraryModel.size(); ++row) { var id = libraryModel.get(row, 'productId'); var holders = lists.filter(function(c) { return c.containsProduct(id) }); if (picked[0] < 0 && holders.length === 1 && holders[0] === favourites) picked[0] = row; else if (picked[1] < 0 && holders.length === 0) picked[1] = row }"
+COLLECTIONS_LIST="(function() { $FIND $PICK libraryModel.unselectFiltered(); picked.forEach(function(row) { onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(row), 0), true, 265) }); find(stackView.currentItem, 'manageCollectionsButton').list.open(); manageCollectionsModel.setData(manageCollectionsModel.index(2, 0), true, manageCollectionsModel.roleType('toggleState')) })()"
+FILTER_BOX="(function() { $FIND find(stackView.currentItem, 'manageCollectionsButton').list.close(); libraryModel.unselectFiltered(); app.isInSelectionMode = false; find(stackView.currentItem, 'collectionsInfoComboBox').popup.open() })()"
+CLOSE_FILTER_BOX="(function() { $FIND find(stackView.currentItem, 'collectionsInfoComboBox').popup.close() })()"
 SCENES=(
     "main="
     "status-error=app.notifyError(4, 'The store refused to rename the collection \"Campaign material for the long winter sessions with the whole group, second edition\": The collection was not found on the server', -1)"
@@ -56,7 +67,9 @@ SCENES=(
     "main-tiles=stackView.currentItem.children[1].children[0].tileViewActive = true"
     "selection-tiles=$SELECT_TWO"
     "selection-list=stackView.currentItem.children[1].children[0].tileViewActive = false"
-    "selection-cleared=libraryModel.unselectFiltered(); app.isInSelectionMode = false; $RESET_STATES"
+    "collections-list=$COLLECTIONS_LIST"
+    "collections-filter-box=$FILTER_BOX"
+    "selection-cleared=$CLOSE_FILTER_BOX; libraryModel.unselectFiltered(); app.isInSelectionMode = false; $RESET_STATES"
     "dialog-update-file=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook.pdf'); askUpdateFileDialog.open()"
     "dialog-update-file-long=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook, Revised and Expanded Printing with the Errata of the Second and Third Editions and the Appendices.pdf'); askUpdateFileDialog.open()"
     "dialog-free-space=$CLOSE; askFreeSpaceDialog.open()"

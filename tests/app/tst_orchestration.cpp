@@ -11,7 +11,10 @@
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
+#include "libraryfiltermodel.h"
 #include "librarysortfiltermodel.h"
+#include "managecollectionsmodel.h"
+#include "collectionproductssource.h"
 #include "memorycredentialstore.h"
 #include "onlinelibrary.h"
 #include "programprofile.h"
@@ -138,6 +141,7 @@ private slots:
     void failuresOfTheStoreReachTheErrorList();
     void collectionsFollowTheSignedInAccount();
     void libraryModelFollowsTheLibraryAndTheSelection();
+    void collectionModelsFollowTheLibraryAndTheScenes();
     void endToEndSignInAndSync();
 
 private:
@@ -821,6 +825,42 @@ void TestOrchestration::libraryModelFollowsTheLibraryAndTheSelection()
     theApp->doLogout();
     QCOMPARE(proxy->filterString(), QString());
     QCOMPARE(proxy->size(), 0);
+}
+
+void TestOrchestration::collectionModelsFollowTheLibraryAndTheScenes()
+{
+    QQmlContext* context = theApp->mainView()->rootContext();
+    ManageCollectionsModel* checkList = theApp->manageCollectionsModel();
+    QVERIFY(checkList);
+    QCOMPARE(context->contextProperty("manageCollectionsModel").value<QObject*>(), static_cast<QObject*>(checkList));
+    QCOMPARE(context->contextProperty("libraryFilterModel").value<QObject*>(),
+             static_cast<QObject*>(theApp->libraryFilterModel()));
+    QCOMPARE(context->contextProperty("bookDetailsProductSource").value<QObject*>(),
+             static_cast<QObject*>(theApp->bookDetailsProductSource()));
+
+    // The library's selection is the check list's source until a details
+    // scene asks for its product.
+    QCOMPARE(checkList->productsSource(), theApp->libraryProductsSource());
+    QVERIFY(!theApp->isBookDetailsProductSourceActivated());
+    QVERIFY(!theApp->property("useBookDetailsProductSource").toBool());
+
+    QVERIFY(signIn());
+    QCOMPARE(theApp->libraryFilterModel()->index(0, 0).data().toString(),
+             QStringLiteral("All (%1)").arg(library()->rowCount()));
+    library()->setData(library()->index(0), true, OnlineLibrary::SelectedForSyncRole);
+    QCOMPARE(theApp->libraryProductsSource()->productIds().size(), 1);
+
+    QSignalSpy switched(theApp, &FolionexApplication::collectionProductsSourceChanged);
+    QVERIFY(theApp->setProperty("useBookDetailsProductSource", true));
+    QCOMPARE(switched.count(), 1);
+    QVERIFY(theApp->isBookDetailsProductSourceActivated());
+    QCOMPARE(checkList->productsSource(), theApp->bookDetailsProductSource());
+    theApp->activateBookDetailsProductSource(true);
+    QCOMPARE(switched.count(), 1);
+    theApp->activateBookDetailsProductSource(false);
+    QCOMPARE(switched.count(), 2);
+    QCOMPARE(checkList->productsSource(), theApp->libraryProductsSource());
+    theApp->setIsInSelectionMode(false);
 }
 
 void TestOrchestration::endToEndSignInAndSync()

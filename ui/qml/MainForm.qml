@@ -28,6 +28,12 @@ Item {
             bottom.showFirstLoginInfo()
     }
 
+    // The collection dialog for that collection; null: create mode.
+    function showManageCollectionDialog(collection) {
+        askManageCollectionDialog.collection = collection
+        askManageCollectionDialog.open()
+    }
+
     function showErrorsListDialog() {
         errorsListDialog.open()
     }
@@ -50,9 +56,7 @@ Item {
             stackView.push(bookDetailsComponent, properties)
         else
             stackView.replace(bookDetailsComponent, properties)
-        // The single-product source joins the scenes with the collections.
-        if (typeof bookDetailsProductSource !== "undefined" && bookDetailsProductSource)
-            bookDetailsProductSource.setProductId(onlineLibrary.get(sourceIndex, "productId"))
+        bookDetailsProductSource.setProductId(onlineLibrary.get(sourceIndex, "productId"))
     }
 
     function bookDetailsSceneLeft() {

@@ -1,5 +1,9 @@
 #include "scenefakes.h"
 
+#include "customcollectionsmodel.h"
+#include "libraryfiltermodel.h"
+#include "managecollectionsmodel.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QQmlContext>
@@ -268,6 +272,9 @@ FakeApplication::FakeApplication(QObject* parent)
     , m_bookDetailsProductSource(new FakeProductSource(this))
     , m_customCollectionsModel(new FakeCollectionsModel(this))
     , m_syncAction(new QAction(this))
+    , m_emptyCollections(new CustomCollectionsModel(ModelFormat::Text, nullptr, this))
+    , m_libraryFilterModel(new LibraryFilterModel(m_emptyCollections, this))
+    , m_manageCollectionsModel(new ManageCollectionsModel(m_emptyCollections, this))
 {
     connect(m_syncAction, &QAction::triggered, this, [this] { calls << QStringLiteral("syncAction.trigger()"); });
 }
@@ -336,6 +343,8 @@ void FakeApplication::publish(QQmlContext* context)
     context->setContextProperty(QStringLiteral("onlineLibrary"), m_onlineLibrary);
     context->setContextProperty(QStringLiteral("customCollectionsModel"), m_customCollectionsModel);
     context->setContextProperty(QStringLiteral("bookDetailsProductSource"), m_bookDetailsProductSource);
+    context->setContextProperty(QStringLiteral("manageCollectionsModel"), m_manageCollectionsModel);
+    context->setContextProperty(QStringLiteral("libraryFilterModel"), m_libraryFilterModel);
     context->setContextProperty(QStringLiteral("libraryModel"), m_libraryModel);
     context->setContextProperty(QStringLiteral("downloadManager"), m_downloadManager);
     context->setContextProperty(QStringLiteral("errorsListModel"), m_errorsListModel);

@@ -10,6 +10,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class CustomCollectionsModel;
+class LibraryFilterModel;
+class ManageCollectionsModel;
 class QAction;
 class QQmlContext;
 
@@ -477,6 +480,11 @@ private:
     FakeProductSource* m_bookDetailsProductSource;
     FakeCollectionsModel* m_customCollectionsModel;
     QAction* m_syncAction;
+    // The program's own filter list and check list, over no collections
+    // and without a library: empty lists for the collection scenes.
+    CustomCollectionsModel* m_emptyCollections;
+    LibraryFilterModel* m_libraryFilterModel;
+    ManageCollectionsModel* m_manageCollectionsModel;
     bool m_isSyncing = false;
     bool m_isFirstLoginInfo = true;
     bool m_isInSelectionMode = false;

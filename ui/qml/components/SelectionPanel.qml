@@ -44,6 +44,10 @@ Rectangle {
             objectName: "collectionButtonSlot"
             width: childrenRect.width
             height: 28
+
+            ManageCollectionsButton {
+                height: 28
+            }
         }
 
         StyledButton {

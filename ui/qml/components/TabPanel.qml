@@ -53,6 +53,12 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 225
         height: 30
+
+        CollectionsInfoComboBox {
+            anchors.fill: parent
+            // Down to the bottom of the views panel.
+            listHeight: tabPanel.parent ? Math.max(100, tabPanel.parent.height - tabPanel.height - 5) : 400
+        }
     }
 
     Row {

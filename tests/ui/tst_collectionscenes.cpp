@@ -1,0 +1,481 @@
+// The collection scenes over the real models, with the store simulator
+// behind every collection call: the filter box (choosing rows, the current
+// row when fixed rows come and go above it or its collection goes), the
+// collection button's list (its ticks and their requests, for the library's
+// selection and for one product) and the collection dialog (creating,
+// renaming, deleting with its confirmation, and what it refuses).
+#include "collectiontestbed.h"
+#include "englishtexts.h"
+#include "folionexapplication.h"
+#include "graphicsdriver.h"
+#include "itemfilesmodel.h"
+#include "libraryfile.h"
+#include "libraryfiltermodel.h"
+#include "libraryitem.h"
+#include "librarysortfiltermodel.h"
+#include "managecollectionsmodel.h"
+#include "onlinelibrary.h"
+#include "qmlwarnings.h"
+#include "samplecache.h"
+#include "teststore.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QApplication>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+const QByteArray harness = R"(
+import QtQuick 2.15
+import "custom"
+
+Item {
+    id: root
+    width: 1280
+    height: 800
+
+    function showManageCollectionDialog(collection) {
+        dialog.collection = collection
+        dialog.open()
+    }
+
+    CollectionsInfoComboBox { objectName: "box"; x: 9; y: 20; listHeight: 500 }
+    ManageCollectionsButton { objectName: "button"; x: 700; y: 20 }
+    ManageCollectionDialog { id: dialog; objectName: "dialog" }
+}
+)";
+
+} // namespace
+
+class tst_CollectionScenes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void filterBoxChoosesRows();
+    void currentRowKeepsItsEntry();
+    void currentRowRemovedMovesUp();
+    void removedCollectionPutsTheFilterBack();
+    void collectionButtonTicks();
+    void collectionButtonForOneProduct();
+    void dialogCreates();
+    void dialogRenames();
+    void dialogDeletesAfterConfirmation_data();
+    void dialogDeletesAfterConfirmation();
+    void namesArePlainText();
+
+private:
+    QQuickItem* item(const char* name) const;
+    QObject* named(const char* name) const { return m_window->rootObject()->findChild<QObject*>(QLatin1String(name)); }
+    QString productId(int index) const { return m_c->productId(index); }
+    Collection* collection(const QString& name) const { return m_c->collection(name); }
+    int filterRowOf(const QString& label) const;
+    void setFileStatus(int index, LibraryFile::Status status) { m_c->setFileStatus(index, status); }
+    void click(QQuickItem* target);
+    void openFilterBox();
+    int currentIndex() const { return item("box")->property("currentIndex").toInt(); }
+    // The delegate of the check list's row of that collection, in the open list.
+    QQuickItem* buttonRow(const QString& name) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestStore> m_store;
+    std::unique_ptr<CollectionTestBed> m_c;
+    std::unique_ptr<QQuickView> m_window;
+};
+
+void tst_CollectionScenes::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
+    QVERIFY(installEnglishTexts());
+    FolionexApplication::registerTypes();
+}
+
+void tst_CollectionScenes::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = std::make_unique<TestStore>(TestStore::smallLibrary(8));
+    QVERIFY(m_store->isRunning());
+    m_c = std::make_unique<CollectionTestBed>(*m_store, m_dir->path());
+    QVERIFY(m_c->start());
+
+    m_window = std::make_unique<QQuickView>();
+    QmlWarnings::watch(m_window->engine());
+    QQmlContext* context = m_window->rootContext();
+    context->setContextProperty(QStringLiteral("customCollectionsModel"), m_c->collections.get());
+    context->setContextProperty(QStringLiteral("manageCollectionsModel"), m_c->checkList.get());
+    context->setContextProperty(QStringLiteral("libraryFilterModel"), m_c->filterList.get());
+    context->setContextProperty(QStringLiteral("libraryModel"), m_c->view.get());
+    context->setContextProperty(QStringLiteral("bookDetailsProductSource"), m_c->single.get());
+    const QUrl url(QStringLiteral("qrc:/collectionscenes.qml"));
+    QQmlComponent component(m_window->engine());
+    component.setData(harness, url);
+    QObject* root = component.create(context);
+    QVERIFY2(root, qPrintable(component.errorString()));
+    m_window->setContent(url, &component, root);
+    m_window->resize(1280, 800);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    // Escape reaches a dialog through the shortcuts of the active window.
+    m_window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get(), 30000));
+}
+
+void tst_CollectionScenes::cleanup()
+{
+    m_window.reset();
+    m_c.reset();
+    m_store.reset();
+    m_dir.reset();
+    const QStringList warnings = QmlWarnings::take();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+// The visible item of that name in the visual tree under the root (popups'
+// items are there, under the window's overlay).
+static QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name && child->isVisible())
+            return child;
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem* tst_CollectionScenes::item(const char* name) const
+{
+    QQuickItem* root = m_window->rootObject();
+    if (root->objectName() == QLatin1String(name))
+        return root;
+    return root->findChild<QQuickItem*>(QLatin1String(name));
+}
+
+
+
+int tst_CollectionScenes::filterRowOf(const QString& label) const
+{
+    for (int row = 0; row < m_c->filterList->rowCount(); ++row) {
+        if (m_c->filterList->index(row, 0).data().toString() == label)
+            return row;
+    }
+    return -1;
+}
+
+
+void tst_CollectionScenes::click(QQuickItem* target)
+{
+    QVERIFY(target);
+    QTRY_VERIFY(target->isVisible());
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void tst_CollectionScenes::openFilterBox()
+{
+    QObject* popup = item("box")->property("popup").value<QObject*>();
+    QVERIFY(popup);
+    QMetaObject::invokeMethod(popup, "open");
+    QTRY_VERIFY(popup->property("opened").toBool());
+}
+
+QQuickItem* tst_CollectionScenes::buttonRow(const QString& name) const
+{
+    for (int row = 0; row < m_c->checkList->rowCount(); ++row) {
+        if (m_c->checkList->index(row, 0).data(CustomCollectionsModel::ModelDataRole).toString() == name) {
+            return findItem(m_window->contentItem(), QStringLiteral("collectionRow%1").arg(row));
+        }
+    }
+    return nullptr;
+}
+
+void tst_CollectionScenes::filterBoxChoosesRows()
+{
+    // All (8), Not Downloaded (8), then the collections in name order.
+    QCOMPARE(currentIndex(), 0);
+    QCOMPARE(item("box")->property("displayText").toString(), QStringLiteral("All (8)"));
+    openFilterBox();
+
+    // A collection row: the library shows that collection.
+    const int favourites = filterRowOf(QStringLiteral("Favourites (3)"));
+    QCOMPARE(favourites, 3);
+    QQuickItem* row = nullptr;
+    QTRY_VERIFY((row = findItem(m_window->contentItem(), QStringLiteral("filterRow3"))));
+    click(row);
+    QCOMPARE(currentIndex(), 3);
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::CUSTOM_COLLECTION);
+    QCOMPARE(m_c->view->customCollectionFilter(), collection(QStringLiteral("Favourites")));
+    QCOMPARE(m_c->view->size(), 3);
+
+    // A fixed row: its kind, no collection.
+    openFilterBox();
+    QTRY_VERIFY((row = findItem(m_window->contentItem(), QStringLiteral("filterRow1"))));
+    click(row);
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::NOT_DOWNLOADED);
+    QVERIFY(!m_c->view->customCollectionFilter());
+}
+
+void tst_CollectionScenes::currentRowKeepsItsEntry()
+{
+    QQuickItem* box = item("box");
+    box->setProperty("currentIndex", 3);
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 3));
+    QCOMPARE(m_c->view->customCollectionFilter(), collection(QStringLiteral("Favourites")));
+
+    // A fixed row appears above: the same entry stays current.
+    setFileStatus(0, LibraryFile::Downloaded);
+    QTRY_COMPARE(currentIndex(), 4);
+    QCOMPARE(m_c->filterList->index(4, 0).data().toString(), QStringLiteral("Favourites (3)"));
+    // And the update row at the top.
+    setFileStatus(1, LibraryFile::UpdateAvailable);
+    QTRY_COMPARE(currentIndex(), 5);
+
+    // One disappears above: still the same entry, and the library's filter
+    // is set again to it.
+    setFileStatus(1, LibraryFile::Remote);
+    QTRY_COMPARE(currentIndex(), 4);
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::CUSTOM_COLLECTION);
+    QCOMPARE(m_c->view->customCollectionFilter(), collection(QStringLiteral("Favourites")));
+    QCOMPARE(m_c->view->size(), 3);
+}
+
+void tst_CollectionScenes::currentRowRemovedMovesUp()
+{
+    // The update row is the first row and current; after the last update
+    // the row now first (all products) becomes current and the filter.
+    setFileStatus(2, LibraryFile::UpdateAvailable);
+    QTRY_COMPARE(m_c->filterList->index(0, 0).data(LibraryFilterModel::FilterTypeRole).toInt(),
+                 int(LibraryFilterType::UPDATE_AVAILABLE));
+    QTRY_COMPARE(currentIndex(), 1); // "All" moved down
+    QQuickItem* box = item("box");
+    box->setProperty("currentIndex", 0);
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 0));
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::UPDATE_AVAILABLE);
+    QVERIFY(m_c->filterList->updatesWasAcknowledged());
+
+    setFileStatus(2, LibraryFile::Downloaded);
+    QTRY_COMPARE(m_c->view->filter(), LibraryFilterType::ALL);
+    QCOMPARE(currentIndex(), 0);
+    QCOMPARE(box->property("displayText").toString(), QStringLiteral("All (8)"));
+}
+
+void tst_CollectionScenes::removedCollectionPutsTheFilterBack()
+{
+    QQuickItem* box = item("box");
+    box->setProperty("currentIndex", 3);
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 3));
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::CUSTOM_COLLECTION);
+
+    QSignalSpy removed(m_c->collections.get(), &CustomCollectionsModel::collectionRemoved);
+    QVERIFY(m_c->collections->removeCollection(collection(QStringLiteral("Favourites"))));
+    QVERIFY(removed.wait(WaitMs));
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::ALL);
+    QCOMPARE(currentIndex(), 0);
+
+    // A collection row below the current one going away changes nothing.
+    box->setProperty("currentIndex", 2);
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 2));
+    const Collection* chosen = m_c->view->customCollectionFilter();
+    QVERIFY(chosen);
+    QVERIFY(m_c->collections->removeCollection(collection(QStringLiteral("To print & bind"))));
+    QVERIFY(removed.wait(WaitMs));
+    QCOMPARE(currentIndex(), 2);
+    QCOMPARE(m_c->view->customCollectionFilter(), chosen);
+}
+
+void tst_CollectionScenes::collectionButtonTicks()
+{
+    m_c->library->setData(m_c->library->index(0), true, OnlineLibrary::SelectedForSyncRole);
+    m_c->library->setData(m_c->library->index(1), true, OnlineLibrary::SelectedForSyncRole);
+    click(item("button"));
+    QQuickItem* favourites = nullptr;
+    QTRY_VERIFY((favourites = buttonRow(QStringLiteral("Favourites"))));
+    QCOMPARE(favourites->property("state").toInt(), int(Qt::PartiallyChecked));
+    Collection* target = collection(QStringLiteral("Favourites"));
+
+    // The state icon of a partly ticked row adds the missing product.
+    QQuickItem* icon = findItem(favourites, QStringLiteral("collectionStateIcon"));
+    click(icon);
+    QTRY_VERIFY(favourites->property("busy").toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(favourites->property("state").toInt(), int(Qt::Checked), WaitMs);
+    QTRY_VERIFY(!favourites->property("busy").toBool());
+    QVERIFY(target->containsProduct(productId(1)));
+    QVERIFY(item("button")->property("list").value<QObject*>()->property("visible").toBool());
+
+    // Anywhere on a ticked row: both products out.
+    click(favourites);
+    QTRY_COMPARE_WITH_TIMEOUT(favourites->property("state").toInt(), int(Qt::Unchecked), WaitMs);
+    QTRY_VERIFY(!favourites->property("busy").toBool());
+    QVERIFY(!target->containsProduct(productId(0)));
+    QVERIFY(!target->containsProduct(productId(1)));
+
+    // On an unticked row: both in.
+    click(favourites);
+    QTRY_COMPARE_WITH_TIMEOUT(favourites->property("state").toInt(), int(Qt::Checked), WaitMs);
+
+    // The header asks for the dialog in create mode and closes the list.
+    click(findItem(m_window->contentItem(), QStringLiteral("createNewCollectionHeader")));
+    QTRY_VERIFY(named("dialog")->property("opened").toBool());
+    QVERIFY(!named("dialog")->property("editMode").toBool());
+}
+
+void tst_CollectionScenes::collectionButtonForOneProduct()
+{
+    m_c->library->setData(m_c->library->index(0), true, OnlineLibrary::SelectedForSyncRole);
+    m_c->single->setProductId(productId(5));
+    m_c->checkList->setProductsSource(m_c->single.get());
+    item("button")->setProperty("productMode", true);
+    click(item("button"));
+    QQuickItem* print = nullptr;
+    QTRY_VERIFY((print = buttonRow(QStringLiteral("To print & bind"))));
+    QCOMPARE(print->property("state").toInt(), int(Qt::Checked));
+    QCOMPARE(buttonRow(QStringLiteral("Favourites"))->property("state").toInt(), int(Qt::Unchecked));
+    click(buttonRow(QStringLiteral("Favourites")));
+    QTRY_COMPARE_WITH_TIMEOUT(buttonRow(QStringLiteral("Favourites"))->property("state").toInt(), int(Qt::Checked),
+                              WaitMs);
+    QVERIFY(collection(QStringLiteral("Favourites"))->containsProduct(productId(5)));
+    QVERIFY(!collection(QStringLiteral("Favourites"))->containsProduct(productId(1)));
+}
+
+void tst_CollectionScenes::dialogCreates()
+{
+    QObject* dialog = named("dialog");
+    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
+                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(nullptr))));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QQuickItem* field = findItem(m_window->contentItem(), QStringLiteral("collectionNameField"));
+    QVERIFY(field);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QCOMPARE(field->property("text").toString(), QString());
+    QVERIFY(!findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton"))->isEnabled());
+
+    // Return in the empty field does nothing.
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QVERIFY(dialog->property("visible").toBool());
+
+    QSignalSpy added(m_c->collections.get(), &CustomCollectionsModel::collectionAdded);
+    for (const char key : QByteArray("Adventures"))
+        QTest::keyClick(m_window.get(), key);
+    QVERIFY(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton"))->isEnabled());
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(added.wait(WaitMs));
+    QVERIFY(collection(QStringLiteral("Adventures")));
+    QVERIFY(dialog->property("collection").isNull() || !dialog->property("collection").value<QObject*>());
+}
+
+void tst_CollectionScenes::dialogRenames()
+{
+    QObject* dialog = named("dialog");
+    Collection* favourites = collection(QStringLiteral("Favourites"));
+    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
+                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(favourites))));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QVERIFY(dialog->property("editMode").toBool());
+    QQuickItem* field = findItem(m_window->contentItem(), QStringLiteral("collectionNameField"));
+    QCOMPARE(field->property("text").toString(), QStringLiteral("Favourites"));
+    field->setProperty("text", QStringLiteral("Zeppelins"));
+    QSignalSpy renamed(favourites, &Collection::nameChanged);
+    click(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton")));
+    QVERIFY(renamed.wait(WaitMs));
+    QCOMPARE(favourites->name(), QStringLiteral("Zeppelins"));
+    QVERIFY(!dialog->property("visible").toBool());
+    QVERIFY(!dialog->property("collection").value<QObject*>());
+}
+
+void tst_CollectionScenes::dialogDeletesAfterConfirmation_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("yes") << "collectionDeleteYes";
+    QTest::newRow("no") << "collectionDeleteNo";
+    QTest::newRow("escape") << "";
+}
+
+void tst_CollectionScenes::dialogDeletesAfterConfirmation()
+{
+    QFETCH(QString, answer);
+
+    QObject* dialog = named("dialog");
+    Collection* favourites = collection(QStringLiteral("Favourites"));
+    const QString id = favourites->id();
+    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
+                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(favourites))));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    click(findItem(m_window->contentItem(), QStringLiteral("collectionSecondButton")));
+
+    // The dialog closes; the confirmation has the collection.
+    QObject* confirmation = dialog->property("deleteConfirmation").value<QObject*>();
+    QVERIFY(confirmation);
+    QTRY_VERIFY(confirmation->property("opened").toBool());
+    QVERIFY(!dialog->property("visible").toBool());
+    QCOMPARE(confirmation->property("collection").value<QObject*>(), favourites);
+    QVERIFY(findItem(m_window->contentItem(), QStringLiteral("collectionDeleteConfirmationText"))
+                ->property("text")
+                .toString()
+                .contains(QStringLiteral("Favourites")));
+
+    QSignalSpy removed(m_c->collections.get(), &CustomCollectionsModel::collectionRemoved);
+    if (answer.isEmpty()) {
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    }
+    else
+        click(findItem(m_window->contentItem(), answer));
+    QTRY_VERIFY(!confirmation->property("visible").toBool());
+    QTRY_VERIFY(!confirmation->property("collection").value<QObject*>());
+    if (answer == QLatin1String("collectionDeleteYes")) {
+        QVERIFY(removed.wait(WaitMs));
+        QCOMPARE(removed.first().at(0).toString(), id);
+    } else {
+        QVERIFY(!removed.wait(300));
+        QVERIFY(collection(QStringLiteral("Favourites")));
+    }
+}
+
+void tst_CollectionScenes::namesArePlainText()
+{
+    QSignalSpy added(m_c->collections.get(), &CustomCollectionsModel::collectionAdded);
+    QVERIFY(m_c->collections->addNewCollection(QStringLiteral("<b>Bold</b> & <i>co</i>")));
+    QVERIFY(added.wait(WaitMs));
+    openFilterBox();
+    const int row = filterRowOf(QStringLiteral("<b>Bold</b> & <i>co</i>"));
+    QVERIFY(row >= 0);
+    QQuickItem* delegate = nullptr;
+    QTRY_VERIFY((delegate = findItem(m_window->contentItem(), QStringLiteral("filterRow%1").arg(row))));
+    bool shown = false;
+    for (QQuickItem* text : delegate->findChildren<QQuickItem*>()) {
+        if (text->property("text").toString() == QStringLiteral("<b>Bold</b> & <i>co</i>")) {
+            shown = true;
+            QCOMPARE(text->property("textFormat").toInt(), 0); // Text.PlainText
+        }
+    }
+    QVERIFY(shown);
+}
+
+int main(int argc, char** argv)
+{
+    QmlWarnings::install();
+    keepGraphicsDriverLoaded();
+    QApplication app(argc, argv);
+    tst_CollectionScenes test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_collectionscenes.moc"
