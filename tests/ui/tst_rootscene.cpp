@@ -193,7 +193,7 @@ void TestRootScene::standInsMatchTheProgramsClasses_data()
     const QStringList helpers{"calls"};
     QTest::newRow("app") << 0
                          << helpers
-                                + QStringList{"openExternalPdfDocument", "publish", "unwritableDirs",
+                                + QStringList{"publish", "unwritableDirs",
                                               "chosenFolder", "resetSettings"};
     QTest::newRow("remoteAPI") << 1 << helpers + QStringList{"finishRefresh", "setLoggedIn", "setIsRefreshing"};
     QTest::newRow("downloadManager") << 2 << helpers;

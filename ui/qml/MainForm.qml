@@ -67,9 +67,8 @@ Item {
 
     Keys.onPressed: {
         if (event.key === Qt.Key_O && (event.modifiers & Qt.ShiftModifier)) {
-            // The external-file opener comes with the reader.
-            if (typeof app.openExternalPdfDocument === "function")
-                app.openExternalPdfDocument()
+            // A PDF file from outside the library, in the built-in reader.
+            app.openExternalPdfDocument()
             event.accepted = true
         }
     }

@@ -225,4 +225,16 @@ TestCase {
         compare(card.width, row.width - 36 - 72)
         compare(row.width - (button.x + button.width), 20)
     }
+
+    function test_collectionButtonListsTheCollectionsOfThisProduct() {
+        open(7)
+        var button = named("manageCollectionsButton")
+        compare(button.productMode, true)
+        compare(button.text, L10n.manageCollections)
+        verify(!button.list.visible)
+        mouseClick(button)
+        tryCompare(button.list, "visible", true)
+        mouseClick(button)
+        tryCompare(button.list, "visible", false)
+    }
 }

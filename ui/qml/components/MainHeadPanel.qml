@@ -84,9 +84,7 @@ Rectangle {
             enabled: !headPanel.refreshing && !app.isSyncing && !completeTimer.running
             onClicked: {
                 app.remoteAPI.refreshLibrary()
-                // The collections model joins the scenes with its own issue.
-                if (typeof customCollectionsModel !== "undefined" && customCollectionsModel)
-                    customCollectionsModel.sync()
+                customCollectionsModel.sync()
             }
         }
 

@@ -120,20 +120,14 @@ Rectangle {
         width: Math.max(0, parent.width - x - 20)
         height: Math.max(0, parent.height - y - 20)
 
-        // The collection button of this one product. Inert until the
-        // collection check list exists.
-        StyledButton {
+        // The collection button of this one product: its list measures the
+        // collections against the product the details scene shows.
+        ManageCollectionsButton {
             id: collectionButton
-            objectName: "manageCollectionsButton"
+            productMode: true
             width: Math.min(parent.width, collectionLabel.advanceWidth + iconWidth + 7 + leftPadding + rightPadding)
             height: 32
-            leftPadding: 18
             rightPadding: 18
-            text: L10n.manageCollections
-            iconSource: "qrc:///icons/folder_white.svg"
-            iconWidth: 20
-            iconHeight: 16
-            iconRight: true
             backgroundColor: "#2a2a2a"
             borderColor: "#fff"
 
