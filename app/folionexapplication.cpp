@@ -1,6 +1,7 @@
 #include "folionexapplication.h"
 
 #include "collection.h"
+#include "contenttablemodel.h"
 #include "credentialstore.h"
 #include "customcollectionsmodel.h"
 #include "datamigrationprovider.h"
@@ -13,6 +14,9 @@
 #include "libraryfile.h"
 #include "libraryitem.h"
 #include "localeslistmodel.h"
+#include "pdfdocumentdatamodel.h"
+#include "pdfimageprovider.h"
+#include "pdfsearchengine.h"
 #include "settings.h"
 
 #include <QAction>
@@ -155,6 +159,7 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     //     it with the main window.
     m_mainView->engine()->addImageProvider(QStringLiteral("title"), new ImageProvider);
     // 15. initPdfium: reader objects and the image provider "pdf".
+    initPdfium();
 
     // 16.
     m_mainView->setSource(QUrl(QStringLiteral("qrc:/MainForm.qml")));
@@ -204,11 +209,18 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
 FolionexApplication::~FolionexApplication()
 {
     // 1. The viewer-question controller.
-    // 2. PdfImageProvider::clearCache().
+    // 2. The provider itself goes with the QML engine.
+    if (m_pdfImageProvider)
+        m_pdfImageProvider->clearCache();
     // 3.
     m_translator.reset();
-    // 4. Tray menu, contents model, document model (with the search engine).
+    // 4. The document model stops a running count before it goes.
     m_trayMenu.reset();
+    if (m_pdfImageProvider)
+        m_pdfImageProvider->setContentModel(nullptr);
+    m_pdfContentsModel.reset();
+    m_pdfDocumentModel.reset();
+    m_pdfSearchEngine = nullptr;
     // 5.
     m_migrationProvider.reset();
     delete m_folderScanner;
@@ -228,6 +240,26 @@ FolionexApplication::~FolionexApplication()
     ApplicationContext::setInstance(nullptr);
     // 6. ~SingleApplication stops the watcher; Qt then deletes the children
     //    (network access manager, sync action, tray icon).
+}
+
+void FolionexApplication::initPdfium()
+{
+    // The reader's signals carry this type across threads.
+    qRegisterMetaType<uint16_t>("uint16_t");
+    auto* provider = new PdfImageProvider();
+    m_pdfImageProvider = provider;
+    m_pdfContentsModel = std::make_unique<ContentTableModel>();
+    provider->setContentModel(m_pdfContentsModel.get());
+    m_pdfDocumentModel = std::make_unique<PdfDocumentDataModel>(provider);
+    m_pdfSearchEngine = new PdfSearchEngine(m_pdfDocumentModel.get());
+
+    QQmlContext* context = m_mainView->rootContext();
+    context->setContextProperty(QStringLiteral("pdfDocumentModel"), m_pdfDocumentModel.get());
+    context->setContextProperty(QStringLiteral("pdfium"), provider);
+    context->setContextProperty(QStringLiteral("pdfSearchEngine"), m_pdfSearchEngine);
+    context->setContextProperty(QStringLiteral("pdfContentsModel"), m_pdfContentsModel.get());
+    // The engine owns the provider from here on.
+    m_mainView->engine()->addImageProvider(QStringLiteral("pdf"), provider);
 }
 
 ModelFormat FolionexApplication::libraryModelFormatFromArguments(const QStringList& arguments)

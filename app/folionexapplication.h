@@ -6,6 +6,7 @@
 #include "migrationdataresult.h"
 #include "modelformat.h"
 #include "onlinelibrary.h"
+#include "pdfimageprovider.h"
 #include "remoteapi.h"
 #include "singleapplication.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class ContentTableModel;
 class CredentialStore;
 class CustomCollectionsModel;
 class DataMigrationProvider;
@@ -23,6 +25,8 @@ class ErrorsListModel;
 class FolderScanner;
 class FreeSpaceWarningDialog;
 class LibraryItem;
+class PdfDocumentDataModel;
+class PdfSearchEngine;
 class QAction;
 class QMenu;
 class QNetworkAccessManager;
@@ -86,6 +90,10 @@ public:
 
     CustomCollectionsModel* customCollectionsModel() const { return m_customCollectionsModel.get(); }
     ErrorsListModel* errorsListModel() const { return m_errorsListModel.get(); }
+    PdfDocumentDataModel* pdfDocumentModel() const { return m_pdfDocumentModel.get(); }
+    PdfImageProvider* pdfImageProvider() const { return m_pdfImageProvider; }
+    PdfSearchEngine* pdfSearchEngine() const { return m_pdfSearchEngine; }
+    ContentTableModel* pdfContentsModel() const { return m_pdfContentsModel.get(); }
     FolderScanner* folderScanner() const { return m_folderScanner; }
     QAction* syncAction() const { return m_syncAction; }
     QSystemTrayIcon* trayIcon() const { return m_trayIcon; }
@@ -182,6 +190,8 @@ private:
 
     void addCustomFonts();
     void restoreWindow();
+    // The reader's objects, published to the main window's scenes.
+    void initPdfium();
     void createTrayMenu();
     // A named item of the root scene, or nullptr.
     QObject* rootItem(const QString& name) const;
@@ -204,6 +214,10 @@ private:
     std::unique_ptr<FreeSpaceWarningDialog> m_freeSpaceDialog; // on demand
     FolderScanner* m_folderScanner = nullptr;                  // child, deleted in order
     std::unique_ptr<DataMigrationProvider> m_migrationProvider;
+    std::unique_ptr<PdfDocumentDataModel> m_pdfDocumentModel;
+    QPointer<PdfImageProvider> m_pdfImageProvider; // owned by the main window's QML engine
+    PdfSearchEngine* m_pdfSearchEngine = nullptr;  // child of the document model
+    std::unique_ptr<ContentTableModel> m_pdfContentsModel;
     QSystemTrayIcon* m_trayIcon = nullptr; // child
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QTranslator> m_translator;

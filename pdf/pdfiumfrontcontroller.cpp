@@ -356,6 +356,13 @@ PdfDocumentProperties PdfiumFrontController::loadFile(const QString& fileName)
     m_pageCount = static_cast<uint16_t>(count);
     properties.pageCount = m_pageCount;
     {
+        // Whatever was rendered since the cache was handed over belongs to
+        // the document open then, perhaps another book's.
+        std::lock_guard<std::mutex> cacheLock(*m_pageCacheMutex);
+        if (m_pagesCache)
+            m_pagesCache->clear();
+    }
+    {
         std::lock_guard<std::mutex> queueLock(m_queueMutex);
         clearQueueLocked();
         m_pendingHover = PageRequest();
@@ -494,10 +501,7 @@ void PdfiumFrontController::fillHighlightings(const PageRequest& request)
         if (width > 0 && height > 0) {
             for (const QPdfiumPage::TextRange& range : *request.ranges) {
                 for (const QRectF& rect : pdfPage.getTextRects(range.start, range.count)) {
-                    // A little larger than the text: 1 point left and right, 2 above.
-                    const QRectF fraction((rect.x() - 1) / width + (range.marker != 0 ? 1000 : 0),
-                                          (rect.y() - 2) / height, (rect.width() + 2) / width,
-                                          (rect.height() + 2) / height);
+                    const QRectF fraction = highlightRect(rect, width, height, range.marker != 0);
                     entries.append(QVariantMap{{QStringLiteral("rect"), fraction},
                                                {QStringLiteral("searchPos"), int(range.start)}});
                 }
@@ -510,6 +514,15 @@ void PdfiumFrontController::fillHighlightings(const PageRequest& request)
         m_highlightMap->insert(request.page, entries);
     }
     emit highlightingsChanged(request.page);
+}
+
+QRectF PdfiumFrontController::highlightRect(const QRectF& textRect, double pageWidth, double pageHeight,
+                                            bool current)
+{
+    // A little larger than the text: 1 point left and right, 2 above.
+    return QRectF((textRect.x() - 1) / pageWidth + (current ? CurrentHitOffset : 0),
+                  (textRect.y() - 2) / pageHeight, (textRect.width() + 2) / pageWidth,
+                  (textRect.height() + 2) / pageHeight);
 }
 
 bool PdfiumFrontController::fillContentModel(QStandardItemModel* model)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointF>
+#include <QRectF>
 #include <QSet>
 #include <QString>
 #include <QThread>
@@ -90,6 +91,12 @@ public:
     // so its signals may reach code that asks the worker again.
     bool fillContentModel(QStandardItemModel* model);
 
+    // The highlight of one text rectangle (points, from the page's top-left
+    // corner) as fractions of the page; the current hit's x has
+    // CurrentHitOffset added, which tells the scene to draw it apart.
+    static constexpr double CurrentHitOffset = 1000;
+    static QRectF highlightRect(const QRectF& textRect, double pageWidth, double pageHeight, bool current);
+
     // The document lock, for owners that guard the highlight map with it.
     std::mutex& documentMutex();
 
@@ -113,6 +120,7 @@ public:
     void setRequestTakenHook(RequestHook hook);
 
 public slots:
+    // Opens the file, empties the queue and the active page cache.
     PdfDocumentProperties loadFile(const QString& fileName);
     // Cell width in scene units for renders; returns the cell height that
     // keeps page 0's proportions, or -1 when there is no page 0 with a size or

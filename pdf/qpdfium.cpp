@@ -193,6 +193,8 @@ void QPdfium::parseTableOfContentBranch(QStandardItemModel* model, QStandardItem
     // An outline may loop back on itself (a sibling or a child naming an
     // entry already seen); each entry is read once.
     for (; bookmark && !visited.contains(bookmark); bookmark = FPDFBookmark_GetNextSibling(m_document, bookmark)) {
+        if (visited.size() >= MaxOutlineItems)
+            return;
         visited.insert(bookmark);
         FPDF_ACTION action = FPDFBookmark_GetAction(bookmark);
         const unsigned long type = action ? FPDFAction_GetType(action) : PDFACTION_UNSUPPORTED;

@@ -29,6 +29,9 @@ public:
     // Outline levels below this many are not read: each level is a level of
     // recursion here and in the item tree, and real outlines are shallow.
     static constexpr int MaxOutlineDepth = 64;
+    // Outline entries past this many are not read: an outline may be made
+    // wide without end.
+    static constexpr int MaxOutlineItems = 10000;
 
     QPdfium();
     QPdfium(const QString& fileName, const QString& password);

@@ -1,10 +1,14 @@
 // The application object, in this process and in child runs of this program
 // that start, quit and restart it the way main does.
 #include "applicationcontext.h"
+#include "contenttablemodel.h"
 #include "downloadmanager.h"
 #include "folionexapplication.h"
 #include "imageprovider.h"
 #include "logger.h"
+#include "pdfdocumentdatamodel.h"
+#include "pdfimageprovider.h"
+#include "pdfsearchengine.h"
 #include "settings.h"
 
 #include <QDir>
@@ -107,6 +111,7 @@ public:
 private slots:
     void servesItselfAsTheContext();
     void mainWindow();
+    void readerObjects();
     void rootSceneSeesTheProgram();
     void coverImagesComeFromTheTitleProvider();
     void builtInFonts();
@@ -143,6 +148,34 @@ void TestApplication::servesItselfAsTheContext()
     QCOMPARE(m_app->mainView()->rootContext()->contextProperty("app").value<QObject*>(), static_cast<QObject*>(m_app));
     QCOMPARE(m_app->appDataFolder(), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     QVERIFY(QDir(m_app->appDataFolder()).exists());
+}
+
+void TestApplication::readerObjects()
+{
+    QQmlContext* context = m_app->mainView()->rootContext();
+    QVERIFY(m_app->pdfDocumentModel());
+    QVERIFY(m_app->pdfImageProvider());
+    QVERIFY(m_app->pdfContentsModel());
+    QCOMPARE(context->contextProperty("pdfDocumentModel").value<QObject*>(),
+             static_cast<QObject*>(m_app->pdfDocumentModel()));
+    QCOMPARE(context->contextProperty("pdfium").value<QObject*>(), static_cast<QObject*>(m_app->pdfImageProvider()));
+    QCOMPARE(context->contextProperty("pdfSearchEngine").value<QObject*>(),
+             static_cast<QObject*>(m_app->pdfSearchEngine()));
+    QCOMPARE(context->contextProperty("pdfContentsModel").value<QObject*>(),
+             static_cast<QObject*>(m_app->pdfContentsModel()));
+    QCOMPARE(m_app->pdfSearchEngine()->parent(), static_cast<QObject*>(m_app->pdfDocumentModel()));
+    QCOMPARE(m_app->mainView()->engine()->imageProvider("pdf"),
+             static_cast<QQmlImageProviderBase*>(m_app->pdfImageProvider()));
+    QVERIFY(QMetaType::type("uint16_t") != QMetaType::UnknownType);
+    // The contents model is the provider's: no document yet, but no
+    // complaint about a missing model either.
+    static QStringList messages;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { messages << message; });
+    const bool filled = m_app->pdfImageProvider()->fillContentModel();
+    qInstallMessageHandler(previous);
+    QVERIFY(!filled);
+    QVERIFY(!messages.join('\n').contains("Initialize the model pointer first"));
 }
 
 void TestApplication::mainWindow()

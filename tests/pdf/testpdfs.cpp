@@ -49,6 +49,31 @@ bool writeSample(const QString& path, int pageCount, double squareRed, double sq
     return writer.finish();
 }
 
+bool writeTextPages(const QString& path, const QList<QStringList>& pages)
+{
+    PdfWriter writer;
+    writer.open(path);
+    for (const QStringList& lines : pages) {
+        writer.beginPage(612, PageHeight);
+        for (int i = 0; i < lines.size(); ++i)
+            writer.drawText(72, 700 - 14 * i, 12, lines.at(i));
+        writer.endPage();
+    }
+    return writer.finish();
+}
+
+bool writeRepeatedText(const QString& path, int pageCount, const QString& text)
+{
+    PdfWriter writer;
+    writer.open(path);
+    for (int i = 0; i < pageCount; ++i) {
+        writer.beginPage(612, PageHeight);
+        writer.drawText(72, 700, 12, text);
+        writer.endPage();
+    }
+    return writer.finish();
+}
+
 QStringList linkAddresses()
 {
     return {

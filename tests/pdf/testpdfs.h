@@ -26,6 +26,13 @@ QString webAddress();
 bool writeLinkBands(const QString& path);
 double linkBandCentreY(int index);
 
+// Pages of 612 x 792 points, each with its lines of text set from the
+// top-left (12 pt Helvetica, 14 points apart), so the engine gives each page's
+// text back as its lines joined by line breaks.
+bool writeTextPages(const QString& path, const QList<QStringList>& pages);
+// pageCount pages, each holding the one line text.
+bool writeRepeatedText(const QString& path, int pageCount, const QString& text);
+
 // A copy of source that needs the user password "secret" to be opened.
 bool encrypt(const QString& source, const QString& target);
 

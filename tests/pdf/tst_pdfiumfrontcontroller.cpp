@@ -9,6 +9,7 @@
 #include "pagescache.h"
 #include "pdfwriter.h"
 #include "pdfiumfrontcontroller.h"
+#include "rendergate.h"
 #include "testpdfs.h"
 
 #include <QStandardItemModel>
@@ -25,62 +26,6 @@ namespace
 {
 
 constexpr int WaitMs = 30000;
-
-// Holds the render thread on the requests it takes while closed.
-class Gate
-{
-public:
-    void onTaken(const PageRequest& request)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_taken.append(request);
-        m_changed.notify_all();
-        if (!m_closed)
-            return;
-        ++m_parked;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this] { return !m_closed; });
-        --m_parked;
-    }
-
-    void close()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-    }
-
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = false;
-        m_changed.notify_all();
-    }
-
-    bool waitParked()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(WaitMs), [this] { return m_parked > 0; });
-    }
-
-    int takenCount()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_taken.size();
-    }
-
-    QVector<PageRequest> taken()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_taken;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    QVector<PageRequest> m_taken;
-    bool m_closed = false;
-    int m_parked = 0;
-};
 
 // A worker with its page cache, highlight map and signal records, the way
 // the image provider holds one.
@@ -161,19 +106,6 @@ PageRequest requestFromText(const QString& text)
     default:
         return PageRequest(PageRequest::OpenLink, page, QPointF(0.99, 0.99));
     }
-}
-
-QString describe(const QVector<PageRequest>& requests)
-{
-    QStringList parts;
-    for (const PageRequest& request : requests) {
-        const char letter = request.operation == PageRequest::RenderPage     ? 'R'
-                            : request.operation == PageRequest::PrefetchPage ? 'P'
-                            : request.operation == PageRequest::Highlight    ? 'H'
-                                                                             : 'O';
-        parts << QString(QLatin1Char(letter)) + QString::number(request.page);
-    }
-    return parts.join(' ');
 }
 
 QString describe(const QVector<int>& pages)
