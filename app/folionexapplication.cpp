@@ -1,5 +1,7 @@
 #include "folionexapplication.h"
 
+#include "applicationupdater.h"
+#include "askupdatefiledialog.h"
 #include "collection.h"
 #include "contenttablemodel.h"
 #include "credentialstore.h"
@@ -17,11 +19,14 @@
 #include "pdfdocumentdatamodel.h"
 #include "pdfimageprovider.h"
 #include "pdfsearchengine.h"
+#include "pdfviewerchoosedialog.h"
 #include "settings.h"
 
 #include <QAction>
 #include <QDebug>
+#include <QCloseEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIcon>
@@ -85,7 +90,8 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     // 13 main window
     m_mainView = std::make_unique<QQuickView>();
     // 14, 15 the update-question and free-space controllers stay null (on demand)
-    // 16 ApplicationUpdater
+    // 16 updater
+    m_updater = std::make_unique<ApplicationUpdater>();
     // 17 folder scanner
     m_folderScanner = new FolderScanner(this);
     // 18 migration provider
@@ -169,6 +175,10 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     m_mainView->setMinimumSize(MinimumWindowSize);
     m_mainView->setTitle(applicationName());
     m_mainView->installEventFilter(this);
+    // The program ends only through the main window's close or the tray's
+    // Quit: closing the reader window, or its last book, while the main window
+    // sits in the tray does not end it.
+    setQuitOnLastWindowClosed(false);
 
     // 18. Connections 10-18.
     connect(this, &SingleApplication::raiseApp, this, &FolionexApplication::raiseApp);
@@ -203,12 +213,17 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     if (m_remoteAPI->loggedIn())
         m_migrationProvider->run();
 
-    // 24. When checkUpdateOnStart: updater initializeWithObject("askUpdateAppDialog"), checkUpdates(false).
+    // 24.
+    if (m_settings->checkUpdateOnStart()) {
+        m_updater->initializeWithObject(rootItem(QStringLiteral("askUpdateAppDialog")));
+        m_updater->checkUpdates(false);
+    }
 }
 
 FolionexApplication::~FolionexApplication()
 {
     // 1. The viewer-question controller.
+    delete m_viewerDialog.data();
     // 2. The provider itself goes with the QML engine.
     if (m_pdfImageProvider)
         m_pdfImageProvider->clearCache();
@@ -225,9 +240,9 @@ FolionexApplication::~FolionexApplication()
     m_migrationProvider.reset();
     delete m_folderScanner;
     m_folderScanner = nullptr;
-    //    updater, then:
+    m_updater.reset();
     m_freeSpaceDialog.reset();
-    //    update-question controller, then:
+    m_updateFileDialog.reset();
     m_mainView.reset(); // with its engine, the scenes and the image providers
     m_settings.reset();
     m_errorsListModel.reset();
@@ -281,25 +296,97 @@ void FolionexApplication::notifyError(int errorType, const QString& message, qlo
 
 void FolionexApplication::askActionOnUpdateFile(LibraryFile* file)
 {
-    // Raises "askUpdateFileDialog" once the dialog scenes and their controller exist.
-    Q_UNUSED(file)
+    QObject* dialog = rootItem(QStringLiteral("askUpdateFileDialog"));
+    // Without the dialog nobody could answer, and the file would block every later question.
+    if (!dialog)
+        return;
+    if (!m_updateFileDialog)
+        m_updateFileDialog = std::make_unique<AskUpdateFileDialog>(dialog);
+    m_updateFileDialog->ask(file);
 }
 
 void FolionexApplication::askDeleteConfirmation(LibraryFile* file)
 {
-    // Raises "askDeleteDialog" once the dialog scenes exist.
-    Q_UNUSED(file)
+    qDebug() << "FolionexApplication::askDeleteConfirmation" << (file ? file->fullLocalFileName() : QString());
+    QObject* dialog = rootItem(QStringLiteral("askDeleteDialog"));
+    if (!dialog || !file)
+        return;
+    // The acceptance belongs to this file alone: an earlier opening's tie goes.
+    if (m_fileToDelete)
+        disconnect(dialog, SIGNAL(accepted()), m_fileToDelete, SLOT(deleteFile()));
+    m_fileToDelete = file;
+    connect(dialog, SIGNAL(accepted()), file, SLOT(deleteFile()), Qt::UniqueConnection);
+    if (dialog->metaObject()->indexOfSignal("rejected()") >= 0)
+        connect(dialog, SIGNAL(rejected()), this, SLOT(onDeleteConfirmationRejected()), Qt::UniqueConnection);
+    QMetaObject::invokeMethod(dialog, "open");
+}
+
+void FolionexApplication::onDeleteConfirmationRejected()
+{
+    // A dialog closed without Delete leaves nothing for a later acceptance.
+    QObject* dialog = rootItem(QStringLiteral("askDeleteDialog"));
+    if (dialog && m_fileToDelete)
+        disconnect(dialog, SIGNAL(accepted()), m_fileToDelete, SLOT(deleteFile()));
+    m_fileToDelete = nullptr;
 }
 
 void FolionexApplication::askTheViewerPreference()
 {
-    // Raises "pdfChooseDialog" once the dialog scenes and their controller exist.
+    QObject* dialog = rootItem(QStringLiteral("pdfChooseDialog"));
+    if (!dialog)
+        return;
+    delete m_viewerDialog.data();
+    m_viewerDialog = new PdfViewerChooseDialog(dialog); // deletes itself once answered
+    connect(m_viewerDialog, &PdfViewerChooseDialog::completed, this, &FolionexApplication::thePdfSettingsReady);
 }
 
 void FolionexApplication::showDocumentInTheInternalViewer(const QString& path)
 {
-    // Opens "pdfViewer" once the reader scene exists.
-    Q_UNUSED(path)
+    QObject* viewer = rootItem(QStringLiteral("pdfViewer"));
+    if (!viewer)
+        return;
+    // PdfImageProvider::switchToBook(path) once the reader's objects exist.
+    // The reader window may lack either function while it is being built.
+    const QMetaObject* meta = viewer->metaObject();
+    if (meta->indexOfMethod("show()") >= 0)
+        QMetaObject::invokeMethod(viewer, "show");
+    if (meta->indexOfMethod("setFileName(QVariant)") >= 0)
+        QMetaObject::invokeMethod(viewer, "setFileName", Q_ARG(QVariant, path));
+    emit thePdfBookIsOpened();
+}
+
+void FolionexApplication::bookChanged(const QString& filename)
+{
+    showDocumentInTheInternalViewer(filename);
+}
+
+void FolionexApplication::setFolderChooser(FolderChooser chooser)
+{
+    m_folderChooser = std::move(chooser);
+}
+
+void FolionexApplication::setFileChooser(FileChooser chooser)
+{
+    m_fileChooser = std::move(chooser);
+}
+
+QString FolionexApplication::selectFolderDialog(const QString& initialDir)
+{
+    const QString title = L10n().openDirectory();
+    if (m_folderChooser)
+        return m_folderChooser(title, initialDir);
+    return QFileDialog::getExistingDirectory(nullptr, title, initialDir, QFileDialog::ShowDirsOnly);
+}
+
+void FolionexApplication::openExternalPdfDocument()
+{
+    const L10n texts;
+    const QString home = QDir::homePath();
+    const QString path = m_fileChooser ? m_fileChooser(texts.openFile(), home, texts.openImagesFormats())
+                                       : QFileDialog::getOpenFileName(nullptr, texts.openFile(), home,
+                                                                      texts.openImagesFormats());
+    if (!path.isEmpty())
+        showDocumentInTheInternalViewer(path);
 }
 
 void FolionexApplication::setIsFolderScanning(bool scanning)
@@ -392,7 +479,37 @@ bool FolionexApplication::updateLocale(const QString& locale)
 
 bool FolionexApplication::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() != QEvent::Close || watched != m_mainView.get())
+        return SingleApplication::eventFilter(watched, event);
+    // Downloads go on in the tray, when there is a tray to come back from
+    // (a tray may have come or gone since the sign-in).
+    updateTrayIconVisibility();
+    if (m_trayIcon && m_trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()
+        && m_downloadManager->isAnyFileDowloading()) {
+        hideToTray();
+        event->ignore();
+        return true;
+    }
+    // The main window's close ends the program, whichever other windows
+    // (the reader's) are still open.
+    quitProgram();
     return SingleApplication::eventFilter(watched, event);
+}
+
+void FolionexApplication::quitProgram()
+{
+    quit();
+}
+
+void FolionexApplication::hideToTray()
+{
+    m_mainView->hide();
+    const QString notifiedKey = QStringLiteral("trayBackgroundRunningNotify");
+    QSettings store;
+    if (!store.value(notifiedKey, true).toBool())
+        return;
+    store.setValue(notifiedKey, false);
+    m_trayIcon->showMessage(applicationName(), L10n().hideToTrayMessage(), QSystemTrayIcon::Information, 10000);
 }
 
 void FolionexApplication::addCustomFonts()
@@ -416,6 +533,7 @@ void FolionexApplication::registerTypes()
     qRegisterMetaType<QQuickView*>();
     qRegisterMetaType<Settings*>("Settings *");
     qRegisterMetaType<RemoteAPI*>();
+    qRegisterMetaType<ApplicationUpdater*>();
     qRegisterMetaType<FolderScanner*>();
     qRegisterMetaType<QAction*>();
     qRegisterMetaType<OnlineLibrary*>();
@@ -484,15 +602,21 @@ void FolionexApplication::createTrayMenu()
     QAction* quit = m_trayMenu->addAction(texts.quit());
 
     m_trayIcon->setContextMenu(m_trayMenu.get());
-    m_trayIcon->setVisible(m_remoteAPI->loggedIn());
+    updateTrayIconVisibility();
 
     connect(show, &QAction::triggered, this, &FolionexApplication::raiseApp);
-    connect(quit, &QAction::triggered, this, &QCoreApplication::quit);
+    connect(quit, &QAction::triggered, this, &FolionexApplication::quitProgram);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &FolionexApplication::onTrayMenuActivated);
 }
 
 void FolionexApplication::onTrayMenuActivated()
 {
+}
+
+void FolionexApplication::updateTrayIconVisibility()
+{
+    if (m_trayIcon)
+        m_trayIcon->setVisible(m_remoteAPI->loggedIn() && QSystemTrayIcon::isSystemTrayAvailable());
 }
 
 // Sign-in and sign-out.
@@ -517,8 +641,7 @@ void FolionexApplication::onLoggedInChanged()
         m_remoteAPI->refreshLibrary(1);
     }
 
-    if (m_trayIcon)
-        m_trayIcon->setVisible(loggedIn);
+    updateTrayIconVisibility();
     // Without the tray icon a hidden window could not be brought back.
     if (!loggedIn && !m_mainView->isVisible())
         raiseApp();

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class ApplicationUpdater;
+class AskUpdateFileDialog;
 class ContentTableModel;
 class CredentialStore;
 class CustomCollectionsModel;
@@ -27,6 +29,7 @@ class FreeSpaceWarningDialog;
 class LibraryItem;
 class PdfDocumentDataModel;
 class PdfSearchEngine;
+class PdfViewerChooseDialog;
 class QAction;
 class QMenu;
 class QNetworkAccessManager;
@@ -45,6 +48,7 @@ class FolionexApplication : public SingleApplication, public ApplicationContext
     Q_PROPERTY(QQuickView* mainView READ mainView CONSTANT)
     Q_PROPERTY(Settings* settings READ settings CONSTANT)
     Q_PROPERTY(RemoteAPI* remoteAPI READ remoteAPI CONSTANT)
+    Q_PROPERTY(ApplicationUpdater* updater READ updater CONSTANT)
     Q_PROPERTY(FolderScanner* folderScanner READ folderScanner CONSTANT)
     Q_PROPERTY(bool isFolderScanning READ isFolderScanning WRITE setIsFolderScanning NOTIFY folderScanningChanged)
     Q_PROPERTY(QAction* syncAction READ syncAction CONSTANT)
@@ -90,6 +94,7 @@ public:
 
     CustomCollectionsModel* customCollectionsModel() const { return m_customCollectionsModel.get(); }
     ErrorsListModel* errorsListModel() const { return m_errorsListModel.get(); }
+    ApplicationUpdater* updater() const { return m_updater.get(); }
     PdfDocumentDataModel* pdfDocumentModel() const { return m_pdfDocumentModel.get(); }
     PdfImageProvider* pdfImageProvider() const { return m_pdfImageProvider; }
     PdfSearchEngine* pdfSearchEngine() const { return m_pdfSearchEngine; }
@@ -111,6 +116,20 @@ public:
     // True while the collection check list works on the product of the
     // details scene rather than on the library's selection.
     Q_INVOKABLE bool isBookDetailsProductSourceActivated() const { return m_bookDetailsProductSourceActive; }
+
+    // The platform's choosers, replaceable so that tests need no native
+    // dialog (which would block them in its own event loop). Each returns the
+    // chosen path, or the empty text when the user cancels.
+    using FolderChooser = std::function<QString(const QString& title, const QString& initialDir)>;
+    using FileChooser =
+        std::function<QString(const QString& title, const QString& initialDir, const QString& filter)>;
+    void setFolderChooser(FolderChooser chooser);
+    void setFileChooser(FileChooser chooser);
+
+    // The folder the user chooses, or the empty text.
+    Q_INVOKABLE QString selectFolderDialog(const QString& initialDir = QString());
+    // Opens a PDF file the user chooses in the built-in reader.
+    Q_INVOKABLE void openExternalPdfDocument();
 
     Q_INVOKABLE bool isDirWritable(const QString& dir) const;
     Q_INVOKABLE QString lastExistingDir(const QString& path) const;
@@ -139,6 +158,8 @@ public:
 
 public slots:
     void raiseApp();
+    // The reader scene switched to another open book.
+    void bookChanged(const QString& filename);
     bool updateLocale(const QString& locale);
     void activateBookDetailsProductSource(bool activate);
     void doLogout();
@@ -170,6 +191,8 @@ protected:
     // The bytes free for the user on the volume that holds the folder; -1
     // when unknown.
     virtual qint64 bytesAvailableAt(const QString& folder) const;
+    // Ends the run; the main window's close and the tray's Quit come here.
+    virtual void quitProgram();
 
 private slots:
     void onAboutToQuit();
@@ -178,6 +201,7 @@ private slots:
     void onDataMigrationStarted();
     void onDataMigrationFinished(MigrationDataResult result);
     void onTrayMenuActivated();
+    void onDeleteConfirmationRejected();
     void onCollectionAddingFailed(const QString& why);
     void onCollectionRemovalFailed(const QString& collectionId, const QString& why);
     void onCollectionRenamingFailed(const QString& collectionId, const QString& why);
@@ -193,6 +217,9 @@ private:
     // The reader's objects, published to the main window's scenes.
     void initPdfium();
     void createTrayMenu();
+    void hideToTray();
+    // The tray icon shows while a user is signed in and a tray exists to show it.
+    void updateTrayIconVisibility();
     // A named item of the root scene, or nullptr.
     QObject* rootItem(const QString& name) const;
     // The collection's name for a failure text, or the "unknown" text.
@@ -211,9 +238,12 @@ private:
     std::unique_ptr<ErrorsListModel> m_errorsListModel;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<QQuickView> m_mainView;
+    std::unique_ptr<AskUpdateFileDialog> m_updateFileDialog;   // on demand
     std::unique_ptr<FreeSpaceWarningDialog> m_freeSpaceDialog; // on demand
+    std::unique_ptr<ApplicationUpdater> m_updater;
     FolderScanner* m_folderScanner = nullptr;                  // child, deleted in order
     std::unique_ptr<DataMigrationProvider> m_migrationProvider;
+    QPointer<PdfViewerChooseDialog> m_viewerDialog; // on demand, one per question
     std::unique_ptr<PdfDocumentDataModel> m_pdfDocumentModel;
     QPointer<PdfImageProvider> m_pdfImageProvider; // owned by the main window's QML engine
     PdfSearchEngine* m_pdfSearchEngine = nullptr;  // child of the document model
@@ -222,6 +252,11 @@ private:
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QTranslator> m_translator;
     QAction* m_syncAction = nullptr; // child
+
+    // The file whose deletion the open delete confirmation asks about.
+    QPointer<LibraryFile> m_fileToDelete;
+    FolderChooser m_folderChooser;
+    FileChooser m_fileChooser;
 
     // The answers of the free-space question that is open.
     std::function<void()> m_freeSpaceRetry;

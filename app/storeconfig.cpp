@@ -33,7 +33,11 @@ QUrl updateUrl()
         return QUrl(QString::fromUtf8(value));
     if (qstrlen(TAMARINDHALL_DEFAULT_UPDATE_URL) > 0)
         return QUrl(QString::fromUtf8(TAMARINDHALL_DEFAULT_UPDATE_URL));
+#ifdef Q_OS_MACOS
     return joined(siteUrl(), QStringLiteral("/library-client/current-version-osx.txt"));
+#else
+    return joined(siteUrl(), QStringLiteral("/library-client/current-version-linux.txt"));
+#endif
 }
 
 bool isAllowedRemoteUrl(const QUrl& url)

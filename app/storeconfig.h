@@ -13,7 +13,7 @@ QUrl siteUrl();        // TAMARINDHALL_SITE_URL
 // The host of the newer REST service ("/api/vBeta" is appended by the client).
 QUrl apiUrl();         // TAMARINDHALL_API_URL
 // The update information: TAMARINDHALL_UPDATE_URL, else the web site's
-// "/library-client/current-version-osx.txt".
+// "/library-client/current-version-linux.txt" ("-osx.txt" on macOS).
 QUrl updateUrl();
 
 // True for https addresses with a host, and for plain http only when the host

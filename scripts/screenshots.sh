@@ -4,6 +4,8 @@
 # writes PNGs at 1280x800 and at the minimum 820x440, and once at
 # QT_SCALE_FACTOR=2, into the folder given (default build/screenshots).
 #
+# Every dialog and the error list are among them.
+#
 # A new scene joins by a line in SIGNED_OUT (before the sign-in) or SCENES
 # (after the first refresh): "name=expression", the expression evaluated in
 # the root scene (root functions, ids such as stackView or statusBar, and the
@@ -17,6 +19,9 @@ out_dir="${1:-$build_dir/screenshots}"
 SIGNED_OUT=(
     "signin="
 )
+# The dialogs stay open until closed: each dialog's line closes them all first.
+CLOSE="askDeleteDialog.close(); askUpdateFileDialog.close(); askFreeSpaceDialog.close(); askUpdateAppDialog.close(); pdfChooseDialog.close(); errorsListDialog.close(); app.updater.downloading = false"
+NOTES="<p><b>Tamarindhall 3.3</b> brings:</p><ul><li>Faster downloads with resume</li><li>A clearer library view</li><li>Search in the built-in reader</li></ul><p>Read <a href=\"https://www.tamarindhall.com/notes\">the full notes</a>.</p>"
 SCENES=(
     "main="
     "status-error=app.notifyError(4, 'The store refused to rename the collection \"Campaign material for the long winter sessions with the whole group, second edition\": The collection was not found on the server', -1)"
@@ -25,8 +30,16 @@ SCENES=(
     "settings=rootWindow.showSettings()"
     "details=rootWindow.openBookDetailsSource(0)"
     "main-tiles=stackView.currentItem.children[1].children[0].tileViewActive = true"
+    "dialog-update-file=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook.pdf'); askUpdateFileDialog.open()"
+    "dialog-update-file-long=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook, Revised and Expanded Printing with the Errata of the Second and Third Editions and the Appendices.pdf'); askUpdateFileDialog.open()"
+    "dialog-free-space=$CLOSE; askFreeSpaceDialog.open()"
+    "dialog-viewer=$CLOSE; pdfChooseDialog.open()"
+    "dialog-delete=$CLOSE; askDeleteDialog.open()"
+    "dialog-update-app=$CLOSE; askUpdateAppDialog.releaseNotes = '$NOTES'; askUpdateAppDialog.open()"
+    "dialog-update-app-downloading=$CLOSE; app.updater.progress = 42; app.updater.downloading = true; askUpdateAppDialog.open()"
+    "errors=$CLOSE; app.notifyError(0, 'Connection closed by the store', 0); app.notifyError(1, 'Disk full', 1); app.notifyError(2, 'The file is open in another program', 2); app.notifyError(3, '', 3); app.notifyError(4, 'Failed to rename the collection: Not Found', -1); statusBar.hide(); rootWindow.showErrorsListDialog()"
     # Last: the notice stays in this main scene until the next refresh ends.
-    "first-login=rootWindow.showFirstLoginInfo()"
+    "first-login=$CLOSE; rootWindow.showFirstLoginInfo()"
 )
 
 if [ ! -f "$build_dir/build.ninja" ]; then

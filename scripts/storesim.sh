@@ -18,5 +18,5 @@ start_store_simulator() {
     store_address=$(cat "$work_dir/address")
     export TAMARINDHALL_SITE_URL="$store_address"
     export TAMARINDHALL_API_URL="$store_address"
-    export TAMARINDHALL_UPDATE_URL="$store_address/library-client/current-version-osx.txt"
+    export TAMARINDHALL_UPDATE_URL="$store_address/library-client/current-version-linux.txt"
 }

@@ -18,10 +18,12 @@ FreeSpaceWarningDialog::~FreeSpaceWarningDialog() = default;
 
 QString FreeSpaceWarningDialog::sizeText(qint64 bytes)
 {
-    const quint64 count = static_cast<quint64>(bytes);
+    // A negative count is no size: nothing.
+    const quint64 count = bytes < 0 ? 0 : static_cast<quint64>(bytes);
     constexpr quint64 kilo = 1024;
     constexpr quint64 mega = kilo * 1024;
     constexpr quint64 giga = mega * 1024;
+    // Half away from zero; the count is at most 2^63 - 1, so the sum cannot overflow.
     const auto rounded = [count](quint64 unit) { return (count + unit / 2) / unit; };
     if (count < kilo)
         return QStringLiteral("%1 B").arg(count);
@@ -29,8 +31,7 @@ QString FreeSpaceWarningDialog::sizeText(qint64 bytes)
         return QStringLiteral("%1 kB").arg(rounded(kilo));
     if (count < giga)
         return QStringLiteral("%1 MB").arg(rounded(mega));
-    // Above 2^64 - 2^29 the rounding would overflow; the unrounded quotient is as good there.
-    return QStringLiteral("%1 GB").arg(count > ~quint64(0) - giga ? count / giga : rounded(giga));
+    return QStringLiteral("%1 GB").arg(rounded(giga));
 }
 
 void FreeSpaceWarningDialog::setSpaceRequired(qint64 bytes)

@@ -18,7 +18,8 @@ public:
     void setSpaceRequired(qint64 bytes);
     void setSpaceAvailable(qint64 bytes);
 
-    // "1023 B", "2 kB", "5 MB", "12 GB": whole units, rounded.
+    // "1023 B", "2 kB", "5 MB", "12 GB": whole units, halves rounded up; a
+    // negative count reads 0.
     static QString sizeText(qint64 bytes);
 
     // Opens the dialog; nothing happens when it has gone.

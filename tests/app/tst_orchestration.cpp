@@ -236,7 +236,8 @@ void TestOrchestration::firstSignInRefreshesOnce()
     QCOMPARE(libraryPageRequests(*m_store, 1), 1);
     QCOMPARE(QSettings().value("firstLoginSettingsRefresh").toBool(), false);
     QCOMPARE(library()->rowCount(), 10);
-    QVERIFY(theApp->trayIcon()->isVisible());
+    // Shown only where a tray exists to show it in.
+    QCOMPARE(theApp->trayIcon()->isVisible(), QSystemTrayIcon::isSystemTrayAvailable());
 
     // Signing in again in the same run is no first sign-in.
     QSignalSpy tokens(api(), &RemoteAPI::loginSucceeded);

@@ -8,6 +8,7 @@
 #include "onlinelibrary.h"
 #include "samplecache.h"
 #include "settings.h"
+#include "systemopener.h"
 #include "testapplicationcontext.h"
 
 #include <QDesktopServices>
@@ -42,16 +43,6 @@ class ConfirmationDialog : public QObject
     Q_OBJECT
 signals:
     void accepted();
-};
-
-// Receives what the program hands to the system to open.
-class SystemOpener : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
 };
 
 class TestLibraryFileActions : public QObject

@@ -629,8 +629,10 @@ void TstStoreSimulator::rangeIgnoredOutsideDownloads_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("status");
-    QTest::newRow("update information") << "/library-client/current-version-osx.txt" << 200;
-    QTest::newRow("installer") << "/library-client/Tamarindhall-3.2.4.0.dmg" << 200;
+    QTest::newRow("update information") << "/library-client/current-version-linux.txt" << 200;
+    QTest::newRow("macOS update information") << "/library-client/current-version-osx.txt" << 200;
+    QTest::newRow("installer") << "/library-client/Tamarindhall-3.2.4.0.deb" << 200;
+    QTest::newRow("macOS installer") << "/library-client/Tamarindhall-3.2.4.0.dmg" << 200;
     QTest::newRow("error reply") << "/api/v1/customers/48151/products" << 401;
 }
 
@@ -972,10 +974,29 @@ void TstStoreSimulator::updateInformationAndInstaller()
     QVERIFY(lines.at(2).startsWith(store.baseUrl().toString()));
     QCOMPARE(lines.mid(3).join('\n').trimmed(), QStringLiteral("<p>Notes</p>\n<ul><li>One</li></ul>"));
 
+    QCOMPARE(QUrl(lines.at(2)), store->installerUrl("3.2.10.0"));
     const Reply installer = send("GET", QUrl(lines.at(2)));
     QCOMPARE(installer.status, 200);
-    QVERIFY(installer.body.size() > 0);
+    QCOMPARE(installer.body.size(), 512 * 1024);
     QCOMPARE(installer.header("content-length").toInt(), installer.body.size());
+
+    InstallerOptions options;
+    options.size = 1000;
+    options.noContentLength = true;
+    store->setInstallerOptions(options);
+    const Reply chunked = send("GET", QUrl(lines.at(2)));
+    QCOMPARE(chunked.body.size(), 1000);
+    QVERIFY(chunked.header("content-length").isEmpty());
+    QCOMPARE(chunked.body, installer.body.left(1000)); // the same content, only shorter
+    options = InstallerOptions();
+    options.size = 0;
+    store->setInstallerOptions(options);
+    const Reply empty = send("GET", QUrl(lines.at(2)));
+    QCOMPARE(empty.status, 200);
+    QVERIFY(empty.body.isEmpty());
+
+    store->setUpdateInformationText("3.3\r\n");
+    QCOMPARE(send("GET", store->updateInformationUrl()).body, QByteArray("3.3\r\n"));
 }
 
 void TstStoreSimulator::coverImages()

@@ -69,6 +69,9 @@ void TestFreeSpaceWarningDialog::sizeText_data()
     QTest::newRow("ten gigabytes") << qint64(10) * 1073741824 << "10 GB";
     QTest::newRow("no group separators") << qint64(12345) * 1073741824 << "12345 GB";
     QTest::newRow("largest count") << std::numeric_limits<qint64>::max() << "8589934592 GB";
+    QTest::newRow("two and a half kilobytes round up") << qint64(2560) << "3 kB";
+    QTest::newRow("minus one is nothing") << qint64(-1) << "0 B";
+    QTest::newRow("smallest count is nothing") << std::numeric_limits<qint64>::min() << "0 B";
 }
 
 void TestFreeSpaceWarningDialog::sizeText()

@@ -1,3 +1,4 @@
+#include "applicationupdater.h"
 #include "downloadmanager.h"
 #include "errorslistmodel.h"
 #include "folderscanner.h"
@@ -168,6 +169,7 @@ const StandIn standIns[] = {
     {"folderScanner", &FakeFolderScanner::staticMetaObject, &FolderScanner::staticMetaObject},
     {"onlineLibrary", &FakeOnlineLibrary::staticMetaObject, &OnlineLibrary::staticMetaObject},
     {"errorsListModel", &FakeErrorsListModel::staticMetaObject, &ErrorsListModel::staticMetaObject},
+    {"updater", &FakeUpdater::staticMetaObject, &ApplicationUpdater::staticMetaObject},
 };
 
 } // namespace
@@ -184,8 +186,9 @@ void TestRootScene::standInsMatchTheProgramsClasses_data()
     QTest::newRow("remoteAPI") << 1 << helpers + QStringList{"finishRefresh", "setLoggedIn", "setIsRefreshing"};
     QTest::newRow("downloadManager") << 2 << helpers;
     QTest::newRow("folderScanner") << 3 << helpers;
-    QTest::newRow("onlineLibrary") << 4 << helpers;
-    QTest::newRow("errorsListModel") << 5 << helpers;
+    QTest::newRow("onlineLibrary") << 4 << helpers + QStringList{"setRowCount"};
+    QTest::newRow("errorsListModel") << 5 << helpers + QStringList{"addError", "clear"};
+    QTest::newRow("updater") << 6 << helpers + QStringList{"reset"};
 }
 
 void TestRootScene::standInsMatchTheProgramsClasses()

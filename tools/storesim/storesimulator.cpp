@@ -40,7 +40,6 @@ constexpr const char* ClientVersion = "3.2.4.0";
 // Headers that the pre-routing step replaces keep their value under this
 // prefix, for the form pages and the log (see start()).
 constexpr const char* OriginalPrefix = "X-Storesim-Original-";
-constexpr qint64 InstallerSize = 512 * 1024;
 
 // Whether the current request of this server thread has been logged by its
 // handler; requests that never reach one (malformed ranges, for example) are
@@ -343,6 +342,8 @@ struct StoreSimulator::Private
     qint64 nextItemId = 550001;
     QString updateVersion = QString::fromLatin1(ClientVersion);
     QString releaseNotes = QStringLiteral("<p>Faster downloads and a clearer library view.</p>");
+    QByteArray updateInformationText;
+    InstallerOptions installerOptions;
     QList<StoreRequest> log;
     QList<StoreRequest> unannounced; // logged, requestReceived not yet emitted
 
@@ -708,9 +709,26 @@ void StoreSimulator::setUpdateInformation(const QString& version, const QString&
     d->releaseNotes = releaseNotes;
 }
 
+void StoreSimulator::setUpdateInformationText(const QByteArray& text)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->updateInformationText = text;
+}
+
 QUrl StoreSimulator::updateInformationUrl() const
 {
-    return url(QStringLiteral("/library-client/current-version-osx.txt"));
+    return url(QStringLiteral("/library-client/current-version-linux.txt"));
+}
+
+QUrl StoreSimulator::installerUrl(const QString& version) const
+{
+    return url(QStringLiteral("/library-client/Tamarindhall-%1.deb").arg(version));
+}
+
+void StoreSimulator::setInstallerOptions(const InstallerOptions& options)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->installerOptions = options;
 }
 
 QList<StoreRequest> StoreSimulator::requestLog() const
@@ -793,8 +811,8 @@ void StoreSimulator::Private::setUpRoutes()
     route("POST", "/validate_login_credentials.php", bind(&Private::validateLogin));
     route("POST", "/create_account_app.php", bind(&Private::createApplicationKey));
     route("GET", R"(/downloads/([^/]+)/(.+))", bind(&Private::download));
-    route("GET", "/library-client/current-version-osx.txt", bind(&Private::updateInformation));
-    route("GET", R"(/library-client/([^/]+\.dmg))", bind(&Private::installer));
+    route("GET", "/library-client/current-version-(osx|linux)\\.txt", bind(&Private::updateInformation));
+    route("GET", R"(/library-client/([^/]+\.(dmg|deb)))", bind(&Private::installer));
     route("GET", R"(/images/products/([^/]+)/(cover-fullsize|thumbnail-100)\.png)", bind(&Private::image));
     route("GET", "/", bind(&Private::home));
     const auto notFound = [](const Request& req, Response& res) {
@@ -1563,30 +1581,73 @@ void StoreSimulator::Private::removeProductListItem(const Request& req, Response
     newError(res, 404, QStringLiteral("No such list item."));
 }
 
-void StoreSimulator::Private::updateInformation(const Request&, Response& res)
+void StoreSimulator::Private::updateInformation(const Request& req, Response& res)
 {
     std::unique_lock<std::mutex> lock(mutex);
     const QString version = updateVersion;
     const QString notes = releaseNotes;
+    const QByteArray given = updateInformationText;
     lock.unlock();
+    const QLatin1String extension(req.matches[1].str() == "linux" ? "deb" : "dmg");
     const QString information = version + QLatin1Char('\n') + QStringLiteral("2024-11-05 10:00:00\n") + siteUrl()
-        + QStringLiteral("/library-client/Tamarindhall-%1.dmg\n").arg(version) + notes + QLatin1Char('\n');
+        + QStringLiteral("/library-client/Tamarindhall-%1.%2\n").arg(version, extension) + notes + QLatin1Char('\n');
     res.status = 200;
-    res.set_content(bytes(information), "text/plain; charset=utf-8");
+    res.set_content(given.isEmpty() ? bytes(information) : given.toStdString(), "text/plain; charset=utf-8");
 }
 
 void StoreSimulator::Private::installer(const Request& req, Response& res)
 {
     const QByteArray name = QByteArray::fromStdString(req.matches[1].str());
     const quint64 key = qHash(name);
+    std::unique_lock<std::mutex> lock(mutex);
+    const InstallerOptions options = installerOptions;
+    lock.unlock();
+    const std::string type =
+        req.matches[2].str() == "deb" ? "application/vnd.debian.binary-package" : "application/x-apple-diskimage";
     res.status = 200;
-    res.set_content_provider(size_t(InstallerSize), "application/x-apple-diskimage",
-                             [key](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 QByteArray chunk(int(std::min<size_t>(length, 64 * 1024)), Qt::Uninitialized);
-                                 for (int i = 0; i < chunk.size(); ++i)
-                                     chunk[i] = char(SampleRandom::mix(key + offset + quint64(i)) & 0xff);
-                                 return sink.write(chunk.constData(), size_t(chunk.size()));
-                             });
+    if (options.size <= 0) {
+        res.set_content("", type);
+        return;
+    }
+    const std::atomic<bool>* stop = &stopping;
+    // Writes the bytes from offset to end, at the throttled rate.
+    const auto stream = [key, options, stop](qint64 offset, qint64 end, httplib::DataSink& sink) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point started = Clock::now();
+        const qint64 slice = options.bytesPerSecond > 0 ? std::max<qint64>(1, options.bytesPerSecond / 20) : 64 * 1024;
+        qint64 sent = 0;
+        while (offset + sent < end) {
+            QByteArray chunk(int(std::min(slice, end - offset - sent)), Qt::Uninitialized);
+            for (int i = 0; i < chunk.size(); ++i)
+                chunk[i] = char(SampleRandom::mix(key + quint64(offset + sent + i)) & 0xff);
+            if (*stop || !sink.write(chunk.constData(), size_t(chunk.size())))
+                return false;
+            sent += chunk.size();
+            if (options.bytesPerSecond > 0) {
+                const auto due = started + std::chrono::microseconds(sent * 1000000 / options.bytesPerSecond);
+                while (Clock::now() < due) {
+                    if (*stop)
+                        return false;
+                    std::this_thread::sleep_for(
+                        std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(20)));
+                }
+            }
+        }
+        return true;
+    };
+    if (options.noContentLength) {
+        res.set_chunked_content_provider(type, [stream, options](size_t, httplib::DataSink& sink) {
+            if (!stream(0, options.size, sink))
+                return false;
+            sink.done();
+            return true;
+        });
+    } else {
+        res.set_content_provider(size_t(options.size), type,
+                                 [stream](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     return stream(qint64(offset), qint64(offset + length), sink);
+                                 });
+    }
 }
 
 void StoreSimulator::Private::image(const Request& req, Response& res)

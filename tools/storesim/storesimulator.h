@@ -122,6 +122,16 @@ struct ReplyFault
     QByteArray location;
 };
 
+// How the simulator serves the client's installer.
+struct InstallerOptions
+{
+    qint64 size = 512 * 1024; // 0: an empty body with 200
+    // Chunked transfer: no Content-Length, so the size is unknown until the end.
+    bool noContentLength = false;
+    // At most this many body bytes a second; 0: unthrottled.
+    qint64 bytesPerSecond = 0;
+};
+
 // A product list (collection) of the newer service.
 struct StoreCollection
 {
@@ -219,9 +229,15 @@ public:
     void clearListedCollections();
 
     // The update information: the offered version ("3.2.4.0" by default,
-    // the client's own) and the release notes.
+    // the client's own) and the release notes. The Linux address offers a
+    // ".deb" installer, the macOS one a ".dmg".
     void setUpdateInformation(const QString& version, const QString& releaseNotes);
-    QUrl updateInformationUrl() const;
+    // The whole update information as given, in place of the one made from
+    // the version and notes (lines missing, odd line ends); empty: made.
+    void setUpdateInformationText(const QByteArray& text);
+    QUrl updateInformationUrl() const; // the Linux address
+    QUrl installerUrl(const QString& version) const;
+    void setInstallerOptions(const InstallerOptions& options);
 
     QList<StoreRequest> requestLog() const;
     // The logged requests whose decoded path starts with the prefix.

@@ -1,12 +1,17 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import L10n 1.0
+import "theme"
 import "custom"
 
-// Stand-in of the free-space warning: the members its controller uses.
+// The free-space warning: the downloads about to start do not fit on the
+// library folder's volume. Try again runs the waiting operation again;
+// cancelling (the button only) drops it. Escape or the close icon close the
+// dialog without either answer.
 BaseDialog {
     id: dialog
 
+    // Set by the program; the text does not show them.
     property string requiredSpace
     property string availableSpace
 
@@ -16,4 +21,41 @@ BaseDialog {
     title: L10n.notEnoughFreeSpace
     width: 480
     height: 160
+
+    contentItem: Item {
+        Text {
+            objectName: "freeSpaceMessage"
+            anchors.top: parent.top
+            anchors.topMargin: 4
+            width: parent.width
+            text: L10n.freeUpSpaceMessage
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: "black"
+            font.family: Theme.verdana
+            font.pixelSize: 13
+        }
+
+        Row {
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 4
+            spacing: 10
+
+            DialogButton {
+                objectName: "tryAgainButton"
+                width: 105
+                text: L10n.tryAgain
+                onClicked: dialog.tryAgain()
+            }
+
+            DialogButton {
+                objectName: "cancelButton"
+                width: 105
+                text: L10n.cancel
+                backgroundColor: "#898989"
+                onClicked: dialog.cancel()
+            }
+        }
+    }
 }

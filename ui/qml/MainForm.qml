@@ -226,6 +226,7 @@ Item {
     ErrorsListDialog {
         id: errorsListDialog
         objectName: "errorsListDialog"
+        onOpenProduct: rootWindow.openBookDetailsSource(sourceIndex)
     }
 
     PdfViewerWindow {

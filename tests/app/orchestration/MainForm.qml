@@ -22,7 +22,7 @@ Item {
     }
     Item { objectName: "askDeleteDialog"; signal accepted(); function open() {} function close() {} }
     Item { objectName: "askUpdateFileDialog"; function open() {} function close() {} }
-    Item { objectName: "askUpdateAppDialog"; function open() {} function close() {} }
+    Item { objectName: "askUpdateAppDialog"; signal yes(); signal no(); signal cancel(); property string releaseNotes; function open() {} function close() {} }
     Item { objectName: "pdfViewer"; function show() {} function close() {} function setFileName(name) {} }
     Item { objectName: "pdfChooseDialog"; function open() {} function close() {} }
 }

@@ -50,6 +50,55 @@ QVariant FakeOnlineLibrary::get(int row, const QByteArray& role) const
     return QVariant();
 }
 
+int FakeErrorsListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+QVariant FakeErrorsListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return QVariant();
+    const Row& row = m_rows.at(index.row());
+    switch (role) {
+    case ErrorTextRole:
+        return row.text;
+    case ErrorItemIndexRole:
+        return row.index;
+    case ErrorTypeRole:
+        return row.type;
+    default:
+        return QVariant();
+    }
+}
+
+QHash<int, QByteArray> FakeErrorsListModel::roleNames() const
+{
+    return {{ErrorTextRole, "errorText"}, {ErrorItemIndexRole, "errorItemIndex"}, {ErrorTypeRole, "errorType"}};
+}
+
+void FakeErrorsListModel::addError(int type, const QString& text, int index)
+{
+    beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
+    m_rows.append({type, text, index});
+    endInsertRows();
+}
+
+void FakeErrorsListModel::clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void FakeUpdater::reset()
+{
+    setProperty("downloading", false);
+    setProperty("progress", 0);
+    setProperty("installerPath", QString());
+    setProperty("failure", QString());
+}
+
 int FakeLibraryModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_rows;
@@ -86,6 +135,7 @@ FakeApplication::FakeApplication(QObject* parent)
     , m_remoteAPI(new FakeRemoteAPI(this))
     , m_settings(new Settings(this))
     , m_folderScanner(new FakeFolderScanner(this))
+    , m_updater(new FakeUpdater(this))
     , m_downloadManager(new FakeDownloadManager(this))
     , m_onlineLibrary(new FakeOnlineLibrary(this))
     , m_libraryModel(new FakeLibraryModel(this))

@@ -96,15 +96,65 @@ private:
     int m_downloadsRemain = 0;
 };
 
-class FakeErrorsListModel : public QObject
+// The error list: rows added by the test with addError().
+class FakeErrorsListModel : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    enum Roles { ErrorTextRole = Qt::UserRole + 1, ErrorItemIndexRole, ErrorTypeRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Appends a row without announcing it on the status bar.
+    Q_INVOKABLE void addError(int type, const QString& text, int index);
+    Q_INVOKABLE void clear();
 
 signals:
     void errorAdded(QString message);
+
+private:
+    struct Row
+    {
+        int type;
+        QString text;
+        int index;
+    };
+    QList<Row> m_rows;
+};
+
+// The application updater: its state set by the test.
+class FakeUpdater : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool checking MEMBER m_checking NOTIFY checkingChanged)
+    Q_PROPERTY(bool downloading MEMBER m_downloading NOTIFY downloadingChanged)
+    Q_PROPERTY(int progress MEMBER m_progress NOTIFY progressChanged)
+    Q_PROPERTY(QString installerPath MEMBER m_installerPath NOTIFY installerPathChanged)
+    Q_PROPERTY(QString failure MEMBER m_failure NOTIFY failureChanged)
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE void reset();
+
+signals:
+    void checkingChanged();
+    void downloadingChanged();
+    void progressChanged();
+    void installerPathChanged();
+    void failureChanged();
+
+private:
+    bool m_checking = false;
+    bool m_downloading = false;
+    int m_progress = 0;
+    QString m_installerPath;
+    QString m_failure;
 };
 
 // The library list model: rows "Title <row>" with product ids "<1000 + row>".
@@ -118,6 +168,9 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE QVariant get(int row, const QByteArray& role) const;
+    // The library holds this many products.
+    Q_INVOKABLE int rowCount() const { return m_rows; }
+    Q_INVOKABLE void setRowCount(int rows) { m_rows = rows; }
 
 signals:
     void selectedForSyncUpdated();
@@ -126,6 +179,7 @@ signals:
 private:
     bool m_noneSelected = true;
     bool m_anyItemUpdateAvailable = false;
+    int m_rows = 3;
 };
 
 // The sort and filter model of the library views: rowCount rows with a
@@ -199,6 +253,7 @@ class FakeApplication : public QObject
     Q_PROPERTY(QObject* remoteAPI READ remoteAPI CONSTANT)
     Q_PROPERTY(Settings* settings READ settings CONSTANT)
     Q_PROPERTY(QObject* folderScanner READ folderScanner CONSTANT)
+    Q_PROPERTY(QObject* updater READ updater CONSTANT)
     Q_PROPERTY(QObject* downloadManager READ downloadManager CONSTANT)
     Q_PROPERTY(QObject* onlineLibrary READ onlineLibrary CONSTANT)
     Q_PROPERTY(QObject* mainView READ mainView CONSTANT)
@@ -220,6 +275,7 @@ public:
     QObject* remoteAPI() const { return m_remoteAPI; }
     Settings* settings() const { return m_settings; }
     QObject* folderScanner() const { return m_folderScanner; }
+    QObject* updater() const { return m_updater; }
     QObject* downloadManager() const { return m_downloadManager; }
     QObject* onlineLibrary() const { return m_onlineLibrary; }
     QObject* mainView() const { return nullptr; }
@@ -259,6 +315,7 @@ private:
     FakeRemoteAPI* m_remoteAPI;
     Settings* m_settings;
     FakeFolderScanner* m_folderScanner;
+    FakeUpdater* m_updater;
     FakeDownloadManager* m_downloadManager;
     FakeOnlineLibrary* m_onlineLibrary;
     FakeLibraryModel* m_libraryModel;

@@ -1,0 +1,541 @@
+#include "applicationupdater.h"
+
+#include "applicationcontext.h"
+#include "l10n.h"
+#include "storeconfig.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTextDocument>
+
+namespace {
+
+// More hops than any sound server setup needs; a loop ends here.
+constexpr int MaxRedirects = 10;
+
+#ifdef Q_OS_MACOS
+const QLatin1String InstallerExtension(".dmg");
+// The opened disk image replaces the running program.
+constexpr bool QuitAfterLaunch = true;
+#else
+const QLatin1String InstallerExtension(".deb");
+// The system's opener reports success whether or not anything handles the
+// package: the program goes on and says where the installer is.
+constexpr bool QuitAfterLaunch = false;
+#endif
+
+bool isHttpStatusOk(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+int httpStatus(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QNetworkRequest request(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    // Every hop is checked here before it is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+// Digits and dots only: the version becomes part of a file name.
+bool isVersionText(const QString& version)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,7}$"));
+    return pattern.match(version).hasMatch();
+}
+
+} // namespace
+
+bool versionUpdatedCheck(const QStringList& current, const QStringList& offered, int from)
+{
+    for (int i = std::max(0, from); i < current.size(); ++i) {
+        const int offeredPart = offered.value(i).toInt(); // not a number or missing: 0
+        const int currentPart = current.at(i).toInt();
+        if (offeredPart != currentPart)
+            return offeredPart > currentPart;
+    }
+    return false;
+}
+
+ApplicationUpdater::ApplicationUpdater(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ApplicationUpdater::~ApplicationUpdater()
+{
+    stopDownload();
+}
+
+void ApplicationUpdater::initializeWithObject(QObject* dialog)
+{
+    if (m_dialog)
+        m_dialog->disconnect(this);
+    m_dialog = dialog;
+    if (!dialog)
+        return;
+    // The dialog is a QML item: its signals are reached by signature.
+    connect(dialog, SIGNAL(yes()), this, SLOT(onYesClicked()));
+    connect(dialog, SIGNAL(no()), this, SLOT(onNoClicked()));
+    connect(dialog, SIGNAL(cancel()), this, SLOT(onCancelClicked()));
+}
+
+void ApplicationUpdater::setChecking(bool checking)
+{
+    if (checking == m_checking)
+        return;
+    m_checking = checking;
+    emit checkingChanged();
+}
+
+void ApplicationUpdater::setDownloading(bool downloading)
+{
+    if (downloading == m_downloading)
+        return;
+    m_downloading = downloading;
+    emit downloadingChanged();
+}
+
+void ApplicationUpdater::setProgress(int progress)
+{
+    if (progress == m_progress)
+        return;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+void ApplicationUpdater::setFailure(const QString& failure)
+{
+    if (failure == m_failure)
+        return;
+    m_failure = failure;
+    emit failureChanged();
+}
+
+QNetworkAccessManager* ApplicationUpdater::network()
+{
+    if (ApplicationContext* context = ApplicationContext::instance()) {
+        if (QNetworkAccessManager* shared = context->networkAccessManager())
+            return shared;
+    }
+    if (!m_ownNetwork)
+        m_ownNetwork = new QNetworkAccessManager(this);
+    return m_ownNetwork;
+}
+
+void ApplicationUpdater::callDialog(const char* function)
+{
+    if (m_dialog)
+        QMetaObject::invokeMethod(m_dialog, function);
+}
+
+// Checking.
+
+void ApplicationUpdater::checkUpdates(bool notifyNoUpdates)
+{
+    if (m_checking)
+        return;
+    m_notifyNoUpdates = notifyNoUpdates;
+    qDebug().noquote().nospace() << "INFO: " << "ApplicationUpdater: Check updates";
+
+    const QUrl url = StoreConfig::updateUrl();
+    setChecking(true);
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        qDebug() << path;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Cannot read " << path;
+            setChecking(false);
+            return;
+        }
+        handleInformation(QString::fromUtf8(file.readAll()));
+        return;
+    }
+    requestInformation(url, 0);
+}
+
+void ApplicationUpdater::requestInformation(const QUrl& url, int redirects)
+{
+    if (!StoreConfig::isAllowedRemoteUrl(url)) {
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Refused address "
+                                     << url.toString(QUrl::RemoveUserInfo);
+        setChecking(false);
+        return;
+    }
+    QNetworkReply* reply = network()->get(request(url));
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, redirects] { onInformationFinished(reply, redirects); });
+}
+
+QUrl ApplicationUpdater::allowedRedirect(QNetworkReply* reply, int redirects)
+{
+    // Taken as given: a relative target is not resolved and fails below.
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    const bool downgrade = reply->url().scheme() == QLatin1String("https")
+                           && target.scheme().toLower() != QLatin1String("https");
+    if (redirects >= MaxRedirects || downgrade || !StoreConfig::isAllowedRemoteUrl(target)) {
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Redirect not followed: "
+                                     << target.toString(QUrl::RemoveUserInfo);
+        return QUrl();
+    }
+    return target;
+}
+
+void ApplicationUpdater::onInformationFinished(QNetworkReply* reply, int redirects)
+{
+    reply->deleteLater();
+    const int status = httpStatus(reply);
+    if (status >= 301 && status <= 399 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
+        const QUrl target = allowedRedirect(reply, redirects);
+        if (target.isValid())
+            requestInformation(target, redirects + 1);
+        else
+            setChecking(false);
+        return;
+    }
+    // An error page is no update information.
+    const QByteArray body =
+        reply->error() == QNetworkReply::NoError && isHttpStatusOk(status) ? reply->readAll() : QByteArray();
+    qDebug() << body;
+    handleInformation(QString::fromUtf8(body));
+}
+
+void ApplicationUpdater::handleInformation(const QString& text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    m_version = lines.value(0).trimmed();
+    m_releaseDate = QDateTime::fromString(lines.value(1), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    m_installerUrl = QUrl(lines.value(2).trimmed());
+    const QString notes = lines.mid(3).join(QLatin1Char('\n')).trimmed();
+
+    qDebug() << "INFO: ApplicationUpdater: Update version:" << m_version;
+    qDebug() << "INFO: ApplicationUpdater: Update date:" << m_releaseDate;
+    qDebug() << "INFO: ApplicationUpdater: Update download URL:" << m_installerUrl;
+
+    const QStringList current = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
+    bool newer = false;
+    if (!isVersionText(m_version))
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Not a version: " << m_version;
+    else if (!StoreConfig::isAllowedRemoteUrl(m_installerUrl))
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Refused installer address";
+    else
+        newer = versionUpdatedCheck(current, m_version.split(QLatin1Char('.')), 0);
+
+    if (newer) {
+        qDebug().noquote().nospace() << "INFO: " << "ApplicationUpdater: A newer update avialable";
+        // A new offer starts afresh.
+        setFailure(QString());
+        if (!m_installerPath.isEmpty()) {
+            m_installerPath.clear();
+            emit installerPathChanged();
+        }
+        if (m_dialog)
+            m_dialog->setProperty("releaseNotes", sanitizedReleaseNotes(notes));
+        callDialog("open");
+    } else if (m_notifyNoUpdates) {
+        qDebug().noquote().nospace() << "INFO: " << "ApplicationUpdater: No updates available";
+    }
+    setChecking(false);
+}
+
+// Updating.
+
+void ApplicationUpdater::onYesClicked()
+{
+    qDebug().noquote().nospace() << "INFO: " << "ApplicationUpdater: Application update confirmed";
+    if (m_downloading)
+        return;
+    setFailure(QString());
+    if (!m_installerPath.isEmpty()) {
+        m_installerPath.clear();
+        emit installerPathChanged();
+    }
+    dropInstaller();
+    if (!isVersionText(m_version) || !StoreConfig::isAllowedRemoteUrl(m_installerUrl)) {
+        setFailure(L10n().unknownError());
+        return;
+    }
+
+    // A unique name in the downloads folder, reserved now; the content
+    // replaces the empty file in one step once it is complete.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QDir().mkpath(folder);
+    QTemporaryFile reserved(folder + QLatin1Char('/') + QCoreApplication::applicationName() + QLatin1Char('_')
+                            + m_version + QStringLiteral("_XXXXXX") + InstallerExtension);
+    reserved.setAutoRemove(false);
+    if (!reserved.open()) {
+        setFailure(reserved.errorString());
+        return;
+    }
+    m_installerTarget = reserved.fileName();
+    reserved.close();
+    m_installer = std::make_unique<QSaveFile>(m_installerTarget);
+    m_installer->setDirectWriteFallback(false);
+    if (!m_installer->open(QIODevice::WriteOnly)) {
+        const QString why = m_installer->errorString();
+        dropInstaller();
+        setFailure(why);
+        return;
+    }
+    m_written = 0;
+    m_downloadStarted = true;
+
+    m_progress = 0;
+    emit progressChanged();
+    m_downloading = true;
+    emit downloadingChanged();
+    requestInstaller(m_installerUrl, 0);
+}
+
+void ApplicationUpdater::requestInstaller(const QUrl& url, int redirects)
+{
+    QNetworkReply* reply = network()->get(request(url));
+    m_installerReply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onInstallerData(reply); });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
+        if (total > 0 && isHttpStatusOk(httpStatus(reply)))
+            setProgress(int(received * 100 / total));
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, redirects] { onInstallerFinished(reply, redirects); });
+}
+
+void ApplicationUpdater::onInstallerData(QNetworkReply* reply)
+{
+    const QByteArray data = reply->readAll();
+    // Only the final reply's body is the installer; a redirect's is not.
+    if (!m_installer || !isHttpStatusOk(httpStatus(reply)) || data.isEmpty())
+        return;
+    if (m_installer->write(data) != data.size()) {
+        failDownload(m_installer->errorString());
+        return;
+    }
+    m_written += data.size();
+}
+
+void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, int redirects)
+{
+    reply->deleteLater();
+    if (reply != m_installerReply)
+        return;
+    m_installerReply = nullptr;
+    const int status = httpStatus(reply);
+    if (status >= 301 && status <= 399 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
+        qDebug().noquote().nospace() << "INFO: " << "ApplicationUpdater: Download redirect";
+        const QUrl target = allowedRedirect(reply, redirects);
+        if (target.isValid())
+            requestInstaller(target, redirects + 1);
+        else
+            failDownload(L10n().unknownError());
+        return;
+    }
+    qDebug().noquote() << "INFO: ApplicationUpdater: Download finished: status:" << status << "; filename:"
+                       << m_installerTarget;
+    if (reply->error() != QNetworkReply::NoError) {
+        failDownload(reply->errorString());
+        return;
+    }
+    if (!isHttpStatusOk(status)) {
+        failDownload(QStringLiteral("HTTP %1").arg(status));
+        return;
+    }
+    onInstallerData(reply);
+    if (!m_installer)
+        return; // the write failed
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (m_written == 0 || (length.isValid() && length.toLongLong() != m_written)) {
+        failDownload(L10n().unknownError());
+        return;
+    }
+    if (!m_installer->commit()) {
+        failDownload(m_installer->errorString());
+        return;
+    }
+    m_installer.reset();
+    // A document to open, never a program to run.
+    QFile::setPermissions(m_installerTarget, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString path = m_installerTarget;
+    m_installerTarget.clear();
+    m_downloadStarted = false;
+    openInstaller(path);
+}
+
+void ApplicationUpdater::openInstaller(const QString& path)
+{
+    setProgress(100);
+    m_installerPath = path;
+    emit installerPathChanged();
+    setDownloading(false);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        qDebug().noquote().nospace() << "ERROR: " << "Cannot launch update file: " << path;
+        return;
+    }
+    qDebug().noquote().nospace() << "INFO: " << "ApplicationUpdater: Installer opened: " << path;
+    if (QuitAfterLaunch)
+        QCoreApplication::quit();
+}
+
+void ApplicationUpdater::failDownload(const QString& why)
+{
+    qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Download failed: " << why;
+    stopDownload();
+    setFailure(why.isEmpty() ? L10n().unknownError() : why);
+    setDownloading(false);
+}
+
+void ApplicationUpdater::stopDownload()
+{
+    if (QNetworkReply* reply = m_installerReply) {
+        m_installerReply = nullptr;
+        // Its finish must not come back here.
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    dropInstaller();
+    m_downloadStarted = false;
+}
+
+void ApplicationUpdater::dropInstaller()
+{
+    m_installer.reset(); // an uncommitted file leaves nothing behind
+    if (!m_installerTarget.isEmpty()) {
+        QFile::remove(m_installerTarget);
+        m_installerTarget.clear();
+    }
+}
+
+// Declining.
+
+void ApplicationUpdater::onNoClicked()
+{
+    callDialog("close");
+}
+
+void ApplicationUpdater::onCancelClicked()
+{
+    qDebug().noquote().nospace() << "INFO: " << "ApplicationUpdater: Application update declined";
+    if (m_downloadStarted) {
+        stopDownload();
+        setDownloading(false);
+    }
+    callDialog("close");
+}
+
+// Release notes.
+
+QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
+{
+    if (!Qt::mightBeRichText(notes))
+        return notes.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+
+    static const QSet<QString> kept = {
+        QStringLiteral("b"),  QStringLiteral("strong"), QStringLiteral("i"),  QStringLiteral("u"),
+        QStringLiteral("p"),  QStringLiteral("br"),     QStringLiteral("ul"), QStringLiteral("ol"),
+        QStringLiteral("li"), QStringLiteral("pre"),    QStringLiteral("h1"), QStringLiteral("h2"),
+        QStringLiteral("h3"), QStringLiteral("h4"),     QStringLiteral("h5"), QStringLiteral("h6"),
+        QStringLiteral("a"),
+    };
+    // Their content is no text to show.
+    static const QSet<QString> dropped = {QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("head"),
+                                          QStringLiteral("title")};
+    static const QRegularExpression hrefPattern(
+        QStringLiteral("\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+
+    QString out;
+    QList<bool> anchors; // for each open <a>: whether it was kept
+    int i = 0;
+    const int n = notes.size();
+    while (i < n) {
+        const QChar c = notes.at(i);
+        if (c == QLatin1Char('>')) {
+            out += QStringLiteral("&gt;");
+            ++i;
+            continue;
+        }
+        if (c != QLatin1Char('<')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (notes.midRef(i, 4) == QLatin1String("<!--")) {
+            const int end = notes.indexOf(QStringLiteral("-->"), i + 4);
+            i = end < 0 ? n : end + 3;
+            continue;
+        }
+        // A tag starts with a letter right after "<" or "</"; anything else is text.
+        const int nameStart = notes.midRef(i + 1, 1) == QLatin1String("/") ? i + 2 : i + 1;
+        const int close = notes.indexOf(QLatin1Char('>'), i + 1);
+        if (close < 0 || nameStart >= n || !notes.at(nameStart).isLetter()) {
+            out += QStringLiteral("&lt;");
+            ++i;
+            continue;
+        }
+        const QString tag = notes.mid(i + 1, close - i - 1).trimmed();
+        i = close + 1;
+        const bool closing = tag.startsWith(QLatin1Char('/'));
+        int nameEnd = closing ? 1 : 0;
+        while (nameEnd < tag.size() && tag.at(nameEnd).isLetterOrNumber())
+            ++nameEnd;
+        const QString name = tag.mid(closing ? 1 : 0, nameEnd - (closing ? 1 : 0)).toLower();
+        if (!closing && dropped.contains(name)) {
+            const int end = notes.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
+            const int endClose = end < 0 ? -1 : notes.indexOf(QLatin1Char('>'), end);
+            i = endClose < 0 ? n : endClose + 1;
+            continue;
+        }
+        if (!kept.contains(name))
+            continue;
+        if (name == QLatin1String("a")) {
+            if (closing) {
+                if (!anchors.isEmpty() && anchors.takeLast())
+                    out += QStringLiteral("</a>");
+                continue;
+            }
+            const QRegularExpressionMatch match = hrefPattern.match(tag);
+            QString href;
+            for (int group = 1; group <= 3 && href.isEmpty(); ++group)
+                href = match.captured(group);
+            // The entities an address in HTML carries.
+            href.replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                .replace(QStringLiteral("&#39;"), QStringLiteral("'"))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            const QUrl url(href.trimmed(), QUrl::StrictMode);
+            const QString scheme = url.scheme().toLower();
+            const bool safe = url.isValid() && !url.host().isEmpty()
+                              && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+            anchors.append(safe);
+            if (safe)
+                out += QStringLiteral("<a href=\"") + url.toString(QUrl::FullyEncoded).toHtmlEscaped()
+                       + QStringLiteral("\">");
+            continue;
+        }
+        if (name == QLatin1String("br"))
+            out += QStringLiteral("<br>");
+        else
+            out += (closing ? QStringLiteral("</") : QStringLiteral("<")) + name + QLatin1Char('>');
+    }
+    return out;
+}

@@ -1,0 +1,419 @@
+// The application updater against the store simulator: which offers reach the
+// dialog, and how the installer is downloaded, saved and opened.
+
+#include "applicationupdater.h"
+#include "englishtexts.h"
+#include "systemopener.h"
+#include "teststore.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// The update dialog as the updater sees it: its signals, the notes it is
+// given, and a record of the functions called on it.
+const char* const DialogQml = R"(
+import QtQml 2.15
+QtObject {
+    signal yes()
+    signal no()
+    signal cancel()
+    property string releaseNotes
+    property var calls: []
+    function open() { calls = calls.concat(["open"]) }
+    function close() { calls = calls.concat(["close"]) }
+}
+)";
+
+} // namespace
+
+class TestApplicationUpdater : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void versionComparison_data();
+    void versionComparison();
+    void offers_data();
+    void offers();
+    void informationEndings_data();
+    void informationEndings();
+    void localInformationFile_data();
+    void localInformationFile();
+    void aCheckWhileCheckingDoesNothing();
+    void releaseNotesAreSanitised_data();
+    void releaseNotesAreSanitised();
+    void laterOnlyClosesTheDialog();
+    void installer_data();
+    void installer();
+    void progressWithoutATotalStaysAtZero();
+    void cancelDuringTheDownloadRemovesThePartialFile();
+
+private:
+    QStringList dialogCalls() const { return m_dialog->property("calls").toStringList(); }
+    // Checks against the simulator offering the version, until the check ends.
+    bool offer(const QString& version);
+    QStringList downloadedFiles() const;
+    QString downloads() const { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
+
+    QQmlEngine m_engine;
+    std::unique_ptr<QObject> m_dialog;
+    std::unique_ptr<TestStore> m_store;
+    std::unique_ptr<ApplicationUpdater> m_updater;
+    std::unique_ptr<SystemOpener> m_opener;
+};
+
+void TestApplicationUpdater::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.2.4.0"));
+    QVERIFY(installEnglishTexts());
+}
+
+void TestApplicationUpdater::init()
+{
+    QQmlComponent component(&m_engine);
+    component.setData(DialogQml, QUrl());
+    m_dialog.reset(component.create());
+    QVERIFY2(m_dialog, qPrintable(component.errorString()));
+    m_store = std::make_unique<TestStore>(TestStore::smallLibrary(1));
+    QVERIFY(m_store->isRunning());
+    m_updater = std::make_unique<ApplicationUpdater>();
+    m_updater->initializeWithObject(m_dialog.get());
+    m_opener = std::make_unique<SystemOpener>();
+    QDesktopServices::setUrlHandler("file", m_opener.get(), "open");
+    QDir(downloads()).removeRecursively();
+}
+
+void TestApplicationUpdater::cleanup()
+{
+    QDesktopServices::unsetUrlHandler("file");
+    m_updater.reset();
+    m_store.reset();
+    m_dialog.reset();
+    m_opener.reset();
+    QDir(downloads()).removeRecursively();
+}
+
+bool TestApplicationUpdater::offer(const QString& version)
+{
+    (*m_store)->setUpdateInformation(version, QStringLiteral("<p>Notes</p>"));
+    QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
+    m_updater->checkUpdates();
+    if (!m_updater->checking())
+        return true;
+    return ended.wait(10000) && !m_updater->checking();
+}
+
+QStringList TestApplicationUpdater::downloadedFiles() const
+{
+    return QDir(downloads()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+void TestApplicationUpdater::versionComparison_data()
+{
+    QTest::addColumn<QString>("offered");
+    QTest::addColumn<bool>("newer");
+
+    QTest::newRow("a larger number, not text") << "3.2.10.0" << true;
+    QTest::newRow("minor") << "3.3.0.0" << true;
+    QTest::newRow("major") << "4" << true;
+    QTest::newRow("the same") << "3.2.4.0" << false;
+    QTest::newRow("a fifth part is not looked at") << "3.2.4.0.1" << false;
+    QTest::newRow("older") << "2.9.9.9" << false;
+    QTest::newRow("first part no number") << "x.9.9.9" << false;
+    QTest::newRow("shorter, equal so far") << "3.2.4" << false;
+    QTest::newRow("one part") << "3" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("last part larger") << "3.2.4.1" << true;
+}
+
+void TestApplicationUpdater::versionComparison()
+{
+    QFETCH(QString, offered);
+    QFETCH(bool, newer);
+    QCOMPARE(versionUpdatedCheck(QStringLiteral("3.2.4.0").split('.'), offered.split('.'), 0), newer);
+}
+
+void TestApplicationUpdater::offers_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("offered");
+
+    QTest::newRow("newer") << "3.2.10.0" << true;
+    QTest::newRow("same") << "3.2.4.0" << false;
+    QTest::newRow("older") << "2.9.9.9" << false;
+    QTest::newRow("short, equal so far") << "3.2.4" << false;
+    QTest::newRow("short, newer") << "3.3" << true;
+    QTest::newRow("not digits and dots") << "3.3.0.0/../../evil" << false;
+    QTest::newRow("a letter") << "3.3.0.0b" << false;
+}
+
+void TestApplicationUpdater::offers()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, offered);
+    QVERIFY(offer(version));
+    QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
+    QCOMPARE(m_dialog->property("releaseNotes").toString(), offered ? QStringLiteral("<p>Notes</p>") : QString());
+    QCOMPARE(m_updater->offeredVersion(), version);
+    QVERIFY(!m_updater->checking());
+}
+
+void TestApplicationUpdater::informationEndings_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<bool>("offered");
+
+    QTest::newRow("not found") << "404" << false;
+    QTest::newRow("server error page") << "500" << false;
+    QTest::newRow("empty body") << "empty" << false;
+    QTest::newRow("redirect to an absolute address") << "redirect" << true;
+    QTest::newRow("relative redirect is not resolved") << "relative redirect" << false;
+    QTest::newRow("redirect to a remote plain http host") << "redirect to http" << false;
+    QTest::newRow("endless redirects") << "redirect loop" << false;
+    QTest::newRow("CR LF line ends") << "crlf" << true;
+    QTest::newRow("only a version") << "version only" << false;
+}
+
+void TestApplicationUpdater::informationEndings()
+{
+    QFETCH(QString, course);
+    QFETCH(bool, offered);
+    StoreSimulator& store = m_store->simulator();
+    const QString path = store.updateInformationUrl().path();
+    store.setUpdateInformation(QStringLiteral("3.3.0.0"), QStringLiteral("<p>Notes</p>"));
+    if (course == "404")
+        store.failNextRequest(404, ReplyFault::Body::Html, path);
+    else if (course == "500")
+        store.failNextRequest(500, ReplyFault::Body::Html, path);
+    else if (course == "empty")
+        store.failNextRequest(200, ReplyFault::Body::Empty, path);
+    else if (course == "redirect")
+        store.redirectNextRequest(store.updateInformationUrl().toEncoded(), path, 301);
+    else if (course == "relative redirect")
+        store.redirectNextRequest(path.toUtf8(), path);
+    else if (course == "redirect to http")
+        store.redirectNextRequest("http://update.example/current-version-linux.txt", path);
+    else if (course == "redirect loop")
+        for (int i = 0; i < 30; ++i)
+            store.redirectNextRequest(store.updateInformationUrl().toEncoded(), path);
+    else if (course == "crlf")
+        store.setUpdateInformationText("3.3.0.0\r\n2024-11-05 10:00:00\r\n"
+                                       + store.installerUrl("3.3.0.0").toEncoded() + "\r\n<p>Notes</p>\r\n");
+    else if (course == "version only")
+        store.setUpdateInformationText("3.3.0.0\n");
+
+    QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
+    m_updater->checkUpdates(true);
+    QVERIFY(m_updater->checking());
+    QVERIFY(ended.wait(10000));
+    QVERIFY(!m_updater->checking());
+    QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
+    if (course == "redirect loop")
+        QCOMPARE(store.requests(path).size(), 11); // the first request and ten redirects
+    if (course == "crlf")
+        QCOMPARE(m_dialog->property("releaseNotes").toString(), QStringLiteral("<p>Notes</p>"));
+}
+
+void TestApplicationUpdater::localInformationFile_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("present") << true;
+    QTest::newRow("missing") << false;
+}
+
+void TestApplicationUpdater::localInformationFile()
+{
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("current-version.txt");
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("3.3.0.0\n2024-11-05 10:00:00\n" + m_store->simulator().installerUrl("3.3.0.0").toEncoded()
+                   + "\nFirst line\nsecond <line>\n");
+    }
+    const QByteArray saved = qgetenv("TAMARINDHALL_UPDATE_URL");
+    qputenv("TAMARINDHALL_UPDATE_URL", QUrl::fromLocalFile(path).toEncoded());
+    m_updater->checkUpdates();
+    qputenv("TAMARINDHALL_UPDATE_URL", saved);
+    QVERIFY(!m_updater->checking()); // read at once, and cleared when unreadable too
+    QCOMPARE(dialogCalls(), exists ? QStringList{"open"} : QStringList());
+    if (exists) // plain text keeps its lines and shows no markup
+        QCOMPARE(m_dialog->property("releaseNotes").toString(), QStringLiteral("First line<br>second &lt;line&gt;"));
+}
+
+void TestApplicationUpdater::aCheckWhileCheckingDoesNothing()
+{
+    QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
+    m_updater->checkUpdates();
+    m_updater->checkUpdates();
+    QVERIFY(ended.wait(10000));
+    QTest::qWait(50);
+    QCOMPARE(m_store->simulator().requests(m_store->simulator().updateInformationUrl().path()).size(), 1);
+}
+
+void TestApplicationUpdater::releaseNotesAreSanitised_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("plain formatting stays") << "<p>A <b>bold</b> <i>new</i> list:</p><ul><li>One</li></ul>"
+                                            << "<p>A <b>bold</b> <i>new</i> list:</p><ul><li>One</li></ul>";
+    QTest::newRow("images go") << "<p>Look <img src=\"file:///etc/passwd\"> here</p>" << "<p>Look  here</p>";
+    QTest::newRow("remote images go") << "<img src='https://tracker.example/pixel.png'/>ok" << "ok";
+    QTest::newRow("styles and attributes go")
+        << "<p style=\"color:red\" class=\"x\">Red</p><style>p{}</style><font color=red>F</font>"
+        << "<p>Red</p>F";
+    QTest::newRow("scripts go with their content") << "<b>A</b><script>alert(1)</script>B" << "<b>A</b>B";
+    QTest::newRow("https links stay") << "<a href=\"https://store.example/notes?a=1&amp;b=2\">Notes</a>"
+                                      << "<a href=\"https://store.example/notes?a=1&amp;b=2\">Notes</a>";
+    QTest::newRow("http links stay") << "<a href='http://store.example/'>N</a>"
+                                     << "<a href=\"http://store.example/\">N</a>";
+    QTest::newRow("other schemes lose the link") << "<a href=\"file:///home\">F</a> <a href=\"javascript:x()\">J</a>"
+                                                 << "F J";
+    QTest::newRow("comments go") << "<p>A<!-- <img src=x> --></p>" << "<p>A</p>";
+    QTest::newRow("a stray angle bracket") << "<p>1 < 2 > 0</p>" << "<p>1 &lt; 2 &gt; 0</p>";
+}
+
+void TestApplicationUpdater::releaseNotesAreSanitised()
+{
+    QFETCH(QString, notes);
+    QFETCH(QString, shown);
+    QCOMPARE(ApplicationUpdater::sanitizedReleaseNotes(notes), shown);
+}
+
+void TestApplicationUpdater::laterOnlyClosesTheDialog()
+{
+    QVERIFY(offer("3.3.0.0"));
+    QMetaObject::invokeMethod(m_dialog.get(), "no");
+    QCOMPARE(dialogCalls(), (QStringList{"open", "close"}));
+    QMetaObject::invokeMethod(m_dialog.get(), "cancel"); // cancel before agreeing only closes too
+    QCOMPARE(dialogCalls(), (QStringList{"open", "close", "close"}));
+    QVERIFY(!m_updater->downloading());
+    QVERIFY(downloadedFiles().isEmpty());
+    QCOMPARE(m_store->simulator().requests("/library-client/Tamarindhall").size(), 0);
+}
+
+void TestApplicationUpdater::installer_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("downloaded") << "complete" << true;
+    QTest::newRow("through a redirect") << "redirect" << true;
+    QTest::newRow("not found") << "404" << false;
+    QTest::newRow("empty body") << "empty" << false;
+    QTest::newRow("redirect to a remote plain http host") << "redirect to http" << false;
+    QTest::newRow("connection dropped") << "dropped" << false;
+}
+
+void TestApplicationUpdater::installer()
+{
+    QFETCH(QString, course);
+    QFETCH(bool, saved);
+    StoreSimulator& store = m_store->simulator();
+    QVERIFY(offer("3.3.0.0"));
+    const QString installerPath = store.installerUrl("3.3.0.0").path();
+    if (course == "redirect")
+        store.redirectNextRequest(store.installerUrl("3.3.0.0").toEncoded(), installerPath);
+    else if (course == "404")
+        store.failNextRequest(404, ReplyFault::Body::Html, installerPath);
+    else if (course == "empty") {
+        InstallerOptions options;
+        options.size = 0;
+        store.setInstallerOptions(options);
+    } else if (course == "redirect to http")
+        store.redirectNextRequest("http://downloads.example/Tamarindhall.deb", installerPath);
+    else if (course == "dropped")
+        store.stop(); // nothing answers any more
+
+    QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
+    QMetaObject::invokeMethod(m_dialog.get(), "yes");
+    QVERIFY(m_updater->downloading());
+    QCOMPARE(m_updater->progress(), 0);
+    QVERIFY(downloading.count() == 2 || downloading.wait(20000));
+    QVERIFY(!m_updater->downloading());
+
+    if (!saved) {
+        QVERIFY(!m_updater->failure().isEmpty());
+        QVERIFY(m_updater->installerPath().isEmpty());
+        QVERIFY(m_opener->opened.isEmpty());
+        QCOMPARE(downloadedFiles(), QStringList());
+        return;
+    }
+    QCOMPARE(m_updater->failure(), QString());
+    QCOMPARE(m_updater->progress(), 100);
+    const QStringList files = downloadedFiles();
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(QRegularExpression("^Tamarindhall_3\\.3\\.0\\.0_[A-Za-z0-9]{6}\\.deb$").match(files.first()).hasMatch(),
+             qPrintable(files.first()));
+    const QString path = QDir(downloads()).filePath(files.first());
+    QCOMPARE(m_updater->installerPath(), path);
+    QCOMPARE(m_opener->opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.size(), qint64(512 * 1024));
+    QVERIFY(!(file.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
+    // Nothing quits on Linux: the dialog stays to say where the installer is.
+    QVERIFY(!dialogCalls().contains("close"));
+}
+
+void TestApplicationUpdater::progressWithoutATotalStaysAtZero()
+{
+    InstallerOptions options;
+    options.noContentLength = true;
+    options.size = 256 * 1024;
+    options.bytesPerSecond = 2 * 1024 * 1024;
+    m_store->simulator().setInstallerOptions(options);
+    QVERIFY(offer("3.3.0.0"));
+    QList<int> progress;
+    connect(m_updater.get(), &ApplicationUpdater::progressChanged, this,
+            [this, &progress] { progress.append(m_updater->progress()); });
+    QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
+    QMetaObject::invokeMethod(m_dialog.get(), "yes");
+    QVERIFY(downloading.wait(20000) || downloading.count() == 2);
+    QTRY_VERIFY(!m_updater->downloading());
+    QCOMPARE(m_updater->failure(), QString());
+    // Announced once at the start (0) and once at the end (100), nothing between.
+    QCOMPARE(progress, (QList<int>{0, 100}));
+    QCOMPARE(downloadedFiles().size(), 1);
+}
+
+void TestApplicationUpdater::cancelDuringTheDownloadRemovesThePartialFile()
+{
+    InstallerOptions options;
+    options.size = 4 * 1024 * 1024;
+    options.bytesPerSecond = 256 * 1024;
+    m_store->simulator().setInstallerOptions(options);
+    QVERIFY(offer("3.3.0.0"));
+    QMetaObject::invokeMethod(m_dialog.get(), "yes");
+    QTRY_VERIFY_WITH_TIMEOUT(m_updater->progress() > 0, 20000);
+    QVERIFY(!downloadedFiles().isEmpty()); // the reserved name and the file being written
+    QMetaObject::invokeMethod(m_dialog.get(), "cancel");
+    QVERIFY(!m_updater->downloading());
+    QCOMPARE(dialogCalls(), (QStringList{"open", "close"}));
+    QCOMPARE(downloadedFiles(), QStringList());
+    QTest::qWait(100); // the aborted reply must not write or open anything after all
+    QCOMPARE(downloadedFiles(), QStringList());
+    QVERIFY(m_opener->opened.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestApplicationUpdater)
+#include "tst_applicationupdater.moc"
