@@ -345,13 +345,10 @@ void FolionexApplication::showDocumentInTheInternalViewer(const QString& path)
     QObject* viewer = rootItem(QStringLiteral("pdfViewer"));
     if (!viewer)
         return;
-    // PdfImageProvider::switchToBook(path) once the reader's objects exist.
-    // The reader window may lack either function while it is being built.
-    const QMetaObject* meta = viewer->metaObject();
-    if (meta->indexOfMethod("show()") >= 0)
-        QMetaObject::invokeMethod(viewer, "show");
-    if (meta->indexOfMethod("setFileName(QVariant)") >= 0)
-        QMetaObject::invokeMethod(viewer, "setFileName", Q_ARG(QVariant, path));
+    if (m_pdfImageProvider)
+        m_pdfImageProvider->switchToBook(path);
+    QMetaObject::invokeMethod(viewer, "show");
+    QMetaObject::invokeMethod(viewer, "setFileName", Q_ARG(QVariant, path));
     emit thePdfBookIsOpened();
 }
 

@@ -182,7 +182,7 @@ void TestRootScene::standInsMatchTheProgramsClasses_data()
     QTest::addColumn<QStringList>("notInTheProgram");
 
     const QStringList helpers{"calls"};
-    QTest::newRow("app") << 0 << helpers + QStringList{"openExternalPdfDocument", "selectFolderDialog", "publish"};
+    QTest::newRow("app") << 0 << helpers + QStringList{"publish", "viewer", "setViewer", "viewerChanged", "externalPdfFile", "externalPdfFileChanged", "pdfImageProvider"};
     QTest::newRow("remoteAPI") << 1 << helpers + QStringList{"finishRefresh", "setLoggedIn", "setIsRefreshing"};
     QTest::newRow("downloadManager") << 2 << helpers;
     QTest::newRow("folderScanner") << 3 << helpers;
