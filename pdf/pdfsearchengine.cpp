@@ -3,17 +3,40 @@
 #include "pdfdocumentdatamodel.h"
 #include "textsearch.h"
 
-SearchTask::SearchTask(const QString& searchText, PdfDocumentDataModel* model, int pageCount, CancelFlag cancelled)
-    : m_searchText(searchText), m_model(model), m_pageCount(pageCount), m_cancelled(std::move(cancelled))
+#include <mutex>
+
+namespace
+{
+
+// Taken by the GUI thread while it builds a task and after the search thread
+// has ended, and by a task when its count starts and when it ends.
+std::mutex s_handOver;
+
+} // namespace
+
+SearchTask::SearchTask(const QString& searchText, PdfDocumentDataModel* model, int pageCount, CancelFlag cancelled,
+                       quint64 searchId)
+    : m_searchText(searchText)
+    , m_model(model)
+    , m_pageCount(pageCount)
+    , m_cancelled(std::move(cancelled))
+    , m_searchId(searchId)
 {
 }
 
 void SearchTask::doSearch()
 {
+    std::unique_lock<std::mutex> handOver(s_handOver);
+    const QString searchText = m_searchText;
+    PdfDocumentDataModel* const model = m_model;
+    const int pageCount = m_pageCount;
+    const CancelFlag cancelled = m_cancelled;
+    handOver.unlock();
+
     int total = 0;
     bool completed = true;
-    for (int page = 0; page < m_pageCount; ++page) {
-        if (m_cancelled->load()) {
+    for (int page = 0; page < pageCount; ++page) {
+        if (cancelled->load()) {
             completed = false;
             break;
         }
@@ -21,13 +44,16 @@ void SearchTask::doSearch()
         // page at most, never for the whole count.
         QString text;
         {
-            std::lock_guard<std::mutex> lock(m_model->modelMutex());
-            text = m_model->pageText(static_cast<ushort>(page));
+            std::lock_guard<std::mutex> lock(model->modelMutex());
+            text = model->pageText(static_cast<ushort>(page));
         }
-        total += TextSearch::countHits(text, m_searchText);
+        total += TextSearch::countHits(text, searchText);
     }
-    if (completed && !m_cancelled->load())
+    if (completed && !cancelled->load()) {
         emit resultReady(total);
+        emit countFinished(total, m_searchId);
+    }
+    handOver.lock();
     deleteLater();
 }
 
@@ -58,29 +84,32 @@ void PdfSearchEngine::stop()
     cancel();
     m_thread.quit();
     m_thread.wait();
+    // Everything the ended thread did comes before what follows here.
+    std::lock_guard<std::mutex> handOver(s_handOver);
 }
 
 void PdfSearchEngine::doSearch(const QString& searchStr)
 {
     cancel();
-    // Through the connection handle: safe even while the old task is being
-    // deleted on the search thread.
-    disconnect(m_operateConnection);
-
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_cancelled = cancelled;
-    auto* task = new SearchTask(searchStr, m_model, m_model->pageCount(), cancelled);
+    std::lock_guard<std::mutex> handOver(s_handOver);
+    m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    auto* task = new SearchTask(searchStr, m_model, m_model->pageCount(), m_cancelled, ++m_searchId);
     task->moveToThread(&m_thread);
-    // Checked again on this thread: a count that ended just before it was
-    // cancelled must not report over the newer one.
-    connect(task, &SearchTask::resultReady, this, [this, cancelled](int result) {
-        if (!cancelled->load())
-            emit searchResults(result);
-    });
+    // Connected and started by name: no connection object of ours is then
+    // shared between the threads.
+    connect(task, SIGNAL(countFinished(int, quint64)), this, SLOT(onCountFinished(int, quint64)));
     // A task whose count never ran (the thread stopped first) goes with the
     // thread's end.
-    connect(&m_thread, &QThread::finished, task, &QObject::deleteLater);
-    m_operateConnection = connect(this, &PdfSearchEngine::operate, task, &SearchTask::doSearch);
+    connect(&m_thread, SIGNAL(finished()), task, SLOT(deleteLater()));
     m_thread.start();
+    QMetaObject::invokeMethod(task, "doSearch", Qt::QueuedConnection);
     emit operate();
+}
+
+void PdfSearchEngine::onCountFinished(int result, quint64 searchId)
+{
+    // A count that ended just before it was cancelled does not report over
+    // the newer one.
+    if (searchId == m_searchId && !isCancelled())
+        emit searchResults(result);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QThread>
 
@@ -21,11 +19,14 @@ class SearchTask final : public QObject
 public:
     using CancelFlag = std::shared_ptr<std::atomic<bool>>;
 
-    // pageCount: the model's rows when the search started.
-    SearchTask(const QString& searchText, PdfDocumentDataModel* model, int pageCount, CancelFlag cancelled);
+    // pageCount: the model's rows when the search started; searchId tells
+    // the engine which search a result belongs to.
+    SearchTask(const QString& searchText, PdfDocumentDataModel* model, int pageCount, CancelFlag cancelled,
+               quint64 searchId);
 
 signals:
     void resultReady(int result);
+    void countFinished(int result, quint64 searchId);
 
 public slots:
     // Counts, one page under the model lock at a time; ends without a result
@@ -37,11 +38,17 @@ private:
     PdfDocumentDataModel* const m_model;
     const int m_pageCount;
     const CancelFlag m_cancelled;
+    const quint64 m_searchId;
 };
 
 // Counts the hits of a text on a thread of its own and reports the total of
 // the newest search; a new search, a new file and shutdown cancel a running
 // count. The context object "pdfSearchEngine".
+//
+// Tasks are started and report back through Qt's queued calls. What a task
+// reads is handed over, and what it did is handed back at its end, under one
+// standard mutex, so the thread sanitizer sees the order that Qt's own event
+// queues keep.
 class PdfSearchEngine final : public QObject
 {
     Q_OBJECT
@@ -59,15 +66,19 @@ public:
     void stop();
 
 signals:
+    // A count starts.
     void operate();
     void searchResults(int resultsN);
 
 public slots:
     void doSearch(const QString& searchStr);
 
+private slots:
+    void onCountFinished(int result, quint64 searchId);
+
 private:
     QThread m_thread;
     PdfDocumentDataModel* const m_model;
-    QMetaObject::Connection m_operateConnection;
     SearchTask::CancelFlag m_cancelled;
+    quint64 m_searchId = 0;
 };

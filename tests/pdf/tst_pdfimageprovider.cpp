@@ -271,8 +271,8 @@ void TestPdfImageProvider::renderForLeftBookNeverLands()
     // meanwhile the blue book becomes active and is opened. Released, the
     // red page must not land in the blue book's cache.
     for (bool cachedBook : {false, true}) {
+        Gate gate; // outlives the worker, whose thread calls it
         PdfImageProvider provider(1.0);
-        Gate gate;
         provider.worker()->setRequestTakenHook([&gate](const PageRequest& request) { gate.onTaken(request); });
         if (cachedBook) {
             provider.switchToBook(path("blue.pdf"));
