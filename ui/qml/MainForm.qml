@@ -59,9 +59,7 @@ Item {
 
     Keys.onPressed: {
         if (event.key === Qt.Key_O && (event.modifiers & Qt.ShiftModifier)) {
-            // The external-file opener comes with the reader.
-            if (typeof app.openExternalPdfDocument === "function")
-                app.openExternalPdfDocument()
+            app.openExternalPdfDocument()
             event.accepted = true
         }
     }
