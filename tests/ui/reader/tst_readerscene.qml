@@ -138,6 +138,7 @@ TestCase {
 
         reader.setColumns(2)
         compare(reader.columnsCount, 2)
+        compare(named("columnsBox").displayText, L10n.twoPages)
         compare(grid().width, grid().cellWidth * 2)
         reader.goToPage(5)
         reader.nextPage()

@@ -88,6 +88,11 @@ Window {
         currntFitType = PdfFitTypes.noFit
         horizontalOffset = 0
         title = filename
+        // The cells take the new book's size before its rows come, so that
+        // the first layout asks only for the pages it shows.
+        if (pdfium.ready)
+            setCellWidth(Math.floor(pageView.width * scale / columnsCount))
+        flick.contentY = 0
         pdfDocumentModel.updateModel()
         gridView.forceLayout()
         if (pdfium.ready) {
@@ -336,10 +341,11 @@ Window {
         return Math.max(defaultScale, Math.min(maxScaleLimit, Math.floor(maxRenderWidth / cellDevicePixels * 10) / 10))
     }
 
+    // Pages in view, and the row the grid keeps ready on each side.
     function visiblePageCount() {
         if (gridView.cellHeight <= 0)
             return 1
-        return (Math.ceil(pageView.height / gridView.cellHeight) + 1) * columnsCount
+        return (Math.ceil(pageView.height / gridView.cellHeight) + 3) * columnsCount
     }
 
     // The page at fractions of the grid's content, as its index and the
@@ -350,6 +356,19 @@ Window {
         if (index >= 0 && gridView.cellHeight > 0)
             fraction = (y - rowOf(index) * gridView.cellHeight) / gridView.cellHeight
         return { "index": index, "fraction": fraction }
+    }
+
+    // Sets the cell width (scene units) and the height that keeps page 0's
+    // proportions; false when the provider refuses the width.
+    function setCellWidth(cellWidth) {
+        var cellHeight = pdfium.setCurrentCellWidth(cellWidth)
+        if (cellHeight <= 0)
+            return false
+        gridView.cellWidth = cellWidth
+        gridView.cellHeight = cellHeight
+        gridView.width = cellWidth * columnsCount
+        pdfium.setVisiblePageCount(visiblePageCount())
+        return true
     }
 
     function updateCellSize(ratio) {
@@ -521,6 +540,7 @@ Window {
             pdfium.clearPagesCache()
         var ratio = scale > 0 ? defaultScale / scale : 1.0
         columnsCount = value
+        columnsBox.currentIndex = value === 2 ? 1 : 0
         scale = defaultScale
         if (currntFitType === PdfFitTypes.fitToFullPage)
             updateCellSizeFitPage()
@@ -568,6 +588,21 @@ Window {
     function pageShown(pageLink) {
         if (searchText.text !== "")
             pdfium.makeTheHighlightings(pageLink)
+    }
+
+    // Shows or hides the table of contents beside the pages.
+    function showContentsTable(show) {
+        contentsTree.visible = show && haveContentsTable
+        Qt.callLater(updateHorisontalScroll, 1.0)
+    }
+
+    // Opens the search panel on the text, counts it and shows its first hit
+    // from the current page on, as typing it and Enter do.
+    function findText(text) {
+        openSearchPanel()
+        searchText.text = text
+        searchText.countOnce()
+        goToNextResult()
     }
 
     function openSearchPanel() {
@@ -932,10 +967,7 @@ Window {
                                                       : "qrc:///icons/pdfviewer/list.svg"
                     icon.width: 32
                     icon.height: pdfViewerWindow.btnsHeight
-                    onClicked: {
-                        contentsTree.visible = !contentsTree.visible
-                        Qt.callLater(pdfViewerWindow.updateHorisontalScroll, 1.0)
-                    }
+                    onClicked: pdfViewerWindow.showContentsTable(!contentsTree.visible)
                 }
 
                 ImageButton {
@@ -1205,7 +1237,8 @@ Window {
                     x: Math.round((pageView.width - width) / 2 + pdfViewerWindow.horizontalOffset)
                     interactive: false
                     clip: true
-                    cacheBuffer: 0
+                    // The row beyond each edge is made ready before it shows.
+                    cacheBuffer: Math.max(0, cellHeight)
                     flow: GridView.FlowLeftToRight
                     highlightFollowsCurrentItem: false
 
