@@ -558,12 +558,14 @@ Window {
         updateHighlightings()
     }
 
-    // Visible pages whose cached image is too narrow for the cell now are
-    // rendered again; each reloads when its render is announced.
+    // Visible pages whose cached image is too narrow for the cell now, or
+    // missing, are rendered (again); each reloads when its render is
+    // announced. Answers how many visible pages still wait for an image.
     function refreshVisiblePages() {
         var children = gridView.contentItem.children
         var top = gridView.contentY
         var bottom = top + gridView.height
+        var waiting = 0
         for (var i = 0; i < children.length; ++i) {
             var child = children[i]
             if (child.pageIndex === undefined || !child.visible)
@@ -571,7 +573,12 @@ Window {
             if (child.y + child.height < top || child.y > bottom)
                 continue
             pdfium.checkTheImageVariant(child.pageIndex)
+            if (child.modelPageLink === "")
+                ++waiting
         }
+        if (waiting > 0)
+            pageSweep.start()
+        return waiting
     }
 
     // ---- Search ----------------------------------------------------------
@@ -722,6 +729,17 @@ Window {
         pdfium.stopThePdfiumController()
         if (searchPanelVisible)
             closeSearchPanel()
+    }
+
+    // The render queue drops requests that newer ones overtake while the
+    // view moves: pages still blank a moment later are asked for again.
+    Timer {
+        id: pageSweep
+        interval: 250
+        onTriggered: {
+            if (pdfViewerWindow.visible && pdfium.ready)
+                pdfViewerWindow.refreshVisiblePages()
+        }
     }
 
     ListModel {
@@ -1279,6 +1297,7 @@ Window {
                         if (pdfViewerWindow.__resizingInProgress)
                             return
                         gridView.contentY = contentY
+                        pageSweep.restart()
                         if (!pdfViewerWindow._scrollingToHit)
                             pdfViewerWindow.checkTheCurrentPosition()
                         if (searchText.durtyHighlightingsCache) {
