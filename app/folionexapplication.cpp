@@ -19,6 +19,7 @@
 #include "pdfdocumentdatamodel.h"
 #include "pdfimageprovider.h"
 #include "pdfsearchengine.h"
+#include "readerpublishing.h"
 #include "pdfviewerchoosedialog.h"
 #include "settings.h"
 
@@ -268,13 +269,9 @@ void FolionexApplication::initPdfium()
     m_pdfDocumentModel = std::make_unique<PdfDocumentDataModel>(provider);
     m_pdfSearchEngine = new PdfSearchEngine(m_pdfDocumentModel.get());
 
-    QQmlContext* context = m_mainView->rootContext();
-    context->setContextProperty(QStringLiteral("pdfDocumentModel"), m_pdfDocumentModel.get());
-    context->setContextProperty(QStringLiteral("pdfium"), provider);
-    context->setContextProperty(QStringLiteral("pdfSearchEngine"), m_pdfSearchEngine);
-    context->setContextProperty(QStringLiteral("pdfContentsModel"), m_pdfContentsModel.get());
     // The engine owns the provider from here on.
-    m_mainView->engine()->addImageProvider(QStringLiteral("pdf"), provider);
+    publishReaderObjects(m_mainView->engine(), provider, m_pdfDocumentModel.get(), m_pdfSearchEngine,
+                         m_pdfContentsModel.get());
 }
 
 ModelFormat FolionexApplication::libraryModelFormatFromArguments(const QStringList& arguments)

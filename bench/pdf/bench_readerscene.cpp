@@ -18,6 +18,7 @@
 #include "pdfdocumentdatamodel.h"
 #include "pdfimageprovider.h"
 #include "pdfsearchengine.h"
+#include "readerpublishing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -169,11 +170,7 @@ int main(int argc, char* argv[])
     auto engine = std::make_unique<QQmlEngine>();
     QObject app;
     engine->rootContext()->setContextProperty(QStringLiteral("app"), &app);
-    engine->rootContext()->setContextProperty(QStringLiteral("pdfDocumentModel"), model.get());
-    engine->rootContext()->setContextProperty(QStringLiteral("pdfium"), provider);
-    engine->rootContext()->setContextProperty(QStringLiteral("pdfSearchEngine"), search);
-    engine->rootContext()->setContextProperty(QStringLiteral("pdfContentsModel"), &contents);
-    engine->addImageProvider(QStringLiteral("pdf"), provider);
+    publishReaderObjects(engine.get(), provider, model.get(), search, &contents);
 
     QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/screens/PdfViewerWindow.qml")));
     std::unique_ptr<QObject> root(component.create());

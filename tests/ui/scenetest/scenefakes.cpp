@@ -4,6 +4,7 @@
 #include "pdfdocumentdatamodel.h"
 #include "pdfimageprovider.h"
 #include "pdfsearchengine.h"
+#include "readerpublishing.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -247,9 +248,6 @@ void FakeApplication::publish(QQmlContext* context)
     provider->setContentModel(m_pdfContentsModel.get());
     m_pdfDocumentModel = std::make_unique<PdfDocumentDataModel>(provider);
     auto* searchEngine = new PdfSearchEngine(m_pdfDocumentModel.get());
-    context->setContextProperty(QStringLiteral("pdfDocumentModel"), m_pdfDocumentModel.get());
-    context->setContextProperty(QStringLiteral("pdfium"), provider);
-    context->setContextProperty(QStringLiteral("pdfSearchEngine"), searchEngine);
-    context->setContextProperty(QStringLiteral("pdfContentsModel"), m_pdfContentsModel.get());
-    context->engine()->addImageProvider(QStringLiteral("pdf"), provider);
+    publishReaderObjects(context->engine(), provider, m_pdfDocumentModel.get(), searchEngine,
+                         m_pdfContentsModel.get());
 }
