@@ -444,14 +444,18 @@ bool FolionexApplication::isDirWritable(const QString& dir) const
 
 void FolionexApplication::raiseApp()
 {
-    // A window hidden to the tray comes back in the state it had.
-    if (!m_mainView->isVisible()) {
-        if (m_mainView->windowStates() & Qt::WindowMaximized)
+    m_mainView->raise();
+    // Shown again on the current desktop, in the state it had; a window
+    // hidden to the tray comes back also when nobody is signed in any more.
+    if (m_remoteAPI->loggedIn() || !m_mainView->isVisible()) {
+        const bool maximized = m_mainView->windowStates() & Qt::WindowMaximized;
+        qDebug().noquote().nospace() << "INFO: " << (maximized ? "MainWindow: maximized" : "MainWindow: normal");
+        m_mainView->hide();
+        if (maximized)
             m_mainView->showMaximized();
         else
             m_mainView->show();
     }
-    m_mainView->raise();
     m_mainView->requestActivate();
 }
 
