@@ -23,6 +23,7 @@
 #include "pdfdocumentdatamodel.h"
 #include "pdfimageprovider.h"
 #include "pdfsearchengine.h"
+#include "readerpublishing.h"
 #include "pdfviewerchoosedialog.h"
 #include "settings.h"
 #include "storeconfig.h"
@@ -304,13 +305,9 @@ void FolionexApplication::initPdfium()
     m_pdfDocumentModel = std::make_unique<PdfDocumentDataModel>(provider);
     m_pdfSearchEngine = new PdfSearchEngine(m_pdfDocumentModel.get());
 
-    QQmlContext* context = m_mainView->rootContext();
-    context->setContextProperty(QStringLiteral("pdfDocumentModel"), m_pdfDocumentModel.get());
-    context->setContextProperty(QStringLiteral("pdfium"), provider);
-    context->setContextProperty(QStringLiteral("pdfSearchEngine"), m_pdfSearchEngine);
-    context->setContextProperty(QStringLiteral("pdfContentsModel"), m_pdfContentsModel.get());
     // The engine owns the provider from here on.
-    m_mainView->engine()->addImageProvider(QStringLiteral("pdf"), provider);
+    publishReaderObjects(m_mainView->engine(), provider, m_pdfDocumentModel.get(), m_pdfSearchEngine,
+                         m_pdfContentsModel.get());
 }
 
 ModelFormat FolionexApplication::libraryModelFormatFromArguments(const QStringList& arguments)
@@ -383,12 +380,8 @@ void FolionexApplication::showDocumentInTheInternalViewer(const QString& path)
         return;
     if (m_pdfImageProvider)
         m_pdfImageProvider->switchToBook(path);
-    // The reader window may lack either function while it is being built.
-    const QMetaObject* meta = viewer->metaObject();
-    if (meta->indexOfMethod("show()") >= 0)
-        QMetaObject::invokeMethod(viewer, "show");
-    if (meta->indexOfMethod("setFileName(QVariant)") >= 0)
-        QMetaObject::invokeMethod(viewer, "setFileName", Q_ARG(QVariant, path));
+    QMetaObject::invokeMethod(viewer, "show");
+    QMetaObject::invokeMethod(viewer, "setFileName", Q_ARG(QVariant, path));
     emit thePdfBookIsOpened();
 }
 

@@ -915,6 +915,21 @@ QString L10n::twoPages() const
     return tr("two_pages");
 }
 
+QString L10n::pdfPasswordProtected() const
+{
+    return tr("pdf_password_protected");
+}
+
+QString L10n::pdfDamaged() const
+{
+    return tr("pdf_damaged");
+}
+
+QString L10n::pdfCannotBeOpened() const
+{
+    return tr("pdf_cannot_be_opened");
+}
+
 QString L10n::englishNativeLanguageName() const
 {
     return tr("english_native_language_name");

@@ -187,6 +187,9 @@ class L10n final : public QObject
     Q_PROPERTY(QString fitFullPage READ fitFullPage NOTIFY fitFullPageChanged)
     Q_PROPERTY(QString onePage READ onePage NOTIFY onePageChanged)
     Q_PROPERTY(QString twoPages READ twoPages NOTIFY twoPagesChanged)
+    Q_PROPERTY(QString pdfPasswordProtected READ pdfPasswordProtected NOTIFY pdfPasswordProtectedChanged)
+    Q_PROPERTY(QString pdfDamaged READ pdfDamaged NOTIFY pdfDamagedChanged)
+    Q_PROPERTY(QString pdfCannotBeOpened READ pdfCannotBeOpened NOTIFY pdfCannotBeOpenedChanged)
     Q_PROPERTY(QString englishNativeLanguageName READ englishNativeLanguageName NOTIFY englishNativeLanguageNameChanged)
     Q_PROPERTY(QString russianNativeLanguageName READ russianNativeLanguageName NOTIFY russianNativeLanguageNameChanged)
     Q_PROPERTY(QString germanNativeLanguageName READ germanNativeLanguageName NOTIFY germanNativeLanguageNameChanged)
@@ -378,6 +381,9 @@ public:
     QString fitFullPage() const;
     QString onePage() const;
     QString twoPages() const;
+    QString pdfPasswordProtected() const;
+    QString pdfDamaged() const;
+    QString pdfCannotBeOpened() const;
     QString englishNativeLanguageName() const;
     QString russianNativeLanguageName() const;
     QString germanNativeLanguageName() const;
@@ -565,6 +571,9 @@ signals:
     void fitFullPageChanged();
     void onePageChanged();
     void twoPagesChanged();
+    void pdfPasswordProtectedChanged();
+    void pdfDamagedChanged();
+    void pdfCannotBeOpenedChanged();
     void englishNativeLanguageNameChanged();
     void russianNativeLanguageNameChanged();
     void germanNativeLanguageNameChanged();

@@ -240,8 +240,14 @@ void PdfImageProvider::setFilename(const QString& path)
     m_pageCount = 0;
     const PdfDocumentProperties properties = m_worker->loadFile(path);
     m_pageCount = properties.valid ? properties.pageCount : 0;
+    m_loadStatus = properties.status;
     m_ready = properties.valid;
     emit readyChanged(m_ready);
+}
+
+int PdfImageProvider::loadStatus() const
+{
+    return m_loadStatus;
 }
 
 QString PdfImageProvider::pageText(int index)
@@ -314,6 +320,12 @@ void PdfImageProvider::checkTheImageVariant(const QVariant& page)
 void PdfImageProvider::stopThePdfiumController()
 {
     m_worker->stopAndWait();
+}
+
+void PdfImageProvider::startThePdfiumController()
+{
+    if (m_ready)
+        m_worker->startThread();
 }
 
 bool PdfImageProvider::fillContentModel()

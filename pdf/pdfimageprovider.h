@@ -72,6 +72,8 @@ public:
     Q_INVOKABLE bool ready() const;
     Q_INVOKABLE int pageCount() const;
     Q_INVOKABLE void setFilename(const QString& path);
+    // The load status of the last setFilename (see PdfDocumentProperties).
+    Q_INVOKABLE int loadStatus() const;
     // The page's whole text, as a scene may show it; empty while no valid
     // document is open. Any thread.
     Q_INVOKABLE QString pageText(int index);
@@ -84,6 +86,8 @@ public:
     Q_INVOKABLE void clearPagesCache();
     Q_INVOKABLE void checkTheImageVariant(const QVariant& page);
     Q_INVOKABLE void stopThePdfiumController();
+    // The reader window shows again: renders go on (nothing when running).
+    Q_INVOKABLE void startThePdfiumController();
     Q_INVOKABLE bool fillContentModel();
     // point: fractions of the page's width and height from its top-left corner.
     Q_INVOKABLE void requestLinkAtPoint(uint16_t page, const QPointF& point);
@@ -105,7 +109,8 @@ public:
     // current cell; otherwise queues its render, its highlights and the
     // prefetch of the next page, and answers false.
     bool checkTheImage(const QString& id);
-    bool isPageImageCached(const QString& id);
+    // The active book's cache holds the page image of id (any width).
+    Q_INVOKABLE bool isPageImageCached(const QString& id);
     // The page's text with the engine's line-end hyphen markers, for the
     // search. Any thread.
     QString rawPageText(int index);
@@ -141,6 +146,7 @@ private:
     mutable std::mutex m_pageCacheMutex;
     std::atomic<bool> m_ready{false};
     uint16_t m_pageCount = 0;
+    int m_loadStatus = -1;
     PdfDocumentDataModel* m_model = nullptr;
     std::shared_ptr<BookState> m_activeBook;
     std::list<std::shared_ptr<BookState>> m_openBooks;

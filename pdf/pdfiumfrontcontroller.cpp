@@ -348,6 +348,7 @@ PdfDocumentProperties PdfiumFrontController::loadFile(const QString& fileName)
     m_document = std::make_unique<QPdfium>(fileName, QString());
     PdfDocumentProperties properties;
     properties.valid = m_document->isValid();
+    properties.status = m_document->status();
     int count = properties.valid ? m_document->pageCount() : 0;
     if (count > std::numeric_limits<uint16_t>::max()) {
         qDebug().nospace() << "ERROR: " << "Page count " << count << " clamped to "

@@ -6,6 +6,9 @@
 #
 # Every dialog and the error list are among them.
 #
+# A scene whose name begins with "reader" is taken from the reader window,
+# over the sample book the tool writes (@BOOK@ in an expression names it).
+#
 # A new scene joins by a line in SIGNED_OUT (before the sign-in) or SCENES
 # (after the first refresh): "name=expression", the expression evaluated in
 # the root scene (root functions, ids such as stackView or statusBar, and the
@@ -78,6 +81,8 @@ SCENES=(
     "dialog-update-app=$CLOSE; askUpdateAppDialog.releaseNotes = '$NOTES'; askUpdateAppDialog.open()"
     "dialog-update-app-downloading=$CLOSE; app.updater.progress = 42; app.updater.downloading = true; askUpdateAppDialog.open()"
     "errors=$CLOSE; app.notifyError(0, 'Connection closed by the store', 0); app.notifyError(1, 'Disk full', 1); app.notifyError(2, 'The file is open in another program', 2); app.notifyError(3, '', 3); app.notifyError(4, 'Failed to rename the collection: Not Found', -1); statusBar.hide(); rootWindow.showErrorsListDialog()"
+    "reader-contents-search=$CLOSE; app.bookChanged('@BOOK@'); pdfViewer.setColumns(1); pdfViewer.zoomBoxChosen(6); pdfViewer.showContentsTable(true); pdfViewer.findText('dragon')"
+    "reader-two-pages=$CLOSE; app.bookChanged('@BOOK@'); pdfViewer.setColumns(2); pdfViewer.zoomBoxChosen(6); pdfViewer.showContentsTable(true); pdfViewer.findText('dragon')"
     # Last: the notice stays in this main scene until the next refresh ends.
     "first-login=$CLOSE; rootWindow.showFirstLoginInfo()"
 )
@@ -101,7 +106,9 @@ export TAMARINDHALL_UPDATE_URL="file://$work/no-update-information.txt"
 
 args=()
 for scene in "${SIGNED_OUT[@]}"; do args+=(--signed-out "$scene"); done
-for scene in "${SCENES[@]}"; do args+=(--scene "$scene"); done
+book="$work/Emberfall Coast Guide.pdf"
+args+=(--book "$book")
+for scene in "${SCENES[@]}"; do args+=(--scene "${scene//@BOOK@/$book}"); done
 args_ru=()
 for scene in "${SCENES_RU[@]}"; do args_ru+=(--scene "$scene"); done
 

@@ -718,6 +718,18 @@ eingeben.</translation>
         <translation>Zwei Seiten</translation>
     </message>
     <message>
+        <source>pdf_password_protected</source>
+        <translation>Diese PDF-Datei ist durch ein Passwort geschützt und kann nicht angezeigt werden.</translation>
+    </message>
+    <message>
+        <source>pdf_damaged</source>
+        <translation>Diese Datei ist beschädigt oder keine PDF-Datei.</translation>
+    </message>
+    <message>
+        <source>pdf_cannot_be_opened</source>
+        <translation>Diese Datei kann nicht geöffnet werden: Sie fehlt oder kann nicht gelesen werden.</translation>
+    </message>
+    <message>
         <source>english_native_language_name</source>
         <translation>English</translation>
     </message>

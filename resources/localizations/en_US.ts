@@ -718,6 +718,18 @@ below.</translation>
         <translation>Two pages</translation>
     </message>
     <message>
+        <source>pdf_password_protected</source>
+        <translation>This PDF file is protected by a password and cannot be shown.</translation>
+    </message>
+    <message>
+        <source>pdf_damaged</source>
+        <translation>This file is damaged or is not a PDF file.</translation>
+    </message>
+    <message>
+        <source>pdf_cannot_be_opened</source>
+        <translation>This file cannot be opened: it is missing or cannot be read.</translation>
+    </message>
+    <message>
         <source>english_native_language_name</source>
         <translation>English</translation>
     </message>

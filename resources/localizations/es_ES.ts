@@ -718,6 +718,18 @@ a continuación.</translation>
         <translation>Dos páginas</translation>
     </message>
     <message>
+        <source>pdf_password_protected</source>
+        <translation>Este archivo PDF está protegido con contraseña y no se puede mostrar.</translation>
+    </message>
+    <message>
+        <source>pdf_damaged</source>
+        <translation>Este archivo está dañado o no es un archivo PDF.</translation>
+    </message>
+    <message>
+        <source>pdf_cannot_be_opened</source>
+        <translation>No se puede abrir este archivo: no existe o no se puede leer.</translation>
+    </message>
+    <message>
         <source>english_native_language_name</source>
         <translation>English</translation>
     </message>

@@ -718,6 +718,18 @@ ci-dessous.</translation>
         <translation>Deux pages</translation>
     </message>
     <message>
+        <source>pdf_password_protected</source>
+        <translation>Ce fichier PDF est protégé par un mot de passe et ne peut pas être affiché.</translation>
+    </message>
+    <message>
+        <source>pdf_damaged</source>
+        <translation>Ce fichier est endommagé ou n’est pas un fichier PDF.</translation>
+    </message>
+    <message>
+        <source>pdf_cannot_be_opened</source>
+        <translation>Ce fichier ne peut pas être ouvert : il est introuvable ou illisible.</translation>
+    </message>
+    <message>
         <source>english_native_language_name</source>
         <translation>English</translation>
     </message>

@@ -718,6 +718,18 @@ qui sotto.</translation>
         <translation>Due pagine</translation>
     </message>
     <message>
+        <source>pdf_password_protected</source>
+        <translation>Questo file PDF è protetto da password e non può essere visualizzato.</translation>
+    </message>
+    <message>
+        <source>pdf_damaged</source>
+        <translation>Questo file è danneggiato o non è un file PDF.</translation>
+    </message>
+    <message>
+        <source>pdf_cannot_be_opened</source>
+        <translation>Impossibile aprire questo file: manca o non può essere letto.</translation>
+    </message>
+    <message>
         <source>english_native_language_name</source>
         <translation>English</translation>
     </message>

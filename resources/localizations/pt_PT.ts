@@ -718,6 +718,18 @@ abaixo.</translation>
         <translation>Duas páginas</translation>
     </message>
     <message>
+        <source>pdf_password_protected</source>
+        <translation>Este ficheiro PDF está protegido por palavra-passe e não pode ser mostrado.</translation>
+    </message>
+    <message>
+        <source>pdf_damaged</source>
+        <translation>Este ficheiro está danificado ou não é um ficheiro PDF.</translation>
+    </message>
+    <message>
+        <source>pdf_cannot_be_opened</source>
+        <translation>Não é possível abrir este ficheiro: não existe ou não pode ser lido.</translation>
+    </message>
+    <message>
         <source>english_native_language_name</source>
         <translation>English</translation>
     </message>

@@ -718,6 +718,18 @@
         <translation>Две страницы</translation>
     </message>
     <message>
+        <source>pdf_password_protected</source>
+        <translation>Этот PDF-файл защищён паролем и не может быть показан.</translation>
+    </message>
+    <message>
+        <source>pdf_damaged</source>
+        <translation>Этот файл повреждён или не является PDF-файлом.</translation>
+    </message>
+    <message>
+        <source>pdf_cannot_be_opened</source>
+        <translation>Этот файл не удаётся открыть: он отсутствует или не читается.</translation>
+    </message>
+    <message>
         <source>english_native_language_name</source>
         <translation>English</translation>
     </message>

@@ -1,9 +1,9 @@
 // The application object, in this process and in child runs of this program
 // that start, quit and restart it the way main does.
 #include "applicationcontext.h"
+#include "contenttablemodel.h"
 #include "downloadmanager.h"
 #include "folionexapplication.h"
-#include "contenttablemodel.h"
 #include "imageprovider.h"
 #include "logger.h"
 #include "pdfdocumentdatamodel.h"

@@ -11,6 +11,11 @@
 #include "l10n.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
+#include "memorycredentialstore.h"
+#include "pdfdocumentdatamodel.h"
+#include "pdfimageprovider.h"
+#include "pdfwriter.h"
+#include "programprofile.h"
 #include "programtest.h"
 #include "qmlwarnings.h"
 #include "samplecache.h"
@@ -720,6 +725,34 @@ void TestDialogRequests::choosersAndTheReader()
     // Closing the reader window does not end the program.
     viewer->close();
     QTRY_VERIFY(!viewer->isVisible());
+    QCOMPARE(theApp->quits, 0);
+
+    // A real book shows its pages in the program's reader; closing its last
+    // book closes the window and the bar, and does not end the program.
+    const QString book = m_dir->path() + "/book.pdf";
+    PdfWriter writer;
+    writer.open(book);
+    for (int page = 0; page < 3; ++page) {
+        writer.beginPage(612, 792);
+        writer.drawText(72, 700, 12, QStringLiteral("Page %1").arg(page + 1));
+        writer.endPage();
+    }
+    QVERIFY(writer.finish());
+    theApp->bookChanged(book);
+    QTRY_VERIFY(viewer->isVisible());
+    QCOMPARE(theApp->pdfImageProvider()->getActiveBookPath(), book);
+    QVERIFY(theApp->pdfImageProvider()->ready());
+    QCOMPARE(theApp->pdfDocumentModel()->pageCount(), 3);
+    QTRY_VERIFY(!theApp->pdfDocumentModel()
+                     ->data(theApp->pdfDocumentModel()->index(0), PdfDocumentDataModel::PageLinkRole)
+                     .toString()
+                     .isEmpty());
+    while (theApp->pdfImageProvider()->getOpenedBooksCount() > 1)
+        QVERIFY(QMetaObject::invokeMethod(viewer, "closeActiveBook"));
+    QVERIFY(QMetaObject::invokeMethod(viewer, "closeActiveBook"));
+    QTRY_VERIFY(!viewer->isVisible());
+    QTRY_VERIFY(!root()->findChild<QQuickItem*>("backToReaderBar")->isVisible());
+    QCOMPARE(theApp->pdfImageProvider()->getOpenedBooksCount(), 0);
     QCOMPARE(theApp->quits, 0);
     theApp->setFileChooser(nullptr);
     theApp->setFolderChooser(nullptr);

@@ -193,8 +193,9 @@ void TestRootScene::standInsMatchTheProgramsClasses_data()
     const QStringList helpers{"calls"};
     QTest::newRow("app") << 0
                          << helpers
-                                + QStringList{"publish", "unwritableDirs",
-                                              "chosenFolder", "resetSettings"};
+                                + QStringList{"publish", "unwritableDirs", "chosenFolder", "resetSettings", "viewer",
+                                              "setViewer", "viewerChanged", "externalPdfFile",
+                                              "externalPdfFileChanged", "pdfImageProvider"};
     QTest::newRow("remoteAPI") << 1 << helpers + QStringList{"finishRefresh", "setLoggedIn", "setIsRefreshing"};
     QTest::newRow("downloadManager") << 2 << helpers;
     QTest::newRow("folderScanner") << 3 << helpers;

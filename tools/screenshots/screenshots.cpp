@@ -6,14 +6,17 @@
 //       --key APPLICATION_KEY
 //       --signed-out NAME=EXPRESSION ...   scenes before the sign-in
 //       --scene NAME=EXPRESSION ...        scenes after the first refresh
+//       --book PATH                        writes a sample book there first
 //
 // Each EXPRESSION is evaluated in the root scene (its ids, "app" and the
 // other context objects are in reach; an empty one shows the scene as it
 // is). Before each scene the stack goes back to its first scene and the
-// bars hide.
+// bars hide. A scene whose name begins with "reader" is taken from the reader
+// window instead of the main window.
 
 #include "folionexapplication.h"
 #include "memorycredentialstore.h"
+#include "pdfwriter.h"
 #include "remoteapi.h"
 
 #include <QCommandLineParser>
@@ -25,6 +28,7 @@
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QQuickWindow>
 #include <QTextStream>
 #include <QThread>
 
@@ -92,14 +96,68 @@ bool shoot(QQuickView* view, const QString& outDir, const QString& spec, const Q
     waitFor([root] { return stackSettled(root); }, 5000);
     settle(700);
 
+    QQuickWindow* window = view;
+    if (name.startsWith(QLatin1String("reader"))) {
+        window = root->findChild<QQuickWindow*>(QStringLiteral("pdfViewer"));
+        if (!window || !waitFor([window] { return window->isExposed(); }, 5000)) {
+            err << "The reader window never showed\n";
+            return false;
+        }
+        // Pages render and highlights come on their own threads.
+        settle(1500);
+    }
     const QString file = QDir(outDir).filePath(name + QLatin1Char('-') + suffix + QStringLiteral(".png"));
-    const QImage image = view->grabWindow();
+    const QImage image = window->grabWindow();
     if (image.isNull() || !image.save(file)) {
         err << "Cannot write " << file << '\n';
         return false;
     }
     QTextStream(stdout) << file << '\n';
     return true;
+}
+
+// A book for the reader's pictures: 24 pages of a chapter heading, text
+// with the word "dragon" here and there, and shapes; an outline of chapters
+// with sections.
+bool writeSampleBook(const QString& path)
+{
+    static const QStringList lines{
+        QStringLiteral("The coast road winds between the salt marshes and the old watchtowers."),
+        QStringLiteral("Travellers tell of a dragon sleeping under the ruined lighthouse."),
+        QStringLiteral("Each tower keeps a beacon, a cistern and a stair worn by centuries."),
+        QStringLiteral("The fishing villages trade amber, rope and smoked eel for iron."),
+        QStringLiteral("When the tide turns, the causeway to the island opens for an hour."),
+        QStringLiteral("Old maps mark the dragon's lair with a red circle and a warning."),
+    };
+    PdfWriter writer;
+    if (!writer.open(path))
+        return false;
+    for (int page = 0; page < 24; ++page) {
+        writer.beginPage(612, 792);
+        writer.fillRect(QRectF(0, 742, 612, 50), PdfWriter::Rgb{0.55, 0.1, 0.12});
+        writer.drawText(54, 758, 20, QStringLiteral("Chapter %1").arg(page / 4 + 1), PdfWriter::Rgb{1, 1, 1});
+        for (int line = 0; line < 30; ++line)
+            writer.drawText(54, 700 - line * 16, 11, lines.at((page + line) % lines.size()));
+        writer.fillEllipse(QRectF(380, 40, 160, 160), PdfWriter::Rgb{0.2, 0.45, 0.3});
+        writer.fillPolygon({{60, 60}, {300, 60}, {180, 200}}, PdfWriter::Rgb{0.9, 0.7, 0.2});
+        writer.drawText(290, 20, 9, QStringLiteral("%1").arg(page + 1));
+        writer.endPage();
+    }
+    std::vector<PdfWriter::OutlineEntry> outline;
+    for (int chapter = 0; chapter < 6; ++chapter) {
+        PdfWriter::OutlineEntry entry;
+        entry.title = QStringLiteral("Chapter %1: The Emberfall Coast").arg(chapter + 1);
+        entry.page = chapter * 4;
+        for (int section = 0; section < 3; ++section) {
+            PdfWriter::OutlineEntry child;
+            child.title = QStringLiteral("Section %1.%2").arg(chapter + 1).arg(section + 1);
+            child.page = chapter * 4 + section + 1;
+            entry.children.push_back(child);
+        }
+        outline.push_back(entry);
+    }
+    writer.setOutline(outline);
+    return writer.finish();
 }
 
 } // namespace
@@ -126,7 +184,9 @@ int main(int argc, char** argv)
                                              QStringLiteral("name=expression"));
     const QCommandLineOption sceneOption(QStringLiteral("scene"), QStringLiteral("Scene after sign-in"),
                                          QStringLiteral("name=expression"));
-    parser.addOptions({outOption, sizeOption, suffixOption, keyOption, signedOutOption, sceneOption});
+    const QCommandLineOption bookOption(QStringLiteral("book"), QStringLiteral("Write a sample book here"),
+                                        QStringLiteral("path"));
+    parser.addOptions({outOption, sizeOption, suffixOption, keyOption, signedOutOption, sceneOption, bookOption});
     parser.process(app);
 
     const QStringList size = parser.value(sizeOption).split(QLatin1Char('x'));
@@ -137,6 +197,11 @@ int main(int argc, char** argv)
     const QString suffix = parser.isSet(suffixOption) ? parser.value(suffixOption) : parser.value(sizeOption);
     const QString outDir = parser.value(outOption);
     QDir().mkpath(outDir);
+
+    if (parser.isSet(bookOption) && !writeSampleBook(parser.value(bookOption))) {
+        err << "Cannot write the sample book\n";
+        return 1;
+    }
 
     QQuickView* view = app.mainView();
     view->showNormal();

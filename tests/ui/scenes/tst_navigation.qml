@@ -199,7 +199,10 @@ RootSceneCase {
         mouseClick(bar)
         tryCompare(reader, "visible", true)
         compare(scene.activeFocus, false)
+        // The window's own close keeps the books open: the bar stays.
         reader.close()
+        compare(bar.visible, true)
+        reader.allBooksAreClosed()
         compare(bar.visible, false)
     }
 }

@@ -1,12 +1,18 @@
 #include "scenefakes.h"
 
+#include "contenttablemodel.h"
 #include "customcollectionsmodel.h"
 #include "libraryfiltermodel.h"
 #include "managecollectionsmodel.h"
+#include "pdfdocumentdatamodel.h"
+#include "pdfimageprovider.h"
+#include "pdfsearchengine.h"
+#include "readerpublishing.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QSettings>
 
 void FakeRemoteAPI::setLoggedIn(bool loggedIn)
@@ -279,7 +285,41 @@ FakeApplication::FakeApplication(QObject* parent)
     connect(m_syncAction, &QAction::triggered, this, [this] { calls << QStringLiteral("syncAction.trigger()"); });
 }
 
-FakeApplication::~FakeApplication() = default;
+FakeApplication::~FakeApplication()
+{
+    // The model stops a running count and lets go of the provider.
+    m_pdfDocumentModel.reset();
+    if (m_pdfImageProvider)
+        m_pdfImageProvider->setContentModel(nullptr);
+    m_pdfContentsModel.reset();
+}
+
+void FakeApplication::setViewer(QObject* viewer)
+{
+    if (viewer == m_viewer)
+        return;
+    m_viewer = viewer;
+    emit viewerChanged();
+}
+
+void FakeApplication::bookChanged(const QString& filename)
+{
+    calls << QStringLiteral("bookChanged(%1)").arg(filename);
+    if (m_pdfImageProvider)
+        m_pdfImageProvider->switchToBook(filename);
+    if (m_viewer) {
+        QMetaObject::invokeMethod(m_viewer, "show");
+        QMetaObject::invokeMethod(m_viewer, "setFileName", Q_ARG(QVariant, filename));
+    }
+    emit thePdfBookIsOpened();
+}
+
+void FakeApplication::openExternalPdfDocument()
+{
+    calls << QStringLiteral("openExternalPdfDocument()");
+    if (!m_externalPdfFile.isEmpty())
+        bookChanged(m_externalPdfFile);
+}
 
 QString FakeApplication::applicationName() const
 {
@@ -349,4 +389,16 @@ void FakeApplication::publish(QQmlContext* context)
     context->setContextProperty(QStringLiteral("downloadManager"), m_downloadManager);
     context->setContextProperty(QStringLiteral("errorsListModel"), m_errorsListModel);
     context->setContextProperty(QStringLiteral("app"), this);
+
+    if (!context->engine() || m_pdfImageProvider)
+        return;
+    qRegisterMetaType<uint16_t>("uint16_t");
+    auto* provider = new PdfImageProvider();
+    m_pdfImageProvider = provider;
+    m_pdfContentsModel = std::make_unique<ContentTableModel>();
+    provider->setContentModel(m_pdfContentsModel.get());
+    m_pdfDocumentModel = std::make_unique<PdfDocumentDataModel>(provider);
+    auto* searchEngine = new PdfSearchEngine(m_pdfDocumentModel.get());
+    publishReaderObjects(context->engine(), provider, m_pdfDocumentModel.get(), searchEngine,
+                         m_pdfContentsModel.get());
 }

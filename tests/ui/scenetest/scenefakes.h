@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdfimageprovider.h"
 #include "settings.h"
 
 #include <QAbstractListModel>
@@ -10,9 +11,14 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
+
+class ContentTableModel;
 class CustomCollectionsModel;
 class LibraryFilterModel;
 class ManageCollectionsModel;
+class PdfDocumentDataModel;
+class PdfSearchEngine;
 class QAction;
 class QQmlContext;
 
@@ -412,6 +418,10 @@ class FakeApplication : public QObject
                    collectionProductsSourceChanged)
     Q_PROPERTY(QString applicationName READ applicationName CONSTANT)
     Q_PROPERTY(QString applicationVersion READ applicationVersion CONSTANT)
+    // The reader window that bookChanged shows, and the file the open-file
+    // dialog "chooses" (empty: cancelled).
+    Q_PROPERTY(QObject* viewer READ viewer WRITE setViewer NOTIFY viewerChanged)
+    Q_PROPERTY(QString externalPdfFile MEMBER m_externalPdfFile NOTIFY externalPdfFileChanged)
     Q_PROPERTY(QStringList calls MEMBER calls)
     // Folders isDirWritable refuses, and the answer of the folder chooser
     // (empty: the user cancels).
@@ -436,8 +446,10 @@ public:
 
     Q_INVOKABLE void doLogout();
     Q_INVOKABLE void downloadSelected() { calls << QStringLiteral("downloadSelected()"); }
-    Q_INVOKABLE void openExternalPdfDocument() { calls << QStringLiteral("openExternalPdfDocument()"); }
     Q_INVOKABLE bool openStorePage(const QString& path);
+    // Records the call; opens externalPdfFile as the program opens a chosen
+    // file, or nothing when it is empty.
+    Q_INVOKABLE void openExternalPdfDocument();
     Q_INVOKABLE bool isDirWritable(const QString& dir);
     Q_INVOKABLE QString lastExistingDir(const QString& path);
     Q_INVOKABLE QString selectFolderDialog(const QString& initialDir = QString());
@@ -448,12 +460,23 @@ public:
     Q_INVOKABLE void resetSettings();
 
     // Publishes this object and the other stand-ins under the program's
-    // context names.
+    // context names, with the program's own reader objects ("pdfium" and the
+    // image provider "pdf", "pdfDocumentModel", "pdfSearchEngine",
+    // "pdfContentsModel").
     void publish(QQmlContext* context);
+
+    QObject* viewer() const { return m_viewer; }
+    void setViewer(QObject* viewer);
+    PdfImageProvider* pdfImageProvider() const { return m_pdfImageProvider; }
 
     QStringList calls;
     QStringList unwritableDirs;
     QString chosenFolder;
+
+public slots:
+    // As the program shows a book: the provider switches to it, the reader
+    // window shows and is given the file.
+    void bookChanged(const QString& filename);
 
 signals:
     void isSyncingChanged();
@@ -467,6 +490,8 @@ signals:
     void thePdfSettingsReady();
     void thePdfBookIsOpened();
     void collectionProductsSourceChanged();
+    void viewerChanged();
+    void externalPdfFileChanged();
 
 private:
     FakeRemoteAPI* m_remoteAPI;
@@ -489,4 +514,9 @@ private:
     bool m_isFirstLoginInfo = true;
     bool m_isInSelectionMode = false;
     bool m_useBookDetailsProductSource = false;
+    QPointer<QObject> m_viewer;
+    QString m_externalPdfFile;
+    QPointer<PdfImageProvider> m_pdfImageProvider; // owned by the engine
+    std::unique_ptr<ContentTableModel> m_pdfContentsModel;
+    std::unique_ptr<PdfDocumentDataModel> m_pdfDocumentModel;
 };

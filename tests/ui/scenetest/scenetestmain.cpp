@@ -7,6 +7,7 @@
 #include "programprofile.h"
 #include "qmlwarnings.h"
 #include "scenefakes.h"
+#include "scenetestfixtures.h"
 
 #include <QApplication>
 #include <QQmlContext>
@@ -26,6 +27,7 @@ public slots:
         QmlWarnings::watch(engine);
         auto* app = new FakeApplication(engine);
         app->publish(engine->rootContext());
+        SceneTestFixtures::publish(engine->rootContext(), engine);
     }
 };
 

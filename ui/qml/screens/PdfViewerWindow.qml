@@ -1,26 +1,1395 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
 import L10n 1.0
+import "."
+import "../theme"
+import "../custom"
+import "../components"
+import "../js/PdfItemHighlighting.js" as Highlighting
 
-// Stand-in of the reader window: the members the program and the root scene
-// use. Created hidden; the program calls show() and setFileName(path).
+// The built-in reader: the pages of the active book in a grid of one or two
+// columns with zoom and fit modes, page navigation, the open books, the table
+// of contents, text search with highlights, and links. The program shows it
+// and hands it the file (show(), then setFileName(path)).
 Window {
     id: pdfViewerWindow
 
+    property int panelText: 14
+    property color textColor: "#ffffff"
+    property color controlPanelColor: "#141414"
+    property int searchPanelHeight: 45
+    property bool searchPanelVisible: false
+    property string closedSearchPanelIcon: "qrc:///icons/pdfviewer/search.svg"
+    property int btnsHeight: 16
+    property int currentPageIndex: 0
+    property int borderMargin: 15
+    property bool haveContentsTable: false
+    property real pageMargin: 0
+    property real fitPageOversizeValue: 0
+    property real defaultColumnNum: 1.0
+    property real columnsCount: defaultColumnNum
+    property real defaultScale: 1.0
+    property real scale: defaultScale
+    property real scaleStep: 0.1
+    property string currntFitType: PdfFitTypes.noFit
+    property bool __resizingInProgress: false
     property string currentBookPath: ""
+
+    // Why the last file could not be opened; empty after a good open.
+    property string loadFailureText: ""
+    // The horizontal offset of the grid from the centre of the page view.
+    property real horizontalOffset: 0
+    // The widest page image the render path takes, in device pixels (the
+    // common texture limit): zooming in stops before it.
+    readonly property int maxRenderWidth: 8192
+    readonly property real maxScaleLimit: 4.0
+
+    property bool _activeFirstTime: false
+    property real _wheelSum: 0
+    property bool _movingHorizontalBar: false
+    // Set while the view scrolls to a search hit, which names its own page.
+    property bool _scrollingToHit: false
 
     // The last open book was closed.
     signal allBooksAreClosed()
 
-    function setFileName(fileName) {
-        currentBookPath = fileName
+    title: L10n.pdfViewer
+    width: transientParent ? transientParent.width : Screen.width * 0.8
+    height: transientParent ? transientParent.height : Screen.height * 0.8
+    visible: false
+    color: "#696969"
+
+    // ---- Opening ---------------------------------------------------------
+
+    function loadFailureReason(status) {
+        if (status === 3 || status === 4)
+            return L10n.pdfPasswordProtected
+        if (status === 2 || status === 0)
+            return L10n.pdfDamaged
+        return L10n.pdfCannotBeOpened
     }
 
-    title: L10n.pdfViewer
-    width: 900
-    height: 700
-    visible: false
-    color: "#2a2a2a"
+    function setFileName(filename) {
+        // The previous book's texts, highlights and queued renders go,
+        // whether it opened well or not.
+        pdfDocumentModel.clearCache()
+        pdfium.clearCache()
+        if (searchPanelVisible)
+            closeSearchPanel()
+        Highlighting.updateHighlightings(null, pdfium)
 
-    onClosing: allBooksAreClosed()
+        pdfium.setFilename(filename)
+        comboChooseBook(filename)
+        haveContentsTable = pdfium.fillContentModel()
+        contentsTree.visible = false
+        scale = defaultScale
+        currntFitType = PdfFitTypes.noFit
+        horizontalOffset = 0
+        title = filename
+        // The cells take the new book's size before its rows come, so that
+        // the first layout asks only for the pages it shows.
+        if (pdfium.ready)
+            setCellWidth(Math.floor(pageView.width * scale / columnsCount))
+        flick.contentY = 0
+        pdfDocumentModel.updateModel()
+        gridView.forceLayout()
+        if (pdfium.ready) {
+            loadFailureText = ""
+            updateCellSize(1.0)
+            var page = Math.max(0, Math.min(pdfium.getPageIndex(), pdfDocumentModel.pageCount() - 1))
+            setCurrentPage(page)
+            setCurrentContentYByPageIndex(page)
+        } else {
+            console.log("An error has been occur with file " + filename)
+            loadFailureText = loadFailureReason(pdfium.loadStatus())
+            currentPageIndex = 0
+            flick.contentY = 0
+            zoomBox.displayText = "100 %"
+        }
+        pageTotal.text = pdfDocumentModel.pageCount()
+        updatePageField()
+        raise()
+        currentBookPath = filename
+    }
+
+    // ---- Books -----------------------------------------------------------
+
+    function fileNameOf(path) {
+        var parts = path.split("/")
+        return parts[parts.length - 1]
+    }
+
+    function folderNameOf(path) {
+        var parts = path.split("/")
+        return parts.length > 1 ? parts[parts.length - 2] : ""
+    }
+
+    // Books of the same file name are told apart by their folder.
+    function renameBookEntries() {
+        var books = bookListModel.count - 1
+        for (var i = 0; i < books; ++i) {
+            var path = bookListModel.get(i).path
+            var name = fileNameOf(path)
+            for (var j = 0; j < books; ++j) {
+                if (j !== i && fileNameOf(bookListModel.get(j).path) === name) {
+                    name += " (" + folderNameOf(path) + ")"
+                    break
+                }
+            }
+            bookListModel.setProperty(i, "name", name)
+        }
+    }
+
+    function bookEntryIndex(path) {
+        for (var i = 0; i < bookListModel.count - 1; ++i) {
+            if (bookListModel.get(i).path === path)
+                return i
+        }
+        return -1
+    }
+
+    function comboChooseBook(path) {
+        if (path === "")
+            return
+        var index = bookEntryIndex(path)
+        if (index < 0) {
+            bookListModel.insert(0, { "name": fileNameOf(path), "path": path })
+            renameBookEntries()
+            index = 0
+        }
+        bookBox.currentIndex = index
+    }
+
+    function removeBookEntry(path) {
+        var index = bookEntryIndex(path)
+        if (index >= 0) {
+            bookListModel.remove(index)
+            renameBookEntries()
+        }
+    }
+
+    function openAnotherFile() {
+        app.openExternalPdfDocument()
+        // The dialog may have been cancelled.
+        comboChooseBook(pdfium.getActiveBookPath())
+    }
+
+    function chooseBook(index) {
+        var first = getFirstVisibleIndex()
+        if (first >= 0)
+            setCurrentPage(first)
+        if (index === bookListModel.count - 1) {
+            Qt.callLater(openAnotherFile)
+            return
+        }
+        var path = bookListModel.get(index).path
+        if (path !== pdfium.getActiveBookPath())
+            app.bookChanged(path)
+    }
+
+    function closeActiveBook() {
+        removeBookEntry(pdfium.getActiveBookPath())
+        if (!pdfium.closeActiveBook()) {
+            pdfViewerWindow.close()
+            allBooksAreClosed()
+        } else {
+            app.bookChanged(pdfium.getActiveBookPath())
+        }
+    }
+
+    function minimize() {
+        comboChooseBook(pdfium.getActiveBookPath())
+        pdfViewerWindow.showMinimized()
+        if (typeof rootWindow !== "undefined" && rootWindow) {
+            rootWindow.visible = true
+            var main = rootWindow.Window.window
+            if (main) {
+                main.show()
+                main.raise()
+                main.requestActivate()
+            }
+            rootWindow.forceActiveFocus()
+        }
+    }
+
+    // ---- Current page ----------------------------------------------------
+
+    function rowOf(index) {
+        return Math.floor(index / columnsCount)
+    }
+
+    function maxContentY() {
+        return Math.max(0, flick.contentHeight - flick.height)
+    }
+
+    function setContentY(y) {
+        flick.contentY = Math.max(0, Math.min(y, maxContentY()))
+    }
+
+    function setCurrentPage(i) {
+        if (i < 0)
+            i = 0
+        pdfium.setCurrentPage(i, pdfium.getActiveBookPath())
+        currentPageIndex = i
+        updateVerticalScroll(i)
+        updatePageField()
+    }
+
+    // The first visible page becomes the current page when it lies in
+    // another row than the current one.
+    function checkTheCurrentPosition() {
+        var first = getFirstVisibleIndex()
+        if (first < 0 || first === currentPageIndex || rowOf(first) === rowOf(currentPageIndex))
+            return
+        pdfium.setCurrentPage(first, currentBookPath)
+        currentPageIndex = first
+        updatePageField()
+    }
+
+    // The page at a point of the grid's content, from the cell size alone
+    // (the grid creates the delegates of a new position only later); -1 when
+    // there is none.
+    function indexAt(x, y) {
+        if (gridView.cellWidth <= 0 || gridView.cellHeight <= 0 || x < 0 || y < 0)
+            return -1
+        var column = Math.floor(x / gridView.cellWidth)
+        if (column >= columnsCount)
+            return -1
+        var index = Math.floor(y / gridView.cellHeight) * columnsCount + column
+        return index < gridView.count ? index : -1
+    }
+
+    function getFirstVisibleIndex() {
+        for (var d = 0; d < gridView.width && d < gridView.height; d += 15) {
+            var index = indexAt(gridView.contentX + d, gridView.contentY + d / 2)
+            if (index >= 0)
+                return index
+        }
+        return -1
+    }
+
+    function setCurrentContentYByPageIndex(i) {
+        setContentY(rowOf(i) * gridView.cellHeight)
+    }
+
+    function updateVerticalScroll(i) {
+        if (gridView.contentHeight <= 0)
+            return
+        var row = columnsCount === 2 ? (i - i % 2) / 2 : i
+        setContentY(row * gridView.cellHeight)
+    }
+
+    function updatePageField() {
+        pageField.text = Math.max(1, currentPageIndex + 1)
+    }
+
+    function goToPage(i) {
+        setCurrentPage(i)
+        setCurrentContentYByPageIndex(i)
+    }
+
+    function nextPage() {
+        var next = currentPageIndex + columnsCount
+        if (next < pdfDocumentModel.pageCount())
+            goToPage(next)
+    }
+
+    function previousPage() {
+        if (currentPageIndex - 1 >= 0)
+            goToPage(currentPageIndex - 1)
+    }
+
+    function firstPage() {
+        if (pdfDocumentModel.pageCount() <= 0)
+            return
+        goToPage(0)
+        flick.contentY = 0
+        gridView.forceLayout()
+    }
+
+    function lastPage() {
+        var count = pdfDocumentModel.pageCount()
+        if (count <= 0)
+            return
+        currentPageIndex = count - 1
+        pdfium.setCurrentPage(count - 1, pdfium.getActiveBookPath())
+        flick.contentY = maxContentY()
+        updatePageField()
+        flick.returnToBounds()
+    }
+
+    function pageFieldEntered() {
+        var text = pageField.text.trim()
+        if (/^[0-9]+$/.test(text)) {
+            var number = parseInt(text, 10)
+            if (number >= 1 && number <= pdfDocumentModel.pageCount())
+                goToPage(number - 1)
+            else
+                updatePageField()
+        }
+        pageViewFocus.forceActiveFocus()
+    }
+
+    // ---- Cell size and zoom ------------------------------------------------
+
+    function maxScale() {
+        var cellDevicePixels = pageView.width / columnsCount * Screen.devicePixelRatio
+        if (cellDevicePixels <= 0)
+            return maxScaleLimit
+        return Math.max(defaultScale, Math.min(maxScaleLimit, Math.floor(maxRenderWidth / cellDevicePixels * 10) / 10))
+    }
+
+    // Pages in view, and the row the grid keeps ready on each side.
+    function visiblePageCount() {
+        if (gridView.cellHeight <= 0)
+            return 1
+        return (Math.ceil(pageView.height / gridView.cellHeight) + 3) * columnsCount
+    }
+
+    // The page at fractions of the grid's content, as its index and the
+    // fraction of its cell height that lies above y.
+    function notePage(x, y) {
+        var index = indexAt(x, y)
+        var fraction = 0
+        if (index >= 0 && gridView.cellHeight > 0)
+            fraction = (y - rowOf(index) * gridView.cellHeight) / gridView.cellHeight
+        return { "index": index, "fraction": fraction }
+    }
+
+    // Sets the cell width (scene units) and the height that keeps page 0's
+    // proportions; false when the provider refuses the width.
+    function setCellWidth(cellWidth) {
+        var cellHeight = pdfium.setCurrentCellWidth(cellWidth)
+        if (cellHeight <= 0)
+            return false
+        gridView.cellWidth = cellWidth
+        gridView.cellHeight = cellHeight
+        gridView.width = cellWidth * columnsCount
+        pdfium.setVisiblePageCount(visiblePageCount())
+        return true
+    }
+
+    function updateCellSize(ratio) {
+        if (ratio === undefined || !isFinite(ratio) || ratio <= 0)
+            ratio = 1.0
+        if (pageView.width <= 0 || !pdfium.ready)
+            return
+        __resizingInProgress = true
+        var noted = notePage(gridView.width / 3, gridView.contentY + 1)
+        var oldHeight = gridView.cellHeight
+        var newWidth = Math.floor(pageView.width * scale / columnsCount)
+        var newHeight = pdfium.setCurrentCellWidth(newWidth)
+        if (newHeight <= 0) {
+            __resizingInProgress = false
+            return
+        }
+        if (oldHeight > 0 && gridView.contentHeight * newHeight / oldHeight < flick.contentY)
+            flick.contentY = 0
+        gridView.cellWidth = newWidth
+        gridView.cellHeight = newHeight
+        gridView.width = newWidth * columnsCount
+        fitPageOversizeValue = 0
+        updateHorisontalScroll(ratio)
+        gridView.forceLayout()
+        var y = Math.min(flick.contentY, Math.max(0, gridView.contentHeight - 1))
+        if (noted.index >= 0)
+            y = rowOf(noted.index) * newHeight + Math.max(0, noted.fraction) * newHeight
+        setContentY(y)
+        gridView.contentY = flick.contentY
+        if (currntFitType === PdfFitTypes.noFit)
+            zoomBox.displayText = Math.round(scale * 100) + " %"
+        pdfium.setVisiblePageCount(visiblePageCount())
+        __resizingInProgress = false
+        refreshVisiblePages()
+    }
+
+    function updateCellSizeWidthScaling(ratio) {
+        updateCellSize(ratio)
+        updateHighlightings()
+    }
+
+    function updateCellSizeFitPage() {
+        if (pageView.width <= 0 || pageView.height <= 0 || !pdfium.ready)
+            return
+        __resizingInProgress = true
+        var noted = notePage(gridView.width / 3, gridView.contentY + gridView.height / 2)
+        var cellHeight = Math.floor(gridView.height)
+        var cellWidth = pdfium.setCurrentCellHeight(cellHeight)
+        if (cellWidth <= 0) {
+            __resizingInProgress = false
+            return
+        }
+        if (cellWidth * columnsCount > pageView.width) {
+            cellWidth = Math.floor(pageView.width / columnsCount)
+            fitPageOversizeValue = Math.max(0, (cellHeight - pdfium.setCurrentCellWidth(cellWidth)) / 2)
+        } else {
+            fitPageOversizeValue = 0
+            // Renders follow the cell, so pages stay sharp in this mode too.
+            pdfium.setCurrentCellWidth(cellWidth)
+        }
+        gridView.cellWidth = cellWidth
+        gridView.cellHeight = cellHeight
+        gridView.width = cellWidth * columnsCount
+        horizontalOffset = 0
+        gridView.forceLayout()
+        if (noted.index >= 0)
+            setContentY(rowOf(noted.index) * cellHeight)
+        else
+            setContentY(flick.contentY)
+        gridView.contentY = flick.contentY
+        pdfium.setVisiblePageCount(visiblePageCount())
+        __resizingInProgress = false
+        refreshVisiblePages()
+        updateHighlightings()
+    }
+
+    function horizontalOverflow() {
+        return gridView.width - pageView.width
+    }
+
+    function updateHorisontalScroll(ratio) {
+        var overflow = horizontalOverflow()
+        if (overflow > 0) {
+            var offset = horizontalOffset * ratio
+            horizontalOffset = Math.max(-overflow / 2, Math.min(overflow / 2, offset))
+        } else {
+            horizontalOffset = 0
+        }
+        syncHorizontalBar()
+    }
+
+    // Puts the horizontal bar where the grid's offset is.
+    function syncHorizontalBar() {
+        var overflow = horizontalOverflow()
+        if (overflow <= 0 || currntFitType === PdfFitTypes.fitToFullPage) {
+            horizontalOffset = 0
+            return
+        }
+        var along = Math.max(0, Math.min(1, 0.5 - horizontalOffset / overflow))
+        _movingHorizontalBar = true
+        horizontalBar.position = along * (1 - horizontalBar.size)
+        _movingHorizontalBar = false
+    }
+
+    function horizontalBarMoved() {
+        var overflow = horizontalOverflow()
+        if (_movingHorizontalBar || overflow <= 0 || horizontalBar.size >= 1)
+            return
+        horizontalOffset = -overflow * (horizontalBar.position / (1 - horizontalBar.size) - 0.5)
+    }
+
+    function roundScale(value) {
+        return Math.round(Math.round(value * 100) / 10) * 10 / 100
+    }
+
+    function setZoom(newScale) {
+        newScale = Math.min(newScale, maxScale())
+        var ratio = scale > 0 ? newScale / scale : 1.0
+        scale = newScale
+        updateCellSizeWidthScaling(ratio)
+    }
+
+    function leaveFitMode() {
+        if (currntFitType === PdfFitTypes.noFit || pageView.width <= 0)
+            return
+        scale = gridView.cellWidth * columnsCount / pageView.width
+        currntFitType = PdfFitTypes.noFit
+    }
+
+    function zoomIn() {
+        leaveFitMode()
+        if (scale >= maxScale())
+            return
+        setZoom(roundScale(scale + scaleStep))
+    }
+
+    function zoomOut() {
+        if (scale <= 0.2 && currntFitType === PdfFitTypes.noFit)
+            return
+        leaveFitMode()
+        if (scale <= 0.2)
+            return
+        setZoom(Math.max(0.1, roundScale(scale - scaleStep)))
+    }
+
+    function zoomBoxChosen(index) {
+        var entry = zoomModel.get(index)
+        if (entry.text === L10n.fitToWidth) {
+            currntFitType = PdfFitTypes.fitPageToWidth
+            console.log("Set fit to width mode")
+            zoomBox.displayText = entry.text
+            setZoom(entry.value / 100)
+        } else if (entry.text === L10n.fitFullPage) {
+            currntFitType = PdfFitTypes.fitToFullPage
+            console.log("Set fit full page")
+            zoomBox.displayText = entry.text
+            updateCellSizeFitPage()
+        } else {
+            currntFitType = PdfFitTypes.noFit
+            setZoom(entry.value / 100)
+        }
+    }
+
+    function setColumns(value) {
+        if (value === columnsCount)
+            return
+        var noted = getFirstVisibleIndex()
+        if (columnsCount === 1 && value === 2)
+            pdfium.clearPagesCache()
+        var ratio = scale > 0 ? defaultScale / scale : 1.0
+        columnsCount = value
+        columnsBox.currentIndex = value === 2 ? 1 : 0
+        scale = defaultScale
+        if (currntFitType === PdfFitTypes.fitToFullPage)
+            updateCellSizeFitPage()
+        else
+            updateCellSize(ratio)
+        if (noted >= 0) {
+            setCurrentPage(noted)
+            if (columnsCount === 2) {
+                setCurrentContentYByPageIndex(noted)
+            } else {
+                setContentY(rowOf(noted) * gridView.cellHeight - (flick.height - gridView.cellHeight) / 2)
+                pdfium.checkTheImageVariant(noted)
+            }
+        }
+        updateHighlightings()
+    }
+
+    // Visible pages whose cached image is too narrow for the cell now, or
+    // missing, are rendered (again); each reloads when its render is
+    // announced. Answers how many visible pages still wait for an image.
+    function refreshVisiblePages() {
+        var children = gridView.contentItem.children
+        var top = gridView.contentY
+        var bottom = top + gridView.height
+        var waiting = 0
+        for (var i = 0; i < children.length; ++i) {
+            var child = children[i]
+            if (child.pageIndex === undefined || !child.visible)
+                continue
+            if (child.y + child.height < top || child.y > bottom)
+                continue
+            pdfium.checkTheImageVariant(child.pageIndex)
+            if (child.modelPageLink === "")
+                ++waiting
+        }
+        if (waiting > 0)
+            pageSweep.start()
+        return waiting
+    }
+
+    // ---- Search ----------------------------------------------------------
+
+    function updateHighlightings() {
+        Highlighting.updateHighlightings(gridView, pdfium)
+    }
+
+    function createHighlighting(delegateItem, row) {
+        Highlighting.createHighlighting(delegateItem, pdfium, row)
+    }
+
+    // A page that comes into view while a search runs gets its hits.
+    function pageShown(pageLink) {
+        if (searchText.text !== "")
+            pdfium.makeTheHighlightings(pageLink)
+    }
+
+    // Shows or hides the table of contents beside the pages.
+    function showContentsTable(show) {
+        contentsTree.visible = show && haveContentsTable
+        Qt.callLater(updateHorisontalScroll, 1.0)
+    }
+
+    // Opens the search panel on the text, counts it and shows its first hit
+    // from the current page on, as typing it and Enter do.
+    function findText(text) {
+        openSearchPanel()
+        searchText.text = text
+        searchText.countOnce()
+        goToNextResult()
+    }
+
+    function openSearchPanel() {
+        searchPanelVisible = true
+        searchText.forceActiveFocus()
+    }
+
+    function closeSearchPanel() {
+        searchText.text = ""
+        searchPanelVisible = false
+        countLine.text = ""
+        pdfDocumentModel.setSearchString("", currentPageIndex)
+        updateHighlightings()
+        pdfium.clearHighlightingsCache()
+    }
+
+    function countTheTextString(text) {
+        if (text !== "")
+            pdfSearchEngine.doSearch(text)
+        else
+            countLine.text = ""
+    }
+
+    function showResult(result) {
+        var x = Number(result.xPos)
+        var y = Number(result.yPos)
+        if (result.xPos === undefined || isNaN(x) || isNaN(y))
+            return
+        var page = result.currentPage
+        pdfium.setCurrentPage(page, pdfium.getActiveBookPath())
+        currentPageIndex = page
+        updatePageField()
+        var pointY = rowOf(page) * gridView.cellHeight + y * gridView.cellHeight
+        if (pointY < flick.contentY || pointY > flick.contentY + flick.height) {
+            _scrollingToHit = true
+            setContentY(pointY - flick.height / 2)
+            _scrollingToHit = false
+        }
+        Highlighting.moveHightlighting(page, result.currentSearchPos, gridView, pdfium)
+    }
+
+    function goToNextResult() {
+        if (searchText.text === "")
+            return
+        showResult(pdfDocumentModel.pointTheNextResult())
+    }
+
+    function goToPreviousResult() {
+        if (searchText.text === "")
+            return
+        showResult(pdfDocumentModel.pointThePreviousResult())
+    }
+
+    // ---- Mouse -----------------------------------------------------------
+
+    // The page under a point of the page view, and the point as fractions of
+    // the page; null when there is none or the cell has no room.
+    function pageAtPoint(x, y) {
+        var gridX = x - gridView.x + gridView.contentX
+        var gridY = y + gridView.contentY
+        var index = indexAt(gridX, gridY)
+        if (index < 0)
+            return null
+        var cellX = gridX - (index % columnsCount) * gridView.cellWidth
+        var cellY = gridY - rowOf(index) * gridView.cellHeight
+        var pageHeight = gridView.cellHeight - pageMargin - 2 * fitPageOversizeValue
+        if (gridView.cellWidth <= 0 || pageHeight <= 0)
+            return null
+        var fx = cellX / gridView.cellWidth
+        var fy = (cellY - fitPageOversizeValue) / pageHeight
+        if (fx < 0 || fx > 1 || fy < 0 || fy > 1)
+            return null
+        return { "page": index, "point": Qt.point(fx, fy) }
+    }
+
+    function wheelTurned(delta) {
+        if (delta === 0)
+            return
+        if (_wheelSum !== 0 && (delta > 0) !== (_wheelSum > 0))
+            _wheelSum = 0
+        _wheelSum += delta
+        if (_wheelSum >= 120) {
+            _wheelSum = 0
+            previousPage()
+        } else if (_wheelSum <= -120) {
+            _wheelSum = 0
+            nextPage()
+        }
+    }
+
+    onActiveChanged: {
+        console.log("test on active chagned; " + active)
+        if (active && !_activeFirstTime) {
+            _activeFirstTime = true
+            if (transientParent) {
+                width = transientParent.width
+                height = transientParent.height
+            }
+        }
+    }
+
+    // Shown again (the back-to-reader bar): the render thread was stopped
+    // when the window closed.
+    onVisibleChanged: {
+        if (visible && pdfium.ready) {
+            pdfium.startThePdfiumController()
+            refreshVisiblePages()
+        }
+    }
+
+    onHeightChanged: {
+        if (currntFitType === PdfFitTypes.fitToFullPage)
+            Qt.callLater(updateCellSizeFitPage)
+    }
+
+    onClosing: {
+        pdfium.stopThePdfiumController()
+        if (searchPanelVisible)
+            closeSearchPanel()
+    }
+
+    // The render queue drops requests that newer ones overtake while the
+    // view moves: pages still blank a moment later are asked for again.
+    Timer {
+        id: pageSweep
+        interval: 250
+        onTriggered: {
+            if (pdfViewerWindow.visible && pdfium.ready)
+                pdfViewerWindow.refreshVisiblePages()
+        }
+    }
+
+    ListModel {
+        id: bookListModel
+    }
+
+    ListModel {
+        id: zoomModel
+        ListElement { text: "25 %"; value: 25 }
+        ListElement { text: "50 %"; value: 50 }
+        ListElement { text: "75 %"; value: 75 }
+        ListElement { text: "100 %"; value: 100 }
+        ListElement { text: "150 %"; value: 150 }
+        ListElement { text: "200 %"; value: 200 }
+    }
+
+    Component.onCompleted: {
+        bookListModel.append({ "name": L10n.open + " ...", "path": "" })
+        zoomModel.append({ "text": L10n.fitToWidth, "value": 100 })
+        zoomModel.append({ "text": L10n.fitFullPage, "value": 100 })
+        var icons = {}
+        icons[L10n.fitToWidth] = "qrc:///icons/fit-to-window-width.svg"
+        icons[L10n.fitFullPage] = "qrc:///icons/fit-to-window-full-page.svg"
+        zoomBox.itemIconsMap = icons
+        zoomBox.currentIndex = 3
+    }
+
+    Connections {
+        target: pdfSearchEngine
+        function onSearchResults(resultsN) {
+            countLine.text = resultsN + " results found"
+        }
+    }
+
+    // ---- Keys ------------------------------------------------------------
+
+    Shortcut {
+        sequences: [StandardKey.Find]
+        onActivated: pdfViewerWindow.openSearchPanel()
+    }
+    Shortcut {
+        sequences: [StandardKey.FindNext]
+        onActivated: pdfViewerWindow.goToNextResult()
+    }
+    Shortcut {
+        sequences: [StandardKey.FindPrevious]
+        onActivated: pdfViewerWindow.goToPreviousResult()
+    }
+    Shortcut {
+        sequences: ["Ctrl+Right", "Right", StandardKey.MoveToNextPage]
+        onActivated: {
+            if (pdfViewerWindow.searchPanelVisible)
+                pdfViewerWindow.goToNextResult()
+            else
+                pdfViewerWindow.nextPage()
+        }
+    }
+    Shortcut {
+        sequences: ["Ctrl+Left", "Left", StandardKey.MoveToPreviousPage]
+        onActivated: {
+            if (pdfViewerWindow.searchPanelVisible)
+                pdfViewerWindow.goToPreviousResult()
+            else
+                pdfViewerWindow.previousPage()
+        }
+    }
+    Shortcut {
+        sequences: ["Ctrl+H", "Ctrl+D"]
+        onActivated: pdfViewerWindow.firstPage()
+    }
+    Shortcut {
+        sequence: "Ctrl+End"
+        onActivated: pdfViewerWindow.lastPage()
+    }
+
+    // ---- Layout ----------------------------------------------------------
+
+    // Sized by the window's own size and anchored rather than laid out: the
+    // page view has its size as soon as the window has one, before the window
+    // is first exposed, when a book is opened.
+    Item {
+        width: pdfViewerWindow.width
+        height: pdfViewerWindow.height
+
+        // Search panel.
+        Rectangle {
+            id: searchPanel
+            objectName: "pdfSearchPanel"
+            anchors.top: parent.top
+            width: parent.width
+            height: pdfViewerWindow.searchPanelVisible ? pdfViewerWindow.searchPanelHeight : 0
+            visible: pdfViewerWindow.searchPanelVisible
+            color: Theme.settingsControlsBackground
+            clip: true
+
+            Row {
+                anchors.fill: parent
+                leftPadding: 10
+                spacing: 10
+
+                SvgImageHDPI {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: pdfViewerWindow.btnsHeight
+                    height: pdfViewerWindow.btnsHeight
+                    source: "qrc:///icons/close_white.svg"
+
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -4
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: pdfViewerWindow.closeSearchPanel()
+                    }
+                }
+
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: L10n.findText
+                    textFormat: Text.PlainText
+                    color: "#ffffff"
+                    font.family: Theme.montserrat
+                    font.weight: Font.Medium
+                    font.pixelSize: pdfViewerWindow.panelText
+                }
+
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 200
+                    height: 28
+                    radius: 4
+                    color: pdfViewerWindow.controlPanelColor
+
+                    PdfSearchText {
+                        id: searchText
+                        objectName: "pdfSearchText"
+                        anchors.fill: parent
+                        color: pdfViewerWindow.textColor
+                        onSearchTextEdited: {
+                            pdfDocumentModel.setSearchString(text, pdfViewerWindow.currentPageIndex)
+                            pdfViewerWindow.updateHighlightings()
+                        }
+                        onCountRequested: pdfViewerWindow.countTheTextString(text)
+                        onNextRequested: pdfViewerWindow.goToNextResult()
+                        onFocusGained: pdfViewerWindow.checkTheCurrentPosition()
+                    }
+                }
+
+                ImageButton {
+                    objectName: "previousHitButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon.source: "qrc:///icons/pdfviewer/chevron-left.svg"
+                    icon.width: pdfViewerWindow.btnsHeight
+                    icon.height: pdfViewerWindow.btnsHeight
+                    enabled: searchText.text !== ""
+                    opacity: enabled ? 1 : 0.4
+                    onClicked: pdfViewerWindow.goToPreviousResult()
+                }
+
+                ImageButton {
+                    objectName: "nextHitButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon.source: "qrc:///icons/pdfviewer/chevron-right.svg"
+                    icon.width: pdfViewerWindow.btnsHeight
+                    icon.height: pdfViewerWindow.btnsHeight
+                    enabled: searchText.text !== ""
+                    opacity: enabled ? 1 : 0.4
+                    onClicked: pdfViewerWindow.goToNextResult()
+                }
+
+                Text {
+                    id: countLine
+                    objectName: "pdfSearchCount"
+                    anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
+                    color: "#7e7e7e"
+                    font.family: Theme.montserrat
+                    font.weight: Font.Medium
+                    font.pixelSize: 13
+                }
+            }
+        }
+
+        // Control panel.
+        Rectangle {
+            id: controlPanel
+            anchors.top: searchPanel.bottom
+            width: parent.width
+            height: pdfViewerWindow.searchPanelHeight
+            color: pdfViewerWindow.controlPanelColor
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: pdfViewerWindow.borderMargin
+                spacing: 6
+
+                Item {
+                    objectName: "backToLibrary"
+                    Layout.preferredWidth: libraryRow.implicitWidth
+                    Layout.preferredHeight: 28
+
+                    Row {
+                        id: libraryRow
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+
+                        SvgImageHDPI {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: pdfViewerWindow.btnsHeight
+                            height: pdfViewerWindow.btnsHeight
+                            source: "qrc:///icons/pdfviewer/chevron-down.svg"
+                        }
+
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: L10n.library
+                            textFormat: Text.PlainText
+                            color: "#ffffff"
+                            font.family: Theme.montserrat
+                            font.weight: Font.Medium
+                            font.pixelSize: 13
+                        }
+                    }
+
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            var first = pdfViewerWindow.getFirstVisibleIndex()
+                            if (first >= 0)
+                                pdfViewerWindow.setCurrentPage(first)
+                            pdfViewerWindow.minimize()
+                        }
+                    }
+                }
+
+                ImageButton {
+                    objectName: "contentsButton"
+                    Layout.preferredWidth: 32
+                    Layout.preferredHeight: pdfViewerWindow.btnsHeight
+                    Layout.leftMargin: 10
+                    visible: pdfViewerWindow.haveContentsTable
+                    enabled: pdfViewerWindow.haveContentsTable
+                    icon.source: contentsTree.visible ? "qrc:///icons/pdfviewer/list_active_red.svg"
+                                                      : "qrc:///icons/pdfviewer/list.svg"
+                    icon.width: 32
+                    icon.height: pdfViewerWindow.btnsHeight
+                    onClicked: pdfViewerWindow.showContentsTable(!contentsTree.visible)
+                }
+
+                ImageButton {
+                    objectName: "searchButton"
+                    Layout.leftMargin: 10
+                    Layout.rightMargin: 10
+                    icon.source: pdfViewerWindow.searchPanelVisible ? "qrc:///icons/pdfviewer/search_active_red.svg"
+                                                                    : pdfViewerWindow.closedSearchPanelIcon
+                    icon.width: pdfViewerWindow.btnsHeight
+                    icon.height: pdfViewerWindow.btnsHeight
+                    onClicked: {
+                        if (pdfViewerWindow.searchPanelVisible)
+                            pdfViewerWindow.closeSearchPanel()
+                        else
+                            pdfViewerWindow.openSearchPanel()
+                    }
+                }
+
+                Rectangle {
+                    Layout.preferredWidth: 38
+                    Layout.preferredHeight: 26
+                    radius: 4
+                    color: Theme.settingsControlsBackground
+
+                    TextInput {
+                        id: pageField
+                        objectName: "pageNumberField"
+                        anchors.fill: parent
+                        topPadding: 5
+                        leftPadding: 5
+                        text: "1"
+                        color: "#ffffff"
+                        font.family: Theme.montserrat
+                        font.weight: Font.Medium
+                        font.pixelSize: 13
+                        selectByMouse: true
+                        clip: true
+                        Keys.onReturnPressed: pdfViewerWindow.pageFieldEntered()
+                        Keys.onEnterPressed: pdfViewerWindow.pageFieldEntered()
+                    }
+                }
+
+                Text {
+                    text: L10n.of.toLowerCase()
+                    textFormat: Text.PlainText
+                    color: "#7e7e7e"
+                    font.family: Theme.montserrat
+                    font.weight: Font.Normal
+                    font.pixelSize: 11
+                }
+
+                Text {
+                    id: pageTotal
+                    objectName: "pageTotal"
+                    text: "0"
+                    textFormat: Text.PlainText
+                    color: "#ffffff"
+                    font.family: Theme.montserrat
+                    font.weight: Font.Medium
+                    font.pixelSize: 13
+                }
+
+                ImageButton {
+                    objectName: "previousPageButton"
+                    icon.source: "qrc:///icons/pdfviewer/chevron-left.svg"
+                    icon.width: pdfViewerWindow.btnsHeight
+                    icon.height: pdfViewerWindow.btnsHeight
+                    onClicked: {
+                        pdfViewerWindow.previousPage()
+                        pageViewFocus.forceActiveFocus()
+                    }
+                }
+
+                ImageButton {
+                    objectName: "nextPageButton"
+                    icon.source: "qrc:///icons/pdfviewer/chevron-right.svg"
+                    icon.width: pdfViewerWindow.btnsHeight
+                    icon.height: pdfViewerWindow.btnsHeight
+                    onClicked: {
+                        pdfViewerWindow.nextPage()
+                        pageViewFocus.forceActiveFocus()
+                    }
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                }
+
+                ImageButton {
+                    objectName: "zoomOutButton"
+                    icon.source: "qrc:///icons/pdfviewer/search-minus.svg"
+                    icon.width: pdfViewerWindow.btnsHeight
+                    icon.height: pdfViewerWindow.btnsHeight
+                    enabled: pdfViewerWindow.scale > 0.2 || pdfViewerWindow.currntFitType !== PdfFitTypes.noFit
+                    opacity: enabled ? 1 : 0.4
+                    onClicked: pdfViewerWindow.zoomOut()
+                }
+
+                ImageButton {
+                    objectName: "zoomInButton"
+                    icon.source: "qrc:///icons/pdfviewer/search-plus.svg"
+                    icon.width: pdfViewerWindow.btnsHeight
+                    icon.height: pdfViewerWindow.btnsHeight
+                    enabled: pdfViewerWindow.scale < pdfViewerWindow.maxScale()
+                             || pdfViewerWindow.currntFitType !== PdfFitTypes.noFit
+                    opacity: enabled ? 1 : 0.4
+                    onClicked: pdfViewerWindow.zoomIn()
+                }
+
+                ZoomComboBox {
+                    id: zoomBox
+                    objectName: "zoomBox"
+                    Layout.preferredWidth: 70
+                    Layout.preferredHeight: 28
+                    model: zoomModel
+                    textRole: "text"
+                    radius: 8
+                    font.family: Theme.montserrat
+                    font.weight: Font.Medium
+                    font.pixelSize: 12
+                    textColor: pdfViewerWindow.textColor
+                    backgroundColor: Theme.settingsControlsBackground
+                    backgroundHoveredColor: Theme.settingsControlsHoveredBg
+                    separatorColor: "#303030"
+                    shadowRadius: 5
+                    shadowStrength: 0.5
+                    onActivated: pdfViewerWindow.zoomBoxChosen(index)
+                }
+
+                RoundedComboBox {
+                    id: bookBox
+                    objectName: "bookBox"
+                    Layout.preferredWidth: 200
+                    Layout.minimumWidth: 150
+                    Layout.maximumWidth: 210
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 28
+                    model: bookListModel
+                    textRole: "name"
+                    radius: 8
+                    font.family: Theme.montserrat
+                    font.weight: Font.Medium
+                    font.pixelSize: 12
+                    textColor: pdfViewerWindow.textColor
+                    backgroundColor: Theme.settingsControlsBackground
+                    backgroundHoveredColor: Theme.settingsControlsHoveredBg
+                    separatorColor: "#303030"
+                    shadowRadius: 5
+                    shadowStrength: 0.5
+                    onActivated: pdfViewerWindow.chooseBook(index)
+                }
+
+                RoundedComboBox {
+                    id: columnsBox
+                    objectName: "columnsBox"
+                    Layout.preferredWidth: 110
+                    Layout.preferredHeight: 28
+                    model: [{ "text": L10n.onePage, "value": 1.0 }, { "text": L10n.twoPages, "value": 2.0 }]
+                    textRole: "text"
+                    radius: 8
+                    font.family: Theme.montserrat
+                    font.weight: Font.Medium
+                    font.pixelSize: 12
+                    textColor: pdfViewerWindow.textColor
+                    backgroundColor: Theme.settingsControlsBackground
+                    backgroundHoveredColor: Theme.settingsControlsHoveredBg
+                    separatorColor: "#303030"
+                    shadowRadius: 5
+                    shadowStrength: 0.5
+                    onActivated: pdfViewerWindow.setColumns(model[index].value)
+                }
+
+                Text {
+                    objectName: "closeBookButton"
+                    Layout.preferredWidth: 40
+                    Layout.rightMargin: 15
+                    text: L10n.close
+                    textFormat: Text.PlainText
+                    color: "#ffffff"
+                    font.family: Theme.montserrat
+                    font.weight: Font.Medium
+                    font.pixelSize: 13
+                    elide: Text.ElideRight
+
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: pdfViewerWindow.closeActiveBook()
+                    }
+                }
+            }
+        }
+
+        // The table of contents beside the pages; its edge can be dragged.
+        Item {
+            id: splitView
+            anchors.top: controlPanel.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+
+            property real treeWidth: pdfViewerWindow.width * 0.3
+
+            ContentsTableTreeView {
+                id: contentsTree
+                objectName: "contentsTree"
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: visible ? Math.max(pdfViewerWindow.width * 0.3, Math.min(splitView.treeWidth, splitView.width - 100)) : 0
+                visible: false
+                model: pdfContentsModel
+                onClicked: {
+                    var page = Math.max(0, pdfContentsModel.userRoleData(index) - 1)
+                    if (page < pdfDocumentModel.pageCount())
+                        pdfViewerWindow.goToPage(page)
+                }
+            }
+
+            Rectangle {
+                id: splitHandle
+                anchors.left: contentsTree.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: contentsTree.visible ? 4 : 0
+                visible: contentsTree.visible
+                color: "#303030"
+
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -2
+                    cursorShape: Qt.SplitHCursor
+                    onPositionChanged: {
+                        if (pressed)
+                            splitView.treeWidth = Math.max(0, splitHandle.x + mouse.x)
+                    }
+                }
+            }
+
+            Rectangle {
+                id: pageView
+                objectName: "pageView"
+                anchors.left: splitHandle.right
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                color: "#696969"
+                clip: true
+
+                onWidthChanged: {
+                    if (pdfViewerWindow.currntFitType === PdfFitTypes.fitPageToWidth)
+                        Qt.callLater(pdfViewerWindow.updateCellSizeWidthScaling, 1)
+                    else if (pdfViewerWindow.currntFitType === PdfFitTypes.fitToFullPage)
+                        Qt.callLater(pdfViewerWindow.updateCellSizeFitPage)
+                }
+
+                Item {
+                    id: pageViewFocus
+                    focus: true
+                }
+
+                GridView {
+                    id: gridView
+                    objectName: "pdfGridView"
+                    model: pdfDocumentModel
+                    enabled: pdfium.ready
+                    height: pageView.height
+                    width: pageView.width
+                    x: Math.round((pageView.width - width) / 2 + pdfViewerWindow.horizontalOffset)
+                    interactive: false
+                    clip: true
+                    // The row beyond each edge is made ready before it shows.
+                    cacheBuffer: Math.max(0, cellHeight)
+                    flow: GridView.FlowLeftToRight
+                    highlightFollowsCurrentItem: false
+
+                    delegate: PageDelegate {
+                        highlighter: pdfViewerWindow
+                        pageMargin: pdfViewerWindow.pageMargin
+                    }
+
+                }
+
+                Text {
+                    objectName: "loadFailure"
+                    anchors.centerIn: parent
+                    width: parent.width - 40
+                    visible: pdfViewerWindow.loadFailureText !== ""
+                    text: pdfViewerWindow.loadFailureText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.WordWrap
+                    horizontalAlignment: Text.AlignHCenter
+                    color: "#ffffff"
+                    font.family: Theme.montserrat
+                    font.weight: Font.Medium
+                    font.pixelSize: 14
+                }
+
+                Flickable {
+                    id: flick
+                    objectName: "pdfFlickable"
+                    anchors.fill: parent
+                    contentWidth: width
+                    contentHeight: gridView.contentHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
+
+                    // The grid follows; a scroll of the user's (not a resize)
+                    // may make another page the current one.
+                    onContentYChanged: {
+                        if (pdfViewerWindow.__resizingInProgress)
+                            return
+                        gridView.contentY = contentY
+                        pageSweep.restart()
+                        if (!pdfViewerWindow._scrollingToHit)
+                            pdfViewerWindow.checkTheCurrentPosition()
+                        if (searchText.durtyHighlightingsCache) {
+                            searchText.durtyHighlightingsCache = false
+                            pdfium.rebuildHighlightings()
+                        }
+                    }
+                    onMovementEnded: {
+                        if (pdfViewerWindow.currntFitType === PdfFitTypes.fitToFullPage)
+                            pdfViewerWindow.updateCellSizeFitPage()
+                    }
+
+                    ScrollBar.vertical: ScrollBar {
+                        objectName: "verticalScrollBar"
+                        visible: pdfViewerWindow.currntFitType !== PdfFitTypes.fitToFullPage
+                        policy: ScrollBar.AsNeeded
+                    }
+
+                    MouseArea {
+                        id: pageMouse
+                        objectName: "pageMouseArea"
+                        parent: flick
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        acceptedButtons: Qt.LeftButton
+
+                        onPositionChanged: {
+                            linkTip.x = Math.min(mouse.x + 12, pageView.width - linkTip.width)
+                            linkTip.y = Math.min(mouse.y + 16, pageView.height - linkTip.height)
+                            if (flick.flicking || flick.dragging)
+                                return
+                            var hit = pdfViewerWindow.pageAtPoint(mouse.x, mouse.y)
+                            if (hit)
+                                pdfium.requestLinkAtPoint(hit.page, hit.point)
+                        }
+                        onClicked: {
+                            pageViewFocus.forceActiveFocus()
+                            if (pageField.text !== String(pdfViewerWindow.currentPageIndex + 1))
+                                pdfViewerWindow.updatePageField()
+                            var hit = pdfViewerWindow.pageAtPoint(mouse.x, mouse.y)
+                            if (hit)
+                                pdfium.openLinkAtPoint(hit.page, hit.point)
+                        }
+                        onWheel: {
+                            if (pdfViewerWindow.currntFitType === PdfFitTypes.fitToFullPage) {
+                                pdfViewerWindow.wheelTurned(wheel.angleDelta.y)
+                                wheel.accepted = true
+                            } else {
+                                wheel.accepted = false
+                            }
+                        }
+                    }
+                }
+
+                ScrollBar {
+                    id: horizontalBar
+                    objectName: "horizontalScrollBar"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    orientation: Qt.Horizontal
+                    visible: pdfViewerWindow.horizontalOverflow() > 0
+                             && pdfViewerWindow.currntFitType !== PdfFitTypes.fitToFullPage
+                    policy: ScrollBar.AlwaysOn
+                    size: gridView.width > 0 ? Math.min(1, pageView.width / gridView.width) : 1
+                    onPositionChanged: pdfViewerWindow.horizontalBarMoved()
+                    onSizeChanged: pdfViewerWindow.syncHorizontalBar()
+                }
+
+                // The web address of the link under the mouse, as plain text.
+                Rectangle {
+                    id: linkTip
+                    objectName: "linkToolTip"
+                    visible: pdfium.tooltipstrReady && pageMouse.containsMouse
+                    width: Math.min(tipText.implicitWidth + 12, pageView.width)
+                    height: tipText.implicitHeight + 8
+                    color: "#ffffe1"
+                    border.color: "#7e7e7e"
+                    z: 10
+
+                    Text {
+                        id: tipText
+                        anchors.centerIn: parent
+                        width: parent.width - 12
+                        text: pdfium.tooltipstr
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        color: "#232323"
+                        font.pixelSize: 12
+                    }
+                }
+            }
+        }
+    }
 }

@@ -1,0 +1,552 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtTest 1.15
+import L10n 1.0
+
+// The reader window over the program's own provider, page list model, search
+// engine and contents model, with books of 12 generated pages. "app" is the
+// stand-in whose bookChanged does what the program's does.
+TestCase {
+    id: testCase
+    name: "ReaderScene"
+    when: windowShown
+    width: 400
+    height: 300
+
+    property var reader: null
+
+    SignalSpy {
+        id: closedSpy
+        signalName: "allBooksAreClosed"
+    }
+
+    function named(name) {
+        var found = findChild(reader.contentItem, name)
+        verify(found, name)
+        return found
+    }
+
+    function grid() {
+        return named("pdfGridView")
+    }
+
+    function flick() {
+        return named("pdfFlickable")
+    }
+
+    function open(path) {
+        app.bookChanged(path)
+        tryCompare(reader, "visible", true)
+        compare(reader.currentBookPath, path)
+    }
+
+    // The delegate of a page, when it exists.
+    function delegateOf(page) {
+        var children = grid().contentItem.children
+        for (var i = 0; i < children.length; ++i) {
+            if (children[i].pageIndex === page)
+                return children[i]
+        }
+        return null
+    }
+
+    function pageImage(page) {
+        var item = delegateOf(page)
+        if (!item || item.modelPageLink === "")
+            return null
+        var loader = item.children[0].children[0]
+        return loader.item && loader.item.status === Image.Ready ? loader.item : null
+    }
+
+    function waitForPage(page) {
+        tryVerify(function() { return pageImage(page) !== null }, 10000, "page " + page + " shows")
+        return pageImage(page)
+    }
+
+    function boxesOf(item, colour) {
+        var found = []
+        if (!item)
+            return found
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i]
+            if (child.objectName === "pdfHighlight" && (colour === undefined || Qt.colorEqual(child.color, colour)))
+                found.push(child)
+            found = found.concat(boxesOf(child, colour))
+        }
+        return found
+    }
+
+    function activate() {
+        reader.requestActivate()
+        tryCompare(reader, "active", true)
+    }
+
+    function closeAllBooks() {
+        while (pdfium.getOpenedBooksCount() > 0) {
+            if (!pdfium.closeActiveBook())
+                break
+        }
+    }
+
+    function init() {
+        verify(readerFixture.ready)
+        closeAllBooks()
+        app.calls = []
+        app.externalPdfFile = ""
+        var component = Qt.createComponent("qrc:/screens/PdfViewerWindow.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        // No parent window: the reader keeps the size it is given.
+        reader = createTemporaryObject(component, null, { "width": 900, "height": 700 })
+        verify(reader)
+        app.viewer = reader
+        closedSpy.target = reader
+        closedSpy.clear()
+    }
+
+    function cleanup() {
+        if (reader && reader.visible)
+            reader.close()
+        closeAllBooks()
+        app.viewer = null
+    }
+
+    function test_opensTheBookAtItsFirstPage() {
+        open(readerFixture.book)
+        compare(reader.title, readerFixture.book)
+        compare(named("pageTotal").text, "12")
+        compare(named("pageNumberField").text, "1")
+        compare(reader.currentPageIndex, 0)
+        verify(reader.haveContentsTable)
+        verify(named("contentsButton").visible)
+        compare(grid().count, 12)
+        // At the scale of 1 a cell is as wide as the page view; the image is
+        // rendered as wide as the cell in device pixels.
+        compare(grid().cellWidth, Math.floor(named("pageView").width))
+        var image = waitForPage(0)
+        verify(image.implicitWidth >= grid().cellWidth * Screen.devicePixelRatio * 0.8)
+        compare(named("bookBox").displayText, "Campaign Guide.pdf")
+    }
+
+    function test_pageSteps() {
+        open(readerFixture.book)
+        reader.goToPage(5)
+        reader.nextPage()
+        compare(reader.currentPageIndex, 6)
+        compare(named("pageNumberField").text, "7")
+        reader.previousPage()
+        compare(reader.currentPageIndex, 5)
+
+        reader.setColumns(2)
+        compare(reader.columnsCount, 2)
+        compare(named("columnsBox").displayText, L10n.twoPages)
+        compare(grid().width, grid().cellWidth * 2)
+        reader.goToPage(5)
+        reader.nextPage()
+        compare(reader.currentPageIndex, 7)
+        reader.previousPage()
+        compare(reader.currentPageIndex, 6)
+
+        // The buttons do the same; the last page has no next one.
+        reader.setColumns(1)
+        reader.goToPage(11)
+        mouseClick(named("nextPageButton"))
+        compare(reader.currentPageIndex, 11)
+        mouseClick(named("previousPageButton"))
+        compare(reader.currentPageIndex, 10)
+        reader.goToPage(0)
+        reader.previousPage()
+        compare(reader.currentPageIndex, 0)
+    }
+
+    function test_pageField_data() {
+        return [
+            { tag: "in range", text: "4", page: 3, field: "4" },
+            { tag: "zero", text: "0", page: 2, field: "3" },
+            { tag: "past the end", text: "13", page: 2, field: "3" },
+            { tag: "not a number", text: "x4", page: 2, field: "x4" },
+        ]
+    }
+
+    function test_pageField(data) {
+        open(readerFixture.book)
+        activate()
+        reader.goToPage(2)
+        var contentY = flick().contentY
+        var field = named("pageNumberField")
+        field.forceActiveFocus()
+        field.text = data.text
+        keyClick(Qt.Key_Return)
+        compare(reader.currentPageIndex, data.page)
+        compare(field.text, data.field)
+        verify(!field.activeFocus)
+        if (data.page === 2)
+            compare(flick().contentY, contentY)
+        else
+            compare(flick().contentY, Math.min(3 * grid().cellHeight, flick().contentHeight - flick().height))
+        // A click in the pages puts back the number of an edit not confirmed.
+        field.text = "9"
+        mouseClick(named("pageMouseArea"), 5, 5)
+        compare(field.text, String(reader.currentPageIndex + 1))
+    }
+
+    function test_zoomStepsAndLimits() {
+        open(readerFixture.book)
+        var zoomBox = named("zoomBox")
+        var zoomOut = named("zoomOutButton")
+        var zoomIn = named("zoomInButton")
+        reader.zoomBoxChosen(0)
+        compare(reader.scale, 0.25)
+        compare(zoomBox.displayText, "25 %")
+        verify(zoomOut.enabled)
+        mouseClick(zoomOut)
+        compare(reader.scale, 0.2)
+        compare(zoomBox.displayText, "20 %")
+        verify(!zoomOut.enabled)
+        reader.zoomOut()
+        compare(reader.scale, 0.2)
+
+        reader.zoomBoxChosen(3)
+        compare(reader.scale, 1.0)
+        mouseClick(zoomIn)
+        compare(reader.scale, 1.1)
+        reader.zoomIn()
+        compare(reader.scale, 1.2)
+        compare(zoomBox.displayText, "120 %")
+        compare(grid().cellWidth, Math.floor(named("pageView").width * 1.2))
+
+        // Zooming in stops at the cap.
+        for (var i = 0; i < 60; ++i)
+            reader.zoomIn()
+        verify(reader.scale <= reader.maxScaleLimit)
+        compare(reader.scale, reader.maxScale())
+        verify(!zoomIn.enabled)
+        verify(grid().cellWidth * Screen.devicePixelRatio <= reader.maxRenderWidth)
+        reader.zoomBoxChosen(0)
+    }
+
+    function test_zoomKeepsTheHorizontalPositionAndRendersSharp() {
+        open(readerFixture.book)
+        reader.zoomBoxChosen(5) // 200 %
+        var pageWidth = named("pageView").width
+        var overflow = grid().width - pageWidth
+        verify(overflow > 0)
+        verify(named("horizontalScrollBar").visible)
+        reader.horizontalOffset = overflow / 4
+        reader.zoomIn()
+        compare(reader.scale, 2.1)
+        var newOverflow = grid().width - pageWidth
+        fuzzyCompare(reader.horizontalOffset, overflow / 4 * 2.1 / 2.0, 0.001)
+        verify(reader.horizontalOffset <= newOverflow / 2)
+        reader.zoomOut()
+        fuzzyCompare(reader.horizontalOffset, overflow / 4, 0.001)
+
+        // The visible page is rendered again for the wider cell.
+        var wanted = grid().cellWidth * Screen.devicePixelRatio * 0.8
+        tryVerify(function() {
+            var image = pageImage(reader.currentPageIndex)
+            return image !== null && image.implicitWidth >= wanted
+        }, 10000, "sharp after zooming in")
+    }
+
+    function test_fitModes() {
+        open(readerFixture.book)
+        reader.zoomBoxChosen(6)
+        compare(reader.currntFitType, "fitPageToWidth")
+        compare(named("zoomBox").displayText, L10n.fitToWidth)
+        compare(grid().cellWidth, Math.floor(named("pageView").width))
+        reader.zoomBoxChosen(7)
+        compare(reader.currntFitType, "fitToFullPage")
+        compare(grid().cellHeight, Math.floor(grid().height))
+        verify(grid().cellWidth < named("pageView").width)
+        verify(!named("verticalScrollBar").visible)
+        // Zooming leaves the fit mode from the scale the fit gave.
+        var fitScale = grid().cellWidth / named("pageView").width
+        reader.zoomIn()
+        compare(reader.currntFitType, "noFit")
+        compare(reader.scale, reader.roundScale(fitScale + 0.1))
+    }
+
+    function test_wheelTurnsPagesInFitFullPageMode() {
+        open(readerFixture.book)
+        reader.zoomBoxChosen(7)
+        var area = named("pageMouseArea")
+        var x = area.width / 2
+        var y = area.height / 2
+        compare(reader.currentPageIndex, 0)
+        mouseWheel(area, x, y, 0, -40)
+        mouseWheel(area, x, y, 0, -40)
+        compare(reader.currentPageIndex, 0)
+        mouseWheel(area, x, y, 0, -40)
+        compare(reader.currentPageIndex, 1)
+        compare(flick().contentY, grid().cellHeight)
+        // A reversal starts the sum anew.
+        mouseWheel(area, x, y, 0, -40)
+        mouseWheel(area, x, y, 0, -40)
+        mouseWheel(area, x, y, 0, 40)
+        compare(reader.currentPageIndex, 1)
+        mouseWheel(area, x, y, 0, 40)
+        compare(reader.currentPageIndex, 1)
+        mouseWheel(area, x, y, 0, 40)
+        compare(reader.currentPageIndex, 0)
+    }
+
+    function test_hitKeys() {
+        open(readerFixture.book)
+        activate()
+        // Closed panel: the arrow keys turn pages.
+        keyClick(Qt.Key_Right)
+        compare(reader.currentPageIndex, 1)
+        keyClick(Qt.Key_Left)
+        compare(reader.currentPageIndex, 0)
+
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        verify(reader.searchPanelVisible)
+        var field = named("pdfSearchText")
+        verify(field.activeFocus)
+        // With no text, neither hit key moves.
+        keySequence(StandardKey.FindNext)
+        keySequence(StandardKey.FindPrevious)
+        compare(reader.currentPageIndex, 0)
+        verify(!named("nextHitButton").enabled)
+        verify(!named("previousHitButton").enabled)
+
+        keyClick(Qt.Key_N)
+        keyClick(Qt.Key_E)
+        keyClick(Qt.Key_E)
+        keyClick(Qt.Key_D)
+        keyClick(Qt.Key_L)
+        keyClick(Qt.Key_E)
+        compare(field.text, "needle")
+        keyClick(Qt.Key_Return)
+        tryCompare(named("pdfSearchCount"), "text", "3 results found")
+        compare(reader.currentPageIndex, 3)
+        tryVerify(function() { return boxesOf(delegateOf(3), "green").length === 1 }, 10000, "current hit")
+        compare(boxesOf(delegateOf(3), "blue").length, 1)
+
+        keySequence(StandardKey.FindNext)
+        compare(reader.currentPageIndex, 3)
+        compare(boxesOf(delegateOf(3), "green").length, 1)
+        keySequence(StandardKey.FindNext)
+        compare(reader.currentPageIndex, 7)
+        keySequence(StandardKey.FindPrevious)
+        compare(reader.currentPageIndex, 3)
+        // With the panel open the page keys step through hits.
+        named("pageMouseArea").forceActiveFocus()
+        keyClick(Qt.Key_Right)
+        compare(reader.currentPageIndex, 7)
+
+        // Closing the panel removes every box and the count.
+        reader.closeSearchPanel()
+        compare(named("pdfSearchCount").text, "")
+        compare(boxesOf(delegateOf(reader.currentPageIndex)).length, 0)
+        compare(pdfium.getHighlightRectangles("7_1").length, 0)
+    }
+
+    function test_firstAndLastPageKeys() {
+        open(readerFixture.book)
+        activate()
+        reader.goToPage(6)
+        keyClick(Qt.Key_End, Qt.ControlModifier)
+        compare(reader.currentPageIndex, 11)
+        compare(named("pageNumberField").text, "12")
+        compare(flick().contentY, flick().contentHeight - flick().height)
+        keyClick(Qt.Key_H, Qt.ControlModifier)
+        compare(reader.currentPageIndex, 0)
+        compare(flick().contentY, 0)
+        compare(named("pageNumberField").text, "1")
+        reader.goToPage(4)
+        keyClick(Qt.Key_D, Qt.ControlModifier)
+        compare(reader.currentPageIndex, 0)
+        // The grid itself laid out again: page 0 is still there.
+        waitForPage(0)
+    }
+
+    function test_bookSwitchingAndClosing() {
+        open(readerFixture.book)
+        reader.goToPage(4)
+        open(readerFixture.otherBook)
+        var books = named("bookBox")
+        compare(books.count, 3)
+        compare(books.displayText, "Bestiary.pdf")
+        compare(reader.haveContentsTable, false)
+        verify(!named("contentsButton").visible)
+
+        // Back to the first book, at its page.
+        reader.chooseBook(1)
+        compare(pdfium.getActiveBookPath(), readerFixture.book)
+        compare(reader.currentBookPath, readerFixture.book)
+        compare(reader.currentPageIndex, 4)
+        compare(books.displayText, "Campaign Guide.pdf")
+
+        // Two books of the same name: both are listed apart, chosen and closed.
+        open(readerFixture.sameNameBook)
+        compare(books.count, 4)
+        compare(books.displayText, "Campaign Guide.pdf (second)")
+        var firstIndex = reader.bookEntryIndex(readerFixture.book)
+        compare(books.textAt(firstIndex), "Campaign Guide.pdf (first)")
+        reader.chooseBook(firstIndex)
+        compare(pdfium.getActiveBookPath(), readerFixture.book)
+        reader.chooseBook(reader.bookEntryIndex(readerFixture.sameNameBook))
+        compare(pdfium.getActiveBookPath(), readerFixture.sameNameBook)
+        mouseClick(named("closeBookButton"))
+        compare(books.count, 3)
+        verify(pdfium.getActiveBookPath() !== readerFixture.sameNameBook)
+        compare(reader.currentBookPath, pdfium.getActiveBookPath())
+        compare(books.displayText, reader.fileNameOf(pdfium.getActiveBookPath()))
+        verify(reader.visible)
+
+        reader.closeActiveBook()
+        compare(books.count, 2)
+        verify(reader.visible)
+        compare(closedSpy.count, 0)
+        reader.closeActiveBook()
+        compare(books.count, 1)
+        verify(!reader.visible)
+        compare(closedSpy.count, 1)
+    }
+
+    function test_openAnotherFileCancelled() {
+        open(readerFixture.book)
+        open(readerFixture.otherBook)
+        var books = named("bookBox")
+        app.calls = []
+        reader.chooseBook(books.count - 1)
+        tryVerify(function() { return app.calls.indexOf("openExternalPdfDocument()") >= 0 })
+        compare(books.currentIndex, reader.bookEntryIndex(readerFixture.otherBook))
+        compare(pdfium.getActiveBookPath(), readerFixture.otherBook)
+
+        // A chosen file opens and is selected.
+        app.externalPdfFile = readerFixture.sameNameBook
+        reader.chooseBook(books.count - 1)
+        tryCompare(reader, "currentBookPath", readerFixture.sameNameBook)
+        compare(books.currentIndex, reader.bookEntryIndex(readerFixture.sameNameBook))
+    }
+
+    function test_showingAgainRendersUncachedPages() {
+        open(readerFixture.book)
+        waitForPage(0)
+        reader.close()
+        verify(!reader.visible)
+        // While closed nothing renders: the page cache is emptied and a page
+        // never shown is asked for.
+        pdfium.clearPagesCache()
+        reader.goToPage(8)
+        wait(200)
+        compare(pageImage(8), null)
+        reader.showNormal()
+        waitForPage(8)
+    }
+
+    function test_failedOpenClearsAndSaysWhy_data() {
+        return [
+            { tag: "damaged", file: readerFixture.damaged, text: L10n.pdfDamaged },
+            { tag: "password", file: readerFixture.locked, text: L10n.pdfPasswordProtected },
+            { tag: "missing", file: readerFixture.damaged + ".gone", text: L10n.pdfCannotBeOpened },
+        ]
+    }
+
+    function test_failedOpenClearsAndSaysWhy(data) {
+        open(readerFixture.book)
+        reader.openSearchPanel()
+        named("pdfSearchText").text = "needle"
+        reader.goToNextResult()
+        tryVerify(function() { return boxesOf(delegateOf(3)).length > 0 }, 10000, "highlights")
+
+        open(data.file)
+        compare(grid().count, 0)
+        compare(pdfDocumentModel.pageCount(), 0)
+        compare(named("pageTotal").text, "0")
+        compare(reader.haveContentsTable, false)
+        compare(pdfContentsModel.rowCount(), 0)
+        verify(!reader.searchPanelVisible)
+        compare(pdfium.getHighlightRectangles("3_1").length, 0)
+        var failure = named("loadFailure")
+        verify(failure.visible)
+        compare(failure.text, data.text)
+        compare(failure.textFormat, Text.PlainText)
+
+        // A good book afterwards clears the message.
+        open(readerFixture.otherBook)
+        verify(!failure.visible)
+        compare(grid().count, 12)
+    }
+
+    function test_outlineTitlesArePlainText() {
+        var before = readerFixture.storeRequests()
+        open(readerFixture.remoteImageTitle)
+        verify(reader.haveContentsTable)
+        mouseClick(named("contentsButton"))
+        var tree = named("contentsTree")
+        verify(tree.visible)
+        var title = "<img src=\"" + readerFixture.remoteImageAddress + "\"> Pictures"
+        tryVerify(function() {
+            var texts = []
+            collectTexts(tree, texts)
+            return texts.indexOf(title) >= 0 && texts.indexOf("<b>Bold</b> &amp; plain") >= 0
+        }, 5000, "titles shown as they are")
+        // Give an image load time to reach the simulator: none may.
+        wait(300)
+        compare(readerFixture.storeRequests(), before)
+    }
+
+    function collectTexts(item, texts) {
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i]
+            if (child.text !== undefined && child.textFormat !== undefined && child.visible) {
+                compare(child.textFormat, Text.PlainText, "plain: " + child.text)
+                texts.push(child.text)
+            }
+            collectTexts(child, texts)
+        }
+    }
+
+    function test_contentsLeadToPages() {
+        open(readerFixture.book)
+        mouseClick(named("contentsButton"))
+        var tree = named("contentsTree")
+        verify(tree.visible)
+        tree.clicked(pdfContentsModel.index(1, 0))
+        compare(reader.currentPageIndex, 9)
+        var chapter1 = pdfContentsModel.index(0, 0)
+        tree.clicked(chapter1)
+        compare(reader.currentPageIndex, 0)
+        verify(tree.isExpanded(chapter1))
+        tree.clicked(pdfContentsModel.index(1, 0, chapter1))
+        compare(reader.currentPageIndex, 5)
+        mouseClick(named("contentsButton"))
+        verify(!tree.visible)
+    }
+
+    function test_linkUnderTheMouse() {
+        open(readerFixture.book)
+        waitForPage(0)
+        var area = named("pageMouseArea")
+        // The link covers 72-372 by 352-392 points from the top of page 0.
+        var x = grid().x + grid().cellWidth * 200 / 612
+        var y = grid().cellHeight * 372 / 792 - flick().contentY
+        mouseMove(area, x, y)
+        tryCompare(pdfium, "tooltipstr", "https://example.org/reader")
+        tryVerify(function() { return named("linkToolTip").visible })
+        mouseMove(area, grid().x + grid().cellWidth * 500 / 612, y)
+        tryCompare(pdfium, "tooltipstr", "")
+    }
+
+    function test_noDivisionByZero() {
+        open(readerFixture.book)
+        var area = named("pageMouseArea")
+        reader.fitPageOversizeValue = grid().cellHeight / 2
+        compare(reader.pageAtPoint(grid().x + 10, 10), null)
+        reader.fitPageOversizeValue = 0
+        verify(reader.pageAtPoint(grid().x + 10, 10) !== null)
+        // Outside the page's fractions: nothing.
+        compare(reader.pageAtPoint(grid().x - 5, 10), null)
+
+        // No rows: scrolling asks nothing of an empty grid.
+        open(readerFixture.damaged)
+        reader.updateVerticalScroll(3)
+        reader.setCurrentContentYByPageIndex(3)
+        compare(flick().contentY, 0)
+        mouseMove(area, 20, 20)
+        mouseWheel(area, 20, 20, 0, -120)
+    }
+}
