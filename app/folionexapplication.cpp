@@ -52,12 +52,26 @@
 #include <QTemporaryFile>
 #include <QTranslator>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const QSize DefaultWindowSize(920, 700);
 const QSize MinimumWindowSize(820, 440);
 
 const QString FirstLoginKey = QStringLiteral("firstLoginSettingsRefresh");
+
+// Reading a large library cache leaves its file and parse tree freed but
+// still held by the C library's heap; this hands that back to the system, so
+// that the resident memory is what the library really keeps.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -236,6 +250,7 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
 
     // 20.
     m_onlineLibrary->load();
+    releaseFreedMemory();
 
     // 21. Sends a request only while a user is signed in.
     m_customCollectionsModel->sync();

@@ -390,13 +390,13 @@ void ItemFilesModel::openOneFile()
 void ItemFilesModel::prepareFilesHashMap(FolderScannerInfo& info) const
 {
     for (LibraryFile* file : m_files) {
-        const auto hashes = file->cryptographicHashesMap();
+        const QStringList hashes = file->cryptographicHashes();
         bool listed = false;
-        for (auto it = hashes.cbegin(); it != hashes.cend(); ++it) {
+        for (const QString& hash : hashes) {
             // An empty checksum would match every file that cannot be read.
-            if (it.key().isEmpty())
+            if (hash.isEmpty())
                 continue;
-            info.filesByHash.insert(it.key(), QPointer<LibraryFile>(file));
+            info.filesByHash.insert(hash, QPointer<LibraryFile>(file));
             listed = true;
         }
         if (listed && file->status() == LibraryFile::Downloaded)

@@ -17,7 +17,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QtQml>
+
+#include <algorithm>
 
 namespace {
 const QString hashDateFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss");
@@ -212,23 +215,35 @@ void LibraryFile::setHashesMap(const QString& text)
     m_hashesText.clear();
 }
 
+namespace {
+
+// Calls take with each entry of the checksum texts, in order; a text that is
+// not an object with a "hashes" array gives none.
+template <typename Take>
+void forEachHashEntry(const QStringList& texts, Take take)
+{
+    for (const QString& text : texts) {
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+        const QJsonValue hashes = document.object().value(QLatin1String("hashes"));
+        if (!document.isObject() || !hashes.isArray())
+            continue;
+        for (const QJsonValue& element : hashes.toArray())
+            take(element.toObject());
+    }
+}
+
+} // namespace
+
 void LibraryFile::mergePendingHashes() const
 {
     if (m_pendingHashes.isEmpty())
         return;
     const QStringList texts = m_pendingHashes;
     m_pendingHashes.clear();
-    for (const QString& text : texts) {
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-        const QJsonValue hashes = document.object().value(QLatin1String("hashes"));
-        if (!document.isObject() || !hashes.isArray())
-            continue;
-        for (const QJsonValue& element : hashes.toArray()) {
-            const QJsonObject entry = element.toObject();
-            m_hashes.insert(entry.value(QLatin1String("hash")).toString(),
-                            QDateTime::fromString(entry.value(QLatin1String("hashdate")).toString(), hashDateFormat));
-        }
-    }
+    forEachHashEntry(texts, [this](const QJsonObject& entry) {
+        m_hashes.insert(entry.value(QLatin1String("hash")).toString(),
+                        QDateTime::fromString(entry.value(QLatin1String("hashdate")).toString(), hashDateFormat));
+    });
     m_hashesText.clear();
 }
 
@@ -236,6 +251,21 @@ QMap<QString, QDateTime> LibraryFile::cryptographicHashesMap() const
 {
     mergePendingHashes();
     return m_hashes;
+}
+
+QStringList LibraryFile::cryptographicHashes() const
+{
+    if (m_pendingHashes.isEmpty())
+        return m_hashes.keys();
+    // The keys the merge would give: those of the map and of every pending
+    // text it would take, the dates left as they are until they are asked for.
+    QSet<QString> keys(m_hashes.keyBegin(), m_hashes.keyEnd());
+    forEachHashEntry(m_pendingHashes, [&keys](const QJsonObject& entry) {
+        keys.insert(entry.value(QLatin1String("hash")).toString());
+    });
+    QStringList sorted(keys.cbegin(), keys.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
 }
 
 void LibraryFile::setCryptographicHashesMap(const QMap<QString, QDateTime>& hashes)

@@ -100,6 +100,10 @@ public:
     void setHashesMap(const QString& text);
 
     QMap<QString, QDateTime> cryptographicHashesMap() const;
+    // The checksums of cryptographicHashesMap() alone, in its order: their
+    // dates are not read, which spares parsing thousands of them (a folder
+    // scan over the whole library needs only the checksums).
+    QStringList cryptographicHashes() const;
     void setCryptographicHashesMap(const QMap<QString, QDateTime>& hashes);
 
     // The product's id as bytes and its purchase date (the download queue's order key).

@@ -497,6 +497,11 @@ void TestLibraryFile::checksumMapTextMerges()
     LibraryFile* file = addFile("Atlas.pdf");
     file->setCryptographicHashesMap({{"aa", QDateTime(QDate(2020, 1, 1), QTime(0, 0))}});
     file->setHashesMap(text);
+    // The checksums alone, read before the texts are merged, are the merged map's.
+    LibraryFile* unmerged = addFile("Atlas2.pdf");
+    unmerged->setCryptographicHashesMap({{"aa", QDateTime(QDate(2020, 1, 1), QTime(0, 0))}});
+    unmerged->setHashesMap(text);
+    QCOMPARE(unmerged->cryptographicHashes(), file->cryptographicHashesMap().keys());
     QCOMPARE(file->hashesMap(), expected);
 }
 
