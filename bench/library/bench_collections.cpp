@@ -60,12 +60,6 @@ double threadCpuMs()
 
 void discardMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-int argument(const QStringList& arguments, const QString& name, int fallback)
-{
-    const int at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
-}
-
 // Runs the event loop until the condition holds; false after the timeout.
 // It sleeps while no event comes, so that waiting costs no CPU time.
 template<typename Condition>
@@ -104,12 +98,7 @@ int main(int argc, char** argv)
     qInstallMessageHandler(discardMessages);
 
     // The store and the library share their products.
-    SampleLibrary::Options options;
-    options.seed = 7;
-    options.productCount = productCount;
-    options.largeFiles = false;
-    options.exactChecksums = false;
-    options.longTitles = true;
+    const SampleLibrary::Options options = SampleCache::options(productCount);
     StoreSimulator store(options);
     if (!store.start()) {
         out() << "The store simulator did not start" << Qt::endl;

@@ -12,6 +12,7 @@
 // away. Ends with one line naming each goal met or missed; exits non-zero
 // when one was missed.
 
+#include "benchfigures.h"
 #include "benchgoals.h"
 #include "downloadmanager.h"
 #include "libraryfile.h"
@@ -59,12 +60,6 @@ double processCpuSeconds()
 }
 
 void discardMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-int argument(const QStringList& arguments, const QString& name, int fallback)
-{
-    const int at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
-}
 
 struct Figures
 {

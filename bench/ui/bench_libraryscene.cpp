@@ -131,12 +131,7 @@ int main(int argc, char* argv[])
     QTemporaryDir profile;
     if (!profile.isValid())
         return 1;
-    SampleLibrary::Options options;
-    options.seed = 7;
-    options.productCount = productCount;
-    options.largeFiles = false;
-    options.exactChecksums = false;
-    options.longTitles = true;
+    const SampleLibrary::Options options = SampleCache::options(productCount);
     TestStore store(options);
     if (!store.isRunning()) {
         out() << "The store simulator did not start" << Qt::endl;

@@ -16,7 +16,9 @@
 
 namespace SampleCache {
 
-inline QJsonArray products(int count, const QString& libraryFolder, quint64 seed = 7)
+// The sample library the caches, tests and benchmarks share: no large files,
+// checksums not computed from contents, long titles.
+inline SampleLibrary::Options options(int count, quint64 seed = 7)
 {
     SampleLibrary::Options options;
     options.seed = seed;
@@ -24,7 +26,12 @@ inline QJsonArray products(int count, const QString& libraryFolder, quint64 seed
     options.largeFiles = false;
     options.exactChecksums = false;
     options.longTitles = true;
-    const SampleLibrary sample(options);
+    return options;
+}
+
+inline QJsonArray products(int count, const QString& libraryFolder, quint64 seed = 7)
+{
+    const SampleLibrary sample(options(count, seed));
     const QDateTime now = QDateTime::currentDateTime();
 
     QJsonArray products;
