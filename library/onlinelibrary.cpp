@@ -340,7 +340,7 @@ void OnlineLibrary::announceUpdatedItems(int before)
 
 void OnlineLibrary::connectLibraryitem(LibraryItem* item)
 {
-    connect(item, &LibraryItem::filesInfoUpdated, this, &OnlineLibrary::onItemFilesUpdated);
+    connect(item, &LibraryItem::filesInfoUpdated, this, &OnlineLibrary::onItemTitleInfoUpdated);
     connect(item, &LibraryItem::downloadedDateUpdated, this, &OnlineLibrary::onItemFilesUpdated);
     connect(item, &LibraryItem::rulesInfoUpdated, this, &OnlineLibrary::onItemRulesUpdated);
     connect(item, &LibraryItem::itemBadgeUpdated, this, &OnlineLibrary::onItemBadgeUpdated);
@@ -381,6 +381,13 @@ void OnlineLibrary::onItemBadgeUpdated(LibraryItem* item)
 void OnlineLibrary::onItemFilesUpdated(LibraryItem* item)
 {
     emitRowChanged(item, {FilesModelRole, PublisherRole, DownloadedDateRole});
+}
+
+void OnlineLibrary::onItemTitleInfoUpdated(LibraryItem* item)
+{
+    // The title information may bring new image addresses (the store moved
+    // its covers): the views load them at once.
+    emitRowChanged(item, {FilesModelRole, PublisherRole, DownloadedDateRole, ThumbURLRole, CoverURLRole});
 }
 
 void OnlineLibrary::onItemRulesUpdated(LibraryItem* item)
@@ -616,7 +623,7 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
     }
 
     if (anyKnownRow)
-        emit dataChanged(index(lowestKnownRow), index(highestKnownRow), {TitleRole, ThumbURLRole});
+        emit dataChanged(index(lowestKnownRow), index(highestKnownRow), {TitleRole, ThumbURLRole, CoverURLRole});
 
     if (!newItems.isEmpty()) {
         beginInsertRows(QModelIndex(), countBefore, countBefore + newItems.size() - 1);

@@ -110,6 +110,7 @@ signals:
 private slots:
     void onItemBadgeUpdated(LibraryItem* item);
     void onItemFilesUpdated(LibraryItem* item);
+    void onItemTitleInfoUpdated(LibraryItem* item);
     void onItemRulesUpdated(LibraryItem* item);
     void onSelectedForSyncChanged();
 

@@ -1,7 +1,8 @@
 // A library refresh from the store simulator into the library list model:
 // first and later refreshes, New badges, products listed without files,
 // an id listed twice or sent as a number, title information that arrives
-// at the end of a refresh, and sign-out during a refresh.
+// at the end of a refresh, cover addresses that change, and sign-out during a
+// refresh.
 
 #include "downloadmanager.h"
 #include "itemfilesmodel.h"
@@ -15,11 +16,13 @@
 #include "teststore.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -65,6 +68,7 @@ private slots:
     void idListedTwiceBecomesOneProduct();
     void idSentAsNumberIsReadExactly();
     void refreshEndsAfterTitleInformationIsMerged();
+    void changedImageAddressesReachTheViews();
     void signOutDuringRefreshChangesNothing();
 
 private:
@@ -248,12 +252,13 @@ void tst_LibraryRefresh::laterRefreshBadgesOnlyNewPurchases()
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted.first().at(1).toInt(), 20);
     QCOMPARE(inserted.first().at(2).toInt(), 24);
-    // Each page of known products: one change over their rows, title and thumbnail.
+    // Each page of known products: one change over their rows, title and images.
     QList<QPair<int, int>> titleChanges;
     for (const QList<QVariant>& change : qAsConst(changed)) {
         const QVector<int> roles = change.at(2).value<QVector<int>>();
         if (roles.contains(OnlineLibrary::TitleRole)) {
-            QCOMPARE(roles, (QVector<int>{OnlineLibrary::TitleRole, OnlineLibrary::ThumbURLRole}));
+            QCOMPARE(roles, (QVector<int>{OnlineLibrary::TitleRole, OnlineLibrary::ThumbURLRole,
+                                          OnlineLibrary::CoverURLRole}));
             titleChanges.append({change.at(0).toModelIndex().row(), change.at(1).toModelIndex().row()});
         }
     }
@@ -420,6 +425,76 @@ void tst_LibraryRefresh::refreshEndsAfterTitleInformationIsMerged()
     QVERIFY(expected.isValid());
     QCOMPARE(atTheEnd, expected);
     QVERIFY(!m_api->isRefreshing());
+}
+
+void tst_LibraryRefresh::changedImageAddressesReachTheViews()
+{
+    startStore(15);
+    QVERIFY(refresh());
+    closeRefresh();
+    QCOMPARE(m_library->rowCount(), 15);
+
+    // The store moved its images: the same products, new addresses.
+    const auto moved = [](QString address) {
+        return address.replace(QRegularExpression(QStringLiteral("^http://[^/]+")),
+                               QStringLiteral("https://images.example"));
+    };
+    QJsonArray products = listing(0, 15);
+    QHash<QString, QString> coverOf; // by product id
+    for (int i = 0; i < products.size(); ++i) {
+        QJsonObject product = products.at(i).toObject();
+        for (const QString& key : {QStringLiteral("cover_url_fullsize"), QStringLiteral("products_thumbnail100")})
+            product.insert(key, moved(product.value(key).toString()));
+        coverOf.insert(product.value(QStringLiteral("products_id")).toString(),
+                       product.value(QStringLiteral("cover_url_fullsize")).toString());
+        products.replace(i, product);
+    }
+    (*m_store)->setListedProducts(products);
+    QSignalSpy changed(m_library.get(), &QAbstractItemModel::dataChanged);
+    QVERIFY(refresh());
+
+    // Every row has its new addresses, and the views heard of both for every row.
+    QSet<int> coverAnnounced;
+    QSet<int> thumbnailAnnounced;
+    for (const QList<QVariant>& change : qAsConst(changed)) {
+        const QVector<int> roles = change.at(2).value<QVector<int>>();
+        for (int row = change.at(0).toModelIndex().row(); row <= change.at(1).toModelIndex().row(); ++row) {
+            if (roles.contains(OnlineLibrary::CoverURLRole))
+                coverAnnounced.insert(row);
+            if (roles.contains(OnlineLibrary::ThumbURLRole))
+                thumbnailAnnounced.insert(row);
+        }
+    }
+    for (int row = 0; row < 15; ++row) {
+        QCOMPARE(m_library->data(m_library->index(row), OnlineLibrary::CoverURLRole).toString(),
+                 coverOf.value(m_library->libraryItem(row)->productId()));
+        QVERIFY(m_library->data(m_library->index(row), OnlineLibrary::CoverURLRole)
+                    .toString()
+                    .startsWith(QStringLiteral("https://images.example/")));
+        QVERIFY(m_library->data(m_library->index(row), OnlineLibrary::ThumbURLRole)
+                    .toString()
+                    .startsWith(QStringLiteral("https://images.example/")));
+        QVERIFY2(coverAnnounced.contains(row), qPrintable(QString::number(row)));
+        QVERIFY2(thumbnailAnnounced.contains(row), qPrintable(QString::number(row)));
+    }
+
+    // The title information of one product moves its images again.
+    LibraryItem* item = m_library->libraryItem(3);
+    changed.clear();
+    item->onTitleInfoReceived(true, QJsonObject{{QStringLiteral("cover_url_fullsize"),
+                                                 QStringLiteral("https://other.example/c.png?v=2")},
+                                                {QStringLiteral("products_thumbnail100"),
+                                                 QStringLiteral("https://other.example/t.png?v=2")}});
+    QCOMPARE(m_library->data(m_library->index(3), OnlineLibrary::CoverURLRole).toString(),
+             QStringLiteral("https://other.example/c.png?v=2"));
+    bool announced = false;
+    for (const QList<QVariant>& change : qAsConst(changed)) {
+        const QVector<int> roles = change.at(2).value<QVector<int>>();
+        announced = announced
+                    || (change.at(0).toModelIndex().row() <= 3 && change.at(1).toModelIndex().row() >= 3
+                        && roles.contains(OnlineLibrary::CoverURLRole) && roles.contains(OnlineLibrary::ThumbURLRole));
+    }
+    QVERIFY(announced);
 }
 
 void tst_LibraryRefresh::signOutDuringRefreshChangesNothing()

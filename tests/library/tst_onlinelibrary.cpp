@@ -273,7 +273,8 @@ void TestOnlineLibrary::productChangesBecomeRowChanges()
     }
     QCOMPARE(rolesOf(0), QVector<int>{263});
     QCOMPARE(rolesOf(1), QVector<int>{261});
-    QCOMPARE(rolesOf(2), (QVector<int>{262, 258, 266}));
+    // The title information may bring new image addresses (259, 260).
+    QCOMPARE(rolesOf(2), (QVector<int>{262, 258, 266, 259, 260}));
     QCOMPARE(rolesOf(3), (QVector<int>{262, 258, 266}));
 }
 
