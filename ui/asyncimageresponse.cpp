@@ -1,44 +1,103 @@
 #include "asyncimageresponse.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QQuickTextureFactory>
 #include <QSaveFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QThreadStorage>
 
-AsyncImageResponse::AsyncImageResponse(const QUrl& address, const QString& cacheFolder)
+#include <atomic>
+
+// What a decoding on the pool shares with its response, which may be
+// cancelled and deleted before the decoding ends.
+struct AsyncImageResponse::Decoding
 {
+    // Guards response: the response clears it when it goes, and the pool
+    // hands its result over only while holding the lock. No other lock is
+    // taken while it is held.
+    QMutex mutex;
+    AsyncImageResponse* response = nullptr;
+    std::atomic<bool> cancelled{false};
+};
+
+namespace {
+
+// Reading and decoding for the image threads of every engine: a few threads,
+// so that the covers of a screen decode side by side without taking every core.
+class DecoderPool : public QThreadPool
+{
+public:
+    DecoderPool() { setMaxThreadCount(qBound(2, QThread::idealThreadCount() / 2, 4)); }
+};
+Q_GLOBAL_STATIC(DecoderPool, decoderPool)
+
+QImage readImage(QIODevice* device, const QSize& requestedSize, bool enlarge)
+{
+    QImageReader reader(device);
+    const QSize size = reader.size();
+    if (size.isValid()) {
+        const QSize decoded = AsyncImageResponse::decodedSize(size, requestedSize, enlarge);
+        if (decoded != size)
+            reader.setScaledSize(decoded);
+    }
+    return reader.read();
+}
+
+// Written under a temporary name and renamed when complete: a file at the
+// cache path is always a whole image. A failure leaves nothing on disk.
+void store(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
+        return;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        file.commit();
+}
+
+} // namespace
+
+AsyncImageResponse::AsyncImageResponse(const QUrl& address, const QString& cacheFolder, const QSize& requestedSize)
+    : m_requestedSize(requestedSize), m_decoding(std::make_shared<Decoding>())
+{
+    m_decoding->response = this;
     const QString scheme = address.scheme();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         // Addresses come from the store's data: nothing else (a local file, a
         // resource) is read through them.
         qDebug().nospace() << "ERROR: " << "AsyncImage: Address refused, not http or https: "
                            << address.toDisplayString();
-        m_image = placeholder();
-        finishLater();
+        decodeLater(QString(), QByteArray());
         return;
     }
 
     m_cachePath = cachePath(cacheFolder, address);
     if (!m_cachePath.isEmpty() && QFileInfo(m_cachePath).isFile())
-        loadFromCache();
+        decodeLater(m_cachePath, QByteArray());
     else
         download(address);
 }
 
 AsyncImageResponse::~AsyncImageResponse()
 {
-    // Only when the thread ends with the download still running.
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
+    {
+        QMutexLocker lock(&m_decoding->mutex);
+        m_decoding->response = nullptr;
     }
+    m_decoding->cancelled = true;
+    // Only when the thread ends with the download still running.
+    stopDownload();
 }
 
 QQuickTextureFactory* AsyncImageResponse::textureFactory() const
@@ -46,34 +105,54 @@ QQuickTextureFactory* AsyncImageResponse::textureFactory() const
     return QQuickTextureFactory::textureFactoryForImage(m_image);
 }
 
+void AsyncImageResponse::cancel()
+{
+    m_decoding->cancelled = true;
+    stopDownload();
+    // The engine deletes a response only once it has finished.
+    if (!m_finished)
+        finishLater();
+}
+
 QString AsyncImageResponse::cachePath(const QString& cacheFolder, const QUrl& address)
 {
-    if (cacheFolder.isEmpty())
+    if (cacheFolder.isEmpty() || !address.isValid())
         return QString();
-    const QString path = address.path(QUrl::FullyDecoded);
-    // The file system ends a name at a NUL: the file would not be the one checked.
-    if (path.contains(QChar(0)))
-        return QString();
-    const QString folder = QDir::cleanPath(cacheFolder);
-    const QString file = QDir::cleanPath(folder + QLatin1Char('/') + path);
-    if (!file.startsWith(folder + QLatin1Char('/')) || file.size() == folder.size() + 1)
-        return QString();
-    return file;
+    QUrl key = address.adjusted(QUrl::RemoveFragment);
+    // "http://host:80/a" and "http://host/a" are one image.
+    const int defaultPort = key.scheme() == QLatin1String("https") ? 443 : 80;
+    if (key.port() == defaultPort)
+        key.setPort(-1);
+    const QByteArray name = QCryptographicHash::hash(key.toEncoded(), QCryptographicHash::Sha256).toHex();
+    return QDir::cleanPath(cacheFolder) + QStringLiteral("/covers/") + QString::fromLatin1(name);
 }
 
-QImage AsyncImageResponse::placeholder()
+QSize AsyncImageResponse::decodedSize(const QSize& imageSize, const QSize& requestedSize, bool enlarge)
 {
-    return QImage(QStringLiteral(":/icons/book.svg"));
-}
-
-void AsyncImageResponse::loadFromCache()
-{
-    QFile file(m_cachePath);
-    if (file.open(QIODevice::ReadOnly))
-        m_image = QImage::fromData(file.readAll());
+    const int width = qMax(0, requestedSize.width());
+    const int height = qMax(0, requestedSize.height());
+    if (imageSize.isEmpty() || (width == 0 && height == 0))
+        return imageSize;
+    const double byWidth = double(width) / imageSize.width();
+    const double byHeight = double(height) / imageSize.height();
+    const double scale = qMax(byWidth, byHeight);
+    if (scale == 1.0 || (scale > 1.0 && !enlarge))
+        return imageSize;
+    QSize size(qMax(1, qRound(imageSize.width() * scale)), qMax(1, qRound(imageSize.height() * scale)));
+    // The side the scale came from has exactly the size asked for.
+    if (byWidth >= byHeight)
+        size.setWidth(width);
     else
-        m_image = placeholder();
-    finishLater();
+        size.setHeight(height);
+    return size;
+}
+
+QImage AsyncImageResponse::placeholder(const QSize& requestedSize)
+{
+    QFile icon(QStringLiteral(":/icons/book.svg"));
+    if (!icon.open(QIODevice::ReadOnly))
+        return QImage();
+    return readImage(&icon, requestedSize, true);
 }
 
 void AsyncImageResponse::download(const QUrl& address)
@@ -86,9 +165,64 @@ void AsyncImageResponse::download(const QUrl& address)
     connect(m_reply, &QNetworkReply::finished, this, &AsyncImageResponse::onReplyFinished);
 }
 
+void AsyncImageResponse::decodeLater(const QString& file, const QByteArray& downloaded)
+{
+    const std::shared_ptr<Decoding> decoding = m_decoding;
+    const QSize size = m_requestedSize;
+    // Downloaded bytes are stored once they prove to be an image.
+    const QString storeAt = file.isEmpty() ? m_cachePath : QString();
+    decoderPool()->start([decoding, file, downloaded, size, storeAt] {
+        // A tile scrolled away before its turn costs nothing more.
+        if (decoding->cancelled)
+            return;
+        QImage image;
+        if (!file.isEmpty()) {
+            QFile input(file);
+            image = input.open(QIODevice::ReadOnly) ? readImage(&input, size, false) : placeholder(size);
+        } else {
+            if (!downloaded.isEmpty()) {
+                QBuffer buffer;
+                buffer.setData(downloaded);
+                buffer.open(QIODevice::ReadOnly);
+                image = readImage(&buffer, size, false);
+            }
+            if (image.isNull())
+                image = placeholder(size); // nothing stored: the next request tries the network again
+            else
+                store(storeAt, downloaded);
+        }
+        QMutexLocker lock(&decoding->mutex);
+        if (AsyncImageResponse* response = decoding->response)
+            QMetaObject::invokeMethod(
+                response, [response, image] { response->onDecoded(image); }, Qt::QueuedConnection);
+    });
+}
+
+void AsyncImageResponse::onDecoded(const QImage& image)
+{
+    if (m_finished)
+        return;
+    m_image = image;
+    m_finished = true;
+    emit finished();
+}
+
+void AsyncImageResponse::stopDownload()
+{
+    m_received.clear();
+    if (!m_reply)
+        return;
+    m_reply->disconnect(this);
+    m_reply->abort();
+    m_reply->deleteLater();
+    m_reply = nullptr;
+}
+
 void AsyncImageResponse::finishLater()
 {
-    // Queued, so that the engine has connected to finished() by then.
+    m_finished = true;
+    // Queued, so that the engine has connected to finished() by then and is
+    // not in the middle of cancelling.
     QMetaObject::invokeMethod(this, &AsyncImageResponse::finished, Qt::QueuedConnection);
 }
 
@@ -107,39 +241,15 @@ void AsyncImageResponse::onReplyError(QNetworkReply::NetworkError error)
 
 void AsyncImageResponse::onReplyFinished()
 {
+    QByteArray received;
     if (m_reply) {
         if (!m_failed && m_reply->error() == QNetworkReply::NoError)
-            m_received.append(m_reply->readAll());
-        else
-            m_received.clear();
+            received = m_received + m_reply->readAll();
         m_reply->deleteLater();
         m_reply = nullptr;
     }
-
-    const QImage image = m_received.isEmpty() ? QImage() : QImage::fromData(m_received);
-    if (image.isNull()) {
-        // Nothing stored: the next request tries the network again.
-        m_image = placeholder();
-    } else {
-        m_image = image;
-        store();
-    }
     m_received.clear();
-    emit finished();
-}
-
-void AsyncImageResponse::store() const
-{
-    if (m_cachePath.isEmpty())
-        return;
-    // Written under a temporary name and renamed when complete: a file at the
-    // cache path is always a whole image. A failure leaves the image shown
-    // and nothing on disk.
-    if (!QDir().mkpath(QFileInfo(m_cachePath).path()))
-        return;
-    QSaveFile file(m_cachePath);
-    if (file.open(QIODevice::WriteOnly) && file.write(m_received) == m_received.size())
-        file.commit();
+    decodeLater(QString(), received);
 }
 
 QNetworkAccessManager* AsyncImageResponse::threadNetworkAccessManager()

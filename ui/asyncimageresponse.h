@@ -5,35 +5,52 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QQuickImageResponse>
+#include <QSize>
 #include <QString>
 #include <QUrl>
+
+#include <memory>
 
 class QNetworkAccessManager;
 
 // One cover or thumbnail for the image provider "title": read from the disk
-// cache when the address's file is there, downloaded and stored otherwise.
-// Lives on the thread that created it, which must run an event loop; emits
-// finished() once.
+// cache when the address's file is there, downloaded and stored otherwise,
+// and decoded at the size asked for (the file keeps the whole image). Lives
+// on the thread that created it, which must run an event loop; reading and
+// decoding run on a pool of their own. Emits finished() once, also when
+// cancelled.
 class AsyncImageResponse final : public QQuickImageResponse
 {
     Q_OBJECT
 
 public:
-    // cacheFolder: where the images are kept, one file per address path.
-    AsyncImageResponse(const QUrl& address, const QString& cacheFolder);
+    // cacheFolder: where the images are kept, one file per address.
+    // requestedSize: the size the image is shown at (the image's sourceSize);
+    // invalid or empty: the image's own size.
+    AsyncImageResponse(const QUrl& address, const QString& cacheFolder, const QSize& requestedSize = QSize());
     ~AsyncImageResponse() override;
     Q_DISABLE_COPY_MOVE(AsyncImageResponse)
 
     QQuickTextureFactory* textureFactory() const override;
+    // The engine no longer wants the image (its item went away): a running
+    // download stops, nothing more is read or decoded, and finished() follows.
+    void cancel() override;
     // The image found, downloaded or put in place of a missing one.
     QImage image() const { return m_image; }
 
-    // The cache file of the address: the folder followed by the address's
-    // fully decoded path. Empty when that path, once its "." and ".."
-    // segments are resolved, would not name a file inside the folder.
+    // The cache file of the address: one file per whole address (scheme,
+    // host, port, path and query; the fragment names no other image), named
+    // by a hash so that no address can lead outside the folder. Empty when
+    // the folder is not known.
     static QString cachePath(const QString& cacheFolder, const QUrl& address);
-    // Shown for a cover that cannot be had.
-    static QImage placeholder();
+    // The size an image of imageSize is decoded at for requestedSize: the
+    // requested size when the image has its proportions; otherwise the
+    // smallest size in the image's proportions that covers it, so that a
+    // view cropping or fitting the image has every pixel it draws. An image
+    // smaller than that keeps its own size (unless enlarge: a drawing).
+    static QSize decodedSize(const QSize& imageSize, const QSize& requestedSize, bool enlarge = false);
+    // Shown for a cover that cannot be had, at the size asked for.
+    static QImage placeholder(const QSize& requestedSize = QSize());
 
 private slots:
     void onReadyRead();
@@ -41,10 +58,15 @@ private slots:
     void onReplyError(QNetworkReply::NetworkError error);
 
 private:
-    void loadFromCache();
+    struct Decoding;
+
     void download(const QUrl& address);
+    // Reads (the cache file) or takes (downloaded bytes) the image and
+    // decodes it on the pool; the result comes back through onDecoded().
+    void decodeLater(const QString& file, const QByteArray& downloaded);
+    void onDecoded(const QImage& image);
+    void stopDownload();
     void finishLater();
-    void store() const;
 
     // The manager of the calling thread, made at its first download and
     // deleted when the thread ends; the responses of the thread are its
@@ -55,5 +77,8 @@ private:
     QByteArray m_received;
     QPointer<QNetworkReply> m_reply;
     QString m_cachePath; // empty: not read from nor written to the cache
+    QSize m_requestedSize;
+    std::shared_ptr<Decoding> m_decoding;
     bool m_failed = false;
+    bool m_finished = false; // finished() was emitted or is on its way
 };

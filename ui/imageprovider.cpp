@@ -21,6 +21,5 @@ ImageProvider::ImageProvider(const QString& cacheFolder) : m_cacheFolder(cacheFo
 
 QQuickImageResponse* ImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
-    Q_UNUSED(requestedSize)
-    return new AsyncImageResponse(QUrl(id), m_cacheFolder);
+    return new AsyncImageResponse(QUrl(id), m_cacheFolder, requestedSize);
 }

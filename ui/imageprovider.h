@@ -6,7 +6,8 @@
 // The image provider "title": a scene asks for "image://title/" followed by
 // an image's web address and gets the image from the disk cache under the
 // application-data folder, or downloaded into it. The QML engine owns it and
-// calls it on its image-loading thread.
+// calls it on its image-loading thread; it cancels the requests of items that
+// went away, which stops their downloads.
 class ImageProvider final : public QQuickAsyncImageProvider
 {
 public:
@@ -15,7 +16,8 @@ public:
     ImageProvider();
     explicit ImageProvider(const QString& cacheFolder);
 
-    // The requested size is not used: the image comes as it is stored.
+    // The image comes decoded at the requested size (the image's sourceSize),
+    // see AsyncImageResponse::decodedSize(); the disk keeps the whole image.
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 
     QString cacheFolder() const { return m_cacheFolder; }

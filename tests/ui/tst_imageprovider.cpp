@@ -1,7 +1,9 @@
 // The image provider "title": covers come from the store simulator once and
-// from the disk cache afterwards; a failed or cut download shows the book icon
-// and leaves nothing on disk; an address whose path leaves the cache folder is
-// fetched but never written; only web addresses are fetched.
+// from the disk cache afterwards, one file per whole address (a query or a
+// host of its own is another image), named so that no address leads outside
+// the cache folder; each image decoded at the size asked for; a failed or cut
+// download shows the book icon, leaves nothing on disk and is tried again; a
+// cancelled request stops its download; only web addresses are fetched.
 
 #include "asyncimageresponse.h"
 #include "imageprovider.h"
@@ -19,12 +21,14 @@
 #include <QQuickImageResponse>
 #include <QQuickItem>
 #include <QQuickTextureFactory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+#include <vector>
 
 #include <unistd.h>
 
@@ -48,6 +52,11 @@ quint16 closedPort()
     return server.serverPort();
 }
 
+QImage decoded(const QByteArray& png)
+{
+    return QImage::fromData(png).convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 class tst_ImageProvider : public QObject
@@ -58,28 +67,42 @@ private slots:
     void init();
     void cleanup();
 
-    void cachePathStaysInsideTheFolder_data();
-    void cachePathStaysInsideTheFolder();
+    void cacheFileIsOnePerWholeAddress_data();
+    void cacheFileIsOnePerWholeAddress();
+    void cacheFileStaysInsideTheFolder_data();
+    void cacheFileStaysInsideTheFolder();
     void missThenHit();
     void failedDownloadShowsTheBookAndIsTriedAgain_data();
     void failedDownloadShowsTheBookAndIsTriedAgain();
-    void samePathOnTwoHostsSharesOneFile();
-    void addressesDifferingInTheirQueryShareOneFile();
-    void pathLeavingTheCacheIsFetchedEachTimeAndNeverWritten_data();
-    void pathLeavingTheCacheIsFetchedEachTimeAndNeverWritten();
+    void coverThatFailedShowsOnceTheHostIsBack();
+    void samePathOnTwoHostsIsTwoImages();
+    void addressesDifferingOnlyInTheirQueryShowDifferentCovers();
+    void changedAddressShowsTheNewCover();
+    void climbingPathIsStoredInsideTheFolder_data();
+    void climbingPathIsStoredInsideTheFolder();
+    void decodedSize_data();
+    void decodedSize();
+    void imageIsDecodedAtTheRequestedSize_data();
+    void imageIsDecodedAtTheRequestedSize();
+    void cancelledRequestStopsItsDownload();
+    void cancelledQueuedRequestsNeverReachTheStore();
     void onlyWebAddressesAreFetched_data();
     void onlyWebAddressesAreFetched();
     void cacheFileThatIsNoImageGivesAnEmptyImage();
     void unreadableCacheFileShowsTheBook();
     void cacheThatCannotBeWrittenStillShowsTheImage();
     void sceneLoadsCoversThroughTheEngine();
+    void tileShownAgainTriesAFailedCoverAgain();
 
 private:
     // The image the provider answers for the address, after its one finished().
-    QImage fetch(const QString& address);
+    QImage fetch(const QString& address, const QSize& requestedSize = QSize());
     // Every file under the test's folder, relative to it.
     QStringList filesOnDisk() const;
+    // The cache file of the address, relative to the test's folder.
+    QString cacheFile(const QString& address) const;
     QString coverPath(TestStore& store, int product = 0) const;
+    QByteArray coverPng(TestStore& store, int product = 0) const;
 
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_cacheFolder;
@@ -102,9 +125,9 @@ void tst_ImageProvider::cleanup()
     m_folder.reset();
 }
 
-QImage tst_ImageProvider::fetch(const QString& address)
+QImage tst_ImageProvider::fetch(const QString& address, const QSize& requestedSize)
 {
-    std::unique_ptr<QQuickImageResponse> response(m_provider->requestImageResponse(address, QSize(10, 10)));
+    std::unique_ptr<QQuickImageResponse> response(m_provider->requestImageResponse(address, requestedSize));
     // Connected only now, as the engine connects: finished() must still come.
     QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
     if (!finished.wait(20000))
@@ -127,41 +150,79 @@ QStringList tst_ImageProvider::filesOnDisk() const
     return files;
 }
 
+QString tst_ImageProvider::cacheFile(const QString& address) const
+{
+    return QDir(m_folder->path()).relativeFilePath(AsyncImageResponse::cachePath(m_cacheFolder, QUrl(address)));
+}
+
 QString tst_ImageProvider::coverPath(TestStore& store, int product) const
 {
     return QStringLiteral("/images/products/%1/cover-fullsize.png").arg(store->products().at(product).productId);
 }
 
-void tst_ImageProvider::cachePathStaysInsideTheFolder_data()
+QByteArray tst_ImageProvider::coverPng(TestStore& store, int product) const
 {
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("expected"); // relative to the cache folder; empty: not cached
-
-    QTest::newRow("plain") << "http://h/images/p/1/cover.png" << "images/p/1/cover.png";
-    QTest::newRow("host, query and fragment ignored") << "https://other:8443/images/a.png?w=100#top"
-                                                      << "images/a.png";
-    QTest::newRow("decoded") << "http://h/images/A%20B%C3%BC.png" << QStringLiteral("images/A B\u00fc.png");
-    QTest::newRow("dots that stay inside") << "http://h/a/b/../c/./d.png" << "a/c/d.png";
-    QTest::newRow("encoded separator inside") << "http://h/a%2Fb.png" << "a/b.png";
-    QTest::newRow("three dots are a name") << "http://h/..." << "...";
-    QTest::newRow("climbs out") << "http://h/a/../../x.png" << "";
-    QTest::newRow("encoded dots climb out") << "http://h/a/%2E%2E/%2e%2e/x.png" << "";
-    QTest::newRow("encoded separators climb out") << "http://h/a/..%2F..%2Fx.png" << "";
-    QTest::newRow("into a sibling folder") << "http://h/..%2Fcache2/x.png" << "";
-    QTest::newRow("only two dots") << "http://h/.." << "";
-    QTest::newRow("only one dot") << "http://h/." << "";
-    QTest::newRow("only dots and encoded separators") << "http://h/..%2F..%2F.." << "";
-    QTest::newRow("no path") << "http://h" << "";
-    QTest::newRow("a NUL") << "http://h/a%00/../../x.png" << "";
+    return SampleContent::coverImage(store->products().at(product), false);
 }
 
-void tst_ImageProvider::cachePathStaysInsideTheFolder()
+void tst_ImageProvider::cacheFileIsOnePerWholeAddress_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("sameFile");
+
+    QTest::newRow("the same address") << "http://h/images/a.png?w=1" << "http://h/images/a.png?w=1" << true;
+    QTest::newRow("only the fragment differs") << "http://h/a.png?w=1#top" << "http://h/a.png?w=1" << true;
+    QTest::newRow("the default port written out") << "http://h:80/a.png" << "http://h/a.png" << true;
+    QTest::newRow("the default https port written out") << "https://h:443/a.png" << "https://h/a.png" << true;
+    QTest::newRow("host in capitals") << "http://CDN.Example/a.png" << "http://cdn.example/a.png" << true;
+    QTest::newRow("another query") << "http://h/cover?id=1" << "http://h/cover?id=2" << false;
+    QTest::newRow("a query and none") << "http://h/a.png?v=2" << "http://h/a.png" << false;
+    QTest::newRow("another host") << "http://one.example/a.png" << "http://two.example/a.png" << false;
+    QTest::newRow("another port") << "http://h:8080/a.png" << "http://h:8081/a.png" << false;
+    QTest::newRow("another scheme") << "http://h/a.png" << "https://h/a.png" << false;
+    QTest::newRow("another path") << "http://h/a/b.png" << "http://h/a/c.png" << false;
+    QTest::newRow("path case") << "http://h/A.png" << "http://h/a.png" << false;
+}
+
+void tst_ImageProvider::cacheFileIsOnePerWholeAddress()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, sameFile);
+    const QString folder = QStringLiteral("/data/AppData/cache");
+    const QString one = AsyncImageResponse::cachePath(folder, QUrl(first));
+    const QString other = AsyncImageResponse::cachePath(folder, QUrl(second));
+    QVERIFY(!one.isEmpty() && !other.isEmpty());
+    QCOMPARE(one == other, sameFile);
+}
+
+void tst_ImageProvider::cacheFileStaysInsideTheFolder_data()
+{
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("plain") << "http://h/images/p/1/cover.png";
+    QTest::newRow("decoded characters") << "http://h/images/A%20B%C3%BC.png";
+    QTest::newRow("climbs out") << "http://h/a/../../x.png";
+    QTest::newRow("encoded dots climb out") << "http://h/a/%2E%2E/%2e%2e/x.png";
+    QTest::newRow("encoded separators climb out") << "http://h/a/..%2F..%2Fx.png";
+    QTest::newRow("into a sibling folder") << "http://h/..%2Fcache2/x.png";
+    QTest::newRow("only two dots") << "http://h/..";
+    QTest::newRow("no path") << "http://h";
+    QTest::newRow("a NUL") << "http://h/a%00/../../x.png";
+    QTest::newRow("dots in the query") << "http://h/cover?file=../../../etc/passwd";
+    QTest::newRow("a long query") << QStringLiteral("http://h/cover?") + QString(5000, QLatin1Char('q'));
+}
+
+void tst_ImageProvider::cacheFileStaysInsideTheFolder()
 {
     QFETCH(QString, address);
-    QFETCH(QString, expected);
     const QString folder = QStringLiteral("/data/AppData/cache");
-    QCOMPARE(AsyncImageResponse::cachePath(folder, QUrl(address)),
-             expected.isEmpty() ? QString() : folder + QLatin1Char('/') + expected);
+    const QString path = AsyncImageResponse::cachePath(folder, QUrl(address));
+    QVERIFY2(QRegularExpression(QStringLiteral("^/data/AppData/cache/covers/[0-9a-f]{64}$")).match(path).hasMatch(),
+             qPrintable(path));
+    QCOMPARE(QDir::cleanPath(path), path);
+    QCOMPARE(AsyncImageResponse::cachePath(QString(), QUrl(address)), QString());
 }
 
 void tst_ImageProvider::missThenHit()
@@ -173,11 +234,12 @@ void tst_ImageProvider::missThenHit()
 
     const QImage first = fetch(address);
     QCOMPARE(first.size(), CoverSize);
+    QCOMPARE(first.convertToFormat(QImage::Format_RGB32), decoded(coverPng(store, 1)));
     QCOMPARE(store->requests(path).size(), 1);
-    QCOMPARE(filesOnDisk(), QStringList{QStringLiteral("AppData/cache") + path});
-    QFile stored(m_cacheFolder + path);
+    QCOMPARE(filesOnDisk(), QStringList{cacheFile(address)});
+    QFile stored(m_folder->filePath(cacheFile(address)));
     QVERIFY(stored.open(QIODevice::ReadOnly));
-    QCOMPARE(stored.readAll(), SampleContent::coverImage(store->products().at(1), false));
+    QCOMPARE(stored.readAll(), coverPng(store, 1));
 
     // From the disk now, even with the store gone.
     store->stop();
@@ -209,7 +271,7 @@ void tst_ImageProvider::failedDownloadShowsTheBookAndIsTriedAgain()
     QVERIFY(store.isRunning());
     QString path = coverPath(store);
     QString address = store->url(path).toString();
-    const int coverBytes = SampleContent::coverImage(store->products().first(), false).size();
+    const int coverBytes = coverPng(store).size();
 
     ImageFaults cut; // and other image faults
     if (fault == QLatin1String("404")) {
@@ -233,7 +295,8 @@ void tst_ImageProvider::failedDownloadShowsTheBookAndIsTriedAgain()
     store->setImageFaults(cut);
 
     MessageCapture messages;
-    QCOMPARE(fetch(address), AsyncImageResponse::placeholder());
+    const QSize size(150, 225);
+    QCOMPARE(fetch(address, size), AsyncImageResponse::placeholder(size));
     QCOMPARE(filesOnDisk(), QStringList());
     if (logged.isEmpty())
         QVERIFY(!messages.contains(QStringLiteral("AsyncImage")));
@@ -251,40 +314,89 @@ void tst_ImageProvider::failedDownloadShowsTheBookAndIsTriedAgain()
     } else {
         QCOMPARE(again.size(), CoverSize);
         QCOMPARE(store->requests(path).size(), before + 1);
-        QCOMPARE(filesOnDisk(), QStringList{QStringLiteral("AppData/cache") + path});
+        QCOMPARE(filesOnDisk(), QStringList{cacheFile(address)});
     }
 }
 
-void tst_ImageProvider::samePathOnTwoHostsSharesOneFile()
+void tst_ImageProvider::coverThatFailedShowsOnceTheHostIsBack()
+{
+    TestStore store(TestStore::smallLibrary(2));
+    QVERIFY(store.isRunning());
+    const quint16 port = store->port();
+    const QString address = store->url(coverPath(store)).toString();
+
+    store->stop();
+    QCOMPARE(fetch(address), AsyncImageResponse::placeholder());
+    QCOMPARE(filesOnDisk(), QStringList());
+
+    QVERIFY(store->start(port));
+    const QImage cover = fetch(address);
+    QCOMPARE(cover.convertToFormat(QImage::Format_RGB32), decoded(coverPng(store)));
+    QCOMPARE(filesOnDisk(), QStringList{cacheFile(address)});
+}
+
+void tst_ImageProvider::samePathOnTwoHostsIsTwoImages()
 {
     TestStore store(TestStore::smallLibrary(2));
     QVERIFY(store.isRunning());
     const QString path = coverPath(store);
-    const QImage first = fetch(QStringLiteral("http://127.0.0.1:%1%2").arg(store->port()).arg(path));
-    QCOMPARE(first.size(), CoverSize);
-    QCOMPARE(store->requests(path).size(), 1);
+    const QString one = QStringLiteral("http://127.0.0.1:%1%2").arg(store->port()).arg(path);
+    const QString other = QStringLiteral("http://localhost:%1%2").arg(store->port()).arg(path);
+    const QString gone = QStringLiteral("http://127.0.0.1:%1%2").arg(closedPort()).arg(path);
 
-    // Another host, another scheme and port: the file stored first answers.
-    QCOMPARE(fetch(QStringLiteral("https://localhost:%1%2").arg(closedPort()).arg(path)), first);
-    QCOMPARE(fetch(QStringLiteral("http://localhost:%1%2").arg(store->port()).arg(path)), first);
+    QCOMPARE(fetch(one).size(), CoverSize);
     QCOMPARE(store->requests(path).size(), 1);
-    QCOMPARE(filesOnDisk(), QStringList{QStringLiteral("AppData/cache") + path});
+    // Another host is asked itself, and one that does not answer shows the
+    // book, not the image of the first.
+    QCOMPARE(fetch(other).size(), CoverSize);
+    QCOMPARE(store->requests(path).size(), 2);
+    QCOMPARE(fetch(gone), AsyncImageResponse::placeholder());
+    QStringList expected{cacheFile(one), cacheFile(other)};
+    expected.sort();
+    QCOMPARE(filesOnDisk(), expected);
 }
 
-void tst_ImageProvider::addressesDifferingInTheirQueryShareOneFile()
+void tst_ImageProvider::addressesDifferingOnlyInTheirQueryShowDifferentCovers()
 {
-    TestStore store(TestStore::smallLibrary(2));
+    // A store that serves every cover through one script.
+    TestStore store(TestStore::smallLibrary(3));
     QVERIFY(store.isRunning());
-    const QString path = coverPath(store);
-    const QImage first = fetch(store->url(path + QStringLiteral("?width=300")).toString());
-    QCOMPARE(first.size(), CoverSize);
-    QCOMPARE(fetch(store->url(path + QStringLiteral("?width=100#cover")).toString()), first);
-    QCOMPARE(fetch(store->url(path).toString()), first);
-    QCOMPARE(store->requests(path).size(), 1);
-    QCOMPARE(filesOnDisk(), QStringList{QStringLiteral("AppData/cache") + path});
+    QStringList addresses;
+    for (int product = 0; product < 3; ++product)
+        addresses << store->url(QStringLiteral("/images/cover?product=") + store->products().at(product).productId)
+                         .toString();
+
+    for (int round = 0; round < 2; ++round) { // downloaded, then from the disk
+        for (int product = 0; product < 3; ++product) {
+            const QImage cover = fetch(addresses.at(product));
+            QCOMPARE(cover.convertToFormat(QImage::Format_RGB32), decoded(coverPng(store, product)));
+        }
+        QCOMPARE(store->requests(QStringLiteral("/images/cover")).size(), 3);
+    }
+    QVERIFY(decoded(coverPng(store, 0)) != decoded(coverPng(store, 1)));
+    // The fragment names no other image.
+    QCOMPARE(fetch(addresses.at(1) + QStringLiteral("#front")).convertToFormat(QImage::Format_RGB32),
+             decoded(coverPng(store, 1)));
+    QCOMPARE(store->requests(QStringLiteral("/images/cover")).size(), 3);
+    QCOMPARE(filesOnDisk().size(), 3);
 }
 
-void tst_ImageProvider::pathLeavingTheCacheIsFetchedEachTimeAndNeverWritten_data()
+void tst_ImageProvider::changedAddressShowsTheNewCover()
+{
+    TestStore store(TestStore::smallLibrary(3));
+    QVERIFY(store.isRunning());
+    const QString old = store->url(QStringLiteral("/images/cover?product=") + store->products().at(0).productId)
+                            .toString();
+    QCOMPARE(fetch(old).convertToFormat(QImage::Format_RGB32), decoded(coverPng(store, 0)));
+
+    // The product's cover changes: the store lists a new address.
+    const QString changed = store->url(QStringLiteral("/images/cover?product=") + store->products().at(2).productId)
+                                .toString();
+    QCOMPARE(fetch(changed).convertToFormat(QImage::Format_RGB32), decoded(coverPng(store, 2)));
+    QCOMPARE(store->requests(QStringLiteral("/images/cover")).size(), 2);
+}
+
+void tst_ImageProvider::climbingPathIsStoredInsideTheFolder_data()
 {
     QTest::addColumn<QString>("path");
 
@@ -299,7 +411,7 @@ void tst_ImageProvider::pathLeavingTheCacheIsFetchedEachTimeAndNeverWritten_data
     QTest::newRow("only one dot") << "/.";
 }
 
-void tst_ImageProvider::pathLeavingTheCacheIsFetchedEachTimeAndNeverWritten()
+void tst_ImageProvider::climbingPathIsStoredInsideTheFolder()
 {
     QFETCH(QString, path);
     TestStore store(TestStore::smallLibrary(2));
@@ -312,9 +424,142 @@ void tst_ImageProvider::pathLeavingTheCacheIsFetchedEachTimeAndNeverWritten()
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
         QCOMPARE(fetch(address).size(), CoverSize);
-        QTRY_COMPARE(store->requestLog().size(), attempt);
-        QCOMPARE(filesOnDisk(), QStringList());
+        QCOMPARE(store->requestLog().size(), 1);
+        QCOMPARE(filesOnDisk(), QStringList{cacheFile(address)});
+        QVERIFY(cacheFile(address).startsWith(QStringLiteral("AppData/cache/covers/")));
     }
+}
+
+void tst_ImageProvider::decodedSize_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<bool>("enlarge");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("nothing asked") << QSize(300, 450) << QSize() << false << QSize(300, 450);
+    QTest::newRow("zero by zero") << QSize(300, 450) << QSize(0, 0) << false << QSize(300, 450);
+    QTest::newRow("the image's proportions") << QSize(300, 450) << QSize(150, 225) << false << QSize(150, 225);
+    QTest::newRow("width only") << QSize(300, 450) << QSize(100, 0) << false << QSize(100, 150);
+    QTest::newRow("height only") << QSize(300, 450) << QSize(0, 90) << false << QSize(60, 90);
+    QTest::newRow("a wider box: covered") << QSize(300, 450) << QSize(216, 296) << false << QSize(216, 324);
+    QTest::newRow("a taller box: covered") << QSize(300, 450) << QSize(100, 300) << false << QSize(200, 300);
+    QTest::newRow("the image's own size") << QSize(300, 450) << QSize(300, 450) << false << QSize(300, 450);
+    QTest::newRow("larger: not enlarged") << QSize(300, 450) << QSize(600, 900) << false << QSize(300, 450);
+    QTest::newRow("larger on one side") << QSize(300, 450) << QSize(400, 300) << false << QSize(300, 450);
+    QTest::newRow("a drawing is enlarged") << QSize(180, 240) << QSize(360, 360) << true << QSize(360, 480);
+    QTest::newRow("a tiny box") << QSize(300, 450) << QSize(1, 1) << false << QSize(1, 2);
+}
+
+void tst_ImageProvider::decodedSize()
+{
+    QFETCH(QSize, image);
+    QFETCH(QSize, requested);
+    QFETCH(bool, enlarge);
+    QFETCH(QSize, expected);
+    QCOMPARE(AsyncImageResponse::decodedSize(image, requested, enlarge), expected);
+}
+
+void tst_ImageProvider::imageIsDecodedAtTheRequestedSize_data()
+{
+    QTest::addColumn<QSize>("requested");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("a tile in the cover's proportions") << QSize(150, 225) << QSize(150, 225);
+    QTest::newRow("a row's thumbnail width") << QSize(48, 0) << QSize(48, 72);
+    QTest::newRow("a tile of another shape") << QSize(216, 296) << QSize(216, 324);
+    QTest::newRow("no size: the whole image") << QSize() << CoverSize;
+}
+
+void tst_ImageProvider::imageIsDecodedAtTheRequestedSize()
+{
+    QFETCH(QSize, requested);
+    QFETCH(QSize, expected);
+    TestStore store(TestStore::smallLibrary(2));
+    QVERIFY(store.isRunning());
+    const QString address = store->url(coverPath(store)).toString();
+    const QImage whole = decoded(coverPng(store));
+
+    // Downloaded, then from the disk: at the size asked for each time, the
+    // whole image on the disk.
+    for (int round = 0; round < 2; ++round) {
+        const QImage image = fetch(address, requested);
+        QCOMPARE(image.size(), expected);
+        // The same picture, only smaller: the centre pixel matches closely.
+        const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+        const QColor original = whole.pixelColor(whole.width() / 2, whole.height() / 2);
+        QVERIFY2(qAbs(centre.red() - original.red()) + qAbs(centre.green() - original.green())
+                         + qAbs(centre.blue() - original.blue())
+                     < 60,
+                 qPrintable(centre.name() + QLatin1Char(' ') + original.name()));
+        QFile stored(m_folder->filePath(cacheFile(address)));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), coverPng(store));
+    }
+    QCOMPARE(store->requests(coverPath(store)).size(), 1);
+}
+
+void tst_ImageProvider::cancelledRequestStopsItsDownload()
+{
+    TestStore store(TestStore::smallLibrary(2));
+    QVERIFY(store.isRunning());
+    // A slow image: about half a minute for the whole cover.
+    ImageFaults slow;
+    slow.bytesPerSecond = qMax(1000, coverPng(store).size() / 30);
+    store->setImageFaults(slow);
+    const QString path = coverPath(store);
+
+    MessageCapture messages;
+    std::unique_ptr<QQuickImageResponse> response(
+        m_provider->requestImageResponse(store->url(path).toString(), QSize(150, 225)));
+    QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
+    QVERIFY(store.waitForRequests(path));
+    QTest::qWait(200); // the first bytes are on their way
+
+    // The engine gives the request up, as when its tile scrolled away.
+    response->cancel();
+    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE(store->imageTransfers().abandoned, 1);
+    QCOMPARE(store->imageTransfers().whole, 0);
+    QCOMPARE(filesOnDisk(), QStringList());
+    // A cancellation is no error.
+    QVERIFY(!messages.contains(QStringLiteral("AsyncImage")));
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 1);
+}
+
+void tst_ImageProvider::cancelledQueuedRequestsNeverReachTheStore()
+{
+    // More covers than the connections to one host: most wait in the queue,
+    // as those of a fast scroll do.
+    constexpr int Covers = 20;
+    TestStore store(TestStore::smallLibrary(Covers));
+    QVERIFY(store.isRunning());
+    ImageFaults slow;
+    slow.bytesPerSecond = qMax(1000, coverPng(store).size() / 30);
+    store->setImageFaults(slow);
+
+    std::vector<std::unique_ptr<QQuickImageResponse>> responses;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (int product = 0; product < Covers; ++product) {
+        responses.emplace_back(
+            m_provider->requestImageResponse(store->url(coverPath(store, product)).toString(), QSize(150, 225)));
+        spies.emplace_back(std::make_unique<QSignalSpy>(responses.back().get(), &QQuickImageResponse::finished));
+    }
+    QVERIFY(store.waitForRequests(QStringLiteral("/images/")));
+    QTest::qWait(200);
+    const int started = store->requests(QStringLiteral("/images/")).size();
+    QVERIFY2(started < Covers, qPrintable(QString::number(started)));
+
+    for (const auto& response : responses)
+        response->cancel();
+    for (const auto& spy : spies)
+        QTRY_COMPARE(spy->count(), 1);
+    QTRY_COMPARE(store->imageTransfers().abandoned, started);
+    QTest::qWait(300);
+    QCOMPARE(store->requests(QStringLiteral("/images/")).size(), started);
+    QCOMPARE(store->imageTransfers().whole, 0);
+    QCOMPARE(filesOnDisk(), QStringList());
 }
 
 void tst_ImageProvider::onlyWebAddressesAreFetched_data()
@@ -353,7 +598,7 @@ void tst_ImageProvider::cacheFileThatIsNoImageGivesAnEmptyImage()
     TestStore store(TestStore::smallLibrary(1));
     QVERIFY(store.isRunning());
     const QString path = coverPath(store);
-    QVERIFY(writeFile(m_cacheFolder + path, "<html>not an image</html>"));
+    QVERIFY(writeFile(m_folder->filePath(cacheFile(store->url(path).toString())), "<html>not an image</html>"));
 
     QVERIFY(fetch(store->url(path).toString()).isNull());
     QCOMPARE(store->requestLog().size(), 0);
@@ -366,8 +611,9 @@ void tst_ImageProvider::unreadableCacheFileShowsTheBook()
     TestStore store(TestStore::smallLibrary(1));
     QVERIFY(store.isRunning());
     const QString path = coverPath(store);
-    QVERIFY(writeFile(m_cacheFolder + path, SampleContent::coverImage(store->products().first(), false)));
-    QVERIFY(QFile::setPermissions(m_cacheFolder + path, QFileDevice::Permissions()));
+    const QString file = m_folder->filePath(cacheFile(store->url(path).toString()));
+    QVERIFY(writeFile(file, coverPng(store)));
+    QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
 
     QCOMPARE(fetch(store->url(path).toString()), AsyncImageResponse::placeholder());
     QCOMPARE(store->requestLog().size(), 0);
@@ -379,12 +625,12 @@ void tst_ImageProvider::cacheThatCannotBeWrittenStillShowsTheImage()
     QVERIFY(store.isRunning());
     const QString path = coverPath(store);
     // A file where the cache needs a folder.
-    QVERIFY(writeFile(m_cacheFolder + QStringLiteral("/images"), QByteArray()));
+    QVERIFY(writeFile(m_cacheFolder + QStringLiteral("/covers"), QByteArray()));
 
     QCOMPARE(fetch(store->url(path).toString()).size(), CoverSize);
     QCOMPARE(fetch(store->url(path).toString()).size(), CoverSize);
     QCOMPARE(store->requests(path).size(), 2);
-    QCOMPARE(filesOnDisk(), QStringList{QStringLiteral("AppData/cache/images")});
+    QCOMPARE(filesOnDisk(), QStringList{QStringLiteral("AppData/cache/covers")});
 }
 
 void tst_ImageProvider::sceneLoadsCoversThroughTheEngine()
@@ -400,26 +646,37 @@ void tst_ImageProvider::sceneLoadsCoversThroughTheEngine()
                       "Item {\n"
                       "    property string cover\n"
                       "    property string missing\n"
+                      "    property string other\n"
                       "    Image { objectName: 'cover'; asynchronous: true; cache: false;"
                       " source: cover ? 'image://title/' + cover : '' }\n"
                       "    Image { objectName: 'missing'; asynchronous: true; cache: false;"
                       " source: missing ? 'image://title/' + missing : '' }\n"
+                      "    Image { objectName: 'sized'; asynchronous: true; cache: false; sourceSize.width: 100;"
+                      " source: other ? 'image://title/' + other : '' }\n"
                       "}\n",
                       QUrl());
     std::unique_ptr<QObject> root(component.create());
     QVERIFY2(root, qPrintable(component.errorString()));
     QObject* cover = root->findChild<QObject*>(QStringLiteral("cover"));
     QObject* missing = root->findChild<QObject*>(QStringLiteral("missing"));
-    QVERIFY(cover && missing);
+    QObject* sized = root->findChild<QObject*>(QStringLiteral("sized"));
+    QVERIFY(cover && missing && sized);
 
     root->setProperty("cover", store->url(path).toString());
     root->setProperty("missing", store->url(QStringLiteral("/images/products/unknown/cover-fullsize.png")).toString());
+    root->setProperty("other", store->url(coverPath(store, 1)).toString());
     QTRY_COMPARE(cover->property("status").toInt(), int(1)); // Image.Ready
     QTRY_COMPARE(missing->property("status").toInt(), int(1));
     QCOMPARE(QSize(cover->property("implicitWidth").toInt(), cover->property("implicitHeight").toInt()), CoverSize);
     QCOMPARE(QSize(missing->property("implicitWidth").toInt(), missing->property("implicitHeight").toInt()),
              AsyncImageResponse::placeholder().size());
-    QCOMPARE(filesOnDisk(), QStringList{QStringLiteral("AppData/cache") + path});
+    // The engine asks for the image's sourceSize.
+    QTRY_COMPARE(sized->property("status").toInt(), int(1));
+    QCOMPARE(QSize(sized->property("implicitWidth").toInt(), sized->property("implicitHeight").toInt()),
+             QSize(100, 150));
+    QStringList stored{cacheFile(store->url(path).toString()), cacheFile(store->url(coverPath(store, 1)).toString())};
+    stored.sort();
+    QCOMPARE(filesOnDisk(), stored);
 
     // Again, from the disk.
     root->setProperty("cover", QString());
@@ -427,6 +684,54 @@ void tst_ImageProvider::sceneLoadsCoversThroughTheEngine()
     root->setProperty("cover", store->url(path).toString());
     QTRY_COMPARE(cover->property("status").toInt(), int(1));
     QCOMPARE(store->requests(path).size(), 1);
+}
+
+void tst_ImageProvider::tileShownAgainTriesAFailedCoverAgain()
+{
+    TestStore store(TestStore::smallLibrary(2));
+    QVERIFY(store.isRunning());
+    const quint16 port = store->port();
+    const QString address = store->url(coverPath(store)).toString();
+    store->stop();
+
+    // The views' cover item, made and dropped as a tile scrolls in and out.
+    QQmlEngine engine;
+    engine.addImageProvider(QStringLiteral("title"), new ImageProvider(m_cacheFolder));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick 2.15\n"
+                      "import 'qrc:/custom'\n"
+                      "Loader {\n"
+                      "    property string address\n"
+                      "    active: false\n"
+                      "    sourceComponent: RoundedImage { width: 150; height: 225;"
+                      " source: 'image://title/' + address }\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QObject> tile(component.create());
+    QVERIFY2(tile, qPrintable(component.errorString()));
+    tile->setProperty("address", address);
+    // The size of the image the cover item shows, once it is ready.
+    const auto shown = [&tile]() -> QSize {
+        const auto* cover = tile->property("item").value<QQuickItem*>();
+        if (!cover || cover->property("status").toInt() != 1) // Image.Ready
+            return QSize();
+        for (const QQuickItem* child : cover->childItems()) {
+            if (QByteArray(child->metaObject()->className()).startsWith("QQuickImage"))
+                return QSize(child->property("implicitWidth").toInt(), child->property("implicitHeight").toInt());
+        }
+        return QSize();
+    };
+
+    tile->setProperty("active", true);
+    QTRY_COMPARE(shown(), AsyncImageResponse::placeholder(QSize(150, 225)).size());
+    tile->setProperty("active", false);
+    QCOMPARE(shown(), QSize());
+
+    // The host is back; the tile comes back and asks again.
+    QVERIFY(store->start(port));
+    tile->setProperty("active", true);
+    QTRY_COMPARE(shown(), QSize(150, 225));
+    QCOMPARE(store->requests(coverPath(store)).size(), 1);
 }
 
 QTEST_MAIN(tst_ImageProvider)

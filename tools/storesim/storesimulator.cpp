@@ -319,6 +319,7 @@ struct StoreSimulator::Private
     void updateInformation(const Request& req, Response& res);
     void installer(const Request& req, Response& res);
     void image(const Request& req, Response& res);
+    void imageScript(const Request& req, Response& res);
     void sendImage(const QString& productId, bool thumbnail, Response& res);
     void home(const Request& req, Response& res);
 
@@ -361,6 +362,8 @@ struct StoreSimulator::Private
 
     std::mutex imageMutex;
     QCache<QString, QByteArray> images{32 * 1024 * 1024};
+    std::atomic<int> wholeImageTransfers{0};
+    std::atomic<int> abandonedImageTransfers{0};
 
     // Announces the logged requests on the simulator's thread. A timer there
     // rather than events posted by the server's threads: the hand-over then
@@ -687,6 +690,14 @@ void StoreSimulator::setImageFaults(const ImageFaults& faults)
     d->imageFaults = faults;
 }
 
+ImageTransfers StoreSimulator::imageTransfers() const
+{
+    ImageTransfers transfers;
+    transfers.whole = d->wholeImageTransfers;
+    transfers.abandoned = d->abandonedImageTransfers;
+    return transfers;
+}
+
 void StoreSimulator::injectReplyFault(const ReplyFault& fault)
 {
     std::unique_lock<std::mutex> lock(d->mutex);
@@ -851,6 +862,7 @@ void StoreSimulator::Private::setUpRoutes()
     route("GET", "/library-client/current-version-(osx|linux)\\.txt", bind(&Private::updateInformation));
     route("GET", R"(/library-client/([^/]+\.(dmg|deb)))", bind(&Private::installer));
     route("GET", R"(/images/products/([^/]+)/(cover-fullsize|thumbnail-100)\.png)", bind(&Private::image));
+    route("GET", "/images/cover", bind(&Private::imageScript));
     route("GET", "/", bind(&Private::home));
     const auto notFound = [](const Request& req, Response& res) {
         serviceError(res, text(req.path), 404, QStringLiteral("No such resource"));
@@ -1699,10 +1711,16 @@ void StoreSimulator::Private::image(const Request& req, Response& res)
     sendImage(text(req.matches[1].str()), req.matches[2].str() == "thumbnail-100", res);
 }
 
+void StoreSimulator::Private::imageScript(const Request& req, Response& res)
+{
+    sendImage(param(req, "product"), param(req, "size") == QLatin1String("thumbnail"), res);
+}
+
 void StoreSimulator::Private::sendImage(const QString& productId, bool thumbnail, Response& res)
 {
     SampleProduct product;
     qint64 dropAfter = -1;
+    qint64 bytesPerSecond = 0;
     int status = 200;
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -1714,6 +1732,7 @@ void StoreSimulator::Private::sendImage(const QString& productId, bool thumbnail
         }
         product = library.product(index);
         dropAfter = imageFaults.dropAfterBytes;
+        bytesPerSecond = imageFaults.bytesPerSecond;
         status = imageFaults.status;
     }
     const QString key = productId + (thumbnail ? QStringLiteral("/thumbnail") : QStringLiteral("/cover"));
@@ -1729,18 +1748,42 @@ void StoreSimulator::Private::sendImage(const QString& productId, bool thumbnail
         images.insert(key, new QByteArray(png), png.size());
     }
     res.status = status;
-    if (dropAfter < 0 || dropAfter >= png.size()) {
+    if ((dropAfter < 0 || dropAfter >= png.size()) && bytesPerSecond <= 0) {
         res.set_content(bytes(png), "image/png");
         return;
     }
-    // The length promised is the whole image's; the connection closes after
-    // the first bytes.
-    res.set_content_provider(size_t(png.size()), "image/png",
-                             [png, dropAfter](size_t, size_t, httplib::DataSink& sink) {
-                                 if (dropAfter > 0)
-                                     sink.write(png.constData(), size_t(dropAfter));
-                                 return false;
-                             });
+    // The length promised is the whole image's; a fault closes the
+    // connection after the first bytes.
+    const qint64 end = dropAfter >= 0 ? std::min<qint64>(dropAfter, png.size()) : png.size();
+    const auto send = [this, png, end, bytesPerSecond](size_t offset, size_t, httplib::DataSink& sink) {
+        using Clock = std::chrono::steady_clock;
+        const qint64 slice = bytesPerSecond > 0 ? std::max<qint64>(1, bytesPerSecond / 20) : png.size();
+        const Clock::time_point started = Clock::now();
+        qint64 sent = 0;
+        for (qint64 at = qint64(offset); at < end; at += slice) {
+            const qint64 n = std::min(slice, end - at);
+            if (!sink.write(png.constData() + at, size_t(n))) {
+                ++abandonedImageTransfers;
+                return false;
+            }
+            sent += n;
+            const qint64 dueUs = bytesPerSecond > 0 ? sent * 1000000 / bytesPerSecond : 0;
+            const auto due = started + std::chrono::microseconds(dueUs);
+            while (Clock::now() < due) {
+                if (stopping)
+                    return false;
+                std::this_thread::sleep_for(
+                    std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(20)));
+            }
+            if (stopping)
+                return false;
+        }
+        if (end < png.size())
+            return false;
+        ++wholeImageTransfers;
+        return true;
+    };
+    res.set_content_provider(size_t(png.size()), "image/png", send);
 }
 
 void StoreSimulator::Private::home(const Request&, Response& res)

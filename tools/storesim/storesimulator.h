@@ -101,6 +101,18 @@ struct ImageFaults
     // with the first product's cover, as a server that maps any address to an
     // image would.
     bool everyPath = false;
+    // At most this many body bytes a second; 0: unthrottled.
+    qint64 bytesPerSecond = 0;
+};
+
+// The image transfers that went out in pieces (throttled or cut by a fault):
+// how many were sent whole, and how many the simulator gave up because the
+// client had closed the connection. Unthrottled images go out at once and
+// are not counted.
+struct ImageTransfers
+{
+    int whole = 0;
+    int abandoned = 0;
 };
 
 // A reply that replaces the own reply of one coming request.
@@ -146,8 +158,10 @@ struct StoreCollection
 
 // The store's services on one loopback address: the web site's sign-in form
 // pages, the older REST service under "/api/v1", the newer one under
-// "/api/vBeta", file downloads, cover images and the update information with
-// its installer. It serves a SampleLibrary to a demo account.
+// "/api/vBeta", file downloads, cover images (each product's under its own
+// path, and through one script, "/images/cover?product=<id>&size=thumbnail",
+// the product and size in the query) and the update information with its
+// installer. It serves a SampleLibrary to a demo account.
 //
 // Requests are served on threads of the HTTP server. start() and stop()
 // belong to the simulator's own thread; every other member function may be
@@ -218,6 +232,7 @@ public:
     void setFileFaults(const QString& productId, qint64 bundleId, const FileFaults& faults);
     void clearFileFaults();
     void setImageFaults(const ImageFaults& faults);
+    ImageTransfers imageTransfers() const;
     // Queued; each fault replaces the reply of the first request it matches.
     void injectReplyFault(const ReplyFault& fault);
     void failNextRequest(int status, ReplyFault::Body body = ReplyFault::Body::Json,

@@ -18,6 +18,10 @@ Item {
         anchors.fill: parent
         visible: false
         asynchronous: true
+        // Each item asks the provider itself, so that a cover that failed
+        // (shown as the book) is tried again when its tile comes back; the
+        // provider keeps the covers on disk.
+        cache: false
         fillMode: Image.PreserveAspectCrop
         sourceSize.width: Math.max(1, Math.round(root.width))
         sourceSize.height: Math.max(1, Math.round(root.height))
