@@ -3,14 +3,19 @@
 // library's rows, the frames while the tile view scrolls through covers, and
 // the resident memory with the scene.
 //
-//     xvfb-run -a bench_libraryscene [--products N] [--frames N]
+//     xvfb-run -a bench_libraryscene [--products N] [--seconds N each way]
 //
 // The benchmark serves the sample library's covers from the store simulator
 // on loopback, writes a cache of that library (20,000 products by default) into
 // a profile of its own, and starts itself as the client under a signed-in
 // account, so that the start is a real one (cache read, scene loaded, window
-// shown). The client scrolls the tiles by 60 pixels a frame and reports the
-// time between frames. Exits non-zero when a goal is missed.
+// shown). The client then scrolls the tiles from the top to the bottom and
+// back at an even speed (the whole way in --seconds, 10 by default: a quick
+// drag of the scroll bar, a new screen of tiles every frame), and reports
+// the time between frames, how long the covers of the visible tiles take to
+// show once the scroll stops at each end (at the bottom they come from the
+// simulator, at the top from the disk cache), and the resident memory after
+// the scroll. Exits non-zero when a goal is missed.
 
 #include "benchfigures.h"
 #include "benchgoals.h"
@@ -26,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QPropertyAnimation>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -33,6 +39,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -40,8 +47,11 @@ namespace {
 
 constexpr double FirstFrameGoalMs = 2000;
 constexpr double FrameGoalMs = 16;
+constexpr double WorstFrameGoalMs = 50;
+constexpr double CoversGoalMs = 300;
 constexpr double MemoryGoalMiB = 450;
-constexpr int ScrollStep = 60;
+// How long the covers may take before the run gives up on them.
+constexpr int CoversTimeoutMs = 10000;
 
 QTextStream& out()
 {
@@ -49,9 +59,125 @@ QTextStream& out()
     return stream;
 }
 
+// Whether every tile that shows (some of it) in the view has its cover ready;
+// false while none shows.
+bool visibleCoversReady(QQuickItem* tiles, int* shown)
+{
+    const double top = tiles->property("contentY").toDouble();
+    const double bottom = top + tiles->height();
+    const auto* content = tiles->property("contentItem").value<QQuickItem*>();
+    *shown = 0;
+    bool ready = true;
+    for (const QQuickItem* delegate : content ? content->childItems() : QList<QQuickItem*>()) {
+        if (!delegate->isVisible() || delegate->y() + delegate->height() <= top || delegate->y() >= bottom)
+            continue;
+        const auto* cover = delegate->findChild<QQuickItem*>(QStringLiteral("tileCover"));
+        if (!cover)
+            continue;
+        ++*shown;
+        ready = ready && cover->property("status").toInt() == 1; // Image.Ready
+    }
+    return *shown > 0 && ready;
+}
+
+// Scrolls the tiles from the top to the bottom and back, `seconds` each way
+// at an even speed, as the view's own animations move it (frame by frame,
+// while the previous frame renders); at each end waits for the covers of the
+// visible tiles. Prints
+//     frames <median ms> <worst ms> <frames> <pixels scrolled>
+//     covers <ms at the bottom> <ms at the top> <tiles shown>   (-1: never)
+//     memory <resident MiB> <peak MiB>
+// and quits.
+void scrollTiles(QCoreApplication& app, QQuickView* view, QQuickItem* tiles, int seconds)
+{
+    // Frames swapped before the first one was seen may ask again.
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+
+    struct Scroll
+    {
+        enum Phase { Down, Stopping, AtBottom, Up, AtTop };
+        Phase phase = Down;
+        QPropertyAnimation animation;
+        double scrolled = 0;
+        QElapsedTimer frame;
+        std::vector<double> intervals;
+        QElapsedTimer stopped;
+        std::vector<double> covers;
+        int shown = 0;
+        QTimer poll;
+    };
+    auto scroll = std::make_shared<Scroll>();
+    scroll->animation.setTargetObject(tiles);
+    scroll->animation.setPropertyName("contentY");
+    scroll->animation.setDuration(std::max(1, seconds) * 1000);
+    const double top = tiles->property("originY").toDouble();
+    const double bottom = top + std::max(0.0, tiles->property("contentHeight").toDouble() - tiles->height());
+    const auto move = [scroll, tiles](double to) {
+        const double from = tiles->property("contentY").toDouble();
+        scroll->scrolled += std::abs(to - from);
+        scroll->frame.invalidate();
+        scroll->animation.setStartValue(from);
+        scroll->animation.setEndValue(to);
+        scroll->animation.start();
+    };
+    const auto finish = [scroll, &app] {
+        scroll->poll.stop();
+        const double worst =
+            scroll->intervals.empty() ? -1 : *std::max_element(scroll->intervals.begin(), scroll->intervals.end());
+        out() << "frames " << median(scroll->intervals) << ' ' << worst << ' ' << scroll->intervals.size() << ' '
+              << scroll->scrolled << Qt::endl;
+        out() << "covers " << scroll->covers.at(0) << ' ' << scroll->covers.at(1) << ' ' << scroll->shown
+              << Qt::endl;
+        out() << "memory " << double(statusKb("VmRSS")) / 1024.0 << ' ' << double(statusKb("VmHWM")) / 1024.0
+              << Qt::endl;
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    };
+    // A frame shown, or a look at the covers while the view stands.
+    const auto observe = [scroll, tiles, top, move, finish](bool frameShown) {
+        if (scroll->phase == Scroll::Down || scroll->phase == Scroll::Up || scroll->phase == Scroll::Stopping) {
+            if (!frameShown)
+                return;
+            if (scroll->frame.isValid())
+                scroll->intervals.push_back(double(scroll->frame.nsecsElapsed()) / 1e6);
+            scroll->frame.start();
+            // This frame shows the end: the frames of the scroll are all counted.
+            if (scroll->phase == Scroll::Stopping)
+                scroll->phase = scroll->animation.endValue().toDouble() == top ? Scroll::AtTop : Scroll::AtBottom;
+            return;
+        }
+        int shown = 0;
+        const bool ready = visibleCoversReady(tiles, &shown);
+        const double waited = double(scroll->stopped.nsecsElapsed()) / 1e6;
+        if (!ready && waited < CoversTimeoutMs)
+            return;
+        scroll->covers.push_back(ready ? waited : -1);
+        scroll->shown = std::max(scroll->shown, shown);
+        if (scroll->phase == Scroll::AtTop) {
+            finish();
+            return;
+        }
+        scroll->phase = Scroll::Up;
+        move(top);
+    };
+    // The scroll stops as the view takes its last position.
+    QObject::connect(&scroll->animation, &QAbstractAnimation::finished, &app, [scroll] {
+        scroll->phase = Scroll::Stopping;
+        scroll->stopped.start();
+    });
+    QObject::connect(view, &QQuickWindow::frameSwapped, &app, [observe] { observe(true); });
+    // A cover that arrives without a frame to follow is seen all the same.
+    QObject::connect(&scroll->poll, &QTimer::timeout, &app, [observe] { observe(false); });
+    scroll->poll.start(5);
+    tiles->setProperty("contentY", top);
+    move(bottom);
+}
+
 // The client: reports the first frame with rows, scrolls the tiles, reports
-// the frames and the memory, and quits.
-int runClient(int argc, char** argv, int frames)
+// the frames, the covers and the memory, and quits.
+int runClient(int argc, char** argv, int seconds)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
@@ -81,28 +207,7 @@ int runClient(int argc, char** argv, int frames)
         QObject::disconnect(firstFrame);
         // The tiles, once their first covers have come.
         QTimer::singleShot(500, &app, [tabPanel] { tabPanel->setProperty("tileViewActive", true); });
-        QTimer::singleShot(3500, &app, [&] {
-            auto timer = std::make_shared<QElapsedTimer>();
-            auto intervals = std::make_shared<std::vector<double>>();
-            auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = QObject::connect(view, &QQuickWindow::frameSwapped, &app, [=, &app] {
-                if (timer->isValid())
-                    intervals->push_back(double(timer->nsecsElapsed()) / 1e6);
-                timer->start();
-                if (int(intervals->size()) >= frames) {
-                    QObject::disconnect(*connection);
-                    const double worst = *std::max_element(intervals->begin(), intervals->end());
-                    out() << "frames " << median(*intervals) << ' ' << worst << ' ' << intervals->size() << ' '
-                          << tiles->property("contentY").toDouble() << Qt::endl;
-                    out() << "memory " << double(statusKb("VmRSS")) / 1024.0 << ' '
-                          << double(statusKb("VmHWM")) / 1024.0 << Qt::endl;
-                    QTimer::singleShot(0, &app, &QCoreApplication::quit);
-                    return;
-                }
-                tiles->setProperty("contentY", tiles->property("contentY").toDouble() + ScrollStep);
-            });
-            tiles->setProperty("contentY", tiles->property("contentY").toDouble() + ScrollStep);
-        });
+        QTimer::singleShot(3500, &app, [&app, view, tiles, seconds] { scrollTiles(app, view, tiles, seconds); });
     });
     return app.exec();
 }
@@ -112,19 +217,19 @@ int runClient(int argc, char** argv, int frames)
 int main(int argc, char* argv[])
 {
     int productCount = 20000;
-    int frames = 300;
+    int seconds = 10;
     bool client = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--products" && i + 1 < argc)
             productCount = QByteArray(argv[++i]).toInt();
-        else if (arg == "--frames" && i + 1 < argc)
-            frames = std::max(2, QByteArray(argv[++i]).toInt());
+        else if (arg == "--seconds" && i + 1 < argc)
+            seconds = std::max(1, QByteArray(argv[++i]).toInt());
         else if (arg == "--client")
             client = true;
     }
     if (client)
-        return runClient(argc, argv, frames);
+        return runClient(argc, argv, seconds);
 
     QCoreApplication app(argc, argv);
     logWarningsOnly();
@@ -177,6 +282,8 @@ int main(int argc, char* argv[])
     double firstFrameMs = -1;
     double constructedMs = -1;
     double medianFrame = -1, worstFrame = -1, rss = -1, peak = -1;
+    double coversAtBottom = -1, coversAtTop = -1;
+    int tilesShown = 0;
     int rows = 0, frameCount = 0;
     double scrolled = 0;
     QElapsedTimer started;
@@ -193,6 +300,10 @@ int main(int argc, char* argv[])
                 worstFrame = words.value(2).toDouble();
                 frameCount = words.value(3).toInt();
                 scrolled = words.value(4).toDouble();
+            } else if (words.value(0) == "covers") {
+                coversAtBottom = words.value(1).toDouble();
+                coversAtTop = words.value(2).toDouble();
+                tilesShown = words.value(3).toInt();
             } else if (words.value(0) == "memory") {
                 rss = words.value(1).toDouble();
                 peak = words.value(2).toDouble();
@@ -209,7 +320,7 @@ int main(int argc, char* argv[])
     });
     started.start();
     clientProcess.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--client"), QStringLiteral("--frames"), QString::number(frames)});
+                        {QStringLiteral("--client"), QStringLiteral("--seconds"), QString::number(seconds)});
     app.exec();
 
     out() << "Library: " << productCount << " products cached; " << rows << " rows in the list view" << Qt::endl;
@@ -229,11 +340,18 @@ int main(int argc, char* argv[])
     line(QStringLiteral("start to the first frame with rows"), firstFrameMs, QStringLiteral("ms"), FirstFrameGoalMs,
          QStringLiteral("  (the application object built after %1 ms)").arg(constructedMs, 0, 'f', 0));
     line(QStringLiteral("tile scrolling, median frame"), medianFrame, QStringLiteral("ms"), FrameGoalMs,
-         QStringLiteral("  (worst %1 ms over %2 frames, %3 px scrolled)")
-             .arg(worstFrame, 0, 'f', 1)
+         QStringLiteral("  (%1 frames, %2 px scrolled, top to bottom and back)")
              .arg(frameCount)
              .arg(scrolled, 0, 'f', 0));
-    line(QStringLiteral("resident memory with the scene"), rss, QStringLiteral("MiB"), MemoryGoalMiB,
+    line(QStringLiteral("tile scrolling, worst frame"), worstFrame, QStringLiteral("ms"), WorstFrameGoalMs, QString());
+    // The slower of the two stops; a stop whose covers never came counts as missed.
+    const double covers = coversAtBottom < 0 || coversAtTop < 0 ? -1 : std::max(coversAtBottom, coversAtTop);
+    line(QStringLiteral("covers shown after the scroll stops"), covers, QStringLiteral("ms"), CoversGoalMs,
+         QStringLiteral("  (at the bottom, downloaded: %1 ms; at the top, from the disk: %2 ms; %3 tiles in view)")
+             .arg(coversAtBottom, 0, 'f', 0)
+             .arg(coversAtTop, 0, 'f', 0)
+             .arg(tilesShown));
+    line(QStringLiteral("resident memory after the scroll"), rss, QStringLiteral("MiB"), MemoryGoalMiB,
          QStringLiteral("  (peak %1 MiB)").arg(peak, 0, 'f', 1));
     return goals.finish(out());
 }

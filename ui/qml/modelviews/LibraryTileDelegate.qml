@@ -33,6 +33,10 @@ Item {
     signal selectionToggled(bool selected)
     signal detailsRequested()
 
+    // A tile scrolled out is kept for the next row: what it showed of its
+    // product goes with it.
+    GridView.onPooled: errorTip.close()
+
     function toggleSelection() {
         tile.selectionToggled(!tile.selected)
     }

@@ -22,6 +22,9 @@ GridView {
     cellWidth: width > 0 ? width / columns : 230
     cellHeight: cellWidth * 310 / 230
     cacheBuffer: 800
+    // Tiles that scroll out are kept and given the next rows: a fast scroll
+    // through a large library then rebinds tiles instead of building them.
+    reuseItems: true
     boundsBehavior: Flickable.StopAtBounds
 
     ScrollBar.vertical: ScrollBar {
