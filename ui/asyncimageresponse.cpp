@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMetaObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QQuickTextureFactory>
@@ -19,6 +17,8 @@
 #include <QThreadStorage>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 // What a decoding on the pool shares with its response, which may be
 // cancelled and deleted before the decoding ends.
@@ -26,10 +26,32 @@ struct AsyncImageResponse::Decoding
 {
     // Guards response: the response clears it when it goes, and the pool
     // hands its result over only while holding the lock. No other lock is
-    // taken while it is held.
-    QMutex mutex;
+    // taken while it is held. (A standard mutex: the thread sanitizer sees it.)
+    std::mutex mutex;
     AsyncImageResponse* response = nullptr;
     std::atomic<bool> cancelled{false};
+};
+
+// One image to read or decode on the pool.
+struct AsyncImageResponse::DecodeJob
+{
+    std::shared_ptr<Decoding> decoding;
+    QString file;          // the cache file to read; empty: the downloaded bytes
+    QByteArray downloaded; // empty with no file: the placeholder
+    QSize requestedSize;
+    QString storeAt; // where downloaded bytes go once they prove to be an image
+};
+
+// The jobs waiting for the pool. Handed over under a standard mutex rather
+// than in the pool's own closures, so that the thread sanitizer sees it.
+struct AsyncImageResponse::DecodeQueue
+{
+    // At exit, after the pool has ended: the pool's last use of the jobs is
+    // ordered before their end through the lock, where the sanitizer sees it.
+    ~DecodeQueue() { const std::lock_guard<std::mutex> lock(mutex); }
+
+    std::mutex mutex; // guards jobs; no other lock is taken while it is held
+    std::vector<DecodeJob> jobs;
 };
 
 namespace {
@@ -92,7 +114,7 @@ AsyncImageResponse::AsyncImageResponse(const QUrl& address, const QString& cache
 AsyncImageResponse::~AsyncImageResponse()
 {
     {
-        QMutexLocker lock(&m_decoding->mutex);
+        const std::lock_guard<std::mutex> lock(m_decoding->mutex);
         m_decoding->response = nullptr;
     }
     m_decoding->cancelled = true;
@@ -167,35 +189,60 @@ void AsyncImageResponse::download(const QUrl& address)
 
 void AsyncImageResponse::decodeLater(const QString& file, const QByteArray& downloaded)
 {
-    const std::shared_ptr<Decoding> decoding = m_decoding;
-    const QSize size = m_requestedSize;
-    // Downloaded bytes are stored once they prove to be an image.
-    const QString storeAt = file.isEmpty() ? m_cachePath : QString();
-    decoderPool()->start([decoding, file, downloaded, size, storeAt] {
-        // A tile scrolled away before its turn costs nothing more.
-        if (decoding->cancelled)
+    DecodeJob job;
+    job.decoding = m_decoding;
+    job.file = file;
+    job.downloaded = downloaded;
+    job.requestedSize = m_requestedSize;
+    job.storeAt = file.isEmpty() ? m_cachePath : QString();
+    {
+        const std::lock_guard<std::mutex> lock(decodeQueue().mutex);
+        decodeQueue().jobs.push_back(std::move(job));
+    }
+    decoderPool()->start(&AsyncImageResponse::decodeNext);
+}
+
+AsyncImageResponse::DecodeQueue& AsyncImageResponse::decodeQueue()
+{
+    static DecodeQueue queue;
+    return queue;
+}
+
+void AsyncImageResponse::decodeNext()
+{
+    DecodeJob job;
+    {
+        // The newest first: in a fast scroll, the tiles in view asked last.
+        const std::lock_guard<std::mutex> lock(decodeQueue().mutex);
+        if (decodeQueue().jobs.empty())
             return;
-        QImage image;
-        if (!file.isEmpty()) {
-            QFile input(file);
-            image = input.open(QIODevice::ReadOnly) ? readImage(&input, size, false) : placeholder(size);
-        } else {
-            if (!downloaded.isEmpty()) {
-                QBuffer buffer;
-                buffer.setData(downloaded);
-                buffer.open(QIODevice::ReadOnly);
-                image = readImage(&buffer, size, false);
-            }
-            if (image.isNull())
-                image = placeholder(size); // nothing stored: the next request tries the network again
-            else
-                store(storeAt, downloaded);
+        job = std::move(decodeQueue().jobs.back());
+        decodeQueue().jobs.pop_back();
+    }
+    // A tile scrolled away before its turn costs nothing more.
+    if (job.decoding->cancelled)
+        return;
+    QImage image;
+    if (!job.file.isEmpty()) {
+        QFile input(job.file);
+        image = input.open(QIODevice::ReadOnly) ? readImage(&input, job.requestedSize, false)
+                                                : placeholder(job.requestedSize);
+    } else {
+        if (!job.downloaded.isEmpty()) {
+            QBuffer buffer;
+            buffer.setData(job.downloaded);
+            buffer.open(QIODevice::ReadOnly);
+            image = readImage(&buffer, job.requestedSize, false);
         }
-        QMutexLocker lock(&decoding->mutex);
-        if (AsyncImageResponse* response = decoding->response)
-            QMetaObject::invokeMethod(
-                response, [response, image] { response->onDecoded(image); }, Qt::QueuedConnection);
-    });
+        if (image.isNull())
+            image = placeholder(job.requestedSize); // nothing stored: the next request tries the network again
+        else
+            store(job.storeAt, job.downloaded);
+    }
+    // By name: the image travels as the queued call's argument.
+    const std::lock_guard<std::mutex> lock(job.decoding->mutex);
+    if (job.decoding->response)
+        QMetaObject::invokeMethod(job.decoding->response, "onDecoded", Qt::QueuedConnection, Q_ARG(QImage, image));
 }
 
 void AsyncImageResponse::onDecoded(const QImage& image)

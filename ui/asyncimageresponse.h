@@ -56,15 +56,21 @@ private slots:
     void onReadyRead();
     void onReplyFinished();
     void onReplyError(QNetworkReply::NetworkError error);
+    // The pool's result, called by name from its thread.
+    void onDecoded(const QImage& image);
 
 private:
     struct Decoding;
+    struct DecodeJob;
+    struct DecodeQueue;
 
     void download(const QUrl& address);
     // Reads (the cache file) or takes (downloaded bytes) the image and
     // decodes it on the pool; the result comes back through onDecoded().
     void decodeLater(const QString& file, const QByteArray& downloaded);
-    void onDecoded(const QImage& image);
+    // On a thread of the pool: runs the newest job waiting.
+    static void decodeNext();
+    static DecodeQueue& decodeQueue();
     void stopDownload();
     void finishLater();
 

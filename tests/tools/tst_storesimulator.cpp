@@ -6,6 +6,7 @@
 #include "teststore.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1075,6 +1076,16 @@ void TstStoreSimulator::coverImages()
     // Served again from the simulator's cache, the same image.
     QCOMPARE(send("GET", QUrl(product.value("cover_url_fullsize").toString())).body, cover.body);
     QCOMPARE(send("GET", store->url(QStringLiteral("/images/products/1/cover-fullsize.png"))).status, 404);
+
+    // The same images through one script, the product and size in the query.
+    const QString id = store->products().first().productId;
+    QCOMPARE(send("GET", store->url(QStringLiteral("/images/cover?product=") + id)).body, cover.body);
+    QCOMPARE(send("GET", store->url(QStringLiteral("/images/cover?size=thumbnail&product=") + id)).body,
+             thumbnail.body);
+    QVERIFY(send("GET", store->url(QStringLiteral("/images/cover?product=") + store->products().at(1).productId))
+                .body
+            != cover.body);
+    QCOMPARE(send("GET", store->url(QStringLiteral("/images/cover?product=1"))).status, 404);
 }
 
 void TstStoreSimulator::coverImageFaults()
@@ -1110,6 +1121,17 @@ void TstStoreSimulator::coverImageFaults()
     }
     // Other verbs keep their own answers.
     QCOMPARE(send("POST", store->url(QStringLiteral("/api/v1/token"))).status, 401);
+
+    // Throttled: the whole image, slowly, counted as sent whole.
+    faults = ImageFaults();
+    faults.bytesPerSecond = whole.size() * 4;
+    store->setImageFaults(faults);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(send("GET", cover).body, whole);
+    QVERIFY2(timer.elapsed() >= 200, qPrintable(QString::number(timer.elapsed())));
+    QTRY_COMPARE(store->imageTransfers().whole, 1);
+    QCOMPARE(store->imageTransfers().abandoned, 0);
 
     store->setImageFaults(ImageFaults());
     QCOMPARE(send("GET", cover).body, whole);

@@ -70,6 +70,11 @@ TestCase {
     }
 
     Component {
+        id: coversModelComponent
+        ListModel {}
+    }
+
+    Component {
         id: tileViewComponent
         LibraryTileView {
             width: 700
@@ -369,6 +374,63 @@ TestCase {
         if (data.width > 0)
             fuzzyCompare(view.cellWidth * data.columns, data.width, 0.001)
         fuzzyCompare(view.cellHeight, view.cellWidth * 310 / 230, 0.001)
+    }
+
+    // Tiles that scroll out are kept for rows to come: while kept, they hold
+    // no image (their downloads stop), and a row that shows again asks for its
+    // images anew, so that a cover that failed is tried again.
+    function test_tileShownAgainAsksForItsCoverAgain() {
+        var covers = createTemporaryObject(coversModelComponent, testCase)
+        // Nobody answers on that port: every cover fails and shows the book.
+        var address = function (kind, row) { return "http://127.0.0.1:9/" + kind + "/" + row + ".png" }
+        for (var i = 0; i < 90; ++i)
+            covers.append({ title: "Product " + i, publisher: "P", ruleSystem: "R", selectedForSync: false,
+                            thumbURL: address("t", i), coverURL: address("c", i) })
+        var view = createTemporaryObject(tileViewComponent, testCase.parent, { model: covers })
+        var tiles = function () {
+            var found = []
+            for (var k = 0; k < view.contentItem.children.length; ++k) {
+                var child = view.contentItem.children[k]
+                if (find(child, "tileCover"))
+                    found.push(child)
+            }
+            return found
+        }
+        var inUse = function (tile) { return view.itemAt(tile.x + 1, tile.y + 1) === tile }
+        tryVerify(function () {
+            return tiles().length > 0 && tiles().every(function (tile) {
+                return find(tile, "tileCover").status === Image.Ready
+            })
+        }, 10000)
+
+        // A scroll to the end, as a drag of the scroll bar moves it.
+        view.contentY = view.contentHeight - view.height
+        var shown = 0
+        // No tile is kept alive as the current one: it would keep its image.
+        verify(!view.currentItem)
+        tiles().forEach(function (tile) {
+            var cover = find(tile, "tileCover")
+            var thumbnail = find(tile, "tileThumbnail")
+            if (inUse(tile)) {
+                ++shown
+                var row = view.indexAt(tile.x + 1, tile.y + 1)
+                compare(String(cover.source), "image://title/" + address("c", row))
+                compare(String(thumbnail.source), "image://title/" + address("t", row))
+            } else if (tile.pooled) {
+                compare(String(cover.source), "")
+                compare(String(thumbnail.source), "")
+            }
+        })
+        verify(shown > 0)
+
+        // Back at the top: the first row's tile asks for its cover again.
+        view.contentY = 0
+        var first = view.itemAt(1, 1)
+        verify(first)
+        var cover = find(first, "tileCover")
+        compare(String(cover.source), "image://title/" + address("c", 0))
+        verify(cover.status !== Image.Ready)
+        tryCompare(cover, "status", Image.Ready, 10000)
     }
 
     function test_tabPanelStartsFromTheModel() {

@@ -4,12 +4,14 @@
 
 #include "folionexapplication.h"
 #include "graphicsdriver.h"
+#include "imageprovider.h"
 #include "programprofile.h"
 #include "qmlwarnings.h"
 #include "scenefakes.h"
 #include "scenetestfixtures.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -28,6 +30,10 @@ public slots:
         auto* app = new FakeApplication(engine);
         app->publish(engine->rootContext());
         SceneTestFixtures::publish(engine->rootContext(), engine);
+        // Covers as the program loads them; a scene that shows some gives
+        // addresses on the loopback address that nobody answers.
+        engine->addImageProvider(QStringLiteral("title"),
+                                 new ImageProvider(QDir::tempPath() + QStringLiteral("/covers-cache")));
     }
 };
 

@@ -33,9 +33,16 @@ Item {
     signal selectionToggled(bool selected)
     signal detailsRequested()
 
-    // A tile scrolled out is kept for the next row: what it showed of its
-    // product goes with it.
-    GridView.onPooled: errorTip.close()
+    // Set while the view keeps the tile for a row to come (reuseItems): its
+    // images let go (a running download stops), and come back asked anew, so
+    // that a cover that failed is tried again when its row shows again.
+    property bool pooled: false
+
+    GridView.onPooled: {
+        tile.pooled = true
+        errorTip.close()
+    }
+    GridView.onReused: tile.pooled = false
 
     function toggleSelection() {
         tile.selectionToggled(!tile.selected)
@@ -113,7 +120,7 @@ Item {
             anchors.fill: parent
             radius: card.radius
             visible: cover.status !== Image.Ready
-            source: Actions.webImage(tile.thumbURL)
+            source: tile.pooled ? "" : Actions.webImage(tile.thumbURL)
             desaturation: tile.downloadedLook ? 0 : 1
             brightness: tile.downloadedLook ? 0 : 0.5
         }
@@ -123,7 +130,7 @@ Item {
             objectName: "tileCover"
             anchors.fill: parent
             radius: card.radius
-            source: Actions.webImage(tile.coverURL)
+            source: tile.pooled ? "" : Actions.webImage(tile.coverURL)
             desaturation: tile.downloadedLook ? 0 : 1
             brightness: tile.downloadedLook ? 0 : 0.5
         }

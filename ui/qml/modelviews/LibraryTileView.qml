@@ -25,6 +25,9 @@ GridView {
     // Tiles that scroll out are kept and given the next rows: a fast scroll
     // through a large library then rebinds tiles instead of building them.
     reuseItems: true
+    // No current tile: the view would keep it alive out of view, and with it
+    // its image, also a cover that failed.
+    currentIndex: -1
     boundsBehavior: Flickable.StopAtBounds
 
     ScrollBar.vertical: ScrollBar {
