@@ -3,6 +3,7 @@
 
 #include "applicationupdater.h"
 #include "englishtexts.h"
+#include "signalwait.h"
 #include "systemopener.h"
 #include "teststore.h"
 
@@ -117,7 +118,7 @@ bool TestApplicationUpdater::offer(const QString& version)
     m_updater->checkUpdates();
     if (!m_updater->checking())
         return true;
-    return ended.wait(10000) && !m_updater->checking();
+    return waitForSignals(ended, 2, 10000) && !m_updater->checking();
 }
 
 QStringList TestApplicationUpdater::downloadedFiles() const
@@ -222,7 +223,7 @@ void TestApplicationUpdater::informationEndings()
     QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
     m_updater->checkUpdates(true);
     QVERIFY(m_updater->checking());
-    QVERIFY(ended.wait(10000));
+    QVERIFY(waitForSignals(ended, 2, 10000));
     QVERIFY(!m_updater->checking());
     QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
     if (course == "redirect loop")
@@ -264,7 +265,7 @@ void TestApplicationUpdater::aCheckWhileCheckingDoesNothing()
     QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
     m_updater->checkUpdates();
     m_updater->checkUpdates();
-    QVERIFY(ended.wait(10000));
+    QVERIFY(waitForSignals(ended, 2, 10000));
     QTest::qWait(50);
     QCOMPARE(m_store->simulator().requests(m_store->simulator().updateInformationUrl().path()).size(), 1);
 }
@@ -348,7 +349,7 @@ void TestApplicationUpdater::installer()
     QMetaObject::invokeMethod(m_dialog.get(), "yes");
     QVERIFY(m_updater->downloading());
     QCOMPARE(m_updater->progress(), 0);
-    QVERIFY(downloading.count() == 2 || downloading.wait(20000));
+    QVERIFY(waitForSignals(downloading, 2, 20000));
     QVERIFY(!m_updater->downloading());
 
     if (!saved) {
@@ -388,7 +389,7 @@ void TestApplicationUpdater::progressWithoutATotalStaysAtZero()
             [this, &progress] { progress.append(m_updater->progress()); });
     QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
     QMetaObject::invokeMethod(m_dialog.get(), "yes");
-    QVERIFY(downloading.wait(20000) || downloading.count() == 2);
+    QVERIFY(waitForSignals(downloading, 2, 20000));
     QTRY_VERIFY(!m_updater->downloading());
     QCOMPARE(m_updater->failure(), QString());
     // Announced once at the start (0) and once at the end (100), nothing between.

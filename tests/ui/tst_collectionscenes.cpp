@@ -7,7 +7,6 @@
 #include "collectiontestbed.h"
 #include "englishtexts.h"
 #include "folionexapplication.h"
-#include "graphicsdriver.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryfiltermodel.h"
@@ -17,6 +16,7 @@
 #include "onlinelibrary.h"
 #include "qmlwarnings.h"
 #include "samplecache.h"
+#include "signalwait.h"
 #include "teststore.h"
 
 #include <QFile>
@@ -286,7 +286,7 @@ void tst_CollectionScenes::removedCollectionPutsTheFilterBack()
 
     QSignalSpy removed(m_c->collections.get(), &CustomCollectionsModel::collectionRemoved);
     QVERIFY(m_c->collections->removeCollection(collection(QStringLiteral("Favourites"))));
-    QVERIFY(removed.wait(WaitMs));
+    QVERIFY(waitForSignals(removed, 1, WaitMs));
     QCOMPARE(m_c->view->filter(), LibraryFilterType::ALL);
     QCOMPARE(currentIndex(), 0);
 
@@ -296,7 +296,7 @@ void tst_CollectionScenes::removedCollectionPutsTheFilterBack()
     const Collection* chosen = m_c->view->customCollectionFilter();
     QVERIFY(chosen);
     QVERIFY(m_c->collections->removeCollection(collection(QStringLiteral("To print & bind"))));
-    QVERIFY(removed.wait(WaitMs));
+    QVERIFY(waitForSignals(removed, 2, WaitMs));
     QCOMPARE(currentIndex(), 2);
     QCOMPARE(m_c->view->customCollectionFilter(), chosen);
 }
@@ -377,7 +377,7 @@ void tst_CollectionScenes::dialogCreates()
     QVERIFY(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton"))->isEnabled());
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QTRY_VERIFY(!dialog->property("visible").toBool());
-    QVERIFY(added.wait(WaitMs));
+    QVERIFY(waitForSignals(added, 1, WaitMs));
     QVERIFY(collection(QStringLiteral("Adventures")));
     QVERIFY(dialog->property("collection").isNull() || !dialog->property("collection").value<QObject*>());
 }
@@ -395,7 +395,7 @@ void tst_CollectionScenes::dialogRenames()
     field->setProperty("text", QStringLiteral("Zeppelins"));
     QSignalSpy renamed(favourites, &Collection::nameChanged);
     click(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton")));
-    QVERIFY(renamed.wait(WaitMs));
+    QVERIFY(waitForSignals(renamed, 1, WaitMs));
     QCOMPARE(favourites->name(), QStringLiteral("Zeppelins"));
     QVERIFY(!dialog->property("visible").toBool());
     QVERIFY(!dialog->property("collection").value<QObject*>());
@@ -441,10 +441,11 @@ void tst_CollectionScenes::dialogDeletesAfterConfirmation()
     QTRY_VERIFY(!confirmation->property("visible").toBool());
     QTRY_VERIFY(!confirmation->property("collection").value<QObject*>());
     if (answer == QLatin1String("collectionDeleteYes")) {
-        QVERIFY(removed.wait(WaitMs));
+        QVERIFY(waitForSignals(removed, 1, WaitMs));
         QCOMPARE(removed.first().at(0).toString(), id);
     } else {
-        QVERIFY(!removed.wait(300));
+        QTest::qWait(300);
+        QVERIFY(removed.isEmpty());
         QVERIFY(collection(QStringLiteral("Favourites")));
     }
 }
@@ -453,7 +454,7 @@ void tst_CollectionScenes::namesArePlainText()
 {
     QSignalSpy added(m_c->collections.get(), &CustomCollectionsModel::collectionAdded);
     QVERIFY(m_c->collections->addNewCollection(QStringLiteral("<b>Bold</b> & <i>co</i>")));
-    QVERIFY(added.wait(WaitMs));
+    QVERIFY(waitForSignals(added, 1, WaitMs));
     openFilterBox();
     const int row = filterRowOf(QStringLiteral("<b>Bold</b> & <i>co</i>"));
     QVERIFY(row >= 0);
@@ -472,7 +473,6 @@ void tst_CollectionScenes::namesArePlainText()
 int main(int argc, char** argv)
 {
     QmlWarnings::install();
-    keepGraphicsDriverLoaded();
     QApplication app(argc, argv);
     tst_CollectionScenes test;
     return QTest::qExec(&test, argc, argv);

@@ -20,6 +20,7 @@
 #include "qmlwarnings.h"
 #include "samplecache.h"
 #include "settings.h"
+#include "signalwait.h"
 #include "systemopener.h"
 #include "teststore.h"
 
@@ -556,7 +557,7 @@ void TestDialogRequests::applicationUpdate()
     ApplicationUpdater* updater = theApp->updater();
     QSignalSpy checked(updater, &ApplicationUpdater::checkingChanged);
     updater->checkUpdates();
-    QVERIFY(checked.wait(10000) || !updater->checking());
+    QVERIFY(waitForSignals(checked, 1, 10000) || !updater->checking());
     QTRY_VERIFY(!updater->checking());
     QTRY_VERIFY(isOpen("askUpdateAppDialog"));
     QObject* updateDialog = dialog("askUpdateAppDialog");

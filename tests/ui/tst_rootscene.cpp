@@ -3,7 +3,6 @@
 #include "errorslistmodel.h"
 #include "folderscanner.h"
 #include "folionexapplication.h"
-#include "graphicsdriver.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"

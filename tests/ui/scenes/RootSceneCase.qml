@@ -51,4 +51,19 @@ TestCase {
     function init() {
         resetStandIns()
     }
+
+    // The scene is destroyed after cleanup: not while the stack moves or the
+    // engine still creates parts of it.
+    function cleanup() {
+        waitForTheScene()
+    }
+
+    function waitForTheScene() {
+        if (!scene)
+            return
+        if (stack)
+            tryCompare(stack, "busy", false)
+        tryVerify(function() { return sceneTest.incubatingObjects() === 0 }, 5000,
+                  "the scene still creates objects")
+    }
 }

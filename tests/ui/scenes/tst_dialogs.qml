@@ -39,6 +39,9 @@ RootSceneCase {
 
     function watch(dialog, a, b, c) {
         spyA.clear(); spyB.clear(); spyC.clear()
+        // The old signal names first: a new target without them would be
+        // looked up for the old names.
+        spyA.signalName = ""; spyB.signalName = ""; spyC.signalName = ""
         spyA.target = dialog; spyA.signalName = a
         spyB.target = dialog; spyB.signalName = b
         spyC.target = dialog; spyC.signalName = c || ""
