@@ -190,6 +190,7 @@ void NetworkReplyWrapper::onReplyFinished()
     m_reply = nullptr;
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_httpStatus = status;
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     const QByteArray body = reply->readAll();
     const QNetworkReply::NetworkError error = reply->error();

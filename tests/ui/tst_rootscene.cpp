@@ -196,7 +196,9 @@ void TestRootScene::standInsMatchTheProgramsClasses_data()
                                 + QStringList{"publish", "unwritableDirs", "chosenFolder", "resetSettings", "viewer",
                                               "setViewer", "viewerChanged", "externalPdfFile",
                                               "externalPdfFileChanged", "pdfImageProvider"};
-    QTest::newRow("remoteAPI") << 1 << helpers + QStringList{"finishRefresh", "setLoggedIn", "setIsRefreshing"};
+    QTest::newRow("remoteAPI") << 1
+                               << helpers
+                                      + QStringList{"finishRefresh", "startRefresh", "setLoggedIn", "setIsRefreshing"};
     QTest::newRow("downloadManager") << 2 << helpers;
     QTest::newRow("folderScanner") << 3 << helpers;
     QTest::newRow("onlineLibrary") << 4 << helpers + QStringList{"count", "product", "files", "roles"};

@@ -2,6 +2,7 @@
 // the stand-in context objects published for each test file's engine, and a
 // failed run when any QML warning or error was printed.
 
+#include "fetchlog.h"
 #include "folionexapplication.h"
 #include "graphicsdriver.h"
 #include "programprofile.h"
@@ -25,6 +26,7 @@ public slots:
     {
         // One set of stand-ins per test file, living as long as its engine.
         QmlWarnings::watch(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("fetchLog"), FetchLog::watch(engine));
         auto* app = new FakeApplication(engine);
         app->publish(engine->rootContext());
         SceneTestFixtures::publish(engine->rootContext(), engine);
