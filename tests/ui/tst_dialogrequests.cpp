@@ -572,14 +572,15 @@ void TestDialogRequests::freeSpaceRejection()
     if (QTest::currentTestFailed())
         return;
     theApp->freeBytes = 10;
-    int retries = 0;
-    int cancels = 0;
-    theApp->askIfNoSpace([] {}, [&] { ++retries; }, [&] { ++cancels; });
+    // Counted where a question left unanswered cannot reach later rows' counts.
+    const auto retries = std::make_shared<int>(0);
+    const auto cancels = std::make_shared<int>(0);
+    theApp->askIfNoSpace([] {}, [retries] { ++*retries; }, [cancels] { ++*cancels; });
     QTRY_VERIFY(isOpen("askFreeSpaceDialog"));
     rejectFreeSpaceQuestion(answer);
     QTRY_VERIFY(!isOpen("askFreeSpaceDialog"));
-    QCOMPARE(cancels, 1);
-    QCOMPARE(retries, 0);
+    QCOMPARE(*cancels, 1);
+    QCOMPARE(*retries, 0);
 }
 
 void TestDialogRequests::rejectedFreeSpaceQuestionLeavesNoSyncHalfOn_data()
