@@ -7,6 +7,8 @@
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
+#include "networkreplywrapper.h"
+#include "remoteapi.h"
 #include "l10n.h"
 #include "programtest.h"
 #include "qmlwarnings.h"
@@ -14,6 +16,8 @@
 #include "teststore.h"
 
 #include <QDesktopServices>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QDir>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -83,6 +87,7 @@ private slots:
     void storePageAddresses();
     void signInLinksOpenTheSitesPages();
     void signInRefreshAndSignOut();
+    void refreshButtonAndWelcomeInTheProgram();
 
 private:
     std::unique_ptr<TestStore> m_store;
@@ -342,6 +347,57 @@ void TestRootScene::signInRefreshAndSignOut()
     QVERIFY(!theApp->remoteAPI()->loggedIn());
     QCOMPARE(named("stackView")->property("depth").toInt(), 1);
     QCOMPARE(currentSceneName(), QStringLiteral("loginWindow"));
+    m_store.reset();
+}
+
+void TestRootScene::refreshButtonAndWelcomeInTheProgram()
+{
+    m_store = std::make_unique<TestStore>(TestStore::smallLibrary(2));
+    QVERIFY(m_store->isRunning());
+    StoreSimulator& store = m_store->simulator();
+    // A name from the store with markup: shown as it stands, nothing fetched.
+    const QString first = QStringLiteral("<b>Ann</b>");
+    const QString last = QStringLiteral("<img src=\"%1/probe.png\">").arg(store.baseUrl().toString());
+    const StoreAccount account =
+        store.addAccount(QStringLiteral("markup@example.test"), QStringLiteral("pw"), first, last);
+    QSignalSpy refreshed(theApp->remoteAPI(), &RemoteAPI::refreshLibraryFinished);
+    theApp->remoteAPI()->doLogin(account.applicationKey);
+    QTRY_VERIFY(theApp->remoteAPI()->loggedIn());
+    QTRY_COMPARE(currentSceneName(), QStringLiteral("mainScreen"));
+    auto* welcome = named("welcomeText");
+    QVERIFY(welcome);
+    const QString greeting = L10n().welcome().arg(first + QLatin1Char(' ') + last);
+    QVERIFY2(greeting.contains(first), qPrintable(greeting)); // the program's own English texts
+    QTRY_COMPARE(welcome->property("text").toString(), greeting);
+    const qreal plain = QFontMetricsF(welcome->property("font").value<QFont>()).horizontalAdvance(greeting);
+    QVERIFY2(qAbs(welcome->property("implicitWidth").toReal() - plain) <= 2,
+             qPrintable(QString::number(welcome->property("implicitWidth").toReal())));
+
+    auto* refreshButton = named("refreshButton");
+    QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(refreshButton->property("text").toString(), L10n().syncLibraryData(), 5000);
+
+    // Title information for one product (a file started by hand) is no
+    // library refresh: the button stays ready.
+    NetworkReplyWrapper* info = theApp->remoteAPI()->getTitleInfo(QStringLiteral("1001"));
+    QSignalSpy answered(info, &NetworkReplyWrapper::replyFinished);
+    QVERIFY(theApp->remoteAPI()->isRefreshing());
+    QCOMPARE(refreshButton->property("text").toString(), L10n().syncLibraryData());
+    QVERIFY(refreshButton->isEnabled());
+    QTRY_COMPARE(answered.count(), 1);
+
+    // A failed refresh is not "Complete".
+    store.failNextRequest(500, ReplyFault::Body::Json, QStringLiteral("/api/v1/customers/"));
+    theApp->remoteAPI()->refreshLibrary(1);
+    QCOMPARE(refreshButton->property("text").toString(), L10n().checking());
+    QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 20000);
+    QCOMPARE(refreshed.last().first().toBool(), false);
+    QCOMPARE(refreshButton->property("text").toString(), L10n().syncLibraryData());
+    QVERIFY(refreshButton->isEnabled());
+
+    QTest::qWait(50);
+    QCOMPARE(store.requests(QStringLiteral("/probe.png")).size(), 0);
+    theApp->doLogout();
     m_store.reset();
 }
 
