@@ -20,6 +20,7 @@
 #include <QFontMetricsF>
 #include <QDir>
 #include <QQmlProperty>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
@@ -355,6 +356,11 @@ void TestRootScene::refreshButtonAndWelcomeInTheProgram()
     m_store = std::make_unique<TestStore>(TestStore::smallLibrary(2));
     QVERIFY(m_store->isRunning());
     StoreSimulator& store = m_store->simulator();
+    // Nothing of this account stays in flight, also when a check fails.
+    const auto signOut = qScopeGuard([this] {
+        theApp->doLogout();
+        m_store.reset();
+    });
     // A name from the store with markup: shown as it stands, nothing fetched.
     const QString first = QStringLiteral("<b>Ann</b>");
     const QString last = QStringLiteral("<img src=\"%1/probe.png\">").arg(store.baseUrl().toString());
@@ -397,8 +403,6 @@ void TestRootScene::refreshButtonAndWelcomeInTheProgram()
 
     QTest::qWait(50);
     QCOMPARE(store.requests(QStringLiteral("/probe.png")).size(), 0);
-    theApp->doLogout();
-    m_store.reset();
 }
 
 int main(int argc, char** argv)
