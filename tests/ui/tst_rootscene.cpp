@@ -19,6 +19,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QDir>
+#include <QPointer>
 #include <QQmlProperty>
 #include <QScopeGuard>
 #include <QQuickItem>
@@ -47,6 +48,15 @@ QString currentSceneName()
     auto* stack = named("stackView");
     auto* current = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
     return current ? current->objectName() : QString();
+}
+
+// An item of the scene on top of the stack: a scene that was left may still
+// wait for its deletion.
+QQuickItem* inCurrentScene(const char* name)
+{
+    auto* stack = named("stackView");
+    auto* current = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+    return current ? current->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
 }
 
 QStringList members(const QMetaObject& meta, QMetaMethod::MethodType type)
@@ -370,7 +380,7 @@ void TestRootScene::refreshButtonAndWelcomeInTheProgram()
     theApp->remoteAPI()->doLogin(account.applicationKey);
     QTRY_VERIFY(theApp->remoteAPI()->loggedIn());
     QTRY_COMPARE(currentSceneName(), QStringLiteral("mainScreen"));
-    auto* welcome = named("welcomeText");
+    const QPointer<QQuickItem> welcome = inCurrentScene("welcomeText");
     QVERIFY(welcome);
     const QString greeting = L10n().welcome().arg(first + QLatin1Char(' ') + last);
     QVERIFY2(greeting.contains(first), qPrintable(greeting)); // the program's own English texts
@@ -379,7 +389,8 @@ void TestRootScene::refreshButtonAndWelcomeInTheProgram()
     QVERIFY2(qAbs(welcome->property("implicitWidth").toReal() - plain) <= 2,
              qPrintable(QString::number(welcome->property("implicitWidth").toReal())));
 
-    auto* refreshButton = named("refreshButton");
+    const QPointer<QQuickItem> refreshButton = inCurrentScene("refreshButton");
+    QVERIFY(refreshButton);
     QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, 20000);
     QTRY_COMPARE_WITH_TIMEOUT(refreshButton->property("text").toString(), L10n().syncLibraryData(), 5000);
 
