@@ -241,10 +241,20 @@ RootSceneCase {
     function test_storeTextsShowAsTheyStand() {
         fetchLog.clear()
         var dialog = dialogNamed("askUpdateFileDialog")
-        var question = L10n.updateFileMessage.arg(PlainText.markup + ".pdf")
+        // As the program writes it: the file's name from the store in its text.
+        var question = "File \"" + PlainText.markup + ".pdf\" is already in your library."
         dialog.text = question
         openAndWait(dialog)
-        verify(PlainText.showsPlain(findChild(dialog, "updateFileQuestion"), question))
+        var shown = findChild(dialog, "updateFileQuestion")
+        verify(PlainText.showsPlain(shown, question))
+        // Its tool tip, which shows a question cut short whole.
+        var tips = []
+        for (var i = 0; i < shown.data.length; ++i) {
+            if (shown.data[i].contentItem !== undefined)
+                tips.push(shown.data[i])
+        }
+        compare(tips.length, 1)
+        verify(PlainText.showsPlain(tips[0].contentItem, question))
         dialog.close()
 
         var errors = dialogNamed("errorsListDialog")

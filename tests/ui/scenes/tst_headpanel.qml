@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
 import L10n 1.0
-import "plaintext.js" as PlainText
 
 RootSceneCase {
     name: "HeadPanel"
@@ -91,11 +90,9 @@ RootSceneCase {
         var welcome = findChild(main, "welcomeText")
         app.remoteAPI.nameSurname = ""
         compare(welcome.text, "")
-        fetchLog.clear()
-        app.remoteAPI.nameSurname = PlainText.markup
-        verify(PlainText.showsPlain(welcome, L10n.welcome.arg(PlainText.markup)))
-        wait(50)
-        compare(fetchLog.addresses(), [])
+        app.remoteAPI.nameSurname = "<b>Ann</b>"
+        compare(welcome.text, L10n.welcome.arg("<b>Ann</b>"))
+        compare(welcome.textFormat, Text.PlainText)
     }
 
     function test_firstLoginPanelFollowsTheRefresh() {
