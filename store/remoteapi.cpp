@@ -48,8 +48,6 @@ const QString libraryPath = QStringLiteral(
     "filters.filters_id,filters.parent_id");
 const QString fileTaskFields = QStringLiteral("last_modified,download_url,file_tasks_id,progress,checksums");
 
-// An id as a path segment or query value: the encoding keeps a "/", "?",
-// "#" or "%" in it from changing the address.
 // What a failed sign-in with a key shows: nothing of its own (the sign-in
 // says "wrong key") when the store refused the key; otherwise the store's or
 // the network's own failure text, so that a user without network is not told
@@ -67,6 +65,8 @@ QString loginFailureText(int status, const QJsonValue& message)
     return text.isEmpty() ? L10n().invalidServerResponse() : text;
 }
 
+// An id as a path segment or query value: the encoding keeps a "/", "?",
+// "#" or "%" in it from changing the address.
 QString encoded(const QString& id)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
