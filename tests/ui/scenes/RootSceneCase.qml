@@ -36,6 +36,7 @@ TestCase {
 
     function resetStandIns() {
         app.remoteAPI.isRefreshing = false
+        app.remoteAPI.isRefreshingLibrary = false
         app.remoteAPI.calls = []
         app.calls = []
         app.isSyncing = false

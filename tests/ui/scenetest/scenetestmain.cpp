@@ -3,6 +3,7 @@
 // failed run when any QML warning or error was printed.
 
 #include "englishtexts.h"
+#include "fetchlog.h"
 #include "folionexapplication.h"
 #include "programprofile.h"
 #include "qmlwarnings.h"
@@ -72,6 +73,7 @@ public slots:
             g_testHandler = current;
         // One set of stand-ins per test file, living as long as its engine.
         QmlWarnings::watch(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("fetchLog"), FetchLog::watch(engine));
         auto* app = new FakeApplication(engine);
         app->publish(engine->rootContext());
         SceneTestFixtures::publish(engine->rootContext(), engine);
