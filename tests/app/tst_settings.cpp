@@ -54,6 +54,7 @@ private:
 
 void TestSettings::initTestCase()
 {
+    qRegisterMetaType<Settings::UpdateBookPolicy>(); // spied on with its argument
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
 }

@@ -3,6 +3,7 @@
 // same bytes, and each fault switch has its effect.
 
 #include "samplecontent.h"
+#include "signalwait.h"
 #include "teststore.h"
 
 #include <QCryptographicHash>
@@ -138,8 +139,8 @@ Reply TstStoreSimulator::send(const QByteArray& verb, const QUrl& url, const Hea
     else
         reply = m_network.sendCustomRequest(request, verb, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(60000);
+    if (!reply->isFinished() && !waitForSignals(finished, 1, 60000))
+        qWarning("No reply in 60 s to %s %s", verb.constData(), qPrintable(url.toString()));
     Reply result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.error = reply->error();
@@ -704,7 +705,7 @@ void TstStoreSimulator::transferFaults()
         store->setFileFaults(sample.productId, file.bundleId, faults);
         QNetworkReply* live = m_network.get(QNetworkRequest(QUrl(url)));
         QSignalSpy progress(live, &QNetworkReply::downloadProgress);
-        QVERIFY(progress.wait(30000));
+        QVERIFY(waitForSignals(progress, 1, 30000));
         QVERIFY(!live->isFinished());
         QCOMPARE(progress.first().at(1).toLongLong(), qint64(-1));
         live->abort();
@@ -733,7 +734,7 @@ void TstStoreSimulator::throttledTransferCanBeAbandoned()
     // when its first piece is there, and can be abandoned like a pause.
     QNetworkReply* reply = m_network.get(QNetworkRequest(QUrl(url)));
     QSignalSpy progress(reply, &QNetworkReply::downloadProgress);
-    QVERIFY(progress.wait(30000));
+    QVERIFY(waitForSignals(progress, 1, 30000));
     QVERIFY(!reply->isFinished());
     QVERIFY(progress.last().at(0).toLongLong() < size);
     QCOMPARE(progress.last().at(1).toLongLong(), size);
@@ -1186,11 +1187,11 @@ void TstStoreSimulator::stopEndsOpenTransfers()
     QNetworkReply* reply = m_network.get(QNetworkRequest(QUrl(url)));
     QSignalSpy progress(reply, &QNetworkReply::downloadProgress);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    QVERIFY(progress.wait(30000));
+    QVERIFY(waitForSignals(progress, 1, 30000));
 
     store->stop();
     QVERIFY(!store.isRunning());
-    QVERIFY(finished.wait(30000) || reply->isFinished());
+    QVERIFY(waitForSignals(finished, 1, 30000) || reply->isFinished());
     QVERIFY(reply->error() != QNetworkReply::NoError);
     reply->deleteLater();
 }
