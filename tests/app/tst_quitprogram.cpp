@@ -350,8 +350,14 @@ void TestQuitProgram::closingTheWindowWhileIdle()
     XDisplayDriver::Window window;
     QVERIFY(waitFor([&] { return (window = mainWindow(run)).id != XCB_WINDOW_NONE; }));
     QVERIFY(waitFor([&] { return trayIcon(run).id != XCB_WINDOW_NONE; }));
-    // The interrupted downloads go on and end.
+    // The interrupted downloads go on from their partial files and end.
     QVERIFY(waitFor([this] { return allFilesDownloaded(); }));
+    bool resumed = false;
+    for (const StoreRequest& request : simulator.requests("/downloads/")) {
+        const QByteArray range = request.header("Range");
+        resumed = resumed || (range.startsWith("bytes=") && !range.startsWith("bytes=0-"));
+    }
+    QVERIFY(resumed);
     QTest::qWait(3000); // for their checks to end
     m_x->closeWindow(window.id);
     expectCleanExit(run);
