@@ -22,7 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -226,17 +225,12 @@ void TestQuitProgram::chooseInTrayMenu(const Run& run, int entry)
     const qint64 pid = run.process->processId();
     XDisplayDriver::Window icon;
     QVERIFY(waitFor([&] { return (icon = trayIcon(run)).id != XCB_WINDOW_NONE; }));
-    // The menu is the popup that comes with the click (the tray's balloon
-    // message may be showing already).
-    QSet<xcb_window_t> popups;
-    for (const XDisplayDriver::Window& window : m_x->windowsOf(pid)) {
-        if (window.viewable && window.overrideRedirect)
-            popups.insert(window.id);
-    }
+    // The menu, not the tray's balloon message that may be showing too.
+    const xcb_atom_t popupMenu = m_x->atom("_NET_WM_WINDOW_TYPE_POPUP_MENU");
     XDisplayDriver::Window menu;
     const auto findMenu = [&] {
         for (const XDisplayDriver::Window& window : m_x->windowsOf(pid)) {
-            if (window.viewable && window.overrideRedirect && window.height > 0 && !popups.contains(window.id))
+            if (window.viewable && window.height > 0 && window.types.contains(popupMenu))
                 menu = window;
         }
         return menu.id != XCB_WINDOW_NONE;

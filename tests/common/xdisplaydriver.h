@@ -30,6 +30,7 @@ public:
         bool viewable = false;
         bool overrideRedirect = false;
         QString name;
+        QList<xcb_atom_t> types; // _NET_WM_WINDOW_TYPE, most specific first
         int x = 0, y = 0, width = 0, height = 0; // geometry on the screen
     };
 
@@ -168,6 +169,15 @@ private:
             window.x = at->dst_x;
             window.y = at->dst_y;
             std::free(at);
+        }
+        xcb_get_property_reply_t* types = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, id, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 16),
+            nullptr);
+        if (types) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(types));
+            for (int i = 0; i < xcb_get_property_value_length(types) / int(sizeof(xcb_atom_t)); ++i)
+                window.types.append(atoms[i]);
+            std::free(types);
         }
         xcb_get_property_reply_t* name = xcb_get_property_reply(
             m_connection, xcb_get_property(m_connection, 0, id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256), nullptr);
