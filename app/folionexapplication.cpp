@@ -50,6 +50,7 @@
 #include <QStorageInfo>
 #include <QSystemTrayIcon>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QTranslator>
 
 #ifdef __GLIBC__
@@ -679,6 +680,14 @@ void FolionexApplication::onAboutToQuit()
 
 void FolionexApplication::refreshIncompleteLibrary()
 {
+    if (m_onlineLibrary->cacheUnreadable()) {
+        // Said again once the run's log file takes lines: the cache is read
+        // while the application is built, before it does.
+        QTimer::singleShot(0, this, [path = m_onlineLibrary->libraryFilePath()] {
+            qDebug().noquote().nospace() << "ERROR: " << "Application: The library cache " << path
+                                         << " could not be read";
+        });
+    }
     if (!m_remoteAPI->loggedIn())
         return;
     const bool interrupted = QSettings().value(RefreshIncompleteKey, false).toBool();

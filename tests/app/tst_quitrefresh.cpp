@@ -8,14 +8,17 @@
 #include "folionexapplication.h"
 #include "graphicsdriver.h"
 #include "libraryitem.h"
+#include "logger.h"
 #include "memorycredentialstore.h"
 #include "programprofile.h"
 #include "remoteapi.h"
 #include "teststore.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -57,6 +60,10 @@ int runStep(const QByteArray& step, int argc, char** argv)
     if (step != "first")
         credentials->write(RemoteAPI::appKeyEntry, key);
     FolionexApplication app(argc, argv, std::move(credentials));
+    // The run's log file, as the program keeps it.
+    Logger::instance().setGate(&Logger::loggingEnabled);
+    qInstallMessageHandler(qtLogMessageHandler);
+    const auto uninstall = qScopeGuard([] { qInstallMessageHandler(nullptr); });
     OnlineLibrary* library = app.onlineLibrary();
     RemoteAPI* api = app.remoteAPI();
     report(QStringLiteral("start rows=%1 refreshing=%2").arg(library->rowCount()).arg(api->isRefreshingLibrary()));
@@ -215,6 +222,16 @@ void TestQuitRefresh::unreadableCacheOfASignedInUserIsRefreshed()
     const QStringList lines = runStep("next");
     QCOMPARE(lines, QStringList({"start rows=0 refreshing=1", "refreshed success=1 rows=25 new=0"}));
     QVERIFY2(m_lastErrors.contains("ERROR: OnlineLibrary: Cannot read the library cache"), m_lastErrors.constData());
+    // Also in the log file, which takes lines only once the program runs.
+    QByteArray log;
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    for (const QString& name : folder.entryList({"app-log-*.txt"}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            log += file.readAll();
+    }
+    QVERIFY2(log.contains("ERROR: Application: The library cache " + QFile::encodeName(path) + " could not be read"),
+             log.right(2000).constData());
 }
 
 int main(int argc, char** argv)
