@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -471,10 +472,17 @@ void OnlineLibrary::save()
 
 void OnlineLibrary::load()
 {
+    m_cacheUnreadable = false;
     const QString path = libraryFilePath();
     QByteArray content;
-    if (!CacheFile::read(path, content))
+    if (!CacheFile::read(path, content)) {
+        // No cache yet is no failure; one that is there but does not open is.
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            m_cacheUnreadable = true;
+            errorLine() << "OnlineLibrary: Cannot open the library cache" << path;
+        }
         return;
+    }
     m_lastCacheSize = content.size();
 
     // Binary content that is not valid gives an empty library; text that does
@@ -482,8 +490,14 @@ void OnlineLibrary::load()
     QJsonParseError error{};
     const QJsonDocument document = CacheFile::parse(content, m_format, &error);
     if (error.error != QJsonParseError::NoError) {
+        m_cacheUnreadable = true;
         errorLine() << "OnlineLibrary: Cannot read the library cache" << path << error.errorString();
         return;
+    }
+    if (!document.isArray()) {
+        m_cacheUnreadable = true;
+        errorLine() << "OnlineLibrary: Cannot read the library cache" << path
+                    << (m_format == ModelFormat::Binary ? "not a valid binary document" : "not a list of products");
     }
 
     beginResetModel();
@@ -640,6 +654,11 @@ void OnlineLibrary::onTitlesRefreshFinished()
         return;
     closeRefresh();
     save();
+}
+
+void OnlineLibrary::markIncomplete()
+{
+    m_libraryEmpty = true;
 }
 
 void OnlineLibrary::closeRefresh()

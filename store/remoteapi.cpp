@@ -241,8 +241,8 @@ void RemoteAPI::doLogin(const QString& key)
 RemoteAPI::TokenRequest* RemoteAPI::sendTokenRequest(const QString& key)
 {
     const QNetworkRequest request = createRequest(OldApi, key, tokenPath, Json);
-    auto* wrapper = new NetworkReplyWrapper(OldApi, request, HTTP::POST, QByteArray(), QStringLiteral("{}"), false,
-                                            false, NetworkReplyWrapper::CarriesCredentials);
+    auto* wrapper = adopt(new NetworkReplyWrapper(OldApi, request, HTTP::POST, QByteArray(), QStringLiteral("{}"),
+                                                  false, false, NetworkReplyWrapper::CarriesCredentials));
     m_tokenRequests.push_back(TokenRequest{wrapper, key, {}});
     connect(wrapper, &NetworkReplyWrapper::replyFinished, this,
             [this, wrapper](bool success, const QJsonValue& message) {
@@ -344,7 +344,7 @@ NetworkReplyWrapper* RemoteAPI::sendSignInForm(RemoteAPIType type, const QString
     NetworkReplyWrapper::Options options = NetworkReplyWrapper::WithoutAuthorization;
     if (carriesCredentials)
         options |= NetworkReplyWrapper::CarriesCredentials;
-    return new NetworkReplyWrapper(type, request, HTTP::POST, body, description, renewalAllowed, false, options);
+    return adopt(new NetworkReplyWrapper(type, request, HTTP::POST, body, description, renewalAllowed, false, options));
 }
 
 void RemoteAPI::validateLogin(const QString& email, const QString& password)
@@ -468,9 +468,17 @@ NetworkReplyWrapper* RemoteAPI::send(RemoteAPIType type, HTTP::RequestMethod met
 {
     const QString& token = type == OldApi ? m_accessToken : m_jwt;
     const QNetworkRequest request = createRequest(type, token, path, contentType);
-    return new NetworkReplyWrapper(type, request, method, body, description, true, logHeaders,
-                                   carriesCredentials ? NetworkReplyWrapper::CarriesCredentials
-                                                      : NetworkReplyWrapper::NoOption);
+    return adopt(new NetworkReplyWrapper(type, request, method, body, description, true, logHeaders,
+                                         carriesCredentials ? NetworkReplyWrapper::CarriesCredentials
+                                                            : NetworkReplyWrapper::NoOption));
+}
+
+NetworkReplyWrapper* RemoteAPI::adopt(NetworkReplyWrapper* request)
+{
+    // A request still in flight when the client goes (the program quits in
+    // the middle of a refresh) goes with it instead of being left behind.
+    request->setParent(this);
+    return request;
 }
 
 NetworkReplyWrapper* RemoteAPI::refuseInvalidId(RemoteAPIType type, HTTP::RequestMethod method, const QString& id,

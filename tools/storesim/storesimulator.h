@@ -116,6 +116,9 @@ struct ReplyFault
 
     // The first request whose decoded path starts with this; empty: any.
     QString pathPrefix;
+    // And whose query has these items with these values (a later library
+    // page, for instance); empty: any query.
+    QList<QPair<QString, QString>> queryItems;
     int status = 500;
     Body body = Body::Json;
     // The Location header (a redirect when the status is 3xx).
