@@ -169,12 +169,6 @@ TestQuitProgram::Run TestQuitProgram::start()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", m_profile.filePath("config"));
     environment.insert("XDG_DATA_HOME", m_profile.filePath("data"));
-    // Mesa's GL driver, unloaded when the program's last window goes, would
-    // leave allocations that LeakSanitizer can neither name nor suppress: it
-    // stays loaded, as in the scene tests (tests/common/graphicsdriver.h).
-    environment.insert("LD_PRELOAD", QStringLiteral(TAMARINDHALL_KEEP_GRAPHICS_DRIVER));
-    const QString asan = environment.value("ASAN_OPTIONS");
-    environment.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ':') + "verify_asan_link_order=0");
     run.process->setProcessEnvironment(environment);
     run.process->setProcessChannelMode(QProcess::MergedChannels);
     QProcess* process = run.process.get();

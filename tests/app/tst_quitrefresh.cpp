@@ -6,7 +6,6 @@
 // the store simulator in the test's process.
 
 #include "folionexapplication.h"
-#include "graphicsdriver.h"
 #include "libraryitem.h"
 #include "logger.h"
 #include "memorycredentialstore.h"
@@ -54,7 +53,6 @@ void report(const QString& line)
 int runStep(const QByteArray& step, int argc, char** argv)
 {
     setProgramNames();
-    keepGraphicsDriverLoaded();
     const QString key = QString::fromUtf8(qgetenv("QUITREFRESH_KEY"));
     auto credentials = std::make_unique<MemoryCredentialStore>();
     if (step != "first")
