@@ -205,6 +205,12 @@ int main(int argc, char* argv[])
     for (int run = 0; run < runs; ++run)
         firsts.push_back(firstPage(book));
     const double first = median(firsts);
+    // Before the reader below starts its threads: the engine serves one thread at a time.
+    std::vector<double> engineCounts;
+    int characters = 0;
+    for (int run = 0; run < runs; ++run)
+        engineCounts.push_back(engineTexts(book, &characters));
+    const double engine = median(engineCounts);
 
     Reader reader;
     reader.provider->switchToBook(book);
@@ -230,11 +236,6 @@ int main(int argc, char* argv[])
     for (int run = 0; run < runs; ++run)
         counts.push_back(count(reader, book, &hits));
     const double counted = median(counts);
-    std::vector<double> engineCounts;
-    int characters = 0;
-    for (int run = 0; run < runs; ++run)
-        engineCounts.push_back(engineTexts(book, &characters));
-    const double engine = median(engineCounts);
 
     reader.provider->setFilename(book);
     reader.provider->setCurrentCellWidth(CellWidth);

@@ -154,7 +154,7 @@ struct Library
     std::vector<std::unique_ptr<LibraryItem>> items;
     std::vector<LibraryFile*> files;
 
-    Library(const QStringList& checksums)
+    explicit Library(const QStringList& checksums)
     {
         for (int p = 0; p < Products; ++p) {
             auto item = std::make_unique<LibraryItem>();
