@@ -250,7 +250,8 @@ Side ours(const QString& file, int pages, const QString& dir, bool readerFlags)
                                    : QStringLiteral("ours -> PPM files"),
                        QCoreApplication::applicationFilePath(),
                        {QStringLiteral("--render"), file, QString::number(pages), prefix, flags},
-                       {QStringLiteral("--render"), file, QStringLiteral("1"), prefix + QStringLiteral("-first"), flags});
+                       {QStringLiteral("--render"), file, QStringLiteral("1"), prefix + QStringLiteral("-first"),
+                        flags});
 }
 
 // The engine's render alone, in this process: nothing started, nothing written.
@@ -341,7 +342,8 @@ Side mutool(const QString& file, int pages, const QString& dir)
     return processSide(QStringLiteral("mutool draw -c rgb -r 150 -> PPM files"), "mutool",
                        {"draw", "-q", "-c", "rgb", "-r", "150", "-F", "pnm", "-o", dir + "/mupdf-%d.pnm", file,
                         QStringLiteral("1-%1").arg(pages)},
-                       {"draw", "-q", "-c", "rgb", "-r", "150", "-F", "pnm", "-o", dir + "/mupdf-first.pnm", file, "1"});
+                       {"draw", "-q", "-c", "rgb", "-r", "150", "-F", "pnm", "-o", dir + "/mupdf-first.pnm", file,
+                        "1"});
 }
 
 void measureFile(const QString& file, int maxPages, int runs, const QString& dir)

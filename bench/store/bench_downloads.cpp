@@ -240,7 +240,11 @@ struct Requests
     }
     QString text() const
     {
-        return QStringLiteral("%1 link requests, %2 link polls, %3 transfers, %4 other").arg(links).arg(polls).arg(transfers).arg(other);
+        return QStringLiteral("%1 link requests, %2 link polls, %3 transfers, %4 other")
+            .arg(links)
+            .arg(polls)
+            .arg(transfers)
+            .arg(other);
     }
 };
 
@@ -292,7 +296,8 @@ CurlRun runCurlSide(Client& client, const SimulatorProcess& store, const QString
         QFile config(linkConfig);
         if (!config.open(QIODevice::WriteOnly))
             return run;
-        const QByteArray header = quoted(QStringLiteral("Authorization: ") + QString::fromLatin1(client.authorization()));
+        const QByteArray header =
+            quoted(QStringLiteral("Authorization: ") + QString::fromLatin1(client.authorization()));
         const QString url = store.baseUrl().toString() + FileTaskPath + QStringLiteral("?fields=") + FileTaskFields;
         for (int i = 0; i < files.size(); ++i) {
             const QString body = QStringLiteral("products_id=%1&bundle_id=%2")
@@ -320,7 +325,9 @@ CurlRun runCurlSide(Client& client, const SimulatorProcess& store, const QString
     QStringList paths;
     for (int i = 0; i < files.size(); ++i)
         paths.append(folder + QStringLiteral("/file%1").arg(i));
-    const bool allLinks = run.links >= 0 && std::all_of(links.begin(), links.end(), [](const QUrl& u) { return u.isValid() && !u.isEmpty(); });
+    const bool allLinks = run.links >= 0 && std::all_of(links.begin(), links.end(), [](const QUrl& link) {
+                              return link.isValid() && !link.isEmpty();
+                          });
 
     QString sums;
     if (allLinks && checkEach) {
@@ -547,7 +554,8 @@ struct Comparison
         std::vector<const ClientRun*> runs;
         for (const ClientRun& run : client)
             runs.push_back(&run);
-        std::sort(runs.begin(), runs.end(), [](const ClientRun* a, const ClientRun* b) { return a->seconds < b->seconds; });
+        std::sort(runs.begin(), runs.end(),
+                  [](const ClientRun* a, const ClientRun* b) { return a->seconds < b->seconds; });
         return *runs.at(runs.size() / 2);
     }
 };

@@ -1209,8 +1209,8 @@ void TstStoreSimulator::standaloneProgram()
     const QByteArray bearer = "Bearer " + token.message().toObject().value("access_token").toString().toLatin1();
     const QList<qint64> sizes{16384, 16384, 100000, library.fileSize(3, 0)};
     for (int i = 0; i < sizes.size(); ++i) {
-        const Reply product = send(
-            "GET", QUrl(base.toString() + "/api/v1/products/" + library.product(i).productId), {{"Authorization", bearer}});
+        const Reply product = send("GET", QUrl(base.toString() + "/api/v1/products/" + library.product(i).productId),
+                                   {{"Authorization", bearer}});
         QCOMPARE(product.status, 200);
         const QJsonObject file = product.message().toObject().value("files").toArray().at(0).toObject();
         QCOMPARE(file.value("raw_filesize_bytes").toVariant().toLongLong(), sizes.at(i));
