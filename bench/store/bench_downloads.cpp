@@ -5,9 +5,12 @@
 // The client and curl do the same work for each file: a link request (the
 // file task POST, with the client's body and Authorization header), the
 // transfer into a file, and a check of the file's MD5 against the listed
-// checksum (the client's own verification; md5sum for curl). curl's steps
-// run one after another (all links, then all transfers, then the checks),
-// the client's overlap; reading the links out of curl's replies is not timed.
+// checksum (the client hashes the bytes as it writes them, as it always does;
+// md5sum reads curl's files back, from the page cache). curl asks every link
+// first, then transfers: each large file checked right after its transfer,
+// the small ones by one md5sum over all once every transfer ended; the
+// client's steps overlap. Reading the links out of curl's replies is not
+// timed.
 // After every run of either, the benchmark itself checks every file on disk
 // (size and MD5), outside the time. The simulator counts the requests each
 // side made; they are printed apart.
