@@ -345,8 +345,13 @@ void tst_Collection::renameSendsNothing()
     QFETCH(QString, name);
 
     Collection collection(false, withClient ? m_bed->api() : nullptr, id, "Maps", {});
+    QSignalSpy sent(m_bed->context().networkAccessManager(), &QNetworkAccessManager::finished);
     collection.setName(name);
     QVERIFY(probeStore());
+    // A request sent would have been answered by now, also one that went
+    // out on another connection than the probe.
+    QTest::qWait(100);
+    QCOMPARE(sent.count(), 1);
     QCOMPARE((*m_store)->requests(listsPath).size(), 0);
     QCOMPARE(collection.name(), QString("Maps"));
 }
