@@ -257,6 +257,13 @@ bool Collection::replaceMembers(const QHash<QString, QString>& listed)
     return changed;
 }
 
+void Collection::noteOwnChange(const QString& productId)
+{
+    if (m_productsRequest)
+        m_changedSinceProductsRequest.insert(productId);
+    m_membersChangeHeld = true;
+}
+
 void Collection::announceMembersWhenSettled()
 {
     if (!m_membersChangeHeld || hasRequestsInFlight())
@@ -355,7 +362,12 @@ bool Collection::scheduleRequest(const QString& productId, bool add, const QStri
         return false;
     request->setProperty(pendingObjectNameProperty, productId);
     request->setProperty(pendingAddOfProductProperty, add);
-    connect(request, &NetworkReplyWrapper::replyFinished, this, &Collection::onProductWasAddedOrRemoved);
+    // The request is handed to the handler: asking for the sender would
+    // search every request this collection has in flight, for each reply.
+    connect(request, &NetworkReplyWrapper::replyFinished, this,
+            [this, request](bool success, const QJsonValue& value) {
+                onProductWasAddedOrRemoved(request, success, value);
+            });
     same.insert(productId, request);
     return true;
 }
@@ -376,9 +388,8 @@ void Collection::dropReply(const QString& productId, PendingRequests& pending, b
     pending.erase(found);
 }
 
-void Collection::onProductWasAddedOrRemoved(bool success, const QJsonValue& value)
+void Collection::onProductWasAddedOrRemoved(QObject* request, bool success, const QJsonValue& value)
 {
-    QObject* request = sender();
     if (!request)
         return;
     const QString productId = request->property(pendingObjectNameProperty).toString();
@@ -396,8 +407,7 @@ void Collection::onProductWasAddedOrRemoved(bool success, const QJsonValue& valu
             emit productRemovalFailed(productId, why);
     } else if (!add) {
         m_products.remove(productId);
-        m_changedSinceProductsRequest.insert(productId);
-        m_membersChangeHeld = true;
+        noteOwnChange(productId);
     } else {
         const QString listItemId =
             value.isObject() ? JsonValues::toId(value.toObject().value(productListItemIdKey)) : QString();
@@ -408,8 +418,7 @@ void Collection::onProductWasAddedOrRemoved(bool success, const QJsonValue& valu
             emit productAddingFailed(productId, L10n().unknownError());
         } else {
             m_products.insert(productId, listItemId);
-            m_changedSinceProductsRequest.insert(productId);
-            m_membersChangeHeld = true;
+            noteOwnChange(productId);
         }
     }
     // Ticking a collection for many products sends a request per product:

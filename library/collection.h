@@ -107,7 +107,6 @@ signals:
 private slots:
     void onProductsListRequested(bool success, const QJsonValue& value);
     void onRenamed(bool success, const QJsonValue& value);
-    void onProductWasAddedOrRemoved(bool success, const QJsonValue& value);
 
 private:
     using PendingRequests = QHash<QString, QPointer<NetworkReplyWrapper>>;
@@ -120,11 +119,17 @@ private:
     // the collection's own requests decide (in flight, or answered since
     // the member list was asked for). True when the members changed.
     bool replaceMembers(const QHash<QString, QString>& listed);
+    // A reply to one of this collection's requests changed the product's
+    // membership.
+    void noteOwnChange(const QString& productId);
     // Announces a change of the members once no addition or removal of
     // this collection is in flight any more.
     void announceMembersWhenSettled();
     bool hasRequestsInFlight();
     bool scheduleRequest(const QString& productId, bool add, const QString& listItemId);
+    // The reply to an addition or removal; the request carries the product
+    // and the kind.
+    void onProductWasAddedOrRemoved(QObject* request, bool success, const QJsonValue& value);
     // Forgets the product's request of that kind: disconnected from this
     // collection, aborted when asked, released.
     void dropReply(const QString& productId, PendingRequests& pending, bool abort);

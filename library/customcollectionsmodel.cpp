@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QQmlEngine>
 #include <QSet>
+#include <QStringList>
 
 namespace {
 
@@ -186,14 +187,16 @@ void CustomCollectionsModel::updateFromList(const QJsonArray& lists)
         int first = last;
         while (first > 0 && !kept.contains(m_collections.at(first - 1)))
             --first;
+        QStringList gone;
         beginRemoveRows(QModelIndex(), first, last);
-        const QList<Collection*> gone = m_collections.mid(first, last - first + 1);
+        for (int row = first; row <= last; ++row) {
+            gone << m_collections.at(row)->id();
+            release(m_collections.at(row));
+        }
         m_collections.erase(m_collections.begin() + first, m_collections.begin() + last + 1);
-        for (Collection* collection : gone)
-            release(collection);
         endRemoveRows();
-        for (Collection* collection : gone)
-            emit collectionRemoved(collection->id());
+        for (const QString& id : qAsConst(gone))
+            emit collectionRemoved(id);
         last = first;
     }
 
