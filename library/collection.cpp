@@ -417,6 +417,11 @@ void Collection::onProductWasAddedOrRemoved(QObject* request, bool success, cons
             // not take.
             emit productAddingFailed(productId, L10n().unknownError());
         } else {
+            // The members grow once for a burst of additions, not at every
+            // doubling on the way.
+            const int wanted = m_products.size() + 1 + m_pendingAdditions.size();
+            if (m_products.capacity() < wanted)
+                m_products.reserve(wanted);
             m_products.insert(productId, listItemId);
             noteOwnChange(productId);
         }

@@ -869,7 +869,9 @@ void tst_CustomCollectionsModel::heldCollectionStaysUntilTheStoreDropsIt()
     // its id, then the object goes.
     bool answered = false;
     connect(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [&](const QModelIndex&, int first) { answered = held && model->collectionAt(first) == held && held->id() == id; });
+            [&](const QModelIndex&, int first) {
+                answered = held && model->collectionAt(first) == held && held->id() == id;
+            });
     QJsonArray lists;
     for (const StoreCollection& list : (*m_store)->collections()) {
         if (list.id != id)

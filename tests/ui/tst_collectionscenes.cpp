@@ -251,7 +251,8 @@ void tst_CollectionScenes::listWithout(const QStringList& ids)
     QJsonArray lists;
     for (const StoreCollection& list : (*m_store)->collections()) {
         if (!ids.contains(list.id))
-            lists.append(QJsonObject{{"productListId", list.id}, {"name", list.name}, {"itemCount", list.items.size()}});
+            lists.append(
+                QJsonObject{{"productListId", list.id}, {"name", list.name}, {"itemCount", list.items.size()}});
     }
     (*m_store)->setListedCollections(lists);
 }
