@@ -450,7 +450,7 @@ void tst_CollectionScenes::dialogCreates()
     QVERIFY(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton"))->isEnabled());
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QTRY_VERIFY(!dialog->property("visible").toBool());
-    QVERIFY(added.wait(WaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, WaitMs);
     QVERIFY(collection(QStringLiteral("Adventures")));
     QVERIFY(dialog->property("collection").isNull() || !dialog->property("collection").value<QObject*>());
 }
@@ -468,7 +468,7 @@ void tst_CollectionScenes::dialogRenames()
     field->setProperty("text", QStringLiteral("Zeppelins"));
     QSignalSpy renamed(favourites, &Collection::nameChanged);
     click(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton")));
-    QVERIFY(renamed.wait(WaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(renamed.count(), 1, WaitMs);
     QCOMPARE(favourites->name(), QStringLiteral("Zeppelins"));
     QVERIFY(!dialog->property("visible").toBool());
     QVERIFY(!dialog->property("collection").value<QObject*>());
@@ -514,7 +514,7 @@ void tst_CollectionScenes::dialogDeletesAfterConfirmation()
     QTRY_VERIFY(!confirmation->property("visible").toBool());
     QTRY_VERIFY(!confirmation->property("collection").value<QObject*>());
     if (answer == QLatin1String("collectionDeleteYes")) {
-        QVERIFY(removed.wait(WaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, WaitMs);
         QCOMPARE(removed.first().at(0).toString(), id);
     } else {
         QVERIFY(!removed.wait(300));
@@ -562,7 +562,7 @@ void tst_CollectionScenes::renameDialogSurvivesAListReply()
     field->setProperty("text", QStringLiteral("Zeppelins"));
     QSignalSpy renamed(favourites, &Collection::nameChanged);
     click(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton")));
-    QVERIFY(renamed.wait(WaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(renamed.count(), 1, WaitMs);
     QCOMPARE(favourites->name(), QStringLiteral("Zeppelins"));
     QCOMPARE((*m_store)->collections().size(), lists);
     QCOMPARE((*m_store)->requests(QStringLiteral("/api/vBeta/product_lists")).last().method, QByteArray("PATCH"));
@@ -588,7 +588,7 @@ void tst_CollectionScenes::deleteConfirmationSurvivesAListReply()
 
     QSignalSpy removed(m_c->collections.get(), &CustomCollectionsModel::collectionRemoved);
     click(findItem(m_window->contentItem(), QStringLiteral("collectionDeleteYes")));
-    QVERIFY(removed.wait(WaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, WaitMs);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(removed.first().first().toString(), id);
     QVERIFY(!m_c->collections->collectionById(id));
@@ -720,7 +720,7 @@ void tst_CollectionScenes::creationKeepsTheChosenCollection()
     for (const char key : QByteArray("Atlases"))
         QTest::keyClick(m_window.get(), key);
     QTest::keyClick(m_window.get(), Qt::Key_Return);
-    QVERIFY(added.wait(WaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, WaitMs);
     QTRY_COMPARE(m_c->filterList->index(2, 0).data().toString(), QStringLiteral("Atlases"));
 
     // The box shows what the library shows: still the chosen collection.
