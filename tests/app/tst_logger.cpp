@@ -300,7 +300,8 @@ void TestLogger::controlCharactersAreEscaped_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << QStringLiteral("INFO: Gr\u00fc\u00dfe \\n") << QStringLiteral("INFO: Gr\u00fc\u00dfe \\n");
+    QTest::newRow("plain, a written-out escape too")
+        << QStringLiteral("INFO: Gr\u00fc\u00dfe \\n") << QStringLiteral("INFO: Gr\u00fc\u00dfe \\n");
     QTest::newRow("line breaks and tab") << "a\rb\nc\td" << "a\\rb\\nc\\td";
     QTest::newRow("escape") << "x\x1b[2J" << "x\\x1b[2J";
     QTest::newRow("NUL and delete") << QString("a") + QChar(0) + QChar(0x7f) << "a\\x00\\x7f";
