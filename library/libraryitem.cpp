@@ -321,15 +321,16 @@ void LibraryItem::takeOwnTitleFolder(const QString& name, LibraryItem* owner)
     }
 }
 
-bool LibraryItem::holdsCopy(const QString& path) const
+bool LibraryItem::holdsPath(const QString& path, const QString& inLibrary) const
 {
+    // Whether or not a copy is there now: a download of the file would write
+    // there (into whatever library folder it then takes).
     const QString wanted = path.toCaseFolded();
+    const QString wantedInLibrary = inLibrary.toCaseFolded();
     for (int i = 0; i < m_files->count(); ++i) {
         const LibraryFile* file = m_files->libraryFile(i);
-        const LibraryFile::Status status = file->status();
-        if ((status == LibraryFile::Downloaded || status == LibraryFile::UpdateAvailable
-             || status == LibraryFile::Local)
-            && file->localFilePath().toCaseFolded() == wanted)
+        const QString own = file->subdirToDownloadFile() + QLatin1Char('/') + file->localNameOnDisk();
+        if (file->localFilePath().toCaseFolded() == wanted || own.toCaseFolded() == wantedInLibrary)
             return true;
     }
     return false;
@@ -348,10 +349,11 @@ void LibraryItem::keepCopiesIn(const QString& formerTitleFolder, const LibraryIt
             continue;
         if (file->localFilePath() != file->fullLocalFileName())
             continue; // found elsewhere already
-        const QString former = file->localDir() + QLatin1Char('/') + publisherFolder + QLatin1Char('/')
-                               + formerTitleFolder + QLatin1Char('/') + file->localNameOnDisk();
-        // A copy of the same path that the other product holds stays its own.
-        if (!QFileInfo::exists(former) || (owner && owner->holdsCopy(former)))
+        const QString inLibrary =
+            publisherFolder + QLatin1Char('/') + formerTitleFolder + QLatin1Char('/') + file->localNameOnDisk();
+        const QString former = file->localDir() + QLatin1Char('/') + inLibrary;
+        // A path that a file of the other product has stays that product's.
+        if (!QFileInfo::exists(former) || (owner && owner->holdsPath(former, inLibrary)))
             continue;
         file->setLocalFilePath(former);
     }

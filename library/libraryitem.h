@@ -86,8 +86,8 @@ public:
     QString folderKey() const;
     // From now on the product's files go into the title folder of this name.
     // Local copies already in the former folder stay there and are found
-    // there, unless owner (the product that keeps the former folder) holds a
-    // copy of the same path.
+    // there, unless a file of owner (the product that keeps the former
+    // folder) has the same path.
     void takeOwnTitleFolder(const QString& name, LibraryItem* owner);
 
     QJsonValue serialize() const;
@@ -118,8 +118,9 @@ signals:
     void selectedForSyncChanged();
 
 private:
-    // A local copy of one of the product's files lies at path.
-    bool holdsCopy(const QString& path) const;
+    // One of the product's files has its local copy at path, or would
+    // download to inLibrary (the path inside the library folder).
+    bool holdsPath(const QString& path, const QString& inLibrary) const;
     void keepCopiesIn(const QString& formerTitleFolder, const LibraryItem* owner);
 
     ItemFilesModel* m_files;

@@ -551,35 +551,38 @@ void TestOnlineLibrary::productsWithOneFolderNameNeverShareIt()
 void TestOnlineLibrary::libraryFolderWrittenByTheEarlierRule()
 {
     // Two products of one title, downloaded under the earlier rule into one
-    // folder: a.pdf of the first, b.pdf of the second, and c.pdf that both
-    // list (the copy there is the first's as far as the library can tell).
+    // folder: a.pdf of the first, b.pdf of the second, c.pdf that both list
+    // (the copy there is the first's as far as the library can tell), and
+    // d.pdf that the second downloaded and the first has not yet.
     const QString folder = m_dir->path() + "/Library";
     m_context->settings()->setLibraryDirectory(folder);
     const QString shared = folder + "/Pub/Same title";
-    QVERIFY(writeFile(shared + "/a.pdf", "a"));
-    QVERIFY(writeFile(shared + "/b.pdf", "b"));
-    QVERIFY(writeFile(shared + "/c.pdf", "c"));
+    for (const char* name : {"a", "b", "c", "d"})
+        QVERIFY(writeFile(shared + "/" + name + ".pdf", name));
     loadProducts({namedProduct("11", "Pub", "Same title",
-                               {downloadedRecord("a.pdf", folder), downloadedRecord("c.pdf", folder)}),
+                               {downloadedRecord("a.pdf", folder), downloadedRecord("c.pdf", folder),
+                                fileRecord("d.pdf")}),
                   namedProduct("22", "Pub", "Same title",
-                               {downloadedRecord("b.pdf", folder), downloadedRecord("c.pdf", folder)})});
+                               {downloadedRecord("b.pdf", folder), downloadedRecord("c.pdf", folder),
+                                downloadedRecord("d.pdf", folder)})});
 
     const auto files = [this](int row) { return m_library->libraryItem(row)->filesModel(); };
-    QCOMPARE(files(0)->libraryFile(0)->localFilePath(), shared + "/a.pdf");
-    QCOMPARE(files(0)->libraryFile(1)->localFilePath(), shared + "/c.pdf");
-    QCOMPARE(files(1)->libraryFile(0)->localFilePath(), shared + "/b.pdf");
     const QString own = folder + "/Pub/Same title 22";
-    QCOMPARE(files(1)->libraryFile(1)->localFilePath(), own + "/c.pdf");
-    QCOMPARE(files(1)->libraryFile(0)->fullLocalFileName(), own + "/b.pdf");
-
+    const auto check = [&]() {
+        QCOMPARE(files(0)->libraryFile(0)->localFilePath(), shared + "/a.pdf");
+        QCOMPARE(files(0)->libraryFile(1)->localFilePath(), shared + "/c.pdf");
+        QCOMPARE(files(1)->libraryFile(0)->localFilePath(), shared + "/b.pdf");
+        QCOMPARE(readFile(files(1)->libraryFile(0)->localFilePath()), QByteArray("b"));
+        // Paths that files of the first product have stay its own.
+        QCOMPARE(files(1)->libraryFile(1)->localFilePath(), own + "/c.pdf");
+        QCOMPARE(files(1)->libraryFile(2)->localFilePath(), own + "/d.pdf");
+        QCOMPARE(files(1)->libraryFile(0)->fullLocalFileName(), own + "/b.pdf");
+    };
+    check();
     // So it stays after the next start.
     m_library->save();
     m_library->load();
-    QCOMPARE(files(0)->libraryFile(0)->localFilePath(), shared + "/a.pdf");
-    QCOMPARE(files(0)->libraryFile(1)->localFilePath(), shared + "/c.pdf");
-    QCOMPARE(files(1)->libraryFile(0)->localFilePath(), shared + "/b.pdf");
-    QCOMPARE(files(1)->libraryFile(1)->localFilePath(), own + "/c.pdf");
-    QCOMPARE(readFile(files(1)->libraryFile(0)->localFilePath()), QByteArray("b"));
+    check();
 }
 
 void TestOnlineLibrary::newProductNeverTakesAListedOnesFolder()
