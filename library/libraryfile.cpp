@@ -154,6 +154,9 @@ QString utf8Prefix(const QString& text, int maxBytes)
 
 QString LibraryFile::fitFileName(const QString& name, const QString& suffix)
 {
+    // No UTF-16 code unit takes more than three bytes in UTF-8.
+    if ((name.size() + suffix.size()) * 3 <= maxNameBytes)
+        return name + suffix;
     const int suffixSize = utf8Size(suffix);
     if (utf8Size(name) + suffixSize <= maxNameBytes)
         return name + suffix;

@@ -673,10 +673,13 @@ void OnlineLibrary::claimFolder(LibraryItem* item)
         for (int n = 2; m_folderOwners.contains((publisherFolder + name).toCaseFolded()); ++n)
             name = LibraryFile::fitFileName(base, id + QLatin1Char('-') + QString::number(n));
         item->takeOwnTitleFolder(name, owner);
+        const QString held = item->folderKey();
+        m_folderOwners.insert(held, item);
+        m_claimedFolders.insert(item, held);
+        return;
     }
-    const QString held = item->folderKey();
-    m_folderOwners.insert(held, item);
-    m_claimedFolders.insert(item, held);
+    m_folderOwners.insert(key, item);
+    m_claimedFolders.insert(item, key);
 }
 
 void OnlineLibrary::releaseFolder(const LibraryItem* item)
