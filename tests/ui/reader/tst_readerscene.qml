@@ -549,4 +549,53 @@ TestCase {
         mouseMove(area, 20, 20)
         mouseWheel(area, 20, 20, 0, -120)
     }
+
+    // Opens a box's list with a click and answers its shown entries.
+    function openList(box) {
+        mouseClick(box)
+        tryCompare(box.popup, "opened", true)
+        var list = box.popup.contentItem
+        tryVerify(function() { return list.count === box.count && list.itemAtIndex(box.count - 1) !== null },
+                  5000, box.objectName + " entries")
+        return list
+    }
+
+    function textsOf(item) {
+        var texts = []
+        if (!item)
+            return texts
+        if (item.text !== undefined && item.visible && item.textFormat !== undefined)
+            texts.push(item.text)
+        for (var i = 0; i < item.children.length; ++i)
+            texts = texts.concat(textsOf(item.children[i]))
+        return texts
+    }
+
+    function iconsOf(item) {
+        var icons = []
+        if (!item)
+            return icons
+        if (item.source !== undefined && item.visible && String(item.source) !== "" && item.sourceSize !== undefined)
+            icons.push(String(item.source))
+        for (var i = 0; i < item.children.length; ++i)
+            icons = icons.concat(iconsOf(item.children[i]))
+        return icons
+    }
+
+    function test_zoomListShowsItsEntries() {
+        open(readerFixture.book)
+        activate()
+        var box = named("zoomBox")
+        var list = openList(box)
+        var expected = ["25 %", "50 %", "75 %", "100 %", "150 %", "200 %", L10n.fitToWidth, L10n.fitFullPage]
+        var icons = ["", "", "", "", "", "", "qrc:///icons/fit-to-window-width.svg", "qrc:///icons/fit-to-window-full-page.svg"]
+        compare(box.count, expected.length)
+        for (var i = 0; i < expected.length; ++i) {
+            var entry = list.itemAtIndex(i)
+            compare(textsOf(entry), [expected[i]], "entry " + i)
+            compare(iconsOf(entry), icons[i] ? [icons[i]] : [], "icon of entry " + i)
+        }
+        box.popup.close()
+        tryCompare(box.popup, "visible", false)
+    }
 }
