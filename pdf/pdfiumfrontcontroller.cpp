@@ -250,6 +250,8 @@ void PdfiumFrontController::linkHoverRequest(const PageRequest& request)
             return;
         address = linkAtPointLocked(request.page, request.point);
     }
+    if (m_linkForgotten.exchange(false))
+        m_lastLink.clear();
     if (address != m_lastLink) {
         m_lastLink = address;
         emit linkReady(address);
@@ -383,6 +385,11 @@ void PdfiumFrontController::setPagesCache(std::shared_ptr<PagesCache> cache)
     std::lock_guard<std::mutex> queueLock(m_queueMutex);
     clearQueueLocked();
     ++m_generation;
+}
+
+void PdfiumFrontController::forgetLink()
+{
+    m_linkForgotten = true;
 }
 
 void PdfiumFrontController::clearCache()

@@ -128,6 +128,9 @@ public slots:
     int setCurrentCellWidth(uint16_t width);
     // The mirror image: records the height, returns the matching width.
     int setCurrentCellHeight(uint16_t height);
+    // The next hover reports its link even when it is the last one reported
+    // (the tool tip was taken down meanwhile).
+    void forgetLink();
     QVariantMap pointCurrentSearchPosition(uint16_t page, int position, int length);
 
 signals:
@@ -182,6 +185,7 @@ private:
 
     // Render thread only.
     QString m_lastLink;
+    std::atomic<bool> m_linkForgotten{false};
     RequestHook m_requestTakenHook;
 
     // GUI thread only.

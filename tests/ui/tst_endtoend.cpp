@@ -680,7 +680,8 @@ void TestEndToEnd::reader()
     QCOMPARE(viewer->property("columnsCount").toReal(), 2.0);
     QCOMPARE(grid->property("cellWidth").toInt(), int(pageView->width() / 2));
     QQuickItem* flick = find(content, "pdfFlickable");
-    flick->setProperty("contentY", grid->property("cellHeight").toReal() * 1.5);
+    // The second row fills most of the view: its left page is the current one.
+    flick->setProperty("contentY", grid->property("cellHeight").toReal() * 1.2);
     QTRY_COMPARE(find(content, "pageNumberField")->property("text").toString(), QStringLiteral("3"));
     choose(columnsBox, 0, {texts.onePage(), texts.twoPages()});
     QCOMPARE(viewer->property("columnsCount").toReal(), 1.0);
