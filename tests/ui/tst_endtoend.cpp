@@ -700,11 +700,39 @@ void TestEndToEnd::reader()
     QTRY_COMPARE(bookBox->property("currentIndex").toInt(), 0);
     choose(bookBox, 1, {QStringLiteral("Second Book.pdf"), QFileInfo(firstBook).fileName(), openEntry});
     QTRY_COMPARE(viewer->property("currentBookPath").toString(), firstBook);
+
+    // A file that is no book says why and is not listed; closing its
+    // failure shows a book that opened.
+    const QString notABook = m_otherFolder.filePath(QStringLiteral("Not a book.pdf"));
+    QFile text(notABook);
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("Some words, not a PDF.\n") > 0);
+    text.close();
+    theApp->setFileChooser([notABook](const QString&, const QString&, const QString&) { return notABook; });
+    choose(bookBox, 2, {QStringLiteral("Second Book.pdf"), QFileInfo(firstBook).fileName(), openEntry});
+    QTRY_COMPARE(viewer->property("currentBookPath").toString(), notABook);
+    QTRY_VERIFY(find(content, "loadFailure")->isVisible());
+    QCOMPARE(bookBox->property("count").toInt(), 3);
+    QCOMPARE(bookBox->property("currentIndex").toInt(), -1);
+    click(find(content, "closeBookButton"));
+    QTRY_VERIFY(!find(content, "loadFailure")->isVisible());
+    QVERIFY(window->isVisible());
+    QCOMPARE(bookBox->property("count").toInt(), 3);
+    choose(bookBox, 1, {QStringLiteral("Second Book.pdf"), QFileInfo(firstBook).fileName(), openEntry});
+    QTRY_COMPARE(viewer->property("currentBookPath").toString(), firstBook);
     checkQuiet("books");
 
-    // Back to the library.
+    // Back to the library, and to the reader through the bar.
     click(find(content, "backToLibrary"));
-    QTRY_VERIFY(theApp->mainView()->isActive() || theApp->mainView()->isVisible());
+    QTRY_VERIFY(theApp->mainView()->isVisible());
+    QQuickItem* bar = root()->findChild<QQuickItem*>(QStringLiteral("backToReaderBar"));
+    QTRY_VERIFY(bar && bar->isVisible());
+    click(bar);
+    QTRY_VERIFY(window->isVisible() && window->isExposed());
+    QCOMPARE(viewer->property("currentBookPath").toString(), firstBook);
+    click(find(content, "backToLibrary"));
+    QTRY_VERIFY(theApp->mainView()->isVisible());
+    theApp->mainView()->requestActivate();
+    QTRY_VERIFY(theApp->mainView()->isActive());
     checkQuiet("back to the library");
 }
 
@@ -734,6 +762,19 @@ void TestEndToEnd::collections()
                                   QStringLiteral("collectionRow%1").arg(i))) != nullptr);
         QVERIFY(!shownTexts(entry).isEmpty());
     }
+    // A click on the first row puts the product in that collection, a
+    // second takes it out again.
+    QVERIFY(collections->rowCount() > 0);
+    auto* manage = theApp->mainView()->rootContext()->contextProperty(QStringLiteral("manageCollectionsModel")).value<QAbstractItemModel*>();
+    QVERIFY(manage);
+    const int stateRole = manage->roleNames().key("selectionState");
+    const QVariant before = manage->index(0, 0).data(stateRole);
+    QQuickItem* firstRow = find(qobject_cast<QQuickItem*>(popup->property("contentItem").value<QObject*>()),
+                                QStringLiteral("collectionRow0"));
+    click(firstRow);
+    QTRY_VERIFY(manage->index(0, 0).data(stateRole) != before);
+    click(firstRow);
+    QTRY_COMPARE(manage->index(0, 0).data(stateRole), before);
     QMetaObject::invokeMethod(popup, "close");
     QTRY_VERIFY(!popup->property("visible").toBool());
     click(find(currentScene(), "cancelSelectionButton"));
@@ -768,7 +809,15 @@ void TestEndToEnd::settings()
     }
     QCOMPARE(policyTexts.size(), 3);
     choose(policyBox, 1, policyTexts);
+    QCOMPARE(policyBox->property("currentIndex").toInt(), 1);
     choose(policyBox, 0, policyTexts);
+    QCOMPARE(policyBox->property("currentIndex").toInt(), 0);
+    QQuickItem* downloadsBox = find(currentScene(), "downloadsBox");
+    const QStringList downloadTexts{QStringLiteral("5"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")};
+    choose(downloadsBox, 0, downloadTexts);
+    QCOMPARE(downloadsBox->property("currentText").toString(), QStringLiteral("5"));
+    choose(downloadsBox, 1, downloadTexts);
+    QCOMPARE(downloadsBox->property("currentText").toString(), QStringLiteral("3"));
     click(find(currentScene(), "settingsBackButton"));
     QTRY_COMPARE(currentSceneName(), QStringLiteral("mainScreen"));
     QTRY_VERIFY(stackSettled());
@@ -794,6 +843,14 @@ void TestEndToEnd::trayMenu()
     menu->actions().at(0)->trigger();
     QTRY_VERIFY(theApp->mainView()->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(theApp->mainView()));
+    // The second starts the downloads of the whole library and, renamed,
+    // stops them. The third ends the program: it is left to the tray's test.
+    menu->actions().at(1)->trigger();
+    QTRY_VERIFY(theApp->isSyncing());
+    QCOMPARE(menu->actions().at(1)->text(), texts.stopDownloading());
+    menu->actions().at(1)->trigger();
+    QTRY_VERIFY(!theApp->isSyncing());
+    QCOMPARE(menu->actions().at(1)->text(), texts.downloadAll());
     checkQuiet("tray menu");
 }
 

@@ -622,6 +622,18 @@ TestCase {
         verify(!reader.visible)
         compare(closedSpy.count, 1)
         compare(books.count, 1)
+
+        // Nor through the entry that opens another file, nor on the way back
+        // to the library.
+        open(readerFixture.book)
+        app.externalPdfFile = readerFixture.locked
+        reader.chooseBook(books.count - 1)
+        tryCompare(reader, "currentBookPath", readerFixture.locked)
+        wait(50)
+        compare(books.count, 2)
+        compare(books.currentIndex, -1)
+        reader.minimize()
+        compare(books.count, 2)
     }
 
     function test_linkTipGoesWithItsBook() {

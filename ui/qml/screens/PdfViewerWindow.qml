@@ -179,10 +179,16 @@ Window {
         }
     }
 
+    // The active book's entry, when the active book opened.
+    function selectActiveBook() {
+        if (pdfium.ready)
+            comboChooseBook(pdfium.getActiveBookPath())
+    }
+
     function openAnotherFile() {
         app.openExternalPdfDocument()
         // The dialog may have been cancelled.
-        comboChooseBook(pdfium.getActiveBookPath())
+        selectActiveBook()
     }
 
     function chooseBook(index) {
@@ -223,7 +229,7 @@ Window {
     }
 
     function minimize() {
-        comboChooseBook(pdfium.getActiveBookPath())
+        selectActiveBook()
         pdfViewerWindow.showMinimized()
         if (typeof rootWindow !== "undefined" && rootWindow) {
             rootWindow.visible = true
