@@ -3,10 +3,11 @@
 // in the windows: type the demo account into the sign-in scene, both library
 // views, every sort entry, a search, the filter box, a product's details and
 // the download of its files, the built-in reader with its contents, search,
-// every zoom entry and two pages per row, the collection button's list, the
-// settings' boxes, the tray menu, sign out. Every list and menu is opened
-// with a click and its shown entries compared. The run prints no warning and
-// no "ERROR" line. With logging on and the program's own message handler,
+// every zoom entry, two pages per row, a second book and a file that is no
+// book, back to the library and to the reader again, the collection button's
+// list, the settings' boxes, the tray menu, sign out. Every list and menu is
+// opened with a click, its shown entries compared and what an entry does
+// checked. The run prints no warning and no "ERROR" line. With logging on and the program's own message handler,
 // neither the log file, the standard output nor the settings file holds the
 // e-mail address, the password, the application key or a token.
 
@@ -67,6 +68,12 @@ QString currentSceneName()
 {
     QQuickItem* scene = currentScene();
     return scene ? scene->objectName() : QString();
+}
+
+QAbstractItemModel* contextModel(const char* name)
+{
+    const QVariant value = theApp->mainView()->rootContext()->contextProperty(QString::fromLatin1(name));
+    return qobject_cast<QAbstractItemModel*>(value.value<QObject*>());
 }
 
 bool stackSettled()
@@ -232,7 +239,8 @@ void TestEndToEnd::checkQuiet(const char* step)
 {
     QStringList messages = RunMessages::take() + QmlWarnings::take();
     messages.removeDuplicates();
-    QVERIFY2(messages.isEmpty(), qPrintable(QStringLiteral("%1:\n%2").arg(QLatin1String(step), messages.join(QLatin1Char('\n')))));
+    const QString report = QLatin1String(step) + QStringLiteral(":\n") + messages.join(QLatin1Char('\n'));
+    QVERIFY2(messages.isEmpty(), qPrintable(report));
 }
 
 void TestEndToEnd::click(QQuickItem* item, Qt::MouseButton button)
@@ -754,7 +762,7 @@ void TestEndToEnd::collections()
     auto* popup = button->property("list").value<QObject*>();
     QVERIFY(popup);
     QTRY_VERIFY(popup->property("opened").toBool());
-    auto* collections = theApp->mainView()->rootContext()->contextProperty(QStringLiteral("customCollectionsModel")).value<QAbstractItemModel*>();
+    auto* collections = contextModel("customCollectionsModel");
     QVERIFY(collections);
     for (int i = 0; i < collections->rowCount(); ++i) {
         QQuickItem* entry = nullptr;
@@ -765,7 +773,7 @@ void TestEndToEnd::collections()
     // A click on the first row puts the product in that collection, a
     // second takes it out again.
     QVERIFY(collections->rowCount() > 0);
-    auto* manage = theApp->mainView()->rootContext()->contextProperty(QStringLiteral("manageCollectionsModel")).value<QAbstractItemModel*>();
+    auto* manage = contextModel("manageCollectionsModel");
     QVERIFY(manage);
     const int stateRole = manage->roleNames().key("selectionState");
     const QVariant before = manage->index(0, 0).data(stateRole);
