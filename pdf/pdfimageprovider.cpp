@@ -53,8 +53,14 @@ PdfImageProvider::PdfImageProvider(double devicePixelRatio)
 {
     connect(m_worker.get(), &PdfiumFrontController::aPageIsReady, this, &PdfImageProvider::aPageIsReady,
             Qt::QueuedConnection);
-    connect(m_worker.get(), &PdfiumFrontController::linkReady, this, &PdfImageProvider::linkReady,
-            Qt::QueuedConnection);
+    // A report found before the tool tip was taken down is dropped.
+    connect(
+        m_worker.get(), &PdfiumFrontController::linkReady, this,
+        [this](const QString& address, quint64 epoch) {
+            if (epoch == m_worker->linkEpoch())
+                linkReady(address);
+        },
+        Qt::QueuedConnection);
     activateCache();
 }
 

@@ -250,11 +250,14 @@ void PdfiumFrontController::linkHoverRequest(const PageRequest& request)
             return;
         address = linkAtPointLocked(request.page, request.point);
     }
-    if (m_linkForgotten.exchange(false))
+    const quint64 epoch = m_linkEpoch;
+    if (epoch != m_lastLinkEpoch) {
+        m_lastLinkEpoch = epoch;
         m_lastLink.clear();
+    }
     if (address != m_lastLink) {
         m_lastLink = address;
-        emit linkReady(address);
+        emit linkReady(address, epoch);
     }
 }
 
@@ -389,7 +392,12 @@ void PdfiumFrontController::setPagesCache(std::shared_ptr<PagesCache> cache)
 
 void PdfiumFrontController::forgetLink()
 {
-    m_linkForgotten = true;
+    ++m_linkEpoch;
+}
+
+quint64 PdfiumFrontController::linkEpoch() const
+{
+    return m_linkEpoch;
 }
 
 void PdfiumFrontController::clearCache()
