@@ -695,8 +695,24 @@ void TestEndToEnd::reader()
     QCOMPARE(viewer->property("columnsCount").toReal(), 1.0);
     checkQuiet("pages per row");
 
+    // The link to the product's web page, on the second page, under the
+    // mouse: its address shows as a tool tip.
+    auto* pdfium = theApp->mainView()->rootContext()->contextProperty(QStringLiteral("pdfium")).value<QObject*>();
+    QVERIFY(pdfium);
+    const qreal cellWidth = grid->property("cellWidth").toReal();
+    const qreal cellHeight = grid->property("cellHeight").toReal();
+    const qreal linkY = cellHeight + cellHeight * 698 / 792;
+    flick->setProperty("contentY", linkY - flick->height() / 2);
+    QQuickItem* pageMouse = find(content, "pageMouseArea");
+    QQuickItem* linkTip = find(content, "linkToolTip");
+    const QPointF overLink(grid->x() + cellWidth * 200 / 612, flick->height() / 2);
+    QTest::mouseMove(window, pageMouse->mapToScene(overLink).toPoint());
+    QTRY_VERIFY(pdfium->property("tooltipstr").toString().startsWith(QLatin1String("https://www.example.com/products/")));
+    QTRY_VERIFY(linkTip->isVisible());
+
     // Another file, opened through the books box's last entry, joins the
-    // box at the top; the first book is chosen again.
+    // box at the top; the first book is chosen again. The tool tip stayed
+    // with the first book.
     QVERIFY(m_otherFolder.isValid());
     const QString secondBook = m_otherFolder.filePath(QStringLiteral("Second Book.pdf"));
     QVERIFY(QFile::copy(firstBook, secondBook));
@@ -706,6 +722,8 @@ void TestEndToEnd::reader()
     choose(bookBox, 1, {QFileInfo(firstBook).fileName(), openEntry});
     QTRY_COMPARE(viewer->property("currentBookPath").toString(), secondBook);
     QTRY_COMPARE(bookBox->property("currentIndex").toInt(), 0);
+    QVERIFY(!linkTip->isVisible());
+    QCOMPARE(pdfium->property("tooltipstr").toString(), QString());
     choose(bookBox, 1, {QStringLiteral("Second Book.pdf"), QFileInfo(firstBook).fileName(), openEntry});
     QTRY_COMPARE(viewer->property("currentBookPath").toString(), firstBook);
 
