@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,15 +88,15 @@ QVariant OnlineLibrary::data(const QModelIndex& index, int role) const
     case Qt::InitialSortOrderRole:
         return row;
     case TitleRole:
-        return item->title();
+        return item->shownTitle();
     case PublisherRole:
-        return item->publisher();
+        return item->shownPublisher();
     case ThumbURLRole:
         return item->thumbURL();
     case CoverURLRole:
         return item->coverURL();
     case RuleSystemRole:
-        return item->ruleSystem();
+        return item->shownRuleSystem();
     case FilesModelRole:
         return QVariant::fromValue(item->filesModel());
     case TitleBadgeRole:
@@ -417,6 +418,7 @@ void OnlineLibrary::deleteRow(int row)
     for (int i = row; i < m_items.size(); ++i)
         m_rowIndex.insert(m_items.at(i).data(), i);
     disconnectLibraryItem(item.data());
+    releaseFolder(item.data());
     endRemoveRows();
 }
 
@@ -431,6 +433,7 @@ void OnlineLibrary::clear()
         m_items.clear();
         m_refreshSnapshot.clear();
         m_rowIndex.clear();
+        releaseAllFolders();
         m_libraryEmpty = true;
         endRemoveRows();
     }
@@ -478,10 +481,17 @@ void OnlineLibrary::save()
 
 void OnlineLibrary::load()
 {
+    m_cacheUnreadable = false;
     const QString path = libraryFilePath();
     QByteArray content;
-    if (!CacheFile::read(path, content))
+    if (!CacheFile::read(path, content)) {
+        // No cache yet is no failure; one that is there but does not open is.
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            m_cacheUnreadable = true;
+            errorLine() << "OnlineLibrary: Cannot open the library cache" << path;
+        }
         return;
+    }
     m_lastCacheSize = content.size();
 
     // Binary content that is not valid gives an empty library; text that does
@@ -489,8 +499,14 @@ void OnlineLibrary::load()
     QJsonParseError error{};
     const QJsonDocument document = CacheFile::parse(content, m_format, &error);
     if (error.error != QJsonParseError::NoError) {
+        m_cacheUnreadable = true;
         errorLine() << "OnlineLibrary: Cannot read the library cache" << path << error.errorString();
         return;
+    }
+    if (!document.isArray()) {
+        m_cacheUnreadable = true;
+        errorLine() << "OnlineLibrary: Cannot read the library cache" << path
+                    << (m_format == ModelFormat::Binary ? "not a valid binary document" : "not a list of products");
     }
 
     beginResetModel();
@@ -499,8 +515,12 @@ void OnlineLibrary::load()
     m_items.clear();
     m_rowIndex.clear();
     m_refreshSnapshot.clear();
+    releaseAllFolders();
     const QJsonArray products = document.array();
     m_items.reserve(products.size());
+    // Products claim their folders in the cache's order: of two with the
+    // same folder, the one listed first keeps it.
+    m_loading = true;
     for (const QJsonValue& element : products) {
         if (!element.isObject())
             continue;
@@ -510,6 +530,7 @@ void OnlineLibrary::load()
         m_rowIndex.insert(item.data(), m_items.size());
         m_items.append(item);
     }
+    m_loading = false;
     m_libraryEmpty = m_items.isEmpty();
     endResetModel();
 }
@@ -563,7 +584,9 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
     int highestKnownRow = 0;
     bool anyKnownRow = false;
     QList<QSharedPointer<LibraryItem>> newItems;
+    QList<QSharedPointer<LibraryItem>> knownItems;
     QList<int> rowsToDelete;
+    m_mergingPage = true;
 
     for (const QJsonValue& element : array) {
         const QJsonObject product = element.toObject();
@@ -609,6 +632,8 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
             item->setArchived(product.value(QLatin1String("is_archived")).toString().toInt());
             item->setDatePurchased(product.value(QLatin1String("date_purchased")).toString());
             item->onFiltersInfoReceived(true, product);
+            if (row >= 0)
+                knownItems.append(item);
         } else if (row >= 0) {
             qDebug().nospace().noquote() << "INFO: " << "Delete these items from model: " << id << ":" << name;
             rowsToDelete.append(row);
@@ -622,6 +647,12 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
         }
     }
 
+    // Known products first (their names may have changed), then the new
+    // ones in page order: a new product never takes a listed one's folder.
+    m_mergingPage = false;
+    for (const auto& item : qAsConst(knownItems))
+        claimFolder(item.data());
+
     if (anyKnownRow)
         emit dataChanged(index(lowestKnownRow), index(highestKnownRow), {TitleRole, ThumbURLRole, CoverURLRole});
 
@@ -632,6 +663,8 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
             m_items.append(item);
         }
         endInsertRows();
+        for (const auto& item : qAsConst(newItems))
+            claimFolder(item.data());
     }
 
     if (!rowsToDelete.isEmpty()) {
@@ -641,12 +674,63 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
     }
 }
 
+void OnlineLibrary::claimFolder(LibraryItem* item)
+{
+    if (m_mergingPage || (!m_loading && !m_rowIndex.contains(item)))
+        return;
+    const QString key = item->folderKey();
+    const auto claimed = m_claimedFolders.constFind(item);
+    if (claimed != m_claimedFolders.constEnd()) {
+        if (claimed.value() == key)
+            return;
+        releaseFolder(item);
+    }
+    LibraryItem* owner = m_folderOwners.value(key);
+    if (owner && owner != item) {
+        const QString publisherFolder = LibraryFile::sanitizeFileNamePart(item->publisher()) + QLatin1Char('/');
+        const QString base = LibraryFile::sanitizeFileNamePart(item->title());
+        const QString id = QLatin1Char(' ') + LibraryFile::sanitizeFileNamePart(item->productId());
+        QString name = LibraryFile::fitFileName(base, id);
+        for (int n = 2; m_folderOwners.contains((publisherFolder + name).toCaseFolded()); ++n)
+            name = LibraryFile::fitFileName(base, id + QLatin1Char('-') + QString::number(n));
+        item->takeOwnTitleFolder(name, owner);
+        const QString held = item->folderKey();
+        m_folderOwners.insert(held, item);
+        m_claimedFolders.insert(item, held);
+        return;
+    }
+    m_folderOwners.insert(key, item);
+    m_claimedFolders.insert(item, key);
+}
+
+void OnlineLibrary::releaseFolder(const LibraryItem* item)
+{
+    const auto claimed = m_claimedFolders.find(item);
+    if (claimed == m_claimedFolders.end())
+        return;
+    const auto owner = m_folderOwners.find(claimed.value());
+    if (owner != m_folderOwners.end() && owner.value() == item)
+        m_folderOwners.erase(owner);
+    m_claimedFolders.erase(claimed);
+}
+
+void OnlineLibrary::releaseAllFolders()
+{
+    m_folderOwners.clear();
+    m_claimedFolders.clear();
+}
+
 void OnlineLibrary::onTitlesRefreshFinished()
 {
     if (userSignedOut())
         return;
     closeRefresh();
     save();
+}
+
+void OnlineLibrary::markIncomplete()
+{
+    m_libraryEmpty = true;
 }
 
 void OnlineLibrary::closeRefresh()

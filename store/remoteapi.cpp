@@ -241,8 +241,8 @@ void RemoteAPI::doLogin(const QString& key)
 RemoteAPI::TokenRequest* RemoteAPI::sendTokenRequest(const QString& key)
 {
     const QNetworkRequest request = createRequest(OldApi, key, tokenPath, Json);
-    auto* wrapper = new NetworkReplyWrapper(OldApi, request, HTTP::POST, QByteArray(), QStringLiteral("{}"), false,
-                                            false, NetworkReplyWrapper::CarriesCredentials);
+    auto* wrapper = adopt(new NetworkReplyWrapper(OldApi, request, HTTP::POST, QByteArray(), QStringLiteral("{}"),
+                                                  false, false, NetworkReplyWrapper::CarriesCredentials));
     m_tokenRequests.push_back(TokenRequest{wrapper, key, {}});
     connect(wrapper, &NetworkReplyWrapper::replyFinished, this,
             [this, wrapper](bool success, const QJsonValue& message) {
@@ -344,7 +344,7 @@ NetworkReplyWrapper* RemoteAPI::sendSignInForm(RemoteAPIType type, const QString
     NetworkReplyWrapper::Options options = NetworkReplyWrapper::WithoutAuthorization;
     if (carriesCredentials)
         options |= NetworkReplyWrapper::CarriesCredentials;
-    return new NetworkReplyWrapper(type, request, HTTP::POST, body, description, renewalAllowed, false, options);
+    return adopt(new NetworkReplyWrapper(type, request, HTTP::POST, body, description, renewalAllowed, false, options));
 }
 
 void RemoteAPI::validateLogin(const QString& email, const QString& password)
@@ -468,9 +468,17 @@ NetworkReplyWrapper* RemoteAPI::send(RemoteAPIType type, HTTP::RequestMethod met
 {
     const QString& token = type == OldApi ? m_accessToken : m_jwt;
     const QNetworkRequest request = createRequest(type, token, path, contentType);
-    return new NetworkReplyWrapper(type, request, method, body, description, true, logHeaders,
-                                   carriesCredentials ? NetworkReplyWrapper::CarriesCredentials
-                                                      : NetworkReplyWrapper::NoOption);
+    return adopt(new NetworkReplyWrapper(type, request, method, body, description, true, logHeaders,
+                                         carriesCredentials ? NetworkReplyWrapper::CarriesCredentials
+                                                            : NetworkReplyWrapper::NoOption));
+}
+
+NetworkReplyWrapper* RemoteAPI::adopt(NetworkReplyWrapper* request)
+{
+    // A request still in flight when the client goes (the program quits in
+    // the middle of a refresh) goes with it instead of being left behind.
+    request->setParent(this);
+    return request;
 }
 
 NetworkReplyWrapper* RemoteAPI::refuseInvalidId(RemoteAPIType type, HTTP::RequestMethod method, const QString& id,
@@ -525,7 +533,10 @@ void RemoteAPI::onLibraryPageReplyFinished(NetworkReplyWrapper* request, bool su
         return; // a page of a refresh that has started again since
     m_pageRequest = nullptr;
 
-    if (!success) {
+    // A page that is not a list of products is as unreadable as one that is
+    // not JSON: taken for an empty last page, it would end the refresh as
+    // a success.
+    if (!success || !message.isArray()) {
         qDebug().nospace() << "ERROR: " << "WebAPI: Library refresh failed. Reply: " << message;
         m_currentPage = 0;
         finishPaging(false);

@@ -174,6 +174,8 @@ private:
     NetworkReplyWrapper* send(RemoteAPIType type, HTTP::RequestMethod method, const QString& path,
                               ContentTypeHeader contentType, const QByteArray& body, const QString& description,
                               bool logHeaders = false, bool carriesCredentials = false);
+    // Makes the client the owner of a request it sends.
+    NetworkReplyWrapper* adopt(NetworkReplyWrapper* request);
     // The request that fails without being sent, for an id that is not one.
     static NetworkReplyWrapper* refuseInvalidId(RemoteAPIType type, HTTP::RequestMethod method, const QString& id,
                                                 const QString& description);

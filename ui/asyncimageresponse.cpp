@@ -84,7 +84,9 @@ void store(const QString& path, const QByteArray& bytes)
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
         return;
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+    // Flushed before the commit: a failed flush inside the commit (a full
+    // disk) would still rename an empty file into the cache.
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush())
         file.commit();
 }
 

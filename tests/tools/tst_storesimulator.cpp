@@ -1205,7 +1205,8 @@ void TstStoreSimulator::standaloneProgram()
     const QString addressFile = dir.filePath(QStringLiteral("address"));
     QProcess process;
     process.start(program, {QStringLiteral("--address-file"), addressFile, QStringLiteral("--products"),
-                            QStringLiteral("5"), QStringLiteral("--no-large-files")});
+                            QStringLiteral("5"), QStringLiteral("--no-large-files"),
+                            QStringLiteral("--leading-file-sizes"), QStringLiteral("16384x2,100000")});
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(addressFile).size() > 0, 30000);
     QFile file(addressFile);
@@ -1223,6 +1224,21 @@ void TstStoreSimulator::standaloneProgram()
              200);
     QCOMPARE(send("GET", QUrl(base.toString() + "/library-client/current-version-osx.txt")).status, 200);
 
+    // The sizes asked for, in product order; the products after them keep their own.
+    SampleLibrary::Options options;
+    options.productCount = 5;
+    options.largeFiles = false;
+    const SampleLibrary library(options);
+    const QByteArray bearer = "Bearer " + token.message().toObject().value("access_token").toString().toLatin1();
+    const QList<qint64> sizes{16384, 16384, 100000, library.fileSize(3, 0)};
+    for (int i = 0; i < sizes.size(); ++i) {
+        const Reply product = send("GET", QUrl(base.toString() + "/api/v1/products/" + library.product(i).productId),
+                                   {{"Authorization", bearer}});
+        QCOMPARE(product.status, 200);
+        const QJsonObject file = product.message().toObject().value("files").toArray().at(0).toObject();
+        QCOMPARE(file.value("raw_filesize_bytes").toVariant().toLongLong(), sizes.at(i));
+    }
+
     ::kill(pid_t(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -1232,6 +1248,14 @@ void TstStoreSimulator::standaloneProgram()
     QVERIFY(out.contains(QStringLiteral("demo@tamarindhall.test")));
     QVERIFY(out.contains(QStringLiteral("tamarind-demo")));
     QVERIFY(out.contains(QStringLiteral("d3m0a9f1c4e8b2d7a6f0c3e9b1d5a8f2")));
+
+    // Sizes it cannot read end it before it listens.
+    for (const QString& sizes : {QStringLiteral("16384x"), QStringLiteral("-1"), QStringLiteral("16384,,1")}) {
+        QProcess refused;
+        refused.start(program, {QStringLiteral("--leading-file-sizes"), sizes});
+        QVERIFY(refused.waitForFinished(30000));
+        QCOMPARE(refused.exitCode(), 2);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstStoreSimulator)

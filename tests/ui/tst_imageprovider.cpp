@@ -27,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <memory>
 #include <vector>
 
@@ -91,6 +94,7 @@ private slots:
     void cacheFileThatIsNoImageGivesAnEmptyImage();
     void unreadableCacheFileShowsTheBook();
     void cacheThatCannotBeWrittenStillShowsTheImage();
+    void coverOnAFullDiskLeavesNoEmptyFile();
     void sceneLoadsCoversThroughTheEngine();
     void tileShownAgainTriesAFailedCoverAgain();
 
@@ -633,6 +637,37 @@ void tst_ImageProvider::cacheThatCannotBeWrittenStillShowsTheImage()
     QCOMPARE(fetch(store->url(path).toString()).size(), CoverSize);
     QCOMPARE(store->requests(path).size(), 2);
     QCOMPARE(filesOnDisk(), QStringList{QStringLiteral("AppData/cache/covers")});
+}
+
+void tst_ImageProvider::coverOnAFullDiskLeavesNoEmptyFile()
+{
+    TestStore store(TestStore::smallLibrary(1));
+    QVERIFY(store.isRunning());
+    const QString path = coverPath(store);
+    const QByteArray cover = SampleContent::coverImage(store->products().first(), false);
+    // Small enough to wait in the file's buffer until the commit.
+    QVERIFY(cover.size() < 16 * 1024);
+
+    // As on a full disk: not one byte fits in a file.
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = 0;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const QImage shown = fetch(store->url(path).toString());
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(shown.size(), CoverSize);
+    const QString file = m_folder->filePath(cacheFile(store->url(path).toString()));
+    QVERIFY2(!QFileInfo::exists(file), "an empty cover was kept");
+
+    // Fetched again, and kept this time.
+    QCOMPARE(fetch(store->url(path).toString()).size(), CoverSize);
+    QCOMPARE(store->requests(path).size(), 2);
+    QFile stored(file);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), cover);
 }
 
 void tst_ImageProvider::sceneLoadsCoversThroughTheEngine()

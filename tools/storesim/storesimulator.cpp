@@ -595,6 +595,12 @@ void StoreSimulator::expireJwts()
     d->jwts.clear();
 }
 
+void StoreSimulator::forgetFileTasks()
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->tasks.clear();
+}
+
 SampleLibrary::Options StoreSimulator::libraryOptions() const
 {
     return d->library.options();
@@ -893,11 +899,20 @@ void StoreSimulator::Private::setUpRoutes()
 bool StoreSimulator::Private::applyReplyFault(const Request& req, Response& res)
 {
     const QString path = text(req.path);
+    const auto matches = [&path, &req](const ReplyFault& f) {
+        if (!path.startsWith(f.pathPrefix))
+            return false;
+        for (const auto& item : f.queryItems) {
+            const std::string name = item.first.toStdString();
+            if (!req.has_param(name.c_str()) || param(req, name.c_str()) != item.second)
+                return false;
+        }
+        return true;
+    };
     ReplyFault fault;
     {
         std::unique_lock<std::mutex> lock(mutex);
-        const auto found = std::find_if(replyFaults.begin(), replyFaults.end(),
-                                        [&path](const ReplyFault& f) { return path.startsWith(f.pathPrefix); });
+        const auto found = std::find_if(replyFaults.begin(), replyFaults.end(), matches);
         if (found == replyFaults.end())
             return false;
         fault = *found;
@@ -926,6 +941,11 @@ bool StoreSimulator::Private::applyReplyFault(const Request& req, Response& res)
         break;
     case ReplyFault::Body::JsonArray:
         replyJson(res, fault.status, QJsonArray{reasonPhrase(fault.status)});
+        break;
+    case ReplyFault::Body::SuccessObject:
+        replyJson(res, fault.status,
+                  QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
+                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("products"), QJsonArray()}}}});
         break;
     }
     return true;

@@ -124,10 +124,14 @@ struct ReplyFault
         Empty, // no body at all
         Html,  // an HTML error page
         JsonArray, // a JSON array where an object belongs
+        SuccessObject, // the older service's success, its "message" an object where a list belongs
     };
 
     // The first request whose decoded path starts with this; empty: any.
     QString pathPrefix;
+    // And whose query has these items with these values (a later library
+    // page, for instance); empty: any query.
+    QList<QPair<QString, QString>> queryItems;
     int status = 500;
     Body body = Body::Json;
     // The Location header (a redirect when the status is 3xx).
@@ -211,6 +215,9 @@ public:
     // with 401; the next token request gets fresh ones.
     void expireAccessTokens();
     void expireJwts();
+    // The file tasks and their download links are forgotten, as a restart of
+    // the store forgets them: a link given before is answered with 404.
+    void forgetFileTasks();
 
     // The library as it is now (publisher's updates included).
     SampleLibrary::Options libraryOptions() const;
