@@ -419,8 +419,9 @@ TestCase {
     // images anew, so that a cover that failed is tried again.
     function test_tileShownAgainAsksForItsCoverAgain() {
         var covers = createTemporaryObject(coversModelComponent, testCase)
-        // Nobody answers on that port: every cover fails and shows the book.
-        var address = function (kind, row) { return "http://127.0.0.1:9/" + kind + "/" + row + ".png" }
+        // Covers the stand-in provider does not have: each shows the book, as
+        // when the store cannot be reached.
+        var address = function (kind, row) { return "https://unreachable.test/" + kind + "/" + row + ".png" }
         for (var i = 0; i < 90; ++i)
             covers.append({ title: "Product " + i, publisher: "P", ruleSystem: "R", selectedForSync: false,
                             thumbURL: address("t", i), coverURL: address("c", i) })

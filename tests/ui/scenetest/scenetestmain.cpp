@@ -5,14 +5,12 @@
 #include "englishtexts.h"
 #include "fetchlog.h"
 #include "folionexapplication.h"
-#include "imageprovider.h"
 #include "programprofile.h"
 #include "qmlwarnings.h"
 #include "scenefakes.h"
 #include "scenetestfixtures.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
@@ -80,10 +78,6 @@ public slots:
         app->publish(engine->rootContext());
         SceneTestFixtures::publish(engine->rootContext(), engine);
         engine->rootContext()->setContextProperty(QStringLiteral("sceneTest"), new SceneTestSupport(engine));
-        // Covers as the program loads them; a scene that shows some gives
-        // addresses on the loopback address that nobody answers.
-        engine->addImageProvider(QStringLiteral("title"),
-                                 new ImageProvider(QDir::tempPath() + QStringLiteral("/covers-cache")));
     }
 };
 
