@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTemporaryDir>
@@ -107,6 +108,7 @@ void tst_LibrarySortFilterModel::initTestCase()
     // Spied on with their arguments.
     qRegisterMetaType<QList<QPersistentModelIndex>>();
     qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
+    qRegisterMetaType<QNetworkReply*>();
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QVERIFY(installEnglishTexts());
