@@ -173,14 +173,23 @@ public:
         environment.insert(QStringLiteral("XDG_DATA_HOME"), folder);
         m_keyring.setProcessEnvironment(environment);
         m_keyring.setProcessChannelMode(QProcess::SeparateChannels);
-        // A password on standard input creates and unlocks the login keyring.
+        // A password on standard input creates and unlocks the login keyring;
+        // the command returns once the daemon serves the session, and the
+        // daemon ends with the session's bus.
         m_keyring.start(QStringLiteral("gnome-keyring-daemon"),
-                        {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                         QStringLiteral("--components=secrets")});
+                        {QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
         if (!m_keyring.waitForStarted(10000))
             return;
         m_keyring.write("throwaway");
         m_keyring.closeWriteChannel();
+        m_keyring.waitForFinished(20000);
+        // Before the keyring owns its name, a request would have the bus
+        // start another daemon, whose keyring is locked.
+        QElapsedTimer registered;
+        registered.start();
+        while (!serviceRegistered(environment) && registered.elapsed() < 20000)
+            QThread::msleep(100);
+        m_ready = serviceRegistered(environment);
     }
     ~KeyringSession()
     {
@@ -196,12 +205,24 @@ public:
     KeyringSession(const KeyringSession&) = delete;
     KeyringSession& operator=(const KeyringSession&) = delete;
 
-    QString address() const { return m_address; }
+    QString address() const { return m_ready ? m_address : QString(); }
 
 private:
+    static bool serviceRegistered(const QProcessEnvironment& environment)
+    {
+        QProcess ask;
+        ask.setProcessEnvironment(environment);
+        ask.start(QStringLiteral("dbus-send"),
+                  {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.freedesktop.DBus"),
+                   QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                   QStringLiteral("string:org.freedesktop.secrets")});
+        return ask.waitForFinished(5000) && ask.readAllStandardOutput().contains("boolean true");
+    }
+
     QProcess m_bus;
     QProcess m_keyring;
     QString m_address;
+    bool m_ready = false;
 };
 
 // The profile of a signed-in user whose library cache holds count products.
