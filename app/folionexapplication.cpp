@@ -95,6 +95,9 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     m_downloadManager = std::make_unique<DownloadManager>();
     //  4 library list model
     m_onlineLibrary = std::make_unique<OnlineLibrary>(libraryModelFormatFromArguments(arguments()));
+    // The cache is read and decoded on a worker while the scenes are built;
+    // step 20 takes it over in one model reset.
+    m_onlineLibrary->startLoading();
     //  5 collections model; reads its cache while a user is signed in
     m_customCollectionsModel =
         std::make_unique<CustomCollectionsModel>(libraryModelFormatFromArguments(arguments()), m_remoteAPI.get());

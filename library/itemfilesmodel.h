@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 
+class CacheDocument;
 class CacheDocumentWriter;
 class LibraryFile;
 class LibraryItem;
@@ -53,6 +54,8 @@ public:
     QJsonValue serialize() const;
     void writeCacheRecords(CacheDocumentWriter& writer) const;
     void deserialize(const QJsonValue& array);
+    // The same, from an array of a cache document (-1 for none).
+    void readCacheRecords(const CacheDocument& document, int array);
 
     void addNewFile(LibraryFile* file);
     int fileIndexInModel(const QString& name) const;

@@ -1,6 +1,7 @@
 #include "libraryfile.h"
 
 #include "applicationcontext.h"
+#include "cachedocument.h"
 #include "cachedocumentwriter.h"
 #include "downloader.h"
 #include "downloadmanager.h"
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtQml>
 
@@ -51,6 +53,12 @@ enum class RecordKey {
 };
 
 // Cache records are read key by key; a key that names no property is ignored.
+// The member of a record that readReplacedCopy reads.
+QLatin1String replacedCopyKey()
+{
+    return QLatin1String("replacedCopy");
+}
+
 const QHash<QString, RecordKey>& recordKeys()
 {
     static const QHash<QString, RecordKey> keys{
@@ -74,10 +82,6 @@ const QHash<QString, RecordKey>& recordKeys()
     return keys;
 }
 
-QDateTime readDateTime(const QJsonValue& value)
-{
-    return value.isString() ? QDateTime::fromString(value.toString(), Qt::ISODateWithMs) : QDateTime();
-}
 } // namespace
 
 LibraryFile::LibraryFile(LibraryItem* item)
@@ -164,13 +168,43 @@ void LibraryFile::setDlSize(qint64 size)
 
 void LibraryFile::setLastModified(const QDateTime& lastModified)
 {
-    if (m_lastModified != lastModified)
-        m_lastModified = lastModified;
+    m_lastModified.set(lastModified);
 }
 
 void LibraryFile::setLocalLastModified(const QDateTime& localLastModified)
 {
-    m_localLastModified = localLastModified;
+    m_localLastModified.set(localLastModified);
+}
+
+// A date-time of the cache in the form its writer gives (ISO 8601 with
+// milliseconds, local time) is kept as text until it is asked for: turning
+// local times into instants asks the C library for the time zone each time,
+// which costs more than reading the rest of a file's record.
+void LibraryFile::CachedDateTime::setText(const CacheDocument::Value& value)
+{
+    static const QRegularExpression canonical(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"));
+    if (value.isString() && value.text.size() == 23 && canonical.match(value.text).hasMatch()) {
+        m_text = value.text;
+        m_value = QDateTime();
+    } else {
+        set(value.isString() ? QDateTime::fromString(value.text, Qt::ISODateWithMs) : QDateTime());
+    }
+}
+
+const QDateTime& LibraryFile::CachedDateTime::get() const
+{
+    if (!m_text.isNull()) {
+        m_value = QDateTime::fromString(m_text, Qt::ISODateWithMs);
+        m_text = QString();
+    }
+    return m_value;
+}
+
+void LibraryFile::CachedDateTime::set(const QDateTime& value)
+{
+    m_value = value;
+    m_text = QString();
 }
 
 void LibraryFile::setErrorMessage(const QString& message)
@@ -499,6 +533,16 @@ void LibraryFile::writeCacheRecord(CacheDocumentWriter& writer) const
         writeExtrasBefore(&key);
         writer.name(key);
         writer.value(value, isEnum);
+    }, [this](const QString& key, QVariant& value) {
+        // A date not asked for since it was read goes back as it came: the
+        // text the property rule would give for it.
+        const CachedDateTime* date = key == QLatin1String("lastModified")        ? &m_lastModified
+                                     : key == QLatin1String("localLastModified") ? &m_localLastModified
+                                                                                 : nullptr;
+        if (!date || date->pendingText().isNull())
+            return false;
+        value = date->pendingText();
+        return true;
     });
     writeExtrasBefore(nullptr);
     writer.endObject();
@@ -506,25 +550,34 @@ void LibraryFile::writeCacheRecord(CacheDocumentWriter& writer) const
 
 void LibraryFile::deserialize(const QJsonValue& value)
 {
-    const QJsonObject record = value.toObject();
+    const CacheDocument document = CacheDocument::fromJson(value.isObject() ? value : QJsonObject());
+    readCacheRecord(document, 0);
+}
+
+void LibraryFile::readCacheRecord(const CacheDocument& document, int record)
+{
     const auto& keys = recordKeys();
     Status recorded = Remote;
+    QJsonObject replacedCopy;
     // Keys come in sorted order, so a legacy "fileName" is overridden by a
     // "serverFileName" of the same record.
-    for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
-        const auto key = keys.constFind(it.key());
-        if (key == keys.constEnd())
+    for (int i = 0; i < document.count(record); ++i) {
+        const CacheDocument::Value& v = document.at(record, i);
+        const auto key = keys.constFind(document.key(v));
+        if (key == keys.constEnd()) {
+            if (document.key(v) == replacedCopyKey())
+                replacedCopy.insert(replacedCopyKey(), document.toJson(v));
             continue;
-        const QJsonValue v = it.value();
+        }
         switch (key.value()) {
         case RecordKey::BundleId:
-            setBundleId(static_cast<int>(JsonValues::toInt64(v)));
+            setBundleId(static_cast<int>(v.toInt64()));
             break;
         case RecordKey::DlSize:
-            setDlSize(JsonValues::toInt64(v));
+            setDlSize(v.toInt64());
             break;
         case RecordKey::DownloadedSize:
-            setDownloadedSize(JsonValues::toInt64(v));
+            setDownloadedSize(v.toInt64());
             break;
         case RecordKey::DownloadProgress:
             setDownloadProgress(v.toDouble());
@@ -540,7 +593,7 @@ void LibraryFile::deserialize(const QJsonValue& value)
             setHashesMap(v.toString());
             break;
         case RecordKey::LastModified:
-            setLastModified(readDateTime(v));
+            m_lastModified.setText(v);
             break;
         case RecordKey::LocalDir:
             setLocalDir(v.toString());
@@ -555,10 +608,10 @@ void LibraryFile::deserialize(const QJsonValue& value)
             setLocalFilePath(v.toString());
             break;
         case RecordKey::LocalLastModified:
-            setLocalLastModified(readDateTime(v));
+            m_localLastModified.setText(v);
             break;
         case RecordKey::Status: {
-            const qint64 status = JsonValues::toInt64(v);
+            const qint64 status = v.toInt64();
             recorded = status >= Remote && status <= DownloadError ? static_cast<Status>(status) : Remote;
             // A download that ran at the last exit waits in the queue again.
             if (recorded == Downloading)
@@ -566,7 +619,7 @@ void LibraryFile::deserialize(const QJsonValue& value)
             break;
         }
         case RecordKey::TotalSize:
-            setTotalSize(JsonValues::toInt64(v));
+            setTotalSize(v.toInt64());
             break;
         }
     }
@@ -580,7 +633,7 @@ void LibraryFile::deserialize(const QJsonValue& value)
             m_downloadedSize = 0;
         }
     }
-    readReplacedCopy(record);
+    readReplacedCopy(replacedCopy);
     requestState(recorded);
     settleReplacedCopy();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cachedocument.h"
 #include "replacedcopy.h"
 
 #include <QDateTime>
@@ -90,9 +91,9 @@ public:
     void setTotalSize(qint64 size);
     qint64 dlSize() const { return m_dlSize; }
     void setDlSize(qint64 size);
-    QDateTime lastModified() const { return m_lastModified; }
+    QDateTime lastModified() const { return m_lastModified.get(); }
     void setLastModified(const QDateTime& lastModified);
-    QDateTime localLastModified() const { return m_localLastModified; }
+    QDateTime localLastModified() const { return m_localLastModified.get(); }
     void setLocalLastModified(const QDateTime& localLastModified);
     QString errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const QString& message);
@@ -136,6 +137,8 @@ public:
     // The members of the record beyond the stored properties.
     QJsonObject extraRecordMembers() const;
     void deserialize(const QJsonValue& record);
+    // The same, from a record of a cache document (an object).
+    void readCacheRecord(const CacheDocument& document, int record);
 
     // The user's actions on the file. Each acts only in the states it is
     // offered for and logs a refusal in any other; state changes go through
@@ -221,8 +224,22 @@ private:
     qint64 m_downloadedSize = 0;
     qint64 m_totalSize = 0;
     qint64 m_dlSize = 0;
-    QDateTime m_lastModified;
-    QDateTime m_localLastModified;
+    // A date of the cache is read when it is first asked for.
+    class CachedDateTime
+    {
+    public:
+        void setText(const CacheDocument::Value& value);
+        void set(const QDateTime& value);
+        const QDateTime& get() const;
+        // The text read, while it has not been asked for; null after.
+        const QString& pendingText() const { return m_text; }
+
+    private:
+        mutable QDateTime m_value;
+        mutable QString m_text;
+    };
+    CachedDateTime m_lastModified;
+    CachedDateTime m_localLastModified;
     QString m_errorMessage;
     QString m_foundPath;
     ReplacedCopy m_replacedCopy;

@@ -1,6 +1,7 @@
 #include "libraryitem.h"
 
 #include "applicationcontext.h"
+#include "cachedocument.h"
 #include "cachedocumentwriter.h"
 #include "itemfilesmodel.h"
 #include "jsonvalues.h"
@@ -206,24 +207,33 @@ void LibraryItem::writeCacheObject(CacheDocumentWriter& writer) const
 
 void LibraryItem::deserialize(const QJsonValue& value)
 {
-    const QJsonObject product = value.toObject();
+    const CacheDocument document = CacheDocument::fromJson(value.isObject() ? value : QJsonObject());
+    readCacheObject(document, 0);
+}
+
+void LibraryItem::readCacheObject(const CacheDocument& document, int object)
+{
     const auto& keys = productKeys();
+    int files = -1;
     // Keys come in sorted order: a stored "newBadgeTime" is set before a
     // legacy "titleBadge" is applied.
-    for (auto it = product.constBegin(); it != product.constEnd(); ++it) {
-        const auto key = keys.constFind(it.key());
-        if (key == keys.constEnd())
+    for (int i = 0; i < document.count(object); ++i) {
+        const CacheDocument::Value& v = document.at(object, i);
+        const auto key = keys.constFind(document.key(v));
+        if (key == keys.constEnd()) {
+            if (v.isArray() && document.key(v) == QLatin1String("files"))
+                files = v.container;
             continue;
-        const QJsonValue v = it.value();
+        }
         switch (key.value()) {
         case ProductKey::Archived:
-            setArchived(static_cast<int>(JsonValues::toInt64(v)));
+            setArchived(static_cast<int>(v.toInt64()));
             break;
         case ProductKey::CoverURL:
             setCoverURL(v.toString());
             break;
         case ProductKey::DatePurchased:
-            setDatePurchased(JsonValues::toText(v));
+            setDatePurchased(v.toText());
             break;
         case ProductKey::DownloadedDate:
             setDownloadedDate(v.toString());
@@ -232,7 +242,7 @@ void LibraryItem::deserialize(const QJsonValue& value)
             setNewBadgeTime(v.isString() ? QDateTime::fromString(v.toString(), Qt::ISODateWithMs) : QDateTime());
             break;
         case ProductKey::ProductId:
-            setProductId(JsonValues::toText(v));
+            setProductId(v.toText());
             break;
         case ProductKey::Publisher:
             setPublisher(v.toString());
@@ -247,14 +257,14 @@ void LibraryItem::deserialize(const QJsonValue& value)
             setTitle(v.toString());
             break;
         case ProductKey::TitleBadge: {
-            const qint64 badge = JsonValues::toInt64(v);
+            const qint64 badge = v.toInt64();
             if (badge >= LibraryItemBadge::None && badge <= LibraryItemBadge::Update)
                 setTitleBadge(static_cast<LibraryItemBadge::Badge>(badge));
             break;
         }
         }
     }
-    m_files->deserialize(product.value(QLatin1String("files")));
+    m_files->readCacheRecords(document, files);
     updateTitleBadge();
     if (m_downloadedDate.isEmpty()) {
         const QDateTime last = m_files->lastFileDownloadDate();

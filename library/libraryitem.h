@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+class CacheDocument;
 class CacheDocumentWriter;
 class ItemFilesModel;
 
@@ -72,6 +73,8 @@ public:
     // The same object, written into a cache document.
     void writeCacheObject(CacheDocumentWriter& writer) const;
     void deserialize(const QJsonValue& value);
+    // The same, from a product object of a cache document.
+    void readCacheObject(const CacheDocument& document, int object);
 
     void updateTitleBadge();
 

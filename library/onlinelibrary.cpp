@@ -1,6 +1,7 @@
 #include "onlinelibrary.h"
 
 #include "applicationcontext.h"
+#include "cachedocument.h"
 #include "cachedocumentwriter.h"
 #include "cachefile.h"
 #include "collection.h"
@@ -469,20 +470,50 @@ void OnlineLibrary::save()
     m_lastCacheSize = encoded.size();
 }
 
+OnlineLibrary::CacheContent OnlineLibrary::readCache(const QString& path, ModelFormat format)
+{
+    CacheContent cache;
+    QByteArray content;
+    if (!CacheFile::read(path, content))
+        return cache;
+    cache.opened = true;
+    cache.size = content.size();
+    if (format == ModelFormat::Binary) {
+        // Content that is not valid binary JSON gives an empty document.
+        cache.document = CacheDocument::fromBinary(content);
+        return cache;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError) {
+        cache.error = error.errorString();
+        return cache;
+    }
+    content.clear();
+    if (document.isArray())
+        cache.document = CacheDocument::fromJson(document.array());
+    return cache;
+}
+
+void OnlineLibrary::startLoading()
+{
+    if (m_pendingLoad.valid())
+        return;
+    m_pendingLoad = std::async(std::launch::async, &OnlineLibrary::readCache, libraryFilePath(), m_format);
+}
+
 void OnlineLibrary::load()
 {
     const QString path = libraryFilePath();
-    QByteArray content;
-    if (!CacheFile::read(path, content))
+    const CacheContent cache = m_pendingLoad.valid() ? m_pendingLoad.get() : readCache(path, m_format);
+    if (!cache.opened)
         return;
-    m_lastCacheSize = content.size();
+    m_lastCacheSize = cache.size;
 
     // Binary content that is not valid gives an empty library; text that does
     // not parse leaves the library as it is.
-    QJsonParseError error{};
-    const QJsonDocument document = CacheFile::parse(content, m_format, &error);
-    if (error.error != QJsonParseError::NoError) {
-        errorLine() << "OnlineLibrary: Cannot read the library cache" << path << error.errorString();
+    if (!cache.error.isNull()) {
+        errorLine() << "OnlineLibrary: Cannot read the library cache" << path << cache.error;
         return;
     }
 
@@ -492,14 +523,17 @@ void OnlineLibrary::load()
     m_items.clear();
     m_rowIndex.clear();
     m_refreshSnapshot.clear();
-    const QJsonArray products = document.array();
-    m_items.reserve(products.size());
-    for (const QJsonValue& element : products) {
+    const CacheDocument& document = cache.document;
+    // A document that is not an array has no products.
+    const int count = document.isArray() ? document.count(0) : 0;
+    m_items.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const CacheDocument::Value& element = document.at(0, i);
         if (!element.isObject())
             continue;
         QSharedPointer<LibraryItem> item(new LibraryItem(this));
         connectLibraryitem(item.data());
-        item->deserialize(element);
+        item->readCacheObject(document, element.container);
         m_rowIndex.insert(item.data(), m_items.size());
         m_items.append(item);
     }

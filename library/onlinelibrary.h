@@ -1,11 +1,14 @@
 #pragma once
 
+#include "cachedocument.h"
 #include "modelformat.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QSharedPointer>
+
+#include <future>
 
 class Collection;
 class LibraryItem;
@@ -66,6 +69,10 @@ public:
     qint64 calcSizeOfSelectedNotDownloadedItems() const;
     void prepareFilesHashMap(FolderScannerInfo& info) const;
 
+    // Reads and decodes the cache file on a worker thread, for the next
+    // load() to take over: the program starts it while its scenes are built.
+    void startLoading();
+
     void clear();
     // The cache file in the application-data folder; empty when there is no
     // application to give that folder.
@@ -91,6 +98,8 @@ public slots:
     void deselectAll();
     void onUpdatedItemsChanged(bool isUpdateAvailable);
     void save();
+    // Reads the cache into the library in one model reset; the reading
+    // itself is done by the worker startLoading began, when it was called.
     void load();
     // One page of a library refresh: known products are updated, new ones
     // appended, known products that the store lists without files removed.
@@ -114,6 +123,16 @@ private slots:
     void onSelectedForSyncChanged();
 
 private:
+    struct CacheContent
+    {
+        bool opened = false;
+        int size = 0;
+        QString error; // text that does not parse
+        CacheDocument document;
+    };
+    // Any thread: nothing but the file and the format.
+    static CacheContent readCache(const QString& path, ModelFormat format);
+
     void setAllSelected(bool selected);
     void emitRowChanged(LibraryItem* item, const QVector<int>& roles);
     void disconnectLibraryItem(LibraryItem* item);
@@ -138,4 +157,5 @@ private:
     bool m_bulkSelection = false;
     int m_countBeforeRemoval = 0;
     int m_lastCacheSize = 0; // of the last cache read or written, to size the next one
+    std::future<CacheContent> m_pendingLoad;
 };

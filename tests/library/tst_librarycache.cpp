@@ -70,6 +70,10 @@ private slots:
     void failedWriteKeepsTheOldCache();
     void saveKilledMidwayLeavesALoadableCache_data();
     void saveKilledMidwayLeavesALoadableCache();
+    void readAheadOnAWorkerLoadsTheSame_data();
+    void readAheadOnAWorkerLoadsTheSame();
+    void datesGoBackAsTheyWereRead_data();
+    void datesGoBackAsTheyWereRead();
 
 private:
     void writeCache(OnlineLibrary& library, const QJsonArray& products);
@@ -103,6 +107,16 @@ void TestLibraryCache::addFormats()
 {
     QTest::addColumn<ModelFormat>("format");
 }
+
+namespace {
+QJsonArray savedProducts(const OnlineLibrary& library)
+{
+    QJsonArray products;
+    for (int row = 0; row < library.rowCount(); ++row)
+        products.append(library.libraryItem(row)->serialize());
+    return products;
+}
+} // namespace
 
 void TestLibraryCache::writeCache(OnlineLibrary& library, const QJsonArray& products)
 {
@@ -495,6 +509,86 @@ void TestLibraryCache::saveKilledMidwayLeavesALoadableCache()
     OnlineLibrary online(format);
     online.load();
     QCOMPARE(online.rowCount(), products);
+}
+
+void TestLibraryCache::readAheadOnAWorkerLoadsTheSame_data()
+{
+    addFormats();
+    QTest::addColumn<bool>("programWritten");
+    QTest::newRow("binary, as earlier versions wrote it") << ModelFormat::Binary << false;
+    QTest::newRow("binary, as the program writes it") << ModelFormat::Binary << true;
+    QTest::newRow("text") << ModelFormat::Text << false;
+}
+
+void TestLibraryCache::readAheadOnAWorkerLoadsTheSame()
+{
+    QFETCH(ModelFormat, format);
+    QFETCH(bool, programWritten);
+
+    // A product without files and one of no object among them.
+    QJsonArray products = SampleCache::products(60, m_context->settings()->libraryDirectory());
+    products.append(QJsonObject{{"productId", "77"}, {"title", "No files"}, {"files", QJsonArray()}});
+    products.insert(3, QJsonValue(7));
+    {
+        OnlineLibrary writer(format);
+        writeCache(writer, products);
+        if (programWritten) {
+            writer.load();
+            QCOMPARE(writer.rowCount(), 61);
+            writer.save();
+        }
+    }
+    OnlineLibrary plain(format);
+    plain.load();
+    QCOMPARE(plain.rowCount(), 61);
+
+    OnlineLibrary ahead(format);
+    ahead.startLoading();
+    QCOMPARE(ahead.rowCount(), 0); // nothing changes before load()
+    ahead.load();
+    QCOMPARE(savedProducts(ahead), savedProducts(plain));
+    QCOMPARE(ahead.libraryItem(60)->filesModel()->count(), 0);
+    QVERIFY(!ahead.libraryEmpty());
+}
+
+void TestLibraryCache::datesGoBackAsTheyWereRead_data()
+{
+    addFormats();
+    QTest::newRow("binary") << ModelFormat::Binary;
+    QTest::newRow("text") << ModelFormat::Text;
+}
+
+void TestLibraryCache::datesGoBackAsTheyWereRead()
+{
+    QFETCH(ModelFormat, format);
+
+    const QJsonObject record{{"serverFileName", "a.pdf"},
+                             {"lastModified", "2024-03-05T10:20:30.123"},
+                             {"localLastModified", "2023-11-30T23:59:58"}, // no milliseconds: an older writer
+                             {"totalSize", 10}};
+    const QJsonArray products{QJsonObject{{"productId", "5"}, {"files", QJsonArray{record}}}};
+    OnlineLibrary library(format);
+    writeCache(library, products);
+    library.load();
+    QCOMPARE(library.rowCount(), 1);
+    library.save();
+
+    OnlineLibrary again(format);
+    again.load();
+    const LibraryFile* file = again.libraryItem(0)->filesModel()->libraryFile(0);
+    QCOMPARE(file->lastModified(), QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30, 123)));
+    QCOMPARE(file->localLastModified(), QDateTime(QDate(2023, 11, 30), QTime(23, 59, 58)));
+    const QJsonObject saved = file->serialize().toObject();
+    QCOMPARE(saved.value("lastModified").toString(), QStringLiteral("2024-03-05T10:20:30.123"));
+    QCOMPARE(saved.value("localLastModified").toString(), QStringLiteral("2023-11-30T23:59:58.000"));
+    // A date changed after the load is the one saved.
+    LibraryFile* changed = again.libraryItem(0)->filesModel()->libraryFile(0);
+    changed->setLastModified(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+    again.save();
+    OnlineLibrary third(format);
+    third.load();
+    QCOMPARE(third.libraryItem(0)->filesModel()->libraryFile(0)->lastModified(),
+             QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
 }
 
 QTEST_GUILESS_MAIN(TestLibraryCache)
