@@ -198,6 +198,15 @@ QJsonValue ItemFilesModel::serialize() const
     return records;
 }
 
+QVector<LibraryFile::CacheSnapshot> ItemFilesModel::cacheSnapshots() const
+{
+    QVector<LibraryFile::CacheSnapshot> files;
+    files.reserve(m_files.size());
+    for (const LibraryFile* file : m_files)
+        files.append(file->cacheSnapshot());
+    return files;
+}
+
 void ItemFilesModel::writeCacheRecords(CacheDocumentWriter& writer) const
 {
     writer.beginArray();

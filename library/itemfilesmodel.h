@@ -1,5 +1,7 @@
 #pragma once
 
+#include "libraryfile.h"
+
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QJsonArray>
@@ -56,6 +58,7 @@ public:
     void deserialize(const QJsonValue& array);
     // The same, from an array of a cache document (-1 for none).
     void readCacheRecords(const CacheDocument& document, int array);
+    QVector<LibraryFile::CacheSnapshot> cacheSnapshots() const;
 
     void addNewFile(LibraryFile* file);
     int fileIndexInModel(const QString& name) const;

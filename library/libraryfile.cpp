@@ -229,18 +229,21 @@ QString LibraryFile::hashesMap() const
             return text;
     }
     mergePendingHashes();
-    if (m_hashesText.isEmpty()) {
-        QJsonArray hashes;
-        for (auto it = m_hashes.cbegin(); it != m_hashes.cend(); ++it) {
-            hashes.append(QJsonObject{
-                {QStringLiteral("hash"), it.key()},
-                {QStringLiteral("hashdate"), it.value().isValid() ? it.value().toString(hashDateFormat) : QString()},
-            });
-        }
-        m_hashesText = QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("hashes"), hashes}}).toJson(QJsonDocument::Compact));
-    }
+    if (m_hashesText.isEmpty())
+        m_hashesText = hashesText(m_hashes);
     return m_hashesText;
+}
+
+QString LibraryFile::hashesText(const QMap<QString, QDateTime>& map)
+{
+    QJsonArray hashes;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        hashes.append(QJsonObject{
+            {QStringLiteral("hash"), it.key()},
+            {QStringLiteral("hashdate"), it.value().isValid() ? it.value().toString(hashDateFormat) : QString()},
+        });
+    }
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("hashes"), hashes}}).toJson(QJsonDocument::Compact));
 }
 
 void LibraryFile::setHashesMap(const QString& text)
@@ -513,38 +516,82 @@ QJsonObject LibraryFile::extraRecordMembers() const
     return extras;
 }
 
+LibraryFile::CacheSnapshot LibraryFile::cacheSnapshot() const
+{
+    CacheSnapshot file;
+    file.localDir = m_localDir;
+    file.status = m_status;
+    file.serverFileName = m_serverFileName;
+    file.localFileName = m_localFileName;
+    file.localFileHash = m_localFileHash;
+    file.bundleId = m_bundleId;
+    file.downloadedSize = m_downloadedSize;
+    file.totalSize = m_totalSize;
+    file.dlSize = m_dlSize;
+    file.lastModifiedText = m_lastModified.pendingText();
+    if (file.lastModifiedText.isNull())
+        file.lastModified = m_lastModified.get();
+    file.localLastModifiedText = m_localLastModified.pendingText();
+    if (file.localLastModifiedText.isNull())
+        file.localLastModified = m_localLastModified.get();
+    file.errorMessage = m_errorMessage;
+    // The text form is made by the writer when only the map is at hand.
+    if (m_pendingHashes.isEmpty() && m_hashesText.isEmpty())
+        file.hashes = m_hashes;
+    else
+        file.hashesText = hashesMap();
+    file.extras = extraRecordMembers();
+    return file;
+}
+
 void LibraryFile::writeCacheRecord(CacheDocumentWriter& writer) const
 {
-    // The members go in key order, the extra ones where they sort.
-    const QJsonObject extras = extraRecordMembers();
-    auto extra = extras.constBegin();
-    const auto writeExtrasBefore = [&](const QString* key) {
-        for (; extra != extras.constEnd() && (!key || extra.key() < *key); ++extra) {
+    writeCacheRecord(cacheSnapshot(), writer);
+}
+
+void LibraryFile::writeCacheRecord(const CacheSnapshot& file, CacheDocumentWriter& writer)
+{
+    // The stored properties in key order, as the property rule converts them,
+    // with the extra members where they sort.
+    auto extra = file.extras.constBegin();
+    const auto member = [&](const QString& key, const QVariant& value, bool isEnum = false) {
+        for (; extra != file.extras.constEnd() && extra.key() < key; ++extra) {
             writer.name(extra.key());
             writer.value(extra.value());
         }
-    };
-    writer.beginObject();
-    Serializer::forEachStoredValue(this, [&](const QString& key, const QVariant& value, bool isEnum) {
-        if ((m_downloadedSize == 0 && key == QLatin1String("downloadedSize"))
-            || (m_localDir.isEmpty() && key == QLatin1String("localDir"))
-            || (m_status == Remote && key == QLatin1String("status")))
-            return;
-        writeExtrasBefore(&key);
         writer.name(key);
         writer.value(value, isEnum);
-    }, [this](const QString& key, QVariant& value) {
-        // A date not asked for since it was read goes back as it came: the
-        // text the property rule would give for it.
-        const CachedDateTime* date = key == QLatin1String("lastModified")        ? &m_lastModified
-                                     : key == QLatin1String("localLastModified") ? &m_localLastModified
-                                                                                 : nullptr;
-        if (!date || date->pendingText().isNull())
-            return false;
-        value = date->pendingText();
-        return true;
-    });
-    writeExtrasBefore(nullptr);
+    };
+    static const QString bundleId = QStringLiteral("bundleId"), dlSize = QStringLiteral("dlSize"),
+                         downloadedSize = QStringLiteral("downloadedSize"), errorMessage = QStringLiteral("errorMessage"),
+                         hashesMap = QStringLiteral("hashesMap"), lastModified = QStringLiteral("lastModified"),
+                         localDir = QStringLiteral("localDir"), localFileHash = QStringLiteral("localFileHash"),
+                         localFileName = QStringLiteral("localFileName"),
+                         localLastModified = QStringLiteral("localLastModified"),
+                         serverFileName = QStringLiteral("serverFileName"), status = QStringLiteral("status"),
+                         totalSize = QStringLiteral("totalSize");
+    writer.beginObject();
+    member(bundleId, file.bundleId);
+    member(dlSize, file.dlSize);
+    if (file.downloadedSize != 0)
+        member(downloadedSize, file.downloadedSize);
+    member(errorMessage, file.errorMessage);
+    member(hashesMap, file.hashesText.isNull() ? hashesText(file.hashes) : file.hashesText);
+    member(lastModified, file.lastModifiedText.isNull() ? QVariant(file.lastModified) : QVariant(file.lastModifiedText));
+    if (!file.localDir.isEmpty())
+        member(localDir, file.localDir);
+    member(localFileHash, file.localFileHash);
+    member(localFileName, file.localFileName);
+    member(localLastModified, file.localLastModifiedText.isNull() ? QVariant(file.localLastModified)
+                                                                  : QVariant(file.localLastModifiedText));
+    member(serverFileName, file.serverFileName);
+    if (file.status != Remote)
+        member(status, int(file.status), true);
+    member(totalSize, file.totalSize);
+    for (; extra != file.extras.constEnd(); ++extra) {
+        writer.name(extra.key());
+        writer.value(extra.value());
+    }
     writer.endObject();
 }
 

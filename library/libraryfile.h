@@ -99,6 +99,8 @@ public:
     void setErrorMessage(const QString& message);
     QString hashesMap() const;
     void setHashesMap(const QString& text);
+    // The text form of a checksum map.
+    static QString hashesText(const QMap<QString, QDateTime>& map);
 
     QMap<QString, QDateTime> cryptographicHashesMap() const;
     // The checksums of cryptographicHashesMap() alone, in its order: their
@@ -132,7 +134,31 @@ public:
     void pauseBeforeExitApp();
 
     QJsonValue serialize() const;
-    // The same record, written into a cache document.
+    // What the cache keeps of the file, copied on the file's own thread, so
+    // that its record can be written on any other.
+    struct CacheSnapshot
+    {
+        QString localDir;
+        Status status = Remote;
+        QString serverFileName;
+        QString localFileName;
+        QString localFileHash;
+        int bundleId = 0;
+        qint64 downloadedSize = 0;
+        qint64 totalSize = 0;
+        qint64 dlSize = 0;
+        QDateTime lastModified;
+        QString lastModifiedText; // as read from the cache, when not asked for since
+        QDateTime localLastModified;
+        QString localLastModifiedText;
+        QString errorMessage;
+        QString hashesText;             // or, when it is still to be made,
+        QMap<QString, QDateTime> hashes; // the map it is made from
+        QJsonObject extras;
+    };
+    CacheSnapshot cacheSnapshot() const;
+    // The record serialize() gives, written into a cache document.
+    static void writeCacheRecord(const CacheSnapshot& file, CacheDocumentWriter& writer);
     void writeCacheRecord(CacheDocumentWriter& writer) const;
     // The members of the record beyond the stored properties.
     QJsonObject extraRecordMembers() const;

@@ -175,33 +175,58 @@ QJsonValue LibraryItem::serialize() const
     return product;
 }
 
+LibraryItem::CacheSnapshot LibraryItem::cacheSnapshot() const
+{
+    CacheSnapshot product;
+    product.coverURL = m_coverURL;
+    product.datePurchased = m_datePurchased;
+    product.downloadedDate = m_downloadedDate;
+    product.newBadgeTime = m_newBadgeTime;
+    product.productId = m_productId;
+    product.publisher = m_publisher;
+    product.ruleSystem = m_ruleSystem;
+    product.thumbURL = m_thumbURL;
+    product.title = m_title;
+    product.files = m_files->cacheSnapshots();
+    return product;
+}
+
 void LibraryItem::writeCacheObject(CacheDocumentWriter& writer) const
 {
-    // The members go in key order: "files" and "newBadgeTime" between the
-    // stored properties where they sort.
-    static const QString filesKey = QStringLiteral("files");
-    static const QString badgeKey = QStringLiteral("newBadgeTime");
-    bool filesWritten = false;
-    bool badgeWritten = !m_newBadgeTime.isValid();
-    const auto writeExtrasBefore = [&](const QString* key) {
-        if (!filesWritten && (!key || filesKey < *key)) {
-            writer.name(filesKey);
-            m_files->writeCacheRecords(writer);
-            filesWritten = true;
-        }
-        if (!badgeWritten && (!key || badgeKey < *key)) {
-            writer.name(badgeKey);
-            writer.value(QJsonValue(m_newBadgeTime.toString(Qt::ISODateWithMs)));
-            badgeWritten = true;
-        }
+    writeCacheObject(cacheSnapshot(), writer);
+}
+
+void LibraryItem::writeCacheObject(const CacheSnapshot& product, CacheDocumentWriter& writer)
+{
+    // The stored properties in key order, "files" and "newBadgeTime" where
+    // they sort.
+    static const QString coverURL = QStringLiteral("coverURL"), datePurchased = QStringLiteral("datePurchased"),
+                         downloadedDate = QStringLiteral("downloadedDate"), files = QStringLiteral("files"),
+                         newBadgeTime = QStringLiteral("newBadgeTime"), productId = QStringLiteral("productId"),
+                         publisher = QStringLiteral("publisher"), ruleSystem = QStringLiteral("ruleSystem"),
+                         thumbURL = QStringLiteral("thumbURL"), title = QStringLiteral("title");
+    const auto member = [&writer](const QString& key, const QString& value) {
+        writer.name(key);
+        writer.value(QVariant(value), false);
     };
     writer.beginObject();
-    Serializer::forEachStoredValue(this, [&](const QString& key, const QVariant& value, bool isEnum) {
-        writeExtrasBefore(&key);
-        writer.name(key);
-        writer.value(value, isEnum);
-    });
-    writeExtrasBefore(nullptr);
+    member(coverURL, product.coverURL);
+    member(datePurchased, product.datePurchased);
+    member(downloadedDate, product.downloadedDate);
+    writer.name(files);
+    writer.beginArray();
+    for (const LibraryFile::CacheSnapshot& file : product.files)
+        LibraryFile::writeCacheRecord(file, writer);
+    writer.endArray();
+    if (product.newBadgeTime.isValid()) {
+        writer.name(newBadgeTime);
+        writer.value(QJsonValue(product.newBadgeTime.toString(Qt::ISODateWithMs)));
+    }
+    member(productId, product.productId);
+    member(publisher, product.publisher);
+    member(ruleSystem, product.ruleSystem);
+    member(thumbURL, product.thumbURL);
+    member(title, product.title);
     writer.endObject();
 }
 

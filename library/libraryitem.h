@@ -1,11 +1,13 @@
 #pragma once
 
+#include "libraryfile.h"
 #include "libraryitembadge.h"
 
 #include <QDateTime>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 class CacheDocument;
 class CacheDocumentWriter;
@@ -70,7 +72,24 @@ public:
     ItemFilesModel* filesModel() const { return m_files; }
 
     QJsonValue serialize() const;
-    // The same object, written into a cache document.
+    // What the cache keeps of the product and its files, copied on its own
+    // thread, so that its object can be written on any other.
+    struct CacheSnapshot
+    {
+        QString coverURL;
+        QString datePurchased;
+        QString downloadedDate;
+        QDateTime newBadgeTime;
+        QString productId;
+        QString publisher;
+        QString ruleSystem;
+        QString thumbURL;
+        QString title;
+        QVector<LibraryFile::CacheSnapshot> files;
+    };
+    CacheSnapshot cacheSnapshot() const;
+    // The object serialize() gives, written into a cache document.
+    static void writeCacheObject(const CacheSnapshot& product, CacheDocumentWriter& writer);
     void writeCacheObject(CacheDocumentWriter& writer) const;
     void deserialize(const QJsonValue& value);
     // The same, from a product object of a cache document.

@@ -66,6 +66,7 @@ OnlineLibrary::OnlineLibrary(ModelFormat format, QObject* parent)
 
 OnlineLibrary::~OnlineLibrary()
 {
+    waitForSave();
     for (const auto& item : qAsConst(m_items))
         disconnectLibraryItem(item.data());
     m_refreshSnapshot.clear();
@@ -416,6 +417,8 @@ void OnlineLibrary::deleteRow(int row)
 
 void OnlineLibrary::clear()
 {
+    // A write under way would bring the file back after its deletion.
+    waitForSave();
     for (const auto& item : qAsConst(m_items))
         releaseDownloads(item.data());
     if (!m_items.isEmpty()) {
@@ -441,33 +444,74 @@ QString OnlineLibrary::libraryFilePath() const
     return CacheFile::path(QStringLiteral("library"), m_format);
 }
 
-void OnlineLibrary::save()
+QVector<LibraryItem::CacheSnapshot> OnlineLibrary::cacheSnapshot() const
 {
-    const QString path = libraryFilePath();
-    if (path.isEmpty())
-        return;
+    QVector<LibraryItem::CacheSnapshot> products;
+    products.reserve(m_items.size());
+    for (const auto& item : m_items)
+        products.append(item->cacheSnapshot());
+    return products;
+}
+
+int OnlineLibrary::writeCache(const QString& path, ModelFormat format,
+                              const QVector<LibraryItem::CacheSnapshot>& products, int sizeHint)
+{
     // Written straight into the file's encoding: the same document as the
     // products' serialize() gives, without building it first.
-    CacheDocumentWriter writer(m_format == ModelFormat::Binary ? CacheDocumentWriter::Encoding::BinaryJson
-                                                                : CacheDocumentWriter::Encoding::IndentedText);
-    writer.reserve(m_lastCacheSize > 0 ? m_lastCacheSize + m_lastCacheSize / 8 : 2048 * m_items.size());
+    CacheDocumentWriter writer(format == ModelFormat::Binary ? CacheDocumentWriter::Encoding::BinaryJson
+                                                              : CacheDocumentWriter::Encoding::IndentedText);
+    writer.reserve(sizeHint > 0 ? sizeHint + sizeHint / 8 : 2048 * products.size());
     writer.beginArray();
-    for (const auto& item : qAsConst(m_items))
-        item->writeCacheObject(writer);
+    for (const LibraryItem::CacheSnapshot& product : products)
+        LibraryItem::writeCacheObject(product, writer);
     writer.endArray();
     const QByteArray encoded = writer.finish();
     // The old cache is replaced only by a complete new one: written aside and
     // renamed over it, never truncated in place.
     if (encoded.isEmpty()) {
         errorLine() << "OnlineLibrary: Cannot encode the library cache; the old one is kept:" << path;
-        return;
+        return 0;
     }
     QString error;
     if (!CacheFile::replace(path, encoded, &error)) {
         errorLine() << "OnlineLibrary: Cannot write the library cache" << path << error;
-        return;
+        return 0;
     }
-    m_lastCacheSize = encoded.size();
+    return encoded.size();
+}
+
+void OnlineLibrary::waitForSave()
+{
+    if (m_pendingSave.valid())
+        m_pendingSave.get();
+}
+
+void OnlineLibrary::save()
+{
+    // After a write still under way, never before it.
+    waitForSave();
+    const QString path = libraryFilePath();
+    if (path.isEmpty())
+        return;
+    const int size = writeCache(path, m_format, cacheSnapshot(), m_lastCacheSize);
+    if (size > 0)
+        m_lastCacheSize = size;
+}
+
+void OnlineLibrary::saveInBackground()
+{
+    waitForSave();
+    const QString path = libraryFilePath();
+    if (path.isEmpty())
+        return;
+    // The library as it is now is copied here; encoding and writing it, most
+    // of a save's time, go to a worker.
+    m_pendingSave = std::async(std::launch::async, [this, path, format = m_format, products = cacheSnapshot(),
+                                                    sizeHint = int(m_lastCacheSize)] {
+        const int size = writeCache(path, format, products, sizeHint);
+        if (size > 0)
+            m_lastCacheSize = size;
+    });
 }
 
 OnlineLibrary::CacheContent OnlineLibrary::readCache(const QString& path, ModelFormat format)
@@ -673,7 +717,7 @@ void OnlineLibrary::onTitlesRefreshFinished()
     if (userSignedOut())
         return;
     closeRefresh();
-    save();
+    saveInBackground();
 }
 
 void OnlineLibrary::closeRefresh()

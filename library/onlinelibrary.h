@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cachedocument.h"
+#include "libraryitem.h"
 #include "modelformat.h"
 
 #include <QAbstractListModel>
@@ -8,6 +9,7 @@
 #include <QList>
 #include <QSharedPointer>
 
+#include <atomic>
 #include <future>
 
 class Collection;
@@ -98,6 +100,12 @@ public slots:
     void deselectAll();
     void onUpdatedItemsChanged(bool isUpdateAvailable);
     void save();
+    // The same, the library copied here and written on a worker: the GUI
+    // thread does not wait for the encoding and the file. Any save or clear
+    // that follows waits for it first, and so does the destructor.
+    void saveInBackground();
+    // Returns once a save in the background has ended.
+    void waitForSave();
     // Reads the cache into the library in one model reset; the reading
     // itself is done by the worker startLoading began, when it was called.
     void load();
@@ -132,6 +140,10 @@ private:
     };
     // Any thread: nothing but the file and the format.
     static CacheContent readCache(const QString& path, ModelFormat format);
+    QVector<LibraryItem::CacheSnapshot> cacheSnapshot() const;
+    // Any thread; the size written, 0 when nothing was.
+    static int writeCache(const QString& path, ModelFormat format, const QVector<LibraryItem::CacheSnapshot>& products,
+                          int sizeHint);
 
     void setAllSelected(bool selected);
     void emitRowChanged(LibraryItem* item, const QVector<int>& roles);
@@ -156,6 +168,8 @@ private:
     int m_selectedCount = 0;
     bool m_bulkSelection = false;
     int m_countBeforeRemoval = 0;
-    int m_lastCacheSize = 0; // of the last cache read or written, to size the next one
+    // Of the last cache read or written, to size the next one.
+    std::atomic<int> m_lastCacheSize{0};
     std::future<CacheContent> m_pendingLoad;
+    std::future<void> m_pendingSave;
 };

@@ -74,6 +74,8 @@ private slots:
     void readAheadOnAWorkerLoadsTheSame();
     void datesGoBackAsTheyWereRead_data();
     void datesGoBackAsTheyWereRead();
+    void saveInTheBackgroundWritesTheLibraryAsItWas_data();
+    void saveInTheBackgroundWritesTheLibraryAsItWas();
 
 private:
     void writeCache(OnlineLibrary& library, const QJsonArray& products);
@@ -589,6 +591,64 @@ void TestLibraryCache::datesGoBackAsTheyWereRead()
     third.load();
     QCOMPARE(third.libraryItem(0)->filesModel()->libraryFile(0)->lastModified(),
              QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+}
+
+void TestLibraryCache::saveInTheBackgroundWritesTheLibraryAsItWas_data()
+{
+    addFormats();
+    QTest::newRow("binary") << ModelFormat::Binary;
+    QTest::newRow("text") << ModelFormat::Text;
+}
+
+void TestLibraryCache::saveInTheBackgroundWritesTheLibraryAsItWas()
+{
+    QFETCH(ModelFormat, format);
+
+    OnlineLibrary library(format);
+    writeCache(library, SampleCache::products(300, m_context->settings()->libraryDirectory()));
+    library.load();
+    QCOMPARE(library.rowCount(), 300);
+    const QJsonArray asked = savedProducts(library);
+    const QString title = library.libraryItem(0)->title();
+
+    library.saveInBackground();
+    // What changes after the request is not in what is written.
+    library.libraryItem(0)->setTitle(QStringLiteral("Changed after the save was asked for"));
+    library.deleteRow(299);
+    library.waitForSave();
+    {
+        // The document is the one serialize() gives, member for member.
+        QFile file(library.libraryFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QJsonDocument document = format == ModelFormat::Binary
+                                           ? QJsonDocument::fromBinaryData(content, QJsonDocument::Validate)
+                                           : QJsonDocument::fromJson(content);
+        QT_WARNING_POP
+        QCOMPARE(document.array(), asked);
+    }
+    {
+        OnlineLibrary written(format);
+        written.load();
+        QCOMPARE(written.rowCount(), 300);
+        QCOMPARE(written.libraryItem(0)->title(), title);
+        QCOMPARE(savedProducts(written), asked);
+    }
+
+    // A save that follows comes after it; a clear leaves no file behind.
+    library.saveInBackground();
+    library.save();
+    {
+        OnlineLibrary written(format);
+        written.load();
+        QCOMPARE(written.rowCount(), 299);
+        QCOMPARE(written.libraryItem(0)->title(), QStringLiteral("Changed after the save was asked for"));
+    }
+    library.saveInBackground();
+    library.clear();
+    QVERIFY(!QFileInfo::exists(library.libraryFilePath()));
 }
 
 QTEST_GUILESS_MAIN(TestLibraryCache)
