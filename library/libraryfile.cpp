@@ -290,10 +290,67 @@ QMap<QString, QDateTime> LibraryFile::cryptographicHashesMap() const
     return m_hashes;
 }
 
+namespace {
+
+// The checksums of a text in the compact form hashesText() gives, read
+// without a JSON parser (a folder scan at start asks this of every file);
+// false, with nothing taken, for a text of any other form.
+bool quickHashKeys(const QString& text, QSet<QString>& keys)
+{
+    const QLatin1String head(R"({"hashes":[)"), tail("]}"), entryHead(R"({"hash":")"), dateHead(R"(","hashdate":")"),
+        entryTail(R"("})");
+    if (!text.startsWith(head) || !text.endsWith(tail))
+        return false;
+    QVector<QStringRef> found;
+    int at = head.size();
+    const int end = text.size() - tail.size();
+    while (at < end) {
+        if (!found.isEmpty()) {
+            if (text.at(at) != QLatin1Char(','))
+                return false;
+            ++at;
+        }
+        if (!QStringRef(&text, at, qMin(entryHead.size(), end - at)).startsWith(entryHead))
+            return false;
+        at += entryHead.size();
+        const int hashEnd = text.indexOf(QLatin1Char('"'), at);
+        if (hashEnd < 0 || hashEnd > end)
+            return false;
+        const QStringRef hash(&text, at, hashEnd - at);
+        if (hash.contains(QLatin1Char('\\')))
+            return false;
+        at = hashEnd;
+        if (!QStringRef(&text, at, qMin(dateHead.size(), end - at)).startsWith(dateHead))
+            return false;
+        at += dateHead.size();
+        const int dateEnd = text.indexOf(QLatin1Char('"'), at);
+        if (dateEnd < 0 || dateEnd > end || QStringRef(&text, at, dateEnd - at).contains(QLatin1Char('\\')))
+            return false;
+        at = dateEnd;
+        if (!QStringRef(&text, at, qMin(entryTail.size(), end - at)).startsWith(entryTail))
+            return false;
+        at += entryTail.size();
+        found.append(hash);
+    }
+    for (const QStringRef& hash : qAsConst(found))
+        keys.insert(hash.toString());
+    return true;
+}
+
+} // namespace
+
 QStringList LibraryFile::cryptographicHashes() const
 {
     if (m_pendingHashes.isEmpty())
         return m_hashes.keys();
+    if (m_hashes.isEmpty() && m_pendingHashes.size() == 1) {
+        QSet<QString> keys;
+        if (quickHashKeys(m_pendingHashes.first(), keys)) {
+            QStringList sorted(keys.cbegin(), keys.cend());
+            std::sort(sorted.begin(), sorted.end());
+            return sorted;
+        }
+    }
     // The keys the merge would give: those of the map and of every pending
     // text it would take, the dates left as they are until they are asked for.
     QSet<QString> keys(m_hashes.keyBegin(), m_hashes.keyEnd());
