@@ -253,7 +253,14 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
 
     // 20.
     m_onlineLibrary->load();
-    releaseFreedMemory();
+    // Once the library has been shown: the first frame does not wait for it.
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = connect(m_mainView.get(), &QQuickWindow::frameSwapped, this, [firstFrame] {
+        // Frames already queued come here after the disconnection too.
+        if (!QObject::disconnect(*firstFrame))
+            return;
+        releaseFreedMemory();
+    }, Qt::QueuedConnection);
 
     // 21. Sends a request only while a user is signed in.
     m_customCollectionsModel->sync();
