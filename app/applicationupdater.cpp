@@ -1,6 +1,7 @@
 #include "applicationupdater.h"
 
 #include "applicationcontext.h"
+#include "contentdecoder.h"
 #include "l10n.h"
 #include "storeconfig.h"
 
@@ -51,6 +52,28 @@ QNetworkRequest request(const QUrl& url)
     // Every hop is checked here before it is followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
+}
+
+// An address as the log may show it: a signed download link carries its
+// credential in the query, a configured one may carry a user and password.
+QString loggable(const QUrl& url)
+{
+    return url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+// The update information as the log may show it: its installer address
+// (the third line) without what may carry a credential.
+QByteArray loggableInformation(const QByteArray& body)
+{
+    QList<QByteArray> lines = body.split('\n');
+    if (lines.size() < 3)
+        return body;
+    QByteArray& line = lines[2];
+    const bool cr = line.endsWith('\r');
+    const QUrl url(QString::fromUtf8(line.trimmed()));
+    if (url.isValid() && (url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()))
+        line = loggable(url).toUtf8() + (cr ? "\r" : "");
+    return lines.join('\n');
 }
 
 // Digits and dots only: the version becomes part of a file name.
@@ -174,36 +197,36 @@ void ApplicationUpdater::checkUpdates(bool notifyNoUpdates)
 void ApplicationUpdater::requestInformation(const QUrl& url, int redirects)
 {
     if (!StoreConfig::isAllowedRemoteUrl(url)) {
-        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Refused address "
-                                     << url.toString(QUrl::RemoveUserInfo);
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Refused address " << loggable(url);
         setChecking(false);
         return;
     }
     QNetworkReply* reply = network()->get(request(url));
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, redirects] { onInformationFinished(reply, redirects); });
+            [this, reply, url, redirects] { onInformationFinished(reply, url, redirects); });
 }
 
-QUrl ApplicationUpdater::allowedRedirect(QNetworkReply* reply, int redirects)
+QUrl ApplicationUpdater::allowedRedirect(const QUrl& from, QNetworkReply* reply, int redirects)
 {
     // Taken as given: a relative target is not resolved and fails below.
     const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    const bool downgrade = reply->url().scheme() == QLatin1String("https")
+    // Judged by the address asked for: an encrypted road is never left.
+    const bool downgrade = from.scheme().toLower() == QLatin1String("https")
                            && target.scheme().toLower() != QLatin1String("https");
     if (redirects >= MaxRedirects || downgrade || !StoreConfig::isAllowedRemoteUrl(target)) {
         qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Redirect not followed: "
-                                     << target.toString(QUrl::RemoveUserInfo);
+                                     << loggable(target);
         return QUrl();
     }
     return target;
 }
 
-void ApplicationUpdater::onInformationFinished(QNetworkReply* reply, int redirects)
+void ApplicationUpdater::onInformationFinished(QNetworkReply* reply, const QUrl& url, int redirects)
 {
     reply->deleteLater();
     const int status = httpStatus(reply);
     if (status >= 301 && status <= 399 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
-        const QUrl target = allowedRedirect(reply, redirects);
+        const QUrl target = allowedRedirect(url, reply, redirects);
         if (target.isValid())
             requestInformation(target, redirects + 1);
         else
@@ -213,7 +236,7 @@ void ApplicationUpdater::onInformationFinished(QNetworkReply* reply, int redirec
     // An error page is no update information.
     const QByteArray body =
         reply->error() == QNetworkReply::NoError && isHttpStatusOk(status) ? reply->readAll() : QByteArray();
-    qDebug() << body;
+    qDebug() << loggableInformation(body);
     handleInformation(QString::fromUtf8(body));
 }
 
@@ -231,7 +254,8 @@ void ApplicationUpdater::handleInformation(const QString& text)
 
     qDebug() << "INFO: ApplicationUpdater: Update version:" << m_version;
     qDebug() << "INFO: ApplicationUpdater: Update date:" << m_releaseDate;
-    qDebug() << "INFO: ApplicationUpdater: Update download URL:" << m_installerUrl;
+    qDebug() << "INFO: ApplicationUpdater: Update download URL:"
+             << m_installerUrl.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 
     const QStringList current = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
     bool newer = false;
@@ -299,6 +323,8 @@ void ApplicationUpdater::onYesClicked()
         return;
     }
     m_written = 0;
+    m_received = 0;
+    m_decoder.reset();
     m_downloadStarted = true;
 
     m_progress = 0;
@@ -310,7 +336,12 @@ void ApplicationUpdater::onYesClicked()
 
 void ApplicationUpdater::requestInstaller(const QUrl& url, int redirects)
 {
-    QNetworkReply* reply = network()->get(request(url));
+    QNetworkRequest installerRequest = request(url);
+    // Named here, the network layer leaves the body as it comes over the
+    // wire: its bytes are counted against the announced length and decoded
+    // here.
+    installerRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
+    QNetworkReply* reply = network()->get(installerRequest);
     m_installerReply = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onInstallerData(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
@@ -318,7 +349,7 @@ void ApplicationUpdater::requestInstaller(const QUrl& url, int redirects)
             setProgress(int(received * 100 / total));
     });
     connect(reply, &QNetworkReply::finished, this,
-            [this, reply, redirects] { onInstallerFinished(reply, redirects); });
+            [this, reply, url, redirects] { onInstallerFinished(reply, url, redirects); });
 }
 
 void ApplicationUpdater::onInstallerData(QNetworkReply* reply)
@@ -327,14 +358,28 @@ void ApplicationUpdater::onInstallerData(QNetworkReply* reply)
     // Only the final reply's body is the installer; a redirect's is not.
     if (!m_installer || !isHttpStatusOk(httpStatus(reply)) || data.isEmpty())
         return;
-    if (m_installer->write(data) != data.size()) {
+    if (!m_decoder) {
+        m_decoder = std::make_unique<ContentDecoder>();
+        const QByteArray encoding = reply->rawHeader("Content-Encoding");
+        if (!m_decoder->start(encoding)) {
+            failDownload(QStringLiteral("Unsupported content encoding: %1").arg(QString::fromLatin1(encoding)));
+            return;
+        }
+    }
+    m_received += data.size();
+    QByteArray decoded;
+    if (!m_decoder->decode(data, decoded)) {
+        failDownload(L10n().unknownError());
+        return;
+    }
+    if (m_installer->write(decoded) != decoded.size()) {
         failDownload(m_installer->errorString());
         return;
     }
-    m_written += data.size();
+    m_written += decoded.size();
 }
 
-void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, int redirects)
+void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects)
 {
     reply->deleteLater();
     if (reply != m_installerReply)
@@ -343,7 +388,7 @@ void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, int redirects
     const int status = httpStatus(reply);
     if (status >= 301 && status <= 399 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
         qDebug().noquote().nospace() << "INFO: " << "ApplicationUpdater: Download redirect";
-        const QUrl target = allowedRedirect(reply, redirects);
+        const QUrl target = allowedRedirect(url, reply, redirects);
         if (target.isValid())
             requestInstaller(target, redirects + 1);
         else
@@ -363,8 +408,16 @@ void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, int redirects
     onInstallerData(reply);
     if (!m_installer)
         return; // the write failed
+    // A reply may end before its announced end without any network error:
+    // what came over the wire must be what was announced, and an encoded
+    // body must have come to its end.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (m_written == 0 || (length.isValid() && length.toLongLong() != m_written)) {
+    const bool cutShort = (length.isValid() && length.toLongLong() != m_received)
+                          || (m_decoder && !m_decoder->complete());
+    if (m_written == 0 || cutShort) {
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Installer incomplete: received "
+                                     << m_received << " of " << (length.isValid() ? length.toLongLong() : -1)
+                                     << " bytes";
         failDownload(L10n().unknownError());
         return;
     }

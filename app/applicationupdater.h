@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ContentDecoder;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QSaveFile;
@@ -77,11 +78,11 @@ signals:
 
 private:
     void requestInformation(const QUrl& url, int redirects);
-    void onInformationFinished(QNetworkReply* reply, int redirects);
+    void onInformationFinished(QNetworkReply* reply, const QUrl& url, int redirects);
     void handleInformation(const QString& text);
     void requestInstaller(const QUrl& url, int redirects);
     void onInstallerData(QNetworkReply* reply);
-    void onInstallerFinished(QNetworkReply* reply, int redirects);
+    void onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects);
     // Ends the download as failed: the partial file goes, the dialog says why.
     void failDownload(const QString& why);
     // Aborts a running installer download and removes what it wrote.
@@ -89,9 +90,9 @@ private:
     void dropInstaller();
     void openInstaller(const QString& path);
     void setFailure(const QString& failure);
-    // The redirect target of a finished reply when it may be followed; an
-    // invalid address otherwise.
-    static QUrl allowedRedirect(QNetworkReply* reply, int redirects);
+    // The redirect target of a finished reply to a request for `from` when it
+    // may be followed; an invalid address otherwise.
+    static QUrl allowedRedirect(const QUrl& from, QNetworkReply* reply, int redirects);
     QNetworkAccessManager* network();
     void callDialog(const char* function);
 
@@ -113,7 +114,10 @@ private:
     // A download was started and not yet cancelled.
     bool m_downloadStarted = false;
     QPointer<QObject> m_dialog;
-    qint64 m_written = 0;
+    qint64 m_written = 0;  // installer bytes written
+    qint64 m_received = 0; // body bytes of the installer's reply as they came over the wire
+    // Decodes the installer's reply by its Content-Encoding; made at its first data.
+    std::unique_ptr<ContentDecoder> m_decoder;
     // Used only when the application has none to share.
     QNetworkAccessManager* m_ownNetwork = nullptr;
 };

@@ -50,6 +50,7 @@
 #include <QStorageInfo>
 #include <QSystemTrayIcon>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QTranslator>
 
 #ifdef __GLIBC__
@@ -62,6 +63,10 @@ const QSize DefaultWindowSize(920, 700);
 const QSize MinimumWindowSize(820, 440);
 
 const QString FirstLoginKey = QStringLiteral("firstLoginSettingsRefresh");
+// The first refresh after a sign-in has not ended well yet: the library holds
+// none or only part of the account's products, and the next start while
+// signed in refreshes it again.
+const QString RefreshIncompleteKey = QStringLiteral("libraryRefreshIncomplete");
 
 // Reading a large library cache leaves its file and parse tree freed but
 // still held by the C library's heap; this hands that back to the system, so
@@ -271,6 +276,9 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     // 23.
     if (m_remoteAPI->loggedIn())
         m_migrationProvider->run();
+    // A library that the cache could not give, or that an interrupted first
+    // refresh left incomplete, is fetched again rather than shown as it is.
+    refreshIncompleteLibrary();
 
     // 24.
     if (m_settings->checkUpdateOnStart()) {
@@ -288,7 +296,13 @@ FolionexApplication::~FolionexApplication()
         m_pdfImageProvider->clearCache();
     // 3.
     m_translator.reset();
-    // 4. The document model stops a running count before it goes.
+    // 4. The tray icon and its menu are widgets: they must go while the
+    //    widgets layer still exists, never as leftover children of the
+    //    application object, which Qt deletes after it. The icon goes first,
+    //    as it refers to the menu. The document model stops a running count
+    //    before it goes.
+    delete m_trayIcon;
+    m_trayIcon = nullptr;
     m_trayMenu.reset();
     if (m_pdfImageProvider)
         m_pdfImageProvider->setContentModel(nullptr);
@@ -314,9 +328,15 @@ FolionexApplication::~FolionexApplication()
     m_onlineLibrary.reset();
     m_downloadManager.reset();
     m_remoteAPI.reset();
+    // The sync action (a widgets-layer object the scenes and the tray menu
+    // used) and the network access manager the store client used: nothing of
+    // ours is left for the child deletion after the application is gone.
+    delete m_syncAction;
+    m_syncAction = nullptr;
+    delete m_networkAccessManager;
+    m_networkAccessManager = nullptr;
     ApplicationContext::setInstance(nullptr);
-    // 6. ~SingleApplication stops the watcher; Qt then deletes the children
-    //    (network access manager, sync action, tray icon).
+    // 6. ~SingleApplication stops the watcher.
 }
 
 void FolionexApplication::initPdfium()
@@ -661,10 +681,33 @@ void FolionexApplication::onAboutToQuit()
     m_downloadManager->prepareToExitApplication();
     // 4.
     m_folderScanner->cancel();
-    // 5. An empty library has nothing to keep: its cache was deleted with it
-    //    or could not be read.
-    if (!m_onlineLibrary->libraryEmpty())
+    // 5. Whatever the library holds, also in the middle of a refresh (the
+    //    first one after a sign-in included). An empty library has nothing to
+    //    keep: its cache was deleted with it or could not be read.
+    if (m_onlineLibrary->rowCount() > 0)
         m_onlineLibrary->save();
+}
+
+void FolionexApplication::refreshIncompleteLibrary()
+{
+    if (m_onlineLibrary->cacheUnreadable()) {
+        // Said again once the run's log file takes lines: the cache is read
+        // while the application is built, before it does.
+        QTimer::singleShot(0, this, [path = m_onlineLibrary->libraryFilePath()] {
+            qDebug().noquote().nospace() << "ERROR: " << "Application: The library cache " << path
+                                         << " could not be read";
+        });
+    }
+    if (!m_remoteAPI->loggedIn())
+        return;
+    const bool interrupted = QSettings().value(RefreshIncompleteKey, false).toBool();
+    if (!interrupted && !m_onlineLibrary->cacheUnreadable())
+        return;
+    qDebug().noquote().nospace() << "INFO: " << "Application: Refreshing an incomplete library";
+    // What the rest of the first refresh adds is not new to the user.
+    if (interrupted)
+        m_onlineLibrary->markIncomplete();
+    m_remoteAPI->refreshLibrary(1);
 }
 
 QObject* FolionexApplication::rootItem(const QString& name) const
@@ -719,6 +762,7 @@ void FolionexApplication::onLoggedInChanged()
     QSettings store;
     if (loggedIn && store.value(FirstLoginKey, true).toBool()) {
         store.setValue(FirstLoginKey, false);
+        store.setValue(RefreshIncompleteKey, true);
         if (QQuickItem* root = m_mainView->rootObject())
             QMetaObject::invokeMethod(root, "showFirstLoginInfo");
         m_remoteAPI->refreshLibrary(1);
@@ -736,7 +780,9 @@ void FolionexApplication::doLogout()
     m_remoteAPI->doLogout();
     m_onlineLibrary->clear();
     m_librarySortFilterModel->setFilterString(QString());
-    QSettings().setValue(FirstLoginKey, true);
+    QSettings store;
+    store.setValue(FirstLoginKey, true);
+    store.remove(RefreshIncompleteKey);
 }
 
 // Refresh and folder scans.
@@ -747,6 +793,7 @@ void FolionexApplication::onTitlesRefreshFinished(bool success)
     // on disk nor start a scan.
     if (!success || !m_remoteAPI->loggedIn())
         return;
+    QSettings().remove(RefreshIncompleteKey);
     if (!m_isSyncing)
         m_migrationProvider->run();
     m_onlineLibrary->save();

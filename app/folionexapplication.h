@@ -242,6 +242,9 @@ private:
 
     void addCustomFonts();
     void restoreWindow();
+    // At start, while signed in: refreshes a library that the cache could not
+    // give or that an interrupted first refresh left incomplete.
+    void refreshIncompleteLibrary();
     // The reader's objects, published to the main window's scenes.
     void initPdfium();
     void createTrayMenu();

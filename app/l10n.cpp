@@ -205,6 +205,11 @@ QString L10n::downloadErrorHashDoesNotMatch() const
     return tr("download_error_hash_does_not_match");
 }
 
+QString L10n::fileDownloadingRefused() const
+{
+    return tr("file_downloading_refused");
+}
+
 QString L10n::hasUpdates() const
 {
     return tr("has_updates");

@@ -45,6 +45,7 @@ class L10n final : public QObject
     Q_PROPERTY(QString unknownError READ unknownError NOTIFY unknownErrorChanged)
     Q_PROPERTY(QString fileHashNotReturnedFromServer READ fileHashNotReturnedFromServer NOTIFY fileHashNotReturnedFromServerChanged)
     Q_PROPERTY(QString downloadErrorHashDoesNotMatch READ downloadErrorHashDoesNotMatch NOTIFY downloadErrorHashDoesNotMatchChanged)
+    Q_PROPERTY(QString fileDownloadingRefused READ fileDownloadingRefused NOTIFY fileDownloadingRefusedChanged)
     Q_PROPERTY(QString hasUpdates READ hasUpdates NOTIFY hasUpdatesChanged)
     Q_PROPERTY(QString all READ all NOTIFY allChanged)
     Q_PROPERTY(QString downloaded READ downloaded NOTIFY downloadedChanged)
@@ -239,6 +240,7 @@ public:
     QString unknownError() const;
     QString fileHashNotReturnedFromServer() const;
     QString downloadErrorHashDoesNotMatch() const;
+    QString fileDownloadingRefused() const;
     QString hasUpdates() const;
     QString all() const;
     QString downloaded() const;
@@ -429,6 +431,7 @@ signals:
     void unknownErrorChanged();
     void fileHashNotReturnedFromServerChanged();
     void downloadErrorHashDoesNotMatchChanged();
+    void fileDownloadingRefusedChanged();
     void hasUpdatesChanged();
     void allChanged();
     void downloadedChanged();

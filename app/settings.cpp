@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
@@ -69,6 +70,15 @@ QStringList Settings::supportedLocales()
             QStringLiteral("it_IT"), QStringLiteral("ru_RU"), QStringLiteral("pt_PT")};
 }
 
+bool Settings::hasTranslation(const QString& locale)
+{
+    if (supportedLocales().contains(locale))
+        return true;
+    // Translations beyond the built-in list are the files the language list offers.
+    const QString file = QStringLiteral(":/localizations/") + locale;
+    return !locale.isEmpty() && (QFileInfo::exists(file + QStringLiteral(".qm")) || QFileInfo::exists(file));
+}
+
 QString Settings::systemLocaleName()
 {
     const QString& name = systemLocaleOverride();
@@ -103,6 +113,10 @@ void Settings::load()
     const QString defaultLocale =
         supportedLocales().contains(systemLocale) ? systemLocale : QString::fromLatin1(FallbackLocale);
     m_locale = store.value(QStringLiteral("applicationLocale"), defaultLocale).toString();
+    // A language the program has no translation for (a value edited by hand,
+    // or one of another version) would show every text as its id.
+    if (!hasTranslation(m_locale))
+        m_locale = defaultLocale;
 
     qDebug().nospace() << "INFO: Loading setttings, system locale:" << systemLocale << " app locale:" << m_locale;
 }

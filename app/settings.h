@@ -52,6 +52,8 @@ public:
 
     // The locales with a translation; others fall back to "en_US".
     static QStringList supportedLocales();
+    // A built-in locale, or one whose translation file is packed.
+    static bool hasTranslation(const QString& locale);
     // The system locale's name ("de_DE"). Tests replace it; an empty text
     // restores the real one.
     static QString systemLocaleName();

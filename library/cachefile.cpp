@@ -39,10 +39,14 @@ QJsonDocument parse(const QByteArray& content, ModelFormat format, QJsonParseErr
 bool replace(const QString& path, const QByteArray& content, QString* error)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
+    // The explicit flush: a small content sits in the file's buffer until the
+    // commit, whose own flush failing (a full disk) would not stop it from
+    // renaming an empty file over the old one.
+    if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush() && file.commit())
         return true;
     if (error)
         *error = file.errorString();
+    // An uncommitted file removes what it wrote aside; the old file stays.
     return false;
 }
 

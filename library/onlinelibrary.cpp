@@ -14,6 +14,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -518,8 +519,10 @@ OnlineLibrary::CacheContent OnlineLibrary::readCache(const QString& path, ModelF
 {
     CacheContent cache;
     QByteArray content;
-    if (!CacheFile::read(path, content))
+    if (!CacheFile::read(path, content)) {
+        cache.exists = !path.isEmpty() && QFileInfo::exists(path);
         return cache;
+    }
     cache.opened = true;
     cache.size = content.size();
     if (format == ModelFormat::Binary) {
@@ -548,17 +551,30 @@ void OnlineLibrary::startLoading()
 
 void OnlineLibrary::load()
 {
+    m_cacheUnreadable = false;
     const QString path = libraryFilePath();
     const CacheContent cache = m_pendingLoad.valid() ? m_pendingLoad.get() : readCache(path, m_format);
-    if (!cache.opened)
+    if (!cache.opened) {
+        // No cache yet is no failure; one that is there but does not open is.
+        if (!path.isEmpty() && cache.exists) {
+            m_cacheUnreadable = true;
+            errorLine() << "OnlineLibrary: Cannot open the library cache" << path;
+        }
         return;
+    }
     m_lastCacheSize = cache.size;
 
     // Binary content that is not valid gives an empty library; text that does
     // not parse leaves the library as it is.
     if (!cache.error.isNull()) {
+        m_cacheUnreadable = true;
         errorLine() << "OnlineLibrary: Cannot read the library cache" << path << cache.error;
         return;
+    }
+    if (!cache.document.isArray()) {
+        m_cacheUnreadable = true;
+        errorLine() << "OnlineLibrary: Cannot read the library cache" << path
+                    << (m_format == ModelFormat::Binary ? "not a valid binary document" : "not a list of products");
     }
 
     beginResetModel();
@@ -718,6 +734,11 @@ void OnlineLibrary::onTitlesRefreshFinished()
         return;
     closeRefresh();
     saveInBackground();
+}
+
+void OnlineLibrary::markIncomplete()
+{
+    m_libraryEmpty = true;
 }
 
 void OnlineLibrary::closeRefresh()

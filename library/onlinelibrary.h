@@ -85,6 +85,11 @@ public:
 
     ModelFormat modelFormat() const { return m_format; }
     bool libraryEmpty() const { return m_libraryEmpty; }
+    // The last load() found a cache it could not read (it logged why).
+    bool cacheUnreadable() const { return m_cacheUnreadable; }
+    // The library holds part of a first refresh only: the products that the
+    // next refresh adds are not new to the user.
+    void markIncomplete();
     bool allSelected() const { return m_allSelected; }
     bool noneSelected() const { return m_noneSelected; }
     void setNoneSelected(bool noneSelected);
@@ -134,6 +139,7 @@ private:
     struct CacheContent
     {
         bool opened = false;
+        bool exists = false; // when it did not open
         int size = 0;
         QString error; // text that does not parse
         CacheDocument document;
@@ -162,6 +168,7 @@ private:
     QHash<const LibraryItem*, int> m_rowIndex;
     QHash<QString, QSharedPointer<LibraryItem>> m_refreshSnapshot;
     bool m_libraryEmpty = true;
+    bool m_cacheUnreadable = false;
     bool m_allSelected = false;
     bool m_noneSelected = true;
     int m_updatedItemsCount = 0;

@@ -37,17 +37,19 @@ constexpr qint64 readBufferSize = 2 * 1024 * 1024;
 const QString lastModifiedFormat = QStringLiteral("yyyy-MM-ddThh:mm:ss");
 const QString logDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 
+// The level word and the message one blank apart, as on every other line:
+// the stream puts that blank between its items itself.
 QDebug info()
 {
     QDebug stream = qDebug().noquote();
-    stream << "INFO: ";
+    stream << "INFO:";
     return stream;
 }
 
 QDebug error()
 {
     QDebug stream = qDebug().noquote();
-    stream << "ERROR: ";
+    stream << "ERROR:";
     return stream;
 }
 
@@ -549,10 +551,8 @@ bool Downloader::acceptReply()
         // Said with the status: the reply is marked failed only when it
         // finishes, and this may be its first data.
         const QString reason = m_transfer->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        const QString message = QStringLiteral("File downloading refused. File: %1. Status: %2 (%3)")
-                                    .arg(m_file->serverFileName())
-                                    .arg(status)
-                                    .arg(reason);
+        const QString message =
+            L10n().fileDownloadingRefused().arg(m_file->serverFileName(), QString::number(status), reason);
         // A resume the server cannot answer starts from byte 0 next time;
         // nothing of this reply reaches the file.
         if (m_requestedFrom > 0)

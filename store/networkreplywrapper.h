@@ -66,6 +66,9 @@ public:
 
     RemoteAPIType type() const { return m_type; }
     QNetworkRequest request() const { return m_request; }
+    // The HTTP status of the last reply; 0 while none came (no answer at all,
+    // not sent, aborted).
+    int httpStatus() const { return m_httpStatus; }
 
 public slots:
     // Gives up a request whose reply is still running: delivers (false, null)
@@ -110,6 +113,7 @@ private:
     quint64 m_session = 0;
     bool m_waitingForRenewal = false;
     bool m_delivered = false;
+    int m_httpStatus = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(NetworkReplyWrapper::Options)

@@ -48,6 +48,23 @@ const QString libraryPath = QStringLiteral(
     "filters.filters_id,filters.parent_id");
 const QString fileTaskFields = QStringLiteral("last_modified,download_url,file_tasks_id,progress,checksums");
 
+// What a failed sign-in with a key shows: nothing of its own (the sign-in
+// says "wrong key") when the store refused the key; otherwise the store's or
+// the network's own failure text, so that a user without network is not told
+// that a valid key is wrong.
+QString loginFailureText(int status, const QJsonValue& message)
+{
+    if (status == 401 || status == 403)
+        return QString();
+    QString text = message.toString();
+    const QJsonObject object = message.toObject();
+    if (text.isEmpty())
+        text = object.value(QLatin1String("message")).toString();
+    if (text.isEmpty())
+        text = object.value(QLatin1String("error")).toObject().value(QLatin1String("message")).toString();
+    return text.isEmpty() ? L10n().invalidServerResponse() : text;
+}
+
 // An id as a path segment or query value: the encoding keeps a "/", "?",
 // "#" or "%" in it from changing the address.
 QString encoded(const QString& id)
@@ -224,8 +241,8 @@ void RemoteAPI::doLogin(const QString& key)
 RemoteAPI::TokenRequest* RemoteAPI::sendTokenRequest(const QString& key)
 {
     const QNetworkRequest request = createRequest(OldApi, key, tokenPath, Json);
-    auto* wrapper = new NetworkReplyWrapper(OldApi, request, HTTP::POST, QByteArray(), QStringLiteral("{}"), false,
-                                            false, NetworkReplyWrapper::CarriesCredentials);
+    auto* wrapper = adopt(new NetworkReplyWrapper(OldApi, request, HTTP::POST, QByteArray(), QStringLiteral("{}"),
+                                                  false, false, NetworkReplyWrapper::CarriesCredentials));
     m_tokenRequests.push_back(TokenRequest{wrapper, key, {}});
     connect(wrapper, &NetworkReplyWrapper::replyFinished, this,
             [this, wrapper](bool success, const QJsonValue& message) {
@@ -249,14 +266,17 @@ void RemoteAPI::onLoginReplyFinished(NetworkReplyWrapper* request, bool success,
     }
 
     // No key, no account: whatever the store says, nothing is adopted.
-    if (success && token.key.isEmpty())
+    const bool noKey = success && token.key.isEmpty();
+    if (noKey)
         success = false;
 
     if (!success) {
         qDebug().nospace() << "ERROR: " << "WebAPI: Login failed! Message: " << message;
+        const QString failure =
+            noKey ? QString() : loginFailureText(request ? request->httpStatus() : 0, message);
         // A failed renewal with the key in use keeps the user signed in; a
         // refused new key leaves the login state as it was.
-        emit loginFailed();
+        emit loginFailed(failure);
         for (const QPointer<NetworkReplyWrapper>& waiting : token.waiting) {
             if (waiting)
                 waiting->onRefreshTokenFailed();
@@ -324,7 +344,7 @@ NetworkReplyWrapper* RemoteAPI::sendSignInForm(RemoteAPIType type, const QString
     NetworkReplyWrapper::Options options = NetworkReplyWrapper::WithoutAuthorization;
     if (carriesCredentials)
         options |= NetworkReplyWrapper::CarriesCredentials;
-    return new NetworkReplyWrapper(type, request, HTTP::POST, body, description, renewalAllowed, false, options);
+    return adopt(new NetworkReplyWrapper(type, request, HTTP::POST, body, description, renewalAllowed, false, options));
 }
 
 void RemoteAPI::validateLogin(const QString& email, const QString& password)
@@ -448,9 +468,17 @@ NetworkReplyWrapper* RemoteAPI::send(RemoteAPIType type, HTTP::RequestMethod met
 {
     const QString& token = type == OldApi ? m_accessToken : m_jwt;
     const QNetworkRequest request = createRequest(type, token, path, contentType);
-    return new NetworkReplyWrapper(type, request, method, body, description, true, logHeaders,
-                                   carriesCredentials ? NetworkReplyWrapper::CarriesCredentials
-                                                      : NetworkReplyWrapper::NoOption);
+    return adopt(new NetworkReplyWrapper(type, request, method, body, description, true, logHeaders,
+                                         carriesCredentials ? NetworkReplyWrapper::CarriesCredentials
+                                                            : NetworkReplyWrapper::NoOption));
+}
+
+NetworkReplyWrapper* RemoteAPI::adopt(NetworkReplyWrapper* request)
+{
+    // A request still in flight when the client goes (the program quits in
+    // the middle of a refresh) goes with it instead of being left behind.
+    request->setParent(this);
+    return request;
 }
 
 NetworkReplyWrapper* RemoteAPI::refuseInvalidId(RemoteAPIType type, HTTP::RequestMethod method, const QString& id,
@@ -556,6 +584,7 @@ void RemoteAPI::settleRefreshing()
             m_announcedRefreshing = true;
             emit isRefreshingChanged(true);
         }
+        announceRefreshingLibrary();
         return;
     }
     // The refresh ends when its paging has ended and the title information
@@ -567,8 +596,18 @@ void RemoteAPI::settleRefreshing()
         m_announcedRefreshing = false;
         emit isRefreshingChanged(false);
     }
+    announceRefreshingLibrary();
     if (ending)
         emit refreshLibraryFinished(m_refreshSucceeded);
+}
+
+void RemoteAPI::announceRefreshingLibrary()
+{
+    const bool refreshing = isRefreshingLibrary();
+    if (refreshing == m_announcedRefreshingLibrary)
+        return;
+    m_announcedRefreshingLibrary = refreshing;
+    emit isRefreshingLibraryChanged(refreshing);
 }
 
 void RemoteAPI::stopRefreshing()

@@ -32,6 +32,7 @@ class RemoteAPI final : public QObject
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY loggedInChanged)
     Q_PROPERTY(QString nameSurname READ nameSurname WRITE setNameSurname NOTIFY nameSurnameChanged)
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
+    Q_PROPERTY(bool isRefreshingLibrary READ isRefreshingLibrary NOTIFY isRefreshingLibraryChanged)
 
 public:
     enum ContentTypeHeader
@@ -125,7 +126,9 @@ public:
 
 signals:
     void loginSucceeded();
-    void loginFailed();
+    // The text to show for the failure: empty when the store refused the
+    // key, else the store's or the network's own failure.
+    void loginFailed(QString message);
     void getKeySucceeded(QString key);
     void getKeyFailed(QString message);
     void validationLoginSucceeded();
@@ -139,6 +142,9 @@ signals:
     // after the title information requested meanwhile has come back.
     void refreshLibraryFinished(bool success);
     void isRefreshingChanged(bool isRefreshing);
+    // Only a library refresh moves it, never title information alone; it turns
+    // false right before refreshLibraryFinished.
+    void isRefreshingLibraryChanged(bool isRefreshingLibrary);
 
 private:
     friend class NetworkReplyWrapper;
@@ -168,6 +174,8 @@ private:
     NetworkReplyWrapper* send(RemoteAPIType type, HTTP::RequestMethod method, const QString& path,
                               ContentTypeHeader contentType, const QByteArray& body, const QString& description,
                               bool logHeaders = false, bool carriesCredentials = false);
+    // Makes the client the owner of a request it sends.
+    NetworkReplyWrapper* adopt(NetworkReplyWrapper* request);
     // The request that fails without being sent, for an id that is not one.
     static NetworkReplyWrapper* refuseInvalidId(RemoteAPIType type, HTTP::RequestMethod method, const QString& id,
                                                 const QString& description);
@@ -180,6 +188,7 @@ private:
     // Announces a change of isRefreshing, and the end of a refresh when its
     // paging has ended and the last title information has come back.
     void settleRefreshing();
+    void announceRefreshingLibrary();
     // Sign-out: no page may arrive any more, title information is given up.
     void stopRefreshing();
 
@@ -200,6 +209,7 @@ private:
     bool m_refreshEnding = false;                // the paging has ended; its outcome waits
     bool m_refreshSucceeded = false;
     bool m_announcedRefreshing = false;          // the value isRefreshingChanged last carried
+    bool m_announcedRefreshingLibrary = false;   // the value isRefreshingLibraryChanged last carried
     int m_titleInfoCount = 0;
     std::vector<QPointer<NetworkReplyWrapper>> m_titleInfoRequests;
 };

@@ -100,14 +100,28 @@ void AskUpdateFileDialog::onClickRename()
 
 void AskUpdateFileDialog::onClickCancel()
 {
-    // The file keeps its update; waiting files wait for the next question.
-    m_currentFile = nullptr;
-    callDialog("close");
+    // The file keeps its update; a file that waits must not be left waiting
+    // with nothing on screen, so it is asked now.
+    takeNextFile();
 }
 
 void AskUpdateFileDialog::onClosed()
 {
+    // Closed by Escape or the close icon while a file was shown: that file is
+    // declined as with the button. The next one is asked once the dialog has
+    // finished closing.
+    if (!m_currentFile)
+        return;
     m_currentFile = nullptr;
+    if (m_waitingFiles.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_currentFile)
+                takeNextFile();
+        },
+        Qt::QueuedConnection);
 }
 
 void AskUpdateFileDialog::callDialog(const char* function)

@@ -138,7 +138,9 @@ void AsyncImageResponse::store() const
     if (!QDir().mkpath(QFileInfo(m_cachePath).path()))
         return;
     QSaveFile file(m_cachePath);
-    if (file.open(QIODevice::WriteOnly) && file.write(m_received) == m_received.size())
+    // Flushed before the commit: a failed flush inside the commit (a full
+    // disk) would still rename an empty file into the cache.
+    if (file.open(QIODevice::WriteOnly) && file.write(m_received) == m_received.size() && file.flush())
         file.commit();
 }
 

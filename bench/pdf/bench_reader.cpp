@@ -1,18 +1,27 @@
 // The reader's core on a book of many pages: from opening the file to the
 // first page's image, handing a cached page to the scene, counting the hits
 // of a common word over all pages, and resident memory while scrolling
-// through the whole book.
+// through the whole book. Messages go to a day log in a temporary folder, as
+// the program writes them by default (one line per page image asked for).
+//
+// Beside the count, the engine's own text extraction of every page is timed
+// on this thread, without the reader around it: the floor that the count
+// cannot go below, since it needs every page's text.
 //
 //     bench_reader [--pages N] [--runs N]
 //
-// Exits non-zero when a figure misses its goal.
+// Ends with one line naming each goal met or missed; exits non-zero when one
+// was missed.
 
 #include "benchbook.h"
 #include "benchfigures.h"
+#include "benchgoals.h"
 #include "pagescache.h"
 #include "pdfdocumentdatamodel.h"
 #include "pdfimageprovider.h"
 #include "pdfsearchengine.h"
+#include "programlog.h"
+#include "qpdfium.h"
 #include "readerobjects.h"
 
 #include <QCoreApplication>
@@ -29,7 +38,10 @@ namespace
 {
 
 constexpr double FirstPageGoalMs = 150;
-constexpr double CachedPageGoalMs = 2;
+// Measured at about 0.02-0.03 ms, most of it the log line; a cache look-up
+// and an implicitly shared image are a few microseconds. A copy of the 3 MB
+// page image alone takes about 0.2 ms here, a render several milliseconds.
+constexpr double CachedPageGoalMs = 0.1;
 constexpr double CountGoalMs = 1000;
 constexpr int CellWidth = 800;
 // A small bound, so that memory would visibly grow past it if it did not hold.
@@ -121,6 +133,19 @@ double count(Reader& reader, const QString& book, int* hits)
     return *hits < 0 ? -1 : timer.nsecsElapsed() / 1e6;
 }
 
+// Milliseconds for the engine to give the text of every page, one page
+// loaded at a time, as the count does but with nothing around it.
+double engineTexts(const QString& book, int* characters)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QPdfium document(book, QString());
+    *characters = 0;
+    for (int page = 0; page < document.pageCount(); ++page)
+        *characters += document.page(page).text().size();
+    return document.isValid() ? timer.nsecsElapsed() / 1e6 : -1;
+}
+
 struct Memory
 {
     qint64 rssAfterFirstKb = -1;
@@ -152,11 +177,6 @@ Memory scroll(Reader& reader, int pages)
     return memory;
 }
 
-QString verdict(bool met)
-{
-    return met ? QStringLiteral("met") : QStringLiteral("NOT met");
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -172,6 +192,7 @@ int main(int argc, char* argv[])
             runs = std::max(1, arguments.at(i + 1).toInt());
     }
     QTemporaryDir dir;
+    ProgramLog log(dir.path());
     const QString book = dir.filePath(QStringLiteral("book.pdf"));
     if (!dir.isValid() || !writeBook(book, pages)) {
         out() << "could not write the book\n";
@@ -184,6 +205,12 @@ int main(int argc, char* argv[])
     for (int run = 0; run < runs; ++run)
         firsts.push_back(firstPage(book));
     const double first = median(firsts);
+    // Before the reader below starts its threads: the engine serves one thread at a time.
+    std::vector<double> engineCounts;
+    int characters = 0;
+    for (int run = 0; run < runs; ++run)
+        engineCounts.push_back(engineTexts(book, &characters));
+    const double engine = median(engineCounts);
 
     Reader reader;
     reader.provider->switchToBook(book);
@@ -196,6 +223,13 @@ int main(int argc, char* argv[])
     for (int run = 0; run < runs; ++run)
         cachedTimes.push_back(cachedPage(reader));
     const double cached = median(cachedTimes);
+    // The same without the log line each call writes, to show its share.
+    Logger::setLoggingEnabled(false);
+    std::vector<double> unloggedTimes;
+    for (int run = 0; run < runs; ++run)
+        unloggedTimes.push_back(cachedPage(reader));
+    Logger::setLoggingEnabled(true);
+    const double unlogged = median(unloggedTimes);
 
     std::vector<double> counts;
     int hits = -1;
@@ -208,24 +242,29 @@ int main(int argc, char* argv[])
     reader.model->updateModel();
     const Memory memory = scroll(reader, pages);
 
-    bool allMet = true;
-    const bool firstMet = first >= 0 && first < FirstPageGoalMs;
+    BenchGoals goals;
     out() << "  open to the first page's image: " << QString::number(first, 'f', 1) << " ms; goal under "
-          << FirstPageGoalMs << " ms: " << verdict(firstMet) << "\n";
-    const bool cachedMet = cached >= 0 && cached < CachedPageGoalMs;
+          << FirstPageGoalMs << " ms: "
+          << goals.judge(QStringLiteral("first page under 150 ms"), first >= 0 && first < FirstPageGoalMs) << "\n";
     out() << "  cached page to the scene:        " << QString::number(cached, 'f', 4) << " ms; goal under "
-          << CachedPageGoalMs << " ms: " << verdict(cachedMet) << "\n";
-    const bool countMet = counted >= 0 && counted < CountGoalMs;
+          << CachedPageGoalMs << " ms: "
+          << goals.judge(QStringLiteral("cached page under 0.1 ms"), cached >= 0 && cached < CachedPageGoalMs)
+          << "\n";
+    out() << "    of which the log line it writes: " << QString::number(cached - unlogged, 'f', 4) << " ms\n";
     out() << "  count \"lorem\" over all pages:    " << QString::number(counted, 'f', 1) << " ms (" << hits
-          << " hits); goal under " << CountGoalMs << " ms: " << verdict(countMet) << "\n";
+          << " hits); goal under " << CountGoalMs << " ms: "
+          << goals.judge(QStringLiteral("count over all pages under 1 s"), counted >= 0 && counted < CountGoalMs)
+          << "\n";
+    out() << "    the engine's text of every page alone, on one thread: " << QString::number(engine, 'f', 1)
+          << " ms (" << characters << " characters); the count's time beyond it: "
+          << QString::number(counted - engine, 'f', 1) << " ms\n";
     const qint64 growthKb = memory.rssAfterAllKb - memory.rssAfterFirstKb;
     const bool memoryMet = memory.largestCacheBytes <= CacheByteLimit && memory.rssAfterFirstKb > 0
                            && growthKb < MemorySlackKb;
     out() << "  scrolling all pages: cache at most " << memory.largestCacheBytes / 1024 / 1024
           << " MiB (bound " << CacheByteLimit / 1024 / 1024 << " MiB); resident " << memory.rssAfterFirstKb / 1024
           << " MiB after 50 pages, " << memory.rssAfterAllKb / 1024 << " MiB after all; goal: cache within its"
-          << " bound and growth under " << MemorySlackKb / 1024 << " MiB: " << verdict(memoryMet) << "\n";
-    allMet = firstMet && cachedMet && countMet && memoryMet;
-    out().flush();
-    return allMet ? 0 : 1;
+          << " bound and growth under " << MemorySlackKb / 1024 << " MiB: "
+          << goals.judge(QStringLiteral("memory bounded while scrolling"), memoryMet) << "\n";
+    return goals.finish(out());
 }

@@ -136,6 +136,10 @@
         <translation>Downloadfehler: Prüfsumme stimmt nicht überein.</translation>
     </message>
     <message>
+        <source>file_downloading_refused</source>
+        <translation>Download abgelehnt. Datei: %1. Status: %2 (%3)</translation>
+    </message>
+    <message>
         <source>has_updates</source>
         <translation>Mit Updates</translation>
     </message>

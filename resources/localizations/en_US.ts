@@ -136,6 +136,10 @@
         <translation>Download error: hash doesn&apos;t match.</translation>
     </message>
     <message>
+        <source>file_downloading_refused</source>
+        <translation>File downloading refused. File: %1. Status: %2 (%3)</translation>
+    </message>
+    <message>
         <source>has_updates</source>
         <translation>Has Updates</translation>
     </message>

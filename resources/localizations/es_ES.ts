@@ -136,6 +136,10 @@
         <translation>Error de descarga: la suma de comprobación no coincide.</translation>
     </message>
     <message>
+        <source>file_downloading_refused</source>
+        <translation>Descarga rechazada. Archivo: %1. Estado: %2 (%3)</translation>
+    </message>
+    <message>
         <source>has_updates</source>
         <translation>Con actualizaciones</translation>
     </message>

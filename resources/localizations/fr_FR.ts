@@ -136,6 +136,10 @@
         <translation>Erreur de téléchargement&#xa0;: la somme de contrôle ne correspond pas.</translation>
     </message>
     <message>
+        <source>file_downloading_refused</source>
+        <translation>Téléchargement refusé. Fichier&#xa0;: %1. Statut&#xa0;: %2 (%3)</translation>
+    </message>
+    <message>
         <source>has_updates</source>
         <translation>Avec mises à jour</translation>
     </message>

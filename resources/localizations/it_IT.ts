@@ -136,6 +136,10 @@
         <translation>Errore di download: il checksum non corrisponde.</translation>
     </message>
     <message>
+        <source>file_downloading_refused</source>
+        <translation>Download rifiutato. File: %1. Stato: %2 (%3)</translation>
+    </message>
+    <message>
         <source>has_updates</source>
         <translation>Con aggiornamenti</translation>
     </message>

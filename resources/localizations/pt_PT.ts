@@ -136,6 +136,10 @@
         <translation>Erro de transferência: a soma de verificação não corresponde.</translation>
     </message>
     <message>
+        <source>file_downloading_refused</source>
+        <translation>Transferência recusada. Ficheiro: %1. Estado: %2 (%3)</translation>
+    </message>
+    <message>
         <source>has_updates</source>
         <translation>Com atualizações</translation>
     </message>

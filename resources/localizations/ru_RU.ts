@@ -136,6 +136,10 @@
         <translation>Ошибка загрузки: контрольная сумма не совпадает.</translation>
     </message>
     <message>
+        <source>file_downloading_refused</source>
+        <translation>Загрузка отклонена. Файл: %1. Статус: %2 (%3)</translation>
+    </message>
+    <message>
         <source>has_updates</source>
         <translation>С обновлениями</translation>
     </message>

@@ -1,12 +1,19 @@
 // The application updater against the store simulator: which offers reach the
 // dialog, and how the installer is downloaded, saved and opened.
 
+#include "../store/messagecapture.h"
 #include "applicationupdater.h"
 #include "englishtexts.h"
+#include "signalwait.h"
+#include "stubapplicationcontext.h"
 #include "systemopener.h"
 #include "teststore.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QQmlComponent>
@@ -35,6 +42,84 @@ QtObject {
 }
 )";
 
+// A reply that announces a length and ends after half of it without any
+// network error, as a connection closed early can look to the client.
+class ShortReply final : public QNetworkReply
+{
+public:
+    ShortReply(const QNetworkRequest& request, QObject* parent) : QNetworkReply(parent)
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, 200);
+        setHeader(QNetworkRequest::ContentLengthHeader, qint64(2 * m_body.size()));
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QTimer::singleShot(0, this, [this] {
+            emit metaDataChanged();
+            emit readyRead();
+            emit downloadProgress(m_body.size(), 2 * m_body.size());
+            setFinished(true);
+            emit finished();
+        });
+    }
+
+    void abort() override {}
+    qint64 bytesAvailable() const override { return m_body.size() - m_read + QNetworkReply::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(m_body.size()) - m_read);
+        memcpy(data, m_body.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+
+private:
+    QByteArray m_body = QByteArray(64 * 1024, 'x');
+    qint64 m_read = 0;
+};
+
+// The network as the updater meets it: every address asked for is recorded;
+// the hosts of `routes` are served by the simulator, whatever the scheme
+// (so that an address that must be refused would be answered if it were
+// not); replies to `shortPath` end early without an error.
+class RoutingNetwork final : public QNetworkAccessManager
+{
+public:
+    QHash<QString, QUrl> routes;
+    QList<QUrl> asked;
+    QString shortPath;
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* data) override
+    {
+        asked.append(request.url());
+        if (!shortPath.isEmpty() && request.url().path() == shortPath)
+            return new ShortReply(request, this);
+        QNetworkRequest routed(request);
+        const QUrl target = routes.value(request.url().host());
+        if (target.isValid()) {
+            QUrl url = request.url();
+            url.setScheme(target.scheme());
+            url.setHost(target.host());
+            url.setPort(target.port());
+            routed.setUrl(url);
+        }
+        return QNetworkAccessManager::createRequest(operation, routed, data);
+    }
+};
+
+// Gives the updater the routing network for the lifetime of a test.
+class RoutingContext final : public StubApplicationContext
+{
+public:
+    RoutingContext() { ApplicationContext::setInstance(this); }
+    QNetworkAccessManager* networkAccessManager() const override { return &network; }
+    mutable RoutingNetwork network;
+};
+
 } // namespace
 
 class TestApplicationUpdater : public QObject
@@ -62,6 +147,11 @@ private slots:
     void installer();
     void progressWithoutATotalStaysAtZero();
     void cancelDuringTheDownloadRemovesThePartialFile();
+    void installerEndingEarlyIsRefused_data();
+    void installerEndingEarlyIsRefused();
+    void insecureAddressesAreRefused_data();
+    void insecureAddressesAreRefused();
+    void downloadLinksAreLoggedWithoutTheirQuery();
 
 private:
     QStringList dialogCalls() const { return m_dialog->property("calls").toStringList(); }
@@ -117,7 +207,7 @@ bool TestApplicationUpdater::offer(const QString& version)
     m_updater->checkUpdates();
     if (!m_updater->checking())
         return true;
-    return ended.wait(10000) && !m_updater->checking();
+    return waitForSignals(ended, 2, 10000) && !m_updater->checking();
 }
 
 QStringList TestApplicationUpdater::downloadedFiles() const
@@ -222,7 +312,7 @@ void TestApplicationUpdater::informationEndings()
     QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
     m_updater->checkUpdates(true);
     QVERIFY(m_updater->checking());
-    QVERIFY(ended.wait(10000));
+    QVERIFY(waitForSignals(ended, 2, 10000));
     QVERIFY(!m_updater->checking());
     QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
     if (course == "redirect loop")
@@ -264,7 +354,7 @@ void TestApplicationUpdater::aCheckWhileCheckingDoesNothing()
     QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
     m_updater->checkUpdates();
     m_updater->checkUpdates();
-    QVERIFY(ended.wait(10000));
+    QVERIFY(waitForSignals(ended, 2, 10000));
     QTest::qWait(50);
     QCOMPARE(m_store->simulator().requests(m_store->simulator().updateInformationUrl().path()).size(), 1);
 }
@@ -348,7 +438,7 @@ void TestApplicationUpdater::installer()
     QMetaObject::invokeMethod(m_dialog.get(), "yes");
     QVERIFY(m_updater->downloading());
     QCOMPARE(m_updater->progress(), 0);
-    QVERIFY(downloading.count() == 2 || downloading.wait(20000));
+    QVERIFY(waitForSignals(downloading, 2, 20000));
     QVERIFY(!m_updater->downloading());
 
     if (!saved) {
@@ -388,7 +478,7 @@ void TestApplicationUpdater::progressWithoutATotalStaysAtZero()
             [this, &progress] { progress.append(m_updater->progress()); });
     QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
     QMetaObject::invokeMethod(m_dialog.get(), "yes");
-    QVERIFY(downloading.wait(20000) || downloading.count() == 2);
+    QVERIFY(waitForSignals(downloading, 2, 20000));
     QTRY_VERIFY(!m_updater->downloading());
     QCOMPARE(m_updater->failure(), QString());
     // Announced once at the start (0) and once at the end (100), nothing between.
@@ -413,6 +503,152 @@ void TestApplicationUpdater::cancelDuringTheDownloadRemovesThePartialFile()
     QTest::qWait(100); // the aborted reply must not write or open anything after all
     QCOMPARE(downloadedFiles(), QStringList());
     QVERIFY(m_opener->opened.isEmpty());
+}
+
+void TestApplicationUpdater::installerEndingEarlyIsRefused_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("gzip-encoded") << "gzip" << true;
+    QTest::newRow("gzip-encoded, cut short") << "gzip cut" << false;
+    QTest::newRow("cut short") << "cut" << false;
+    QTest::newRow("ended early without a network error") << "short" << false;
+}
+
+void TestApplicationUpdater::installerEndingEarlyIsRefused()
+{
+    QFETCH(QString, course);
+    QFETCH(bool, saved);
+    RoutingContext context;
+    StoreSimulator& store = m_store->simulator();
+    InstallerOptions options;
+    options.size = 256 * 1024;
+    options.gzip = course.startsWith("gzip");
+    if (course.endsWith("cut"))
+        options.dropAfterBytes = 100 * 1024;
+    store.setInstallerOptions(options);
+    if (course == "short")
+        context.network.shortPath = store.installerUrl("3.3.0.0").path();
+    QVERIFY(offer("3.3.0.0"));
+
+    QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
+    QMetaObject::invokeMethod(m_dialog.get(), "yes");
+    QTRY_COMPARE_WITH_TIMEOUT(downloading.count(), 2, 20000);
+    QVERIFY(!m_updater->downloading());
+    if (!saved) {
+        QVERIFY(!m_updater->failure().isEmpty());
+        QVERIFY(m_updater->installerPath().isEmpty());
+        QVERIFY(m_opener->opened.isEmpty());
+        QCOMPARE(downloadedFiles(), QStringList());
+        return;
+    }
+    QCOMPARE(m_updater->failure(), QString());
+    QCOMPARE(downloadedFiles().size(), 1);
+    // The decoded installer, byte for byte as the simulator made it.
+    InstallerOptions plain;
+    plain.size = options.size;
+    store.setInstallerOptions(plain);
+    QNetworkAccessManager direct;
+    QNetworkReply* reply = direct.get(QNetworkRequest(store.installerUrl("3.3.0.0")));
+    QTRY_VERIFY(reply->isFinished());
+    const QByteArray expected = reply->readAll();
+    delete reply;
+    QCOMPARE(expected.size(), int(options.size));
+    QFile file(m_updater->installerPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == expected);
+}
+
+void TestApplicationUpdater::insecureAddressesAreRefused_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::newRow("update information over remote http") << "information over http";
+    QTest::newRow("installer address over remote http") << "installer over http";
+    QTest::newRow("https installer redirected to loopback http") << "https to loopback http";
+    QTest::newRow("https installer redirected to remote http") << "https to remote http";
+    QTest::newRow("loopback http installer redirected to remote http") << "http to remote http";
+}
+
+void TestApplicationUpdater::insecureAddressesAreRefused()
+{
+    QFETCH(QString, course);
+    RoutingContext context;
+    StoreSimulator& store = m_store->simulator();
+    // Both hosts are answered by the simulator: only the refusal keeps the
+    // updater from them.
+    const QUrl served = store.baseUrl();
+    context.network.routes.insert(QStringLiteral("updates.example"), served);
+    context.network.routes.insert(QStringLiteral("downloads.example"), served);
+    const QString installerPath = store.installerUrl("3.3.0.0").path();
+    const QString informationPath = store.updateInformationUrl().path();
+    const QByteArray secureInstaller = "https://updates.example" + installerPath.toUtf8();
+    const auto information = [](const QByteArray& installer) {
+        return "3.3.0.0\n2024-11-05 10:00:00\n" + installer + "\n<p>Notes</p>\n";
+    };
+
+    if (course == "information over http") {
+        qputenv("TAMARINDHALL_UPDATE_URL", "http://updates.example" + informationPath.toUtf8());
+    } else {
+        qputenv("TAMARINDHALL_UPDATE_URL", "https://updates.example" + informationPath.toUtf8());
+        if (course == "installer over http")
+            store.setUpdateInformationText(information("http://downloads.example" + installerPath.toUtf8()));
+        else if (course == "http to remote http")
+            store.setUpdateInformationText(information(store.installerUrl("3.3.0.0").toEncoded()));
+        else
+            store.setUpdateInformationText(information(secureInstaller));
+    }
+    if (course == "https to loopback http")
+        store.redirectNextRequest(store.installerUrl("3.3.0.0").toEncoded(), installerPath);
+    else if (course.endsWith("to remote http"))
+        store.redirectNextRequest("http://downloads.example" + installerPath.toUtf8(), installerPath);
+
+    m_updater->checkUpdates();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_updater->checking(), 10000);
+    if (course == "information over http" || course == "installer over http") {
+        // Nothing is offered, and the refused address is never asked for.
+        QVERIFY(!dialogCalls().contains("open"));
+        for (const QUrl& url : qAsConst(context.network.asked))
+            QVERIFY2(url.scheme() == QLatin1String("https"), qPrintable(url.toString()));
+        QCOMPARE(store.requests(installerPath).size(), 0);
+        if (course == "information over http")
+            QCOMPARE(store.requests(informationPath).size(), 0);
+        return;
+    }
+    QVERIFY(dialogCalls().contains("open"));
+
+    QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
+    QMetaObject::invokeMethod(m_dialog.get(), "yes");
+    QTRY_COMPARE_WITH_TIMEOUT(downloading.count(), 2, 20000);
+    QVERIFY(!m_updater->failure().isEmpty());
+    QCOMPARE(downloadedFiles(), QStringList());
+    QVERIFY(m_opener->opened.isEmpty());
+    // The redirect was answered, its target never asked for.
+    QCOMPARE(store.requests(installerPath).size(), 1);
+    for (const QUrl& url : qAsConst(context.network.asked))
+        QVERIFY2(url.host() != QLatin1String("downloads.example"), qPrintable(url.toString()));
+    QCOMPARE(context.network.asked.last().path(), installerPath);
+}
+
+void TestApplicationUpdater::downloadLinksAreLoggedWithoutTheirQuery()
+{
+    StoreSimulator& store = m_store->simulator();
+    const QByteArray signedLink = store.installerUrl("3.3.0.0").toEncoded() + "?signature=S3CR3T&expires=99";
+    store.setUpdateInformationText("3.3.0.0\n2024-11-05 10:00:00\n" + signedLink + "\n<p>Notes</p>\n");
+    MessageCapture log;
+    m_updater->checkUpdates();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_updater->checking(), 10000);
+    QVERIFY(dialogCalls().contains("open"));
+    QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
+    QMetaObject::invokeMethod(m_dialog.get(), "yes");
+    QTRY_COMPARE_WITH_TIMEOUT(downloading.count(), 2, 20000);
+    QCOMPARE(m_updater->failure(), QString());
+    // The link was used as given, and logged without its query.
+    QCOMPARE(store.requests(store.installerUrl("3.3.0.0").path()).size(), 1);
+    QVERIFY(log.contains(QStringLiteral("Update download URL")));
+    QVERIFY(log.contains(store.installerUrl("3.3.0.0").toString()));
+    for (const QString& line : qAsConst(log.messages))
+        QVERIFY2(!line.contains(QLatin1String("S3CR3T")), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestApplicationUpdater)

@@ -8,6 +8,7 @@
 #include "scantestcontext.h"
 
 #include "../store/messagecapture.h"
+#include "signalwait.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -148,7 +149,7 @@ void TestDataMigrationProvider::onePassThenOneScan()
     MessageCapture log;
 
     provider.run();
-    QVERIFY(finished.wait(60000));
+    QVERIFY(waitForSignals(finished, 1, 60000));
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.at(0).at(0).value<MigrationDataResult>(), MigrationDataResult::NothingMigrated);
     QCOMPARE(started.size(), 0);
@@ -180,7 +181,7 @@ void TestDataMigrationProvider::secondRunDuringAPassIsRefused()
     QCOMPARE(log.messages.filter(alreadyStarted), QStringList{alreadyStarted});
     step->proceed.release();
 
-    QVERIFY(finished.wait(60000));
+    QVERIFY(waitForSignals(finished, 1, 60000));
     QVERIFY(waitForScans(1));
     QTRY_VERIFY(!step->thread()->isRunning());
     QCoreApplication::processEvents();
@@ -231,7 +232,7 @@ void TestDataMigrationProvider::startAndResultAreRelayed()
 
     step->proceed.release();
     provider.run();
-    QVERIFY(finished.wait(60000));
+    QVERIFY(waitForSignals(finished, 1, 60000));
     QCOMPARE(started.size(), announces ? 1 : 0);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(int(finished.at(0).at(0).value<MigrationDataResult>()), result);
@@ -267,7 +268,7 @@ void TestDataMigrationProvider::noThreadLeftWhenTheProviderGoes()
     } else if (when == QLatin1String("ended")) {
         held->proceed.release();
         provider->run();
-        QVERIFY(finished.wait(60000));
+        QVERIFY(waitForSignals(finished, 1, 60000));
     }
     QPointer<QThread> thread = step->thread();
     const bool ownThread = thread != QThread::currentThread();

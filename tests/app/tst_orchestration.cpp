@@ -20,6 +20,7 @@
 #include "programprofile.h"
 #include "remoteapi.h"
 #include "settings.h"
+#include "signalwait.h"
 #include "teststore.h"
 
 #include <QAction>
@@ -169,15 +170,15 @@ bool TestOrchestration::signIn()
     QSignalSpy refreshed(api(), &RemoteAPI::refreshLibraryFinished);
     QSignalSpy scanned(theApp, &FolionexApplication::libraryScanningFinished);
     api()->doLogin(m_store->simulator().demoAccount().applicationKey);
-    if (!loggedIn.wait(WaitMs) || !api()->loggedIn())
+    if (!waitForSignals(loggedIn, 1, WaitMs) || !api()->loggedIn())
         return false;
     if (!api()->isRefreshing() && refreshed.isEmpty())
         return true;
-    if (refreshed.isEmpty() && !refreshed.wait(WaitMs))
+    if (!waitForSignals(refreshed, 1, WaitMs))
         return false;
     // Outside a sync a refresh is followed by the migration and a scan of
     // the library folder (its files have checksums).
-    return !scanned.isEmpty() || scanned.wait(WaitMs);
+    return waitForSignals(scanned, 1, WaitMs);
 }
 
 bool TestOrchestration::syncToTheEnd()
@@ -186,13 +187,9 @@ bool TestOrchestration::syncToTheEnd()
     theApp->syncAction()->trigger();
     if (!theApp->isSyncing())
         return false;
-    QSignalSpy syncing(theApp, &FolionexApplication::isSyncingChanged);
-    const QDeadlineTimer deadline(WaitMs);
-    while (theApp->isSyncing() && !deadline.hasExpired())
-        syncing.wait(1000);
-    if (theApp->isSyncing())
+    if (!QTest::qWaitFor([] { return !theApp->isSyncing(); }, WaitMs))
         return false;
-    return !scanned.isEmpty() || scanned.wait(WaitMs);
+    return waitForSignals(scanned, 1, WaitMs);
 }
 
 void TestOrchestration::initTestCase()
@@ -243,7 +240,7 @@ void TestOrchestration::firstSignInRefreshesOnce()
     // Signing in again in the same run is no first sign-in.
     QSignalSpy tokens(api(), &RemoteAPI::loginSucceeded);
     api()->doLogin(m_store->simulator().demoAccount().applicationKey);
-    QVERIFY(tokens.wait(WaitMs));
+    QVERIFY(waitForSignals(tokens, 1, WaitMs));
     QCoreApplication::processEvents();
     QVERIFY(!api()->isRefreshing());
     QCOMPARE(libraryPageRequests(*m_store, 1), 1);
@@ -329,7 +326,7 @@ void TestOrchestration::syncWithNothingToDownloadEndsAtOnce()
     QSignalSpy refreshed(api(), &RemoteAPI::refreshLibraryFinished);
     theApp->syncAction()->trigger();
     QCOMPARE(theApp->syncAction()->text(), QString("Stop downloading"));
-    QVERIFY(refreshed.wait(WaitMs));
+    QVERIFY(waitForSignals(refreshed, 1, WaitMs));
     QVERIFY(!theApp->isSyncing());
     QCOMPARE(syncing.count(), 2);
     QCOMPARE(theApp->syncAction()->text(), QString("Download all"));
@@ -396,7 +393,7 @@ void TestOrchestration::refreshWithoutScanIsClosed()
 
     QSignalSpy refreshed(api(), &RemoteAPI::refreshLibraryFinished);
     api()->doLogin(store.demoAccount().applicationKey);
-    QVERIFY(refreshed.wait(WaitMs));
+    QVERIFY(waitForSignals(refreshed, 1, WaitMs));
     QCOMPARE(library()->rowCount(), 9);
     QVERIFY(!library()->libraryEmpty());
 
@@ -404,7 +401,7 @@ void TestOrchestration::refreshWithoutScanIsClosed()
     listed.append(store.productJson(9));
     store.setListedProducts(listed);
     api()->refreshLibrary(1);
-    QVERIFY(refreshed.wait(WaitMs));
+    QVERIFY(waitForSignals(refreshed, 2, WaitMs));
     QCOMPARE(library()->rowCount(), 10);
     for (int row = 0; row < library()->rowCount(); ++row) {
         const LibraryItem* item = library()->libraryItem(row);
@@ -423,7 +420,7 @@ void TestOrchestration::downloadsEndingBeforeTheSyncQueuesDoNotEndIt()
     emit theApp->downloadManager()->allDownloadsFinished();
     QVERIFY(theApp->isSyncing());
 
-    QVERIFY(refreshed.wait(WaitMs));
+    QVERIFY(waitForSignals(refreshed, 1, WaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!theApp->isSyncing(), WaitMs);
     for (LibraryFile* file : allFiles(library()))
         QCOMPARE(file->status(), LibraryFile::Downloaded);
@@ -588,8 +585,8 @@ void TestOrchestration::scanFolder()
                                         + m_folder->filePath(changed) + "\""));
     theApp->scanFolder(m_folder->filePath(initial), m_folder->path() + "/" + changed);
     if (scanned) {
-        QVERIFY(started.count() == 1 || started.wait(WaitMs));
-        QVERIFY(finished.count() == 1 || finished.wait(WaitMs));
+        QVERIFY(waitForSignals(started, 1, WaitMs));
+        QVERIFY(waitForSignals(finished, 1, WaitMs));
     } else {
         QCoreApplication::processEvents();
         QCOMPARE(started.count(), 0);
@@ -706,7 +703,7 @@ void TestOrchestration::failuresOfTheStoreReachTheErrorList()
     m_store->simulator().failNextRequest(500, ReplyFault::Body::Json, "/api/v1/customers/");
     QSignalSpy refreshed(api(), &RemoteAPI::refreshLibraryFinished);
     api()->refreshLibrary(1);
-    QVERIFY(refreshed.wait(WaitMs));
+    QVERIFY(waitForSignals(refreshed, 1, WaitMs));
     QCOMPARE(refreshed.first().first().toBool(), false);
     const ErrorRow refreshError = errorAt(errors, -1);
     QCOMPARE(refreshError.type, int(LibraryErrorType::RefreshLibraryError));
@@ -758,7 +755,7 @@ void TestOrchestration::collectionsFollowTheSignedInAccount()
     QSignalSpy added(errors, &ErrorsListModel::errorAdded);
     m_store->simulator().failNextRequest(422, ReplyFault::Body::Json, "/api/vBeta/product_lists/");
     collections->collectionAt(0)->setName("Atlases");
-    QVERIFY(added.wait(WaitMs));
+    QVERIFY(waitForSignals(added, 1, WaitMs));
     const ErrorRow row = errorAt(errors, -1);
     QCOMPARE(row.type, int(LibraryErrorType::GeneralError));
     QCOMPARE(row.text, "Failed to rename '" + lists.first().name + "' collection: Unprocessable Entity");
@@ -877,12 +874,12 @@ void TestOrchestration::endToEndSignInAndSync()
     QSignalSpy loggedIn(api(), &RemoteAPI::loginSucceeded);
     QSignalSpy refreshed(api(), &RemoteAPI::refreshLibraryFinished);
     api()->validateLogin(account.email, account.password);
-    QVERIFY(validated.wait(WaitMs));
+    QVERIFY(waitForSignals(validated, 1, WaitMs));
     api()->doGetKey(account.email, account.password);
-    QVERIFY(keyed.wait(WaitMs));
+    QVERIFY(waitForSignals(keyed, 1, WaitMs));
     api()->doLogin(keyed.first().first().toString());
-    QVERIFY(loggedIn.wait(WaitMs));
-    QVERIFY(refreshed.count() == 1 || refreshed.wait(WaitMs));
+    QVERIFY(waitForSignals(loggedIn, 1, WaitMs));
+    QVERIFY(waitForSignals(refreshed, 1, WaitMs));
 
     QVERIFY(syncToTheEnd());
 

@@ -54,6 +54,7 @@ private:
 
 void TestSettings::initTestCase()
 {
+    qRegisterMetaType<Settings::UpdateBookPolicy>(); // spied on with its argument
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
 }
@@ -118,6 +119,11 @@ void TestSettings::locale_data()
     QTest::newRow("same language, other country") << "pt_BR" << QVariant() << "en_US";
     QTest::newRow("C locale") << "C" << QVariant() << "en_US";
     QTest::newRow("stored choice wins") << "de_DE" << QVariant("fr_FR") << "fr_FR";
+    // A stored language without a translation would show every text as its id.
+    QTest::newRow("stored language not translated") << "de_DE" << QVariant("en_GB") << "de_DE";
+    QTest::newRow("stored language not translated, unsupported system") << "ja_JP" << QVariant("en_GB") << "en_US";
+    QTest::newRow("stored text that names no language") << "it_IT" << QVariant("no language") << "it_IT";
+    QTest::newRow("stored empty text") << "ru_RU" << QVariant("") << "ru_RU";
 }
 
 void TestSettings::locale()

@@ -53,8 +53,10 @@ void TestStartLocale::startLoadsTheChosenTranslation_data()
     QTest::addColumn<bool>("installed");
     for (const char* locale : {"en_US", "de_DE", "es_ES", "fr_FR", "it_IT", "pt_PT", "ru_RU"})
         QTest::newRow(locale) << QString::fromLatin1(locale) << true;
-    // Shows that a failed load would be seen: the ids stand in for the texts.
+    // A stored language without a translation starts in the default one
+    // (English on this system), never with the ids in place of the texts.
     QTest::newRow("not packed") << QStringLiteral("sv_SE") << false;
+    QTest::newRow("not packed, same language as a packed one") << QStringLiteral("en_GB") << false;
 }
 
 void TestStartLocale::startLoadsTheChosenTranslation()
@@ -83,13 +85,14 @@ void TestStartLocale::startLoadsTheChosenTranslation()
     qInstallMessageHandler(previous);
 
     const bool warned = capturedMessages.filter(QStringLiteral("is not installed")).size() > 0;
-    QVERIFY2(warned != installed, qPrintable(capturedMessages.join('\n')));
-    if (installed) {
-        QCOMPARE(cancel, expected.translate("L10n", "cancel"));
-        QCOMPARE(collectionQuestion, expected.translate("L10n", "delete_\u0441ollection_confirmation"));
-    } else {
-        QCOMPARE(cancel, QStringLiteral("cancel"));
+    QVERIFY2(!warned, qPrintable(capturedMessages.join('\n')));
+    if (!installed) {
+        // The system's language of the test run.
+        QVERIFY(expected.load(QStringLiteral(":/localizations/en_US")));
     }
+    QCOMPARE(cancel, expected.translate("L10n", "cancel"));
+    QVERIFY(cancel != QStringLiteral("cancel"));
+    QCOMPARE(collectionQuestion, expected.translate("L10n", "delete_\u0441ollection_confirmation"));
 }
 
 QTEST_APPLESS_MAIN(TestStartLocale)

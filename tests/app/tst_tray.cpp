@@ -4,13 +4,13 @@
 
 #include "downloadmanager.h"
 #include "folionexapplication.h"
-#include "graphicsdriver.h"
 #include "itemfilesmodel.h"
 #include "l10n.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
 #include "memorycredentialstore.h"
 #include "programprofile.h"
+#include "signalwait.h"
 #include "teststore.h"
 
 #include <QAction>
@@ -88,7 +88,7 @@ void TestTray::initTestCase()
     QSignalSpy refreshed(theApp->remoteAPI(), &RemoteAPI::refreshLibraryFinished);
     theApp->remoteAPI()->doLogin(m_store->simulator().demoAccount().applicationKey);
     QTRY_VERIFY_WITH_TIMEOUT(theApp->remoteAPI()->loggedIn(), 20000);
-    QVERIFY(refreshed.wait(20000) || !refreshed.isEmpty());
+    QVERIFY(waitForSignals(refreshed, 1, 20000));
     QVERIFY(theApp->onlineLibrary()->rowCount() > 0);
     QTRY_VERIFY(view()->isExposed());
 }
@@ -229,7 +229,6 @@ void TestTray::signingOutWhileHiddenShowsTheWindow()
 int main(int argc, char** argv)
 {
     startWithEmptyProfile();
-    keepGraphicsDriverLoaded();
     int status = 0;
     {
         TestedApplication app(argc, argv, std::make_unique<MemoryCredentialStore>());

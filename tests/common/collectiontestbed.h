@@ -24,6 +24,7 @@
 #include "managecollectionsmodel.h"
 #include "onlinelibrary.h"
 #include "samplecache.h"
+#include "signalwait.h"
 #include "teststore.h"
 
 #include <QCoreApplication>
@@ -65,7 +66,7 @@ public:
         collections = std::make_unique<CustomCollectionsModel>(ModelFormat::Text, bed->api());
         QSignalSpy reset(collections.get(), &QAbstractItemModel::modelReset);
         collections->sync();
-        if (!reset.wait(WaitMs))
+        if (!waitForSignals(reset, 1, WaitMs))
             return false;
         if (waitForMembers) {
             for (const StoreCollection& list : m_store->collections()) {

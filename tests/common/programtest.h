@@ -1,6 +1,5 @@
 #pragma once
 
-#include "graphicsdriver.h"
 #include "memorycredentialstore.h"
 #include "programprofile.h"
 #include "qmlwarnings.h"
@@ -20,7 +19,6 @@ int runWithTheProgram(int argc, char** argv, App*& theApp)
 {
     startWithEmptyProfile();
     QmlWarnings::install();
-    keepGraphicsDriverLoaded();
     int status = 0;
     {
         App app(argc, argv, std::make_unique<MemoryCredentialStore>());

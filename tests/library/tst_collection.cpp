@@ -6,11 +6,13 @@
 #include "downloadtestbed.h"
 #include "englishtexts.h"
 #include "l10n.h"
+#include "signalwait.h"
 #include "teststore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -85,6 +87,7 @@ private:
 
 void tst_Collection::initTestCase()
 {
+    qRegisterMetaType<QNetworkReply*>(); // spied on with its argument
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QVERIFY(installEnglishTexts());
@@ -119,7 +122,7 @@ bool tst_Collection::probeStore()
 {
     auto probe = storeCollection(1, true);
     QSignalSpy counted(probe.get(), &Collection::productsCountChanged);
-    return counted.wait(WaitMs);
+    return waitForSignals(counted, 1, WaitMs);
 }
 
 void tst_Collection::memberListIsRequestedAtConstruction()
@@ -129,7 +132,7 @@ void tst_Collection::memberListIsRequestedAtConstruction()
     auto collection = storeCollection(0, true);
     QSignalSpy counted(collection.get(), &Collection::productsCountChanged);
     QCOMPARE(collection->productsCount(), 0);
-    QVERIFY(counted.wait(WaitMs));
+    QVERIFY(waitForSignals(counted, 1, WaitMs));
 
     const QList<StoreRequest> requests = (*m_store)->requests(itemsPath);
     QCOMPARE(requests.size(), 1);
@@ -201,7 +204,7 @@ void tst_Collection::memberListWithNumbersKeepsEveryDigit()
     });
     Collection collection(true, m_bed->api(), "8101", "Maps", {});
     QSignalSpy counted(&collection, &Collection::productsCountChanged);
-    QVERIFY(counted.wait(WaitMs));
+    QVERIFY(waitForSignals(counted, 1, WaitMs));
     const QHash<QString, QString> expected{{"1234567", "9007199254740991"}, {"32", "33"}};
     QCOMPARE(collection.products(), expected);
 }
@@ -214,7 +217,7 @@ void tst_Collection::failedMemberListIsOnlyLogged()
     QSignalSpy counted(&collection, &Collection::productsCountChanged);
     QTest::ignoreMessage(QtDebugMsg,
                          QRegularExpression("^ERROR: WebAPI: unable to request products list for collection: "));
-    QVERIFY(finished.wait(WaitMs));
+    QVERIFY(waitForSignals(finished, 1, WaitMs));
     QCOMPARE(counted.count(), 0);
     QCOMPARE(collection.products(), (QHash<QString, QString>{{"11", "1"}}));
 }
@@ -228,7 +231,7 @@ void tst_Collection::renameWaitsForTheStore()
 
     collection->setName(name);
     QCOMPARE(collection->name(), oldName);
-    QVERIFY(renamed.wait(WaitMs));
+    QVERIFY(waitForSignals(renamed, 1, WaitMs));
     QCOMPARE(renamed.count(), 1);
     QCOMPARE(collection->name(), name);
     QCOMPARE((*m_store)->collections().at(0).name, name);
@@ -288,7 +291,7 @@ void tst_Collection::renameFailure()
     QSignalSpy failed(collection.get(), &Collection::renamingFailed);
     (*m_store)->failNextRequest(422, ReplyFault::Body(body), listsPath);
     collection->setName("Atlases");
-    QVERIFY(failed.wait(WaitMs));
+    QVERIFY(waitForSignals(failed, 1, WaitMs));
     QCOMPARE(failed.first().first().toString(), why);
     QCOMPARE(renamed.count(), 0);
     QCOMPARE(collection->name(), oldName);
@@ -301,6 +304,8 @@ void tst_Collection::additionAndRemovalWaitForTheStore()
     const QString product = m_store->simulator().products().at(7).productId;
     QVERIFY(!collection->containsProduct(product));
     QSignalSpy counted(collection.get(), &Collection::productsCountChanged);
+    QSignalSpy addingFailed(collection.get(), &Collection::productAddingFailed);
+    QSignalSpy removalFailed(collection.get(), &Collection::productRemovalFailed);
 
     // An addition: pending until the store answers, and only one at a time.
     QVERIFY(collection->addProduct(product));
@@ -308,7 +313,7 @@ void tst_Collection::additionAndRemovalWaitForTheStore()
     QVERIFY(!collection->containsProduct(product));
     QVERIFY(!collection->addProduct(product));
     QVERIFY(!collection->removeProduct(product));
-    QVERIFY(counted.wait(WaitMs));
+    QVERIFY2(waitForSignals(counted, 1, WaitMs, &addingFailed), failureText(addingFailed).constData());
     QCOMPARE(collection->productState(product), int(Collection::InCollection));
     QCOMPARE(collection->productsCount(), list.items.size() + 1);
 
@@ -328,7 +333,7 @@ void tst_Collection::additionAndRemovalWaitForTheStore()
     QCOMPARE(collection->productState(product), int(Collection::RemovalPending));
     QVERIFY(collection->containsProduct(product));
     QVERIFY(!collection->removeProduct(product));
-    QVERIFY(counted.wait(WaitMs));
+    QVERIFY2(waitForSignals(counted, 2, WaitMs, &removalFailed), failureText(removalFailed).constData());
     QCOMPARE(counted.count(), 2);
     QCOMPARE(collection->productState(product), int(Collection::NotInCollection));
     QCOMPARE(collection->products(), membersOf(list));
@@ -396,7 +401,7 @@ void tst_Collection::failedAdditionOrRemoval()
     (*m_store)->failNextRequest(404, ReplyFault::Body(body), itemsPath);
     QVERIFY(add ? collection->addProduct(product) : collection->removeProduct(product));
     QSignalSpy& failed = add ? addingFailed : removalFailed;
-    QVERIFY(failed.wait(WaitMs));
+    QVERIFY(waitForSignals(failed, 1, WaitMs));
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.first().at(0).toString(), product);
     QCOMPARE(failed.first().at(1).toString(), why);
@@ -409,7 +414,7 @@ void tst_Collection::failedAdditionOrRemoval()
     QCOMPARE(counted.count(), 0);
     // And the product can be asked for again.
     QVERIFY(add ? collection->addProduct(product) : collection->removeProduct(product));
-    QVERIFY(counted.wait(WaitMs));
+    QVERIFY(waitForSignals(counted, 1, WaitMs));
 }
 
 void tst_Collection::additionConfirmedWithoutItemIdIsReported()
@@ -422,7 +427,7 @@ void tst_Collection::additionConfirmedWithoutItemIdIsReported()
     // A success whose object has no "productListItemId".
     (*m_store)->failNextRequest(200, ReplyFault::Body::Json, itemsPath);
     QVERIFY(collection->addProduct(product));
-    QVERIFY(failed.wait(WaitMs));
+    QVERIFY(waitForSignals(failed, 1, WaitMs));
     QCOMPARE(failed.first().at(1).toString(), QString("Unknown error"));
     QCOMPARE(collection->productState(product), int(Collection::NotInCollection));
     QCOMPARE(counted.count(), 0);
@@ -446,13 +451,15 @@ void tst_Collection::productOverloads()
     QVERIFY(!collection->addProduct(&member));
 
     QSignalSpy counted(collection.get(), &Collection::productsCountChanged);
+    QSignalSpy addingFailed(collection.get(), &Collection::productAddingFailed);
+    QSignalSpy removalFailed(collection.get(), &Collection::productRemovalFailed);
     QVERIFY(collection->addProduct(&other));
     QCOMPARE(collection->productState(&other), int(Collection::AdditionPending));
-    QVERIFY(counted.wait(WaitMs));
+    QVERIFY2(waitForSignals(counted, 1, WaitMs, &addingFailed), failureText(addingFailed).constData());
     QCOMPARE(collection->productState(&other), int(Collection::InCollection));
     QVERIFY(collection->removeProduct(&member));
     QCOMPARE(collection->productState(&member), int(Collection::RemovalPending));
-    QVERIFY(counted.wait(WaitMs));
+    QVERIFY2(waitForSignals(counted, 2, WaitMs, &removalFailed), failureText(removalFailed).constData());
     QVERIFY(!collection->containsProduct(&member));
 }
 

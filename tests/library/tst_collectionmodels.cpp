@@ -17,6 +17,7 @@
 #include "managecollectionsmodel.h"
 #include "onlinelibrary.h"
 #include "samplecache.h"
+#include "signalwait.h"
 #include "teststore.h"
 
 #include <QFile>
@@ -92,6 +93,9 @@ private:
 
 void tst_CollectionModels::initTestCase()
 {
+    // Spied on with their arguments.
+    qRegisterMetaType<QList<QPersistentModelIndex>>();
+    qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QVERIFY(installEnglishTexts());
@@ -348,7 +352,7 @@ void tst_CollectionModels::failedTickEndsTheBusyMark()
     QSignalSpy failed(m_c->collections.get(), &CustomCollectionsModel::collectionProductAddingFailed);
     QSignalSpy refreshed(m_c->checkList.get(), &QAbstractItemModel::dataChanged);
     QVERIFY(m_c->checkList->setData(row, true, ManageCollectionsModel::ToggleStateRole));
-    QVERIFY(failed.wait(WaitMs));
+    QVERIFY(waitForSignals(failed, 1, WaitMs));
     QCOMPARE(failed.first().at(0).toString(), collection(QStringLiteral("Favourites"))->id());
     QVERIFY(!row.data(ManageCollectionsModel::HasNetworkIOStateRole).toBool());
     QCOMPARE(row.data(ManageCollectionsModel::SelectionStateRole).toInt(), int(Qt::Unchecked));
@@ -622,7 +626,7 @@ void tst_CollectionModels::collectionRowsFollowTheCollections()
     QSignalSpy changed(m_c->filterList.get(), &QAbstractItemModel::dataChanged);
     QSignalSpy counted(favourites, &Collection::productsCountChanged);
     QVERIFY(favourites->addProduct(productId(7)));
-    QVERIFY(counted.wait(WaitMs));
+    QVERIFY(waitForSignals(counted, 1, WaitMs));
     QCOMPARE(held.data().toString(), QStringLiteral("Favourites (4)"));
     bool countAnnounced = false;
     for (const QList<QVariant>& change : qAsConst(changed)) {
@@ -638,7 +642,7 @@ void tst_CollectionModels::collectionRowsFollowTheCollections()
     QSignalSpy layout(m_c->filterList.get(), &QAbstractItemModel::layoutChanged);
     QSignalSpy renamed(favourites, &Collection::nameChanged);
     favourites->setName(QStringLiteral("Zeppelins"));
-    QVERIFY(renamed.wait(WaitMs));
+    QVERIFY(waitForSignals(renamed, 1, WaitMs));
     QCOMPARE(layout.count(), 1);
     QCOMPARE(m_c->filterList->index(4, 0).data().toString(), QStringLiteral("Zeppelins (4)"));
     QCOMPARE(held.row(), 4);
@@ -648,21 +652,21 @@ void tst_CollectionModels::collectionRowsFollowTheCollections()
     // A new collection: inserted after the fixed rows at its sorted place.
     QSignalSpy rowsInserted(m_c->filterList.get(), &QAbstractItemModel::rowsInserted);
     QVERIFY(m_c->collections->addNewCollection(QStringLiteral("Adventures")));
-    QVERIFY(rowsInserted.wait(WaitMs));
+    QVERIFY(waitForSignals(rowsInserted, 1, WaitMs));
     QCOMPARE(labels(*m_c->filterList).mid(2, 1), QStringList{"Adventures"});
     QCOMPARE(rowsInserted.first().at(1).toInt(), 2);
 
     // A removal: the row goes.
     QSignalSpy rowsRemoved(m_c->filterList.get(), &QAbstractItemModel::rowsRemoved);
     QVERIFY(m_c->collections->removeCollection(favourites));
-    QVERIFY(rowsRemoved.wait(WaitMs));
+    QVERIFY(waitForSignals(rowsRemoved, 1, WaitMs));
     QCOMPARE(rowsRemoved.first().at(1).toInt(), 5);
     QCOMPARE(m_c->filterList->rowCount(), 5);
 
     // A good list is a reset of the collection rows; the fixed rows stay.
     QSignalSpy resets(m_c->filterList.get(), &QAbstractItemModel::modelReset);
     m_c->collections->sync();
-    QVERIFY(resets.wait(WaitMs));
+    QVERIFY(waitForSignals(resets, 1, WaitMs));
     QCOMPARE(labels(*m_c->filterList).mid(0, 2), (QStringList{"All (1)", "Not Downloaded (1)"}));
     QCOMPARE(m_c->filterList->rowCount(), 5);
 }

@@ -7,6 +7,7 @@
 #include "customcollectionsmodel.h"
 #include "downloadtestbed.h"
 #include "englishtexts.h"
+#include "signalwait.h"
 #include "teststore.h"
 
 #include <QDeadlineTimer>
@@ -173,7 +174,7 @@ bool tst_CustomCollectionsModel::syncAndWait(CustomCollectionsModel& model)
 {
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
     model.sync();
-    return reset.wait(WaitMs);
+    return waitForSignals(reset, 1, WaitMs);
 }
 
 bool tst_CustomCollectionsModel::waitForReply(const QByteArray& method, const QString& pathPrefix, int count)
@@ -201,7 +202,7 @@ bool tst_CustomCollectionsModel::probeStore()
     std::unique_ptr<QNetworkReply> reply(
         m_bed->context().networkAccessManager()->get(QNetworkRequest((*m_store)->url("/probe"))));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    return finished.wait(WaitMs);
+    return waitForSignals(finished, 1, WaitMs);
 }
 
 QString tst_CustomCollectionsModel::cachePath(ModelFormat format) const
@@ -365,7 +366,7 @@ void tst_CustomCollectionsModel::secondSyncAbortsTheFirst()
     QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
     model->sync();
     model->sync();
-    QVERIFY(reset.wait(WaitMs));
+    QVERIFY(waitForSignals(reset, 1, WaitMs));
     QVERIFY(waitForReply("GET", listsPath, 2));
     QCOMPARE(reset.count(), 1);
     QCOMPARE(idsOf(*model), storeIds(*m_store));
@@ -441,7 +442,7 @@ void tst_CustomCollectionsModel::onlyGoodRefreshesSync()
     QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
     emit m_bed->api()->refreshLibraryFinished(false);
     emit m_bed->api()->refreshLibraryFinished(true);
-    QVERIFY(reset.wait(WaitMs));
+    QVERIFY(waitForSignals(reset, 1, WaitMs));
     QCOMPARE((*m_store)->requests(listsPath).size(), 1);
 }
 
@@ -487,7 +488,7 @@ void tst_CustomCollectionsModel::creationWaitsForTheStore()
 
     QVERIFY(model->addNewCollection(name));
     QCOMPARE(model->rowCount(), rows);
-    QVERIFY(added.wait(WaitMs));
+    QVERIFY(waitForSignals(added, 1, WaitMs));
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted.first().at(1).toInt(), rows);
     QCOMPARE(inserted.first().at(2).toInt(), rows);
@@ -577,7 +578,7 @@ void tst_CustomCollectionsModel::removalWaitsForTheStore()
 
     QVERIFY(model->removeCollection(collection));
     QCOMPARE(model->rowCount(), rows);
-    QVERIFY(gone.wait(WaitMs));
+    QVERIFY(waitForSignals(gone, 1, WaitMs));
     QCOMPARE(gone.first().first().toString(), id);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(removed.first().at(1).toInt(), 1);
@@ -627,7 +628,7 @@ void tst_CustomCollectionsModel::refusedRemoval()
         QTest::ignoreMessage(
             QtDebugMsg, QRegularExpression("^ERROR: WebAPI: Removal collection has wrong format of error response: "));
     QVERIFY(model->removeCollection(model->collectionAt(0)));
-    QVERIFY(failed.wait(WaitMs));
+    QVERIFY(waitForSignals(failed, 1, WaitMs));
     QCOMPARE(failed.first().at(0).toString(), before.first());
     QCOMPARE(failed.first().at(1).toString(), why);
     QCOMPARE(removed.count(), 0);
@@ -669,28 +670,28 @@ void tst_CustomCollectionsModel::collectionChangesReachTheModel()
     };
 
     collection->setName("Renamed");
-    QVERIFY(changed.wait(WaitMs));
+    QVERIFY(waitForSignals(changed, 1, WaitMs));
     QCOMPARE(lastChange(), qMakePair(2, QVector<int>{Qt::DisplayRole, 258}));
 
     const QString product = m_store->simulator().products().at(7).productId;
     QVERIFY(collection->addProduct(product));
-    QVERIFY(changed.wait(WaitMs));
+    QVERIFY(waitForSignals(changed, 1, WaitMs));
     QCOMPARE(lastChange(), qMakePair(2, QVector<int>{257}));
 
     (*m_store)->failNextRequest(422, ReplyFault::Body::Json, listsPath);
     collection->setName("Renamed again");
-    QVERIFY(renameFailed.wait(WaitMs));
+    QVERIFY(waitForSignals(renameFailed, 1, WaitMs));
     QCOMPARE(renameFailed.first(), (QList<QVariant>{id, "Unprocessable Entity"}));
 
     (*m_store)->failNextRequest(404, ReplyFault::Body::JsonArray, itemsPath);
     const QString other = m_store->simulator().products().at(6).productId;
     QVERIFY(collection->addProduct(other));
-    QVERIFY(addFailed.wait(WaitMs));
+    QVERIFY(waitForSignals(addFailed, 1, WaitMs));
     QCOMPARE(addFailed.first(), (QList<QVariant>{id, other, "Unknown error"}));
 
     (*m_store)->failNextRequest(404, ReplyFault::Body::Json, itemsPath);
     QVERIFY(collection->removeProduct(product));
-    QVERIFY(removeFailed.wait(WaitMs));
+    QVERIFY(waitForSignals(removeFailed, 1, WaitMs));
     QCOMPARE(removeFailed.first(), (QList<QVariant>{id, product, "Not Found"}));
     QCOMPARE(changed.count(), 0);
 }
@@ -742,7 +743,7 @@ void tst_CustomCollectionsModel::nextAccountGetsNothingOfThePrevious()
     (*m_store)->failNextRequest(503, ReplyFault::Body::Json, listsPath);
     QSignalSpy signedIn(m_bed->api(), &RemoteAPI::loggedInChanged);
     m_bed->api()->doLogin(other.applicationKey);
-    QVERIFY(signedIn.wait(WaitMs));
+    QVERIFY(waitForSignals(signedIn, 1, WaitMs));
     QVERIFY(m_bed->api()->loggedIn());
     QVERIFY(waitForReply("POST", listsPath));
     QVERIFY(waitForReply("DELETE", listsPath));

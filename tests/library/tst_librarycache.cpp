@@ -1,12 +1,19 @@
+#include "cachefile.h"
+#include "customcollectionsmodel.h"
 #include "downloadmanager.h"
+#include "fulldisk.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
+#include "memorycredentialstore.h"
 #include "onlinelibrary.h"
+#include "remoteapi.h"
 #include "samplecache.h"
 #include "testapplicationcontext.h"
 
 #include <QDeadlineTimer>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +24,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -68,6 +76,8 @@ private slots:
     void corruptOrEmptyCache();
     void failedWriteKeepsTheOldCache_data();
     void failedWriteKeepsTheOldCache();
+    void smallCacheKeptOnAFullDisk_data();
+    void smallCacheKeptOnAFullDisk();
     void saveKilledMidwayLeavesALoadableCache_data();
     void saveKilledMidwayLeavesALoadableCache();
     void readAheadOnAWorkerLoadsTheSame_data();
@@ -343,21 +353,27 @@ void TestLibraryCache::corruptOrEmptyCache_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("present");
     QTest::addColumn<int>("rows");
+    // The cache is there but cannot be read: logged, and reported to the
+    // application, which refreshes a signed-in user's library then.
+    QTest::addColumn<bool>("unreadable");
 
     QJsonArray valid;
     for (int i = 0; i < 3; ++i)
         valid.append(product(QString::number(i), {}));
     const QByteArray binary = SampleCache::encode(valid, true);
-    QTest::newRow("text: missing file") << ModelFormat::Text << QByteArray() << false << 2;
-    QTest::newRow("text: empty file") << ModelFormat::Text << QByteArray() << true << 2;
-    QTest::newRow("text: unparsable") << ModelFormat::Text << QByteArray("[{\"productId\": ") << true << 2;
-    QTest::newRow("text: not a list") << ModelFormat::Text << QByteArray("{\"productId\": \"1\"}") << true << 0;
-    QTest::newRow("text: valid") << ModelFormat::Text << SampleCache::encode(valid, false) << true << 3;
-    QTest::newRow("binary: missing file") << ModelFormat::Binary << QByteArray() << false << 2;
-    QTest::newRow("binary: empty file") << ModelFormat::Binary << QByteArray() << true << 0;
-    QTest::newRow("binary: garbage") << ModelFormat::Binary << QByteArray(300, '\x7f') << true << 0;
-    QTest::newRow("binary: truncated") << ModelFormat::Binary << binary.left(binary.size() / 2) << true << 0;
-    QTest::newRow("binary: valid") << ModelFormat::Binary << binary << true << 3;
+    const QByteArray text = SampleCache::encode(valid, false);
+    QTest::newRow("text: missing file") << ModelFormat::Text << QByteArray() << false << 2 << false;
+    QTest::newRow("text: empty file") << ModelFormat::Text << QByteArray() << true << 2 << true;
+    QTest::newRow("text: unparsable") << ModelFormat::Text << QByteArray("[{\"productId\": ") << true << 2 << true;
+    QTest::newRow("text: truncated") << ModelFormat::Text << text.left(text.size() / 2) << true << 2 << true;
+    QTest::newRow("text: not a list") << ModelFormat::Text << QByteArray("{\"productId\": \"1\"}") << true << 0
+                                      << true;
+    QTest::newRow("text: valid") << ModelFormat::Text << text << true << 3 << false;
+    QTest::newRow("binary: missing file") << ModelFormat::Binary << QByteArray() << false << 2 << false;
+    QTest::newRow("binary: empty file") << ModelFormat::Binary << QByteArray() << true << 0 << true;
+    QTest::newRow("binary: garbage") << ModelFormat::Binary << QByteArray(300, '\x7f') << true << 0 << true;
+    QTest::newRow("binary: truncated") << ModelFormat::Binary << binary.left(binary.size() / 2) << true << 0 << true;
+    QTest::newRow("binary: valid") << ModelFormat::Binary << binary << true << 3 << false;
 }
 
 void TestLibraryCache::corruptOrEmptyCache()
@@ -377,11 +393,13 @@ void TestLibraryCache::corruptOrEmptyCache()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    if (QByteArray(QTest::currentDataTag()) == "text: unparsable")
+    QFETCH(bool, unreadable);
+    if (unreadable)
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ERROR: OnlineLibrary: Cannot read the library cache"));
     online.load();
     QCOMPARE(online.rowCount(), rows);
     QCOMPARE(online.libraryEmpty(), rows == 0);
+    QCOMPARE(online.cacheUnreadable(), unreadable);
 }
 
 void TestLibraryCache::failedWriteKeepsTheOldCache_data()
@@ -451,6 +469,123 @@ void TestLibraryCache::failedWriteKeepsTheOldCache()
     OnlineLibrary reread(format);
     reread.load();
     QCOMPARE(reread.rowCount(), 3);
+}
+
+void TestLibraryCache::smallCacheKeptOnAFullDisk_data()
+{
+    addFormats();
+    QTest::addColumn<QString>("cache");
+    QTest::addColumn<bool>("realDisk");
+    for (const bool realDisk : {true, false}) {
+        for (const char* cache : {"library", "collections"}) {
+            for (const ModelFormat format : {ModelFormat::Binary, ModelFormat::Text}) {
+                const QString tag = QStringLiteral("%1, %2, %3")
+                                        .arg(QLatin1String(cache),
+                                             format == ModelFormat::Binary ? QStringLiteral("binary")
+                                                                           : QStringLiteral("text"),
+                                             realDisk ? QStringLiteral("full tmpfs")
+                                                      : QStringLiteral("write cut short"));
+                QTest::newRow(qPrintable(tag)) << format << QString::fromLatin1(cache) << realDisk;
+            }
+        }
+    }
+}
+
+// A cache of a few kilobytes fits in the file's write buffer: on a full disk
+// no write fails until the buffer is flushed at the end. The old file stays
+// whole, the failure is logged, and nothing is left beside it.
+void TestLibraryCache::smallCacheKeptOnAFullDisk()
+{
+    QFETCH(ModelFormat, format);
+    QFETCH(QString, cache);
+    QFETCH(bool, realDisk);
+
+    std::unique_ptr<FullDisk> disk;
+    QString dataFolder = m_dir->filePath("appdata");
+    if (realDisk) {
+        disk = std::make_unique<FullDisk>(dataFolder);
+        if (!disk->isMounted())
+            QSKIP("No tmpfs can be mounted here; the rows with a write cut short stand in for it");
+    }
+    QVERIFY(QDir().mkpath(dataFolder));
+    m_context->setAppDataFolder(dataFolder);
+
+    // The collections model keeps its cache while a user is signed in.
+    QNetworkAccessManager network;
+    RemoteAPI api(&network, std::make_unique<MemoryCredentialStore>(QHash<QString, QString>{
+                                {RemoteAPI::appKeyEntry, "key"},
+                                {RemoteAPI::jwtEntry, "jwt"},
+                                {RemoteAPI::accessTokenEntry, "token"}}));
+    m_context->setRemoteAPI(&api);
+    const auto unsetApi = qScopeGuard([this] { m_context->setRemoteAPI(nullptr); });
+
+    QString path;
+    QByteArray oldContent;
+    std::function<void()> saveAgain;
+    std::unique_ptr<OnlineLibrary> library;
+    if (cache == "library") {
+        library = std::make_unique<OnlineLibrary>(format);
+        path = library->libraryFilePath();
+        writeCache(*library, SampleCache::products(3, m_context->settings()->libraryDirectory()));
+        library->load();
+        QCOMPARE(library->rowCount(), 3);
+        library->libraryItem(0)->setTitle("Changed since the last save");
+        saveAgain = [&library] { library->save(); };
+    } else {
+        path = CacheFile::path(QStringLiteral("collections"), format);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QJsonArray lists;
+        for (int i = 0; i < 4; ++i) {
+            lists.append(QJsonObject{{"productListId", QString::number(100 + i)},
+                                     {"name", QStringLiteral("Collection %1").arg(i)},
+                                     {"itemCount", QJsonArray{QJsonObject{{"productId", "7"},
+                                                                          {"productListItemId", "70"}}}}});
+        }
+        file.write(SampleCache::encode(lists, format == ModelFormat::Binary));
+        file.close();
+        saveAgain = [format, &api] {
+            // Reads the file while signed in and writes it back as it goes.
+            CustomCollectionsModel model(format, &api);
+            QCOMPARE(model.rowCount(), 4);
+        };
+    }
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        oldContent = old.readAll();
+    }
+    QVERIFY(oldContent.size() > 300);
+    QVERIFY(oldContent.size() < 16 * 1024);
+
+    const QString expected = cache == "library"
+                                 ? QStringLiteral("^ERROR: OnlineLibrary: Cannot write the library cache")
+                                 : QStringLiteral("^ERROR: CustomCollectionsModel: Cannot write the collections cache");
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(expected));
+    if (realDisk) {
+        QVERIFY(disk->fill());
+        saveAgain();
+    } else {
+        // As on a full disk: not one byte more fits in a file.
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = 0;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        saveAgain();
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    if (QTest::currentTestFailed())
+        return;
+
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), oldContent);
+    QStringList left = QDir(dataFolder).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral(".filler"));
+    QCOMPARE(left, QStringList{QFileInfo(path).fileName()});
 }
 
 void TestLibraryCache::saveKilledMidwayLeavesALoadableCache_data()
@@ -651,5 +786,13 @@ void TestLibraryCache::saveInTheBackgroundWritesTheLibraryAsItWas()
     QVERIFY(!QFileInfo::exists(library.libraryFilePath()));
 }
 
-QTEST_GUILESS_MAIN(TestLibraryCache)
+int main(int argc, char** argv)
+{
+    // While the process has one thread: the full-disk rows mount a tmpfs of
+    // their own.
+    FullDisk::enterOwnMountNamespace();
+    QCoreApplication app(argc, argv);
+    TestLibraryCache test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_librarycache.moc"

@@ -2,6 +2,7 @@
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
+#include "signalwait.h"
 #include "testapplicationcontext.h"
 #include "teststore.h"
 
@@ -298,7 +299,7 @@ void TestLibraryItem::titleInformationFromTheStore()
     item.setPublisher("Old Pub");
     QSignalSpy filesSpy(&item, &LibraryItem::filesInfoUpdated);
     item.fetchFilesInformation();
-    QVERIFY(filesSpy.wait(10000));
+    QVERIFY(waitForSignals(filesSpy, 1, 10000));
     QCOMPARE(filesSpy.count(), 1);
     QCOMPARE(store->requests("/api/v1/products/").size(), 1);
     QCOMPARE(store->requests("/api/v1/products/").first().path, "/api/v1/products/" + item.productId());

@@ -13,6 +13,7 @@
 #include "librarysortfiltermodel.h"
 #include "onlinelibrary.h"
 #include "samplecache.h"
+#include "signalwait.h"
 #include "testapplicationcontext.h"
 #include "teststore.h"
 
@@ -102,6 +103,9 @@ private:
 
 void tst_LibrarySortFilterModel::initTestCase()
 {
+    // Spied on with their arguments.
+    qRegisterMetaType<QList<QPersistentModelIndex>>();
+    qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QVERIFY(installEnglishTexts());
@@ -559,7 +563,7 @@ void tst_LibrarySortFilterModel::startStoreWithCollections()
     m_collections = std::make_unique<CustomCollectionsModel>(ModelFormat::Text, m_bed->api());
     QSignalSpy reset(m_collections.get(), &QAbstractItemModel::modelReset);
     m_collections->sync();
-    QVERIFY(reset.wait(WaitMs));
+    QVERIFY(waitForSignals(reset, 1, WaitMs));
     QVERIFY(m_collections->rowCount() >= 2);
 }
 
@@ -579,12 +583,12 @@ void tst_LibrarySortFilterModel::removedCollectionFallsBackToAll()
     // Removing another collection leaves the filter alone.
     QSignalSpy removed(m_collections.get(), &QAbstractItemModel::rowsRemoved);
     QVERIFY(m_collections->removeCollection(m_collections->collectionAt(0)));
-    QVERIFY(removed.wait(WaitMs));
+    QVERIFY(waitForSignals(removed, 1, WaitMs));
     QCOMPARE(m_proxy->customCollectionFilter(), chosen);
     QCOMPARE(m_proxy->filter(), LibraryFilterType::CUSTOM_COLLECTION);
 
     QVERIFY(m_collections->removeCollection(chosen));
-    QVERIFY(removed.wait(WaitMs));
+    QVERIFY(waitForSignals(removed, 2, WaitMs));
     QCOMPARE(m_proxy->filter(), LibraryFilterType::ALL);
     QVERIFY(!m_proxy->customCollectionFilter());
     QCOMPARE(kindChanged.count(), 1);
@@ -619,7 +623,7 @@ void tst_LibrarySortFilterModel::collectionIsFoundAgainAfterAReset()
     // A good list refills the model with new records: the filter follows
     // the collection by id and keeps its kind.
     m_collections->sync();
-    QVERIFY(reset.wait(WaitMs));
+    QVERIFY(waitForSignals(reset, 1, WaitMs));
     const Collection* successor = m_collections->collectionById(listed.id);
     QVERIFY(successor);
     QVERIFY(successor != chosen.data());
@@ -641,7 +645,7 @@ void tst_LibrarySortFilterModel::collectionIsFoundAgainAfterAReset()
     }
     (*m_store)->setListedCollections(lists);
     m_collections->sync();
-    QVERIFY(reset.wait(WaitMs));
+    QVERIFY(waitForSignals(reset, 2, WaitMs));
     QCOMPARE(m_proxy->filter(), LibraryFilterType::ALL);
     QVERIFY(!m_proxy->customCollectionFilter());
     QCOMPARE(kindChanged.count(), 1);

@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTranslator>
 
 #include <memory>
 
@@ -82,6 +84,8 @@ private slots:
     void linkAgeCountsFromItsArrival();
     void refusedReplyWritesNothing_data();
     void refusedReplyWritesNothing();
+    void refusalIsSaidInTheUsersLanguage_data();
+    void refusalIsSaidInTheUsersLanguage();
     void misplacedRangeIsRefused();
     void fileCompleteOnDiskIsChecked_data();
     void fileCompleteOnDiskIsChecked();
@@ -453,6 +457,55 @@ void tst_Downloader::refusedReplyWritesNothing()
 
     // The retry starts from byte 0 and succeeds.
     retryStartsOverAndSucceeds(file, path);
+}
+
+void tst_Downloader::refusalIsSaidInTheUsersLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected"); // %1 the file's name
+    QTest::newRow("English") << "en_US" << "File downloading refused. File: %1. Status: 404 (Not Found)";
+    QTest::newRow("German") << "de_DE" << "Download abgelehnt. Datei: %1. Status: 404 (Not Found)";
+    QTest::newRow("Spanish") << "es_ES" << "Descarga rechazada. Archivo: %1. Estado: 404 (Not Found)";
+    QTest::newRow("French") << "fr_FR"
+                            << QString::fromUtf8(
+                                   "Téléchargement refusé. Fichier\u00a0: %1. Statut\u00a0: 404 (Not Found)");
+    QTest::newRow("Italian") << "it_IT" << "Download rifiutato. File: %1. Stato: 404 (Not Found)";
+    QTest::newRow("Portuguese") << "pt_PT"
+                                << QString::fromUtf8("Transferência recusada. Ficheiro: %1. Estado: 404 (Not Found)");
+    QTest::newRow("Russian") << "ru_RU"
+                             << QString::fromUtf8("Загрузка отклонена. Файл: %1. Статус: 404 (Not Found)");
+}
+
+void tst_Downloader::refusalIsSaidInTheUsersLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    QTranslator language;
+    QVERIFY(language.load(QStringLiteral(":/localizations/%1.qm").arg(locale)));
+    QVERIFY(QCoreApplication::installTranslator(&language));
+    const auto uninstall = qScopeGuard([&language] { QCoreApplication::removeTranslator(&language); });
+
+    LibraryFile* file = addFile();
+    ReplyFault fault;
+    fault.pathPrefix = QStringLiteral("/downloads/");
+    fault.status = 404;
+    m_store->simulator().injectReplyFault(fault);
+    MessageCapture log;
+    queue(file);
+    QVERIFY(finish(file));
+    QCOMPARE(file->status(), LibraryFile::DownloadError);
+    QCOMPARE(file->errorMessage(), expected.arg(file->serverFileName()));
+
+    // The downloader's lines: the level word, one blank, the message.
+    QVERIFY(log.contains(QStringLiteral("INFO: Downloader {")));
+    QVERIFY(log.contains(QStringLiteral("ERROR: Downloader {")));
+    for (const QString& line : qAsConst(log.messages)) {
+        if (!line.contains(QLatin1String("Downloader {")))
+            continue;
+        QVERIFY2(line.startsWith(QLatin1String("INFO: Downloader {"))
+                     || line.startsWith(QLatin1String("ERROR: Downloader {")),
+                 qPrintable(line));
+    }
 }
 
 void tst_Downloader::misplacedRangeIsRefused()

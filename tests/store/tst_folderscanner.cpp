@@ -7,6 +7,7 @@
 #include "modelformat.h"
 #include "onlinelibrary.h"
 #include "scantestcontext.h"
+#include "signalwait.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -649,8 +650,9 @@ void TestFolderScanner::foundPlaceSurvivesRestart()
     FolderScannerInfo info;
     running.prepareFilesHashMap(info);
     scanner.run(info, m_library, true);
-    while (changed.size() < 2 || scanner.scanning())
-        QVERIFY(changed.wait(60000));
+    // Its start and its end, both queued.
+    QVERIFY(waitForSignals(changed, 2, 60000));
+    QVERIFY(!scanner.scanning());
     QCOMPARE(running.libraryItem(0)->filesModel()->libraryFile(0)->localFilePath(), path);
 
     // Saved at exit, read at the next start.

@@ -72,6 +72,8 @@ private slots:
     void displayNameJoinsFirstAndLastName_data();
     void displayNameJoinsFirstAndLastName();
     void wrongKeyLeavesTheClientSignedOut();
+    void keySignInFailureSaysWhatFailed_data();
+    void keySignInFailureSaysWhatFailed();
     void wrongPasswordIsRefused();
     void failedValidationRequestIsAnInvalidResponse();
     void storedLoginAtStart_data();
@@ -330,6 +332,47 @@ void tst_RemoteAPI::wrongKeyLeavesTheClientSignedOut()
     // The right key afterwards signs in.
     signIn(api);
     QCOMPARE(api->appKey(), m_store->demoAccount().applicationKey);
+}
+
+void tst_RemoteAPI::keySignInFailureSaysWhatFailed_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<QString>("message"); // "": the store refused the key; "*": any text but the refusal's
+    QTest::newRow("key refused") << "refused" << "";
+    QTest::newRow("key forbidden") << "403" << "";
+    QTest::newRow("store failure with its own text") << "503" << "Service Unavailable";
+    QTest::newRow("store failure with an error page") << "html" << "*";
+    QTest::newRow("no network") << "no network" << "*";
+}
+
+void tst_RemoteAPI::keySignInFailureSaysWhatFailed()
+{
+    QFETCH(QString, course);
+    QFETCH(QString, message);
+    RemoteAPI* api = makeClient();
+    QString key = m_store->demoAccount().applicationKey;
+    const QString tokenPath = QStringLiteral("/api/v1/token");
+    if (course == "refused")
+        key = QStringLiteral("not-a-key");
+    else if (course == "403")
+        m_store->failNextRequest(403, ReplyFault::Body::Json, tokenPath);
+    else if (course == "503")
+        m_store->failNextRequest(503, ReplyFault::Body::Json, tokenPath);
+    else if (course == "html")
+        m_store->failNextRequest(500, ReplyFault::Body::Html, tokenPath);
+    else
+        m_store->stop(); // nothing listens any more
+    QSignalSpy failed(api, &RemoteAPI::loginFailed);
+    QSignalSpy succeeded(api, &RemoteAPI::loginSucceeded);
+    api->doLogin(key);
+    QTRY_COMPARE(failed.count() + succeeded.count(), 1);
+    QCOMPARE(failed.count(), 1);
+    const QString shown = failed.at(0).at(0).toString();
+    if (message == "*")
+        QVERIFY2(!shown.isEmpty(), "a failure that is no refusal says what failed");
+    else
+        QCOMPARE(shown, message);
+    QVERIFY(!api->loggedIn());
 }
 
 void tst_RemoteAPI::wrongPasswordIsRefused()

@@ -71,6 +71,13 @@ public:
                 [this](bool success) { events << QStringLiteral("finished %1").arg(success); });
         connect(api, &RemoteAPI::isRefreshingChanged, this,
                 [this](bool refreshing) { events << QStringLiteral("refreshing %1").arg(refreshing); });
+        // The library refresh alone, with the end it comes before.
+        connect(api, &RemoteAPI::isRefreshingLibraryChanged, this, [this, api](bool refreshing) {
+            QCOMPARE(api->isRefreshingLibrary(), refreshing);
+            library << QStringLiteral("library %1").arg(refreshing);
+        });
+        connect(api, &RemoteAPI::refreshLibraryFinished, this,
+                [this](bool success) { library << QStringLiteral("finished %1").arg(success); });
     }
 
     int count(const QString& prefix) const
@@ -82,6 +89,7 @@ public:
     }
 
     QStringList events;
+    QStringList library;
     QList<QJsonArray> pages;
 };
 
@@ -448,6 +456,8 @@ void tst_StoreOperations::pagingAsksWhilePagesAreFull()
         expected << QStringLiteral("page %1: %2").arg(i + 1).arg(handedOn.at(i));
     expected << QStringLiteral("refreshing 0") << QStringLiteral("finished 1");
     QCOMPARE(recorder.events, expected);
+    QCOMPARE(recorder.library, (QStringList{QStringLiteral("library 1"), QStringLiteral("library 0"),
+                                            QStringLiteral("finished 1")}));
     QVERIFY(!api->isRefreshing());
     QCOMPARE(api->currentPage(), 0);
     QVERIFY(m_context->errors.isEmpty());
@@ -486,6 +496,8 @@ void tst_StoreOperations::failedSecondPageEndsTheRefreshWithOneError()
     QTRY_COMPARE(recorder.count(QStringLiteral("finished")), 1);
     QCOMPARE(recorder.events, (QStringList{QStringLiteral("refreshing 1"), QStringLiteral("page 1: 10"),
                                            QStringLiteral("refreshing 0"), QStringLiteral("finished 0")}));
+    QCOMPARE(recorder.library, (QStringList{QStringLiteral("library 1"), QStringLiteral("library 0"),
+                                            QStringLiteral("finished 0")}));
     QCOMPARE(m_store->requests(QStringLiteral("/api/v1/customers/")).size(), 2);
     QCOMPARE(m_context->errors.size(), 1);
     QCOMPARE(m_context->errors.first().type, int(LibraryErrorType::RefreshLibraryError));
@@ -529,6 +541,9 @@ void tst_StoreOperations::refreshEndsAfterTitleInformationRequestedDuringIt()
                           QStringLiteral("finished 1")}));
     QVERIFY(refreshingWhenAnswered);
     QVERIFY(!api->isRefreshing());
+    // The library refresh lasts until its end is announced, title information included.
+    QCOMPARE(recorder.library, (QStringList{QStringLiteral("library 1"), QStringLiteral("library 0"),
+                                            QStringLiteral("finished 1")}));
 }
 
 void tst_StoreOperations::titleInformationAloneMarksTheClientRefreshing()
@@ -549,6 +564,9 @@ void tst_StoreOperations::titleInformationAloneMarksTheClientRefreshing()
     QTRY_VERIFY(!api->isRefreshing());
     // Announced on each change, and no refresh ended.
     QCOMPARE(recorder.events, (QStringList{QStringLiteral("refreshing 1"), QStringLiteral("refreshing 0")}));
+    // No library refresh ran: the refresh button follows this one only.
+    QCOMPARE(recorder.library, QStringList());
+    QVERIFY(!api->isRefreshingLibrary());
     const QJsonObject info = firstAnswered.at(0).at(1).value<QJsonValue>().toObject();
     QCOMPARE(info.value(QStringLiteral("products_id")).toString(), m_store->products().at(0).productId);
     QVERIFY(info.value(QStringLiteral("files")).isArray());

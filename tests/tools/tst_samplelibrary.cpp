@@ -291,6 +291,13 @@ void TstSampleLibrary::leadingFileSizes()
     QCOMPARE(library.fileSize(1, 0), qint64(3 * 1024 * 1024));
     QCOMPARE(library.fileSize(2, 0), plain.fileSize(2, 0));
     QCOMPARE(library.product(0).title, plain.product(0).title);
+
+    // Small sizes too, whatever page count the product would have drawn.
+    SampleLibrary::Options manySmall = small(200);
+    manySmall.leadingFileSizes = QVector<qint64>(200, 16 * 1024);
+    const SampleLibrary smallFiles(manySmall);
+    for (int i = 0; i < smallFiles.productCount(); ++i)
+        QCOMPARE(smallFiles.fileSize(i, 0), qint64(16 * 1024));
 }
 
 void TstSampleLibrary::largeLibraryWithDescribedChecksums()

@@ -3,6 +3,7 @@
 // same bytes, and each fault switch has its effect.
 
 #include "samplecontent.h"
+#include "signalwait.h"
 #include "teststore.h"
 
 #include <QCryptographicHash>
@@ -137,8 +138,8 @@ Reply TstStoreSimulator::send(const QByteArray& verb, const QUrl& url, const Hea
     else
         reply = m_network.sendCustomRequest(request, verb, body);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!reply->isFinished())
-        finished.wait(60000);
+    if (!reply->isFinished() && !waitForSignals(finished, 1, 60000))
+        qWarning("No reply in 60 s to %s %s", verb.constData(), qPrintable(url.toString()));
     Reply result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.error = reply->error();
@@ -703,7 +704,7 @@ void TstStoreSimulator::transferFaults()
         store->setFileFaults(sample.productId, file.bundleId, faults);
         QNetworkReply* live = m_network.get(QNetworkRequest(QUrl(url)));
         QSignalSpy progress(live, &QNetworkReply::downloadProgress);
-        QVERIFY(progress.wait(30000));
+        QVERIFY(waitForSignals(progress, 1, 30000));
         QVERIFY(!live->isFinished());
         QCOMPARE(progress.first().at(1).toLongLong(), qint64(-1));
         live->abort();
@@ -732,7 +733,7 @@ void TstStoreSimulator::throttledTransferCanBeAbandoned()
     // when its first piece is there, and can be abandoned like a pause.
     QNetworkReply* reply = m_network.get(QNetworkRequest(QUrl(url)));
     QSignalSpy progress(reply, &QNetworkReply::downloadProgress);
-    QVERIFY(progress.wait(30000));
+    QVERIFY(waitForSignals(progress, 1, 30000));
     QVERIFY(!reply->isFinished());
     QVERIFY(progress.last().at(0).toLongLong() < size);
     QCOMPARE(progress.last().at(1).toLongLong(), size);
@@ -1164,11 +1165,11 @@ void TstStoreSimulator::stopEndsOpenTransfers()
     QNetworkReply* reply = m_network.get(QNetworkRequest(QUrl(url)));
     QSignalSpy progress(reply, &QNetworkReply::downloadProgress);
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    QVERIFY(progress.wait(30000));
+    QVERIFY(waitForSignals(progress, 1, 30000));
 
     store->stop();
     QVERIFY(!store.isRunning());
-    QVERIFY(finished.wait(30000) || reply->isFinished());
+    QVERIFY(waitForSignals(finished, 1, 30000) || reply->isFinished());
     QVERIFY(reply->error() != QNetworkReply::NoError);
     reply->deleteLater();
 }
@@ -1182,7 +1183,8 @@ void TstStoreSimulator::standaloneProgram()
     const QString addressFile = dir.filePath(QStringLiteral("address"));
     QProcess process;
     process.start(program, {QStringLiteral("--address-file"), addressFile, QStringLiteral("--products"),
-                            QStringLiteral("5"), QStringLiteral("--no-large-files")});
+                            QStringLiteral("5"), QStringLiteral("--no-large-files"),
+                            QStringLiteral("--leading-file-sizes"), QStringLiteral("16384x2,100000")});
     QVERIFY(process.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(addressFile).size() > 0, 30000);
     QFile file(addressFile);
@@ -1200,6 +1202,21 @@ void TstStoreSimulator::standaloneProgram()
              200);
     QCOMPARE(send("GET", QUrl(base.toString() + "/library-client/current-version-osx.txt")).status, 200);
 
+    // The sizes asked for, in product order; the products after them keep their own.
+    SampleLibrary::Options options;
+    options.productCount = 5;
+    options.largeFiles = false;
+    const SampleLibrary library(options);
+    const QByteArray bearer = "Bearer " + token.message().toObject().value("access_token").toString().toLatin1();
+    const QList<qint64> sizes{16384, 16384, 100000, library.fileSize(3, 0)};
+    for (int i = 0; i < sizes.size(); ++i) {
+        const Reply product = send("GET", QUrl(base.toString() + "/api/v1/products/" + library.product(i).productId),
+                                   {{"Authorization", bearer}});
+        QCOMPARE(product.status, 200);
+        const QJsonObject file = product.message().toObject().value("files").toArray().at(0).toObject();
+        QCOMPARE(file.value("raw_filesize_bytes").toVariant().toLongLong(), sizes.at(i));
+    }
+
     ::kill(pid_t(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -1209,6 +1226,14 @@ void TstStoreSimulator::standaloneProgram()
     QVERIFY(out.contains(QStringLiteral("demo@tamarindhall.test")));
     QVERIFY(out.contains(QStringLiteral("tamarind-demo")));
     QVERIFY(out.contains(QStringLiteral("d3m0a9f1c4e8b2d7a6f0c3e9b1d5a8f2")));
+
+    // Sizes it cannot read end it before it listens.
+    for (const QString& sizes : {QStringLiteral("16384x"), QStringLiteral("-1"), QStringLiteral("16384,,1")}) {
+        QProcess refused;
+        refused.start(program, {QStringLiteral("--leading-file-sizes"), sizes});
+        QVERIFY(refused.waitForFinished(30000));
+        QCOMPARE(refused.exitCode(), 2);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstStoreSimulator)

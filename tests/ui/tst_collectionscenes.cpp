@@ -7,7 +7,6 @@
 #include "collectiontestbed.h"
 #include "englishtexts.h"
 #include "folionexapplication.h"
-#include "graphicsdriver.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryfiltermodel.h"
@@ -17,9 +16,12 @@
 #include "onlinelibrary.h"
 #include "qmlwarnings.h"
 #include "samplecache.h"
+#include "signalwait.h"
 #include "teststore.h"
 
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -286,7 +288,7 @@ void tst_CollectionScenes::removedCollectionPutsTheFilterBack()
 
     QSignalSpy removed(m_c->collections.get(), &CustomCollectionsModel::collectionRemoved);
     QVERIFY(m_c->collections->removeCollection(collection(QStringLiteral("Favourites"))));
-    QVERIFY(removed.wait(WaitMs));
+    QVERIFY(waitForSignals(removed, 1, WaitMs));
     QCOMPARE(m_c->view->filter(), LibraryFilterType::ALL);
     QCOMPARE(currentIndex(), 0);
 
@@ -296,7 +298,7 @@ void tst_CollectionScenes::removedCollectionPutsTheFilterBack()
     const Collection* chosen = m_c->view->customCollectionFilter();
     QVERIFY(chosen);
     QVERIFY(m_c->collections->removeCollection(collection(QStringLiteral("To print & bind"))));
-    QVERIFY(removed.wait(WaitMs));
+    QVERIFY(waitForSignals(removed, 2, WaitMs));
     QCOMPARE(currentIndex(), 2);
     QCOMPARE(m_c->view->customCollectionFilter(), chosen);
 }
@@ -377,7 +379,7 @@ void tst_CollectionScenes::dialogCreates()
     QVERIFY(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton"))->isEnabled());
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QTRY_VERIFY(!dialog->property("visible").toBool());
-    QVERIFY(added.wait(WaitMs));
+    QVERIFY(waitForSignals(added, 1, WaitMs));
     QVERIFY(collection(QStringLiteral("Adventures")));
     QVERIFY(dialog->property("collection").isNull() || !dialog->property("collection").value<QObject*>());
 }
@@ -395,7 +397,7 @@ void tst_CollectionScenes::dialogRenames()
     field->setProperty("text", QStringLiteral("Zeppelins"));
     QSignalSpy renamed(favourites, &Collection::nameChanged);
     click(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton")));
-    QVERIFY(renamed.wait(WaitMs));
+    QVERIFY(waitForSignals(renamed, 1, WaitMs));
     QCOMPARE(favourites->name(), QStringLiteral("Zeppelins"));
     QVERIFY(!dialog->property("visible").toBool());
     QVERIFY(!dialog->property("collection").value<QObject*>());
@@ -441,38 +443,78 @@ void tst_CollectionScenes::dialogDeletesAfterConfirmation()
     QTRY_VERIFY(!confirmation->property("visible").toBool());
     QTRY_VERIFY(!confirmation->property("collection").value<QObject*>());
     if (answer == QLatin1String("collectionDeleteYes")) {
-        QVERIFY(removed.wait(WaitMs));
+        QVERIFY(waitForSignals(removed, 1, WaitMs));
         QCOMPARE(removed.first().at(0).toString(), id);
     } else {
-        QVERIFY(!removed.wait(300));
+        QTest::qWait(300);
+        QVERIFY(removed.isEmpty());
         QVERIFY(collection(QStringLiteral("Favourites")));
     }
 }
 
+namespace {
+
+// The Text items under the item that hold the text; each must show it as it
+// stands: its natural width is that of every character in its font.
+int checkShownPlain(QQuickItem* under, const QString& text)
+{
+    int shown = 0;
+    QList<QQuickItem*> items = under->findChildren<QQuickItem*>();
+    items.prepend(under);
+    for (QQuickItem* item : qAsConst(items)) {
+        if (item->property("text").toString() != text || !item->property("textFormat").isValid())
+            continue;
+        ++shown;
+        const QFont font = item->property("font").value<QFont>();
+        const qreal plain = QFontMetricsF(font).horizontalAdvance(text);
+        const qreal width = item->property("implicitWidth").toReal();
+        if (qAbs(width - plain) > 2) {
+            qWarning("%s shows %s as %g pixels wide, not %g", qPrintable(item->objectName()), qPrintable(text),
+                     width, plain);
+            return -1;
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
 void tst_CollectionScenes::namesArePlainText()
 {
+    // Markup in a name from the store is neither drawn nor fetched from.
+    const QString name = QStringLiteral("<b>Bold</b> & <img src=\"%1/probe.png\"> co")
+                             .arg(m_store->baseUrl().toString());
     QSignalSpy added(m_c->collections.get(), &CustomCollectionsModel::collectionAdded);
-    QVERIFY(m_c->collections->addNewCollection(QStringLiteral("<b>Bold</b> & <i>co</i>")));
-    QVERIFY(added.wait(WaitMs));
+    QVERIFY(m_c->collections->addNewCollection(name));
+    QVERIFY(waitForSignals(added, 1, WaitMs));
     openFilterBox();
-    const int row = filterRowOf(QStringLiteral("<b>Bold</b> & <i>co</i>"));
+    const int row = filterRowOf(name);
     QVERIFY(row >= 0);
     QQuickItem* delegate = nullptr;
     QTRY_VERIFY((delegate = findItem(m_window->contentItem(), QStringLiteral("filterRow%1").arg(row))));
-    bool shown = false;
-    for (QQuickItem* text : delegate->findChildren<QQuickItem*>()) {
-        if (text->property("text").toString() == QStringLiteral("<b>Bold</b> & <i>co</i>")) {
-            shown = true;
-            QCOMPARE(text->property("textFormat").toInt(), 0); // Text.PlainText
-        }
-    }
-    QVERIFY(shown);
+    QCOMPARE(checkShownPlain(delegate, name), 1);
+
+    // Chosen, the box shows it as its current entry.
+    click(delegate);
+    QTRY_COMPARE(currentIndex(), row);
+    QQuickItem* box = item("box");
+    const QString current = box->property("displayText").toString();
+    QCOMPARE(checkShownPlain(box->property("contentItem").value<QQuickItem*>(), current), 1);
+    QVERIFY(current.contains(name));
+
+    // The collection button's check list.
+    click(item("button"));
+    QQuickItem* checkRow = nullptr;
+    QTRY_VERIFY((checkRow = buttonRow(name)));
+    QVERIFY(checkShownPlain(checkRow, name) >= 1);
+
+    QTest::qWait(100);
+    QCOMPARE(m_store->simulator().requests(QStringLiteral("/probe.png")).size(), 0);
 }
 
 int main(int argc, char** argv)
 {
     QmlWarnings::install();
-    keepGraphicsDriverLoaded();
     QApplication app(argc, argv);
     tst_CollectionScenes test;
     return QTest::qExec(&test, argc, argv);

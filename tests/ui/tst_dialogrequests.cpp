@@ -20,6 +20,7 @@
 #include "qmlwarnings.h"
 #include "samplecache.h"
 #include "settings.h"
+#include "signalwait.h"
 #include "systemopener.h"
 #include "teststore.h"
 
@@ -117,7 +118,8 @@ private slots:
 
     void updateQuestionsQueue();
     void rememberMyChoiceAnswersTheWaitingFiles();
-    void declinedQuestionsWaitForTheNextAnswer();
+    void declineAsksTheNextWaitingFile_data();
+    void declineAsksTheNextWaitingFile();
     void rememberIsReadOnlyByTheUpdateAnswers();
     void longFileNamesWidenTheQuestionUpToTheWindow();
     void deleteConfirmationDeletesOnlyTheFileItWasOpenedFor();
@@ -127,7 +129,10 @@ private slots:
     void viewerQuestion();
     void aNewViewerQuestionReplacesTheOpenOne();
     void freeSpaceTryAgainRunsTheLatestOperationOnce();
-    void freeSpaceCancelAndEscape();
+    void freeSpaceRejection_data();
+    void freeSpaceRejection();
+    void rejectedFreeSpaceQuestionLeavesNoSyncHalfOn_data();
+    void rejectedFreeSpaceQuestionLeavesNoSyncHalfOn();
     void applicationUpdate();
     void applicationUpdateFailureIsShown();
     void errorList();
@@ -142,6 +147,8 @@ private:
     // of them ask, until the question shows.
     void askUpdates(int count);
     LibraryFile* file(int row) const;
+    // Cancel, Escape or the close icon.
+    static void rejectFreeSpaceQuestion(const QString& answer);
     QString copyPath(int row) const;
     static void write(const QString& path, const QByteArray& content);
 
@@ -302,36 +309,52 @@ void TestDialogRequests::rememberMyChoiceAnswersTheWaitingFiles()
     dialog("askUpdateFileDialog")->setProperty("remember", false);
 }
 
-void TestDialogRequests::declinedQuestionsWaitForTheNextAnswer()
+void TestDialogRequests::declineAsksTheNextWaitingFile_data()
 {
-    askUpdates(2);
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("do not update") << "button";
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("close icon") << "close icon";
+}
+
+void TestDialogRequests::declineAsksTheNextWaitingFile()
+{
+    QFETCH(QString, answer);
+    askUpdates(3);
     if (QTest::currentTestFailed())
         return;
     QObject* question = dialog("askUpdateFileDialog");
-    clickIn("askUpdateFileDialog", "doNotUpdateButton");
+    const auto decline = [&answer] {
+        if (answer == "button")
+            clickIn("askUpdateFileDialog", "doNotUpdateButton");
+        else if (answer == "escape")
+            pressEscape();
+        else
+            clickIn("askUpdateFileDialog", "dialogCloseIcon");
+    };
+    for (int row = 0; row < 3; ++row) {
+        QTRY_VERIFY(isOpen("askUpdateFileDialog"));
+        QTRY_COMPARE(question->property("text").toString(),
+                     L10n().updateFileMessage().arg(QStringLiteral("Book %1.pdf").arg(row)));
+        decline();
+        if (QTest::currentTestFailed())
+            return;
+    }
     QTRY_VERIFY(!isOpen("askUpdateFileDialog"));
-    QCOMPARE(file(0)->status(), LibraryFile::UpdateAvailable);
-    QCOMPARE(file(1)->status(), LibraryFile::UpdateAvailable);
+    // Nothing more is asked, and every declined file keeps its update.
+    QTest::qWait(50);
+    QVERIFY(!isOpen("askUpdateFileDialog"));
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(file(row)->status(), LibraryFile::UpdateAvailable);
 
-    // The next file that asks is asked first, then the one that waited.
-    file(2)->updateDownload();
+    // A declined file asks again when it is started again.
+    file(1)->updateDownload();
     QTRY_VERIFY(isOpen("askUpdateFileDialog"));
-    QCOMPARE(question->property("text").toString(), L10n().updateFileMessage().arg("Book 2.pdf"));
-    clickIn("askUpdateFileDialog", "overwriteButton");
     QCOMPARE(question->property("text").toString(), L10n().updateFileMessage().arg("Book 1.pdf"));
-    QVERIFY(isOpen("askUpdateFileDialog"));
     clickIn("askUpdateFileDialog", "overwriteButton");
     QTRY_VERIFY(!isOpen("askUpdateFileDialog"));
+    QVERIFY(file(1)->status() != LibraryFile::UpdateAvailable);
     QCOMPARE(file(0)->status(), LibraryFile::UpdateAvailable);
-
-    // Escape closes the question the same way.
-    file(3)->updateDownload();
-    QTRY_VERIFY(isOpen("askUpdateFileDialog"));
-    pressEscape();
-    QTRY_VERIFY(!isOpen("askUpdateFileDialog"));
-    file(0)->updateDownload();
-    QTRY_VERIFY(isOpen("askUpdateFileDialog"));
-    QCOMPARE(question->property("text").toString(), L10n().updateFileMessage().arg("Book 0.pdf"));
 }
 
 void TestDialogRequests::rememberIsReadOnlyByTheUpdateAnswers()
@@ -525,27 +548,67 @@ void TestDialogRequests::freeSpaceTryAgainRunsTheLatestOperationOnce()
     QVERIFY(!isOpen("askFreeSpaceDialog"));
 }
 
-void TestDialogRequests::freeSpaceCancelAndEscape()
+void TestDialogRequests::freeSpaceRejection_data()
 {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancel button") << "cancel button";
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("close icon") << "close icon";
+}
+
+void TestDialogRequests::rejectFreeSpaceQuestion(const QString& answer)
+{
+    if (answer == "cancel button")
+        clickIn("askFreeSpaceDialog", "cancelButton");
+    else if (answer == "escape")
+        pressEscape();
+    else
+        clickIn("askFreeSpaceDialog", "dialogCloseIcon");
+}
+
+void TestDialogRequests::freeSpaceRejection()
+{
+    QFETCH(QString, answer);
     loadLibrary(LibraryFile::Remote);
     if (QTest::currentTestFailed())
         return;
     theApp->freeBytes = 10;
-    int retries = 0;
-    int cancels = 0;
-    theApp->askIfNoSpace([] {}, [&] { ++retries; }, [&] { ++cancels; });
+    // Counted where a question left unanswered cannot reach later rows' counts.
+    const auto retries = std::make_shared<int>(0);
+    const auto cancels = std::make_shared<int>(0);
+    theApp->askIfNoSpace([] {}, [retries] { ++*retries; }, [cancels] { ++*cancels; });
     QTRY_VERIFY(isOpen("askFreeSpaceDialog"));
-    clickIn("askFreeSpaceDialog", "cancelButton");
+    rejectFreeSpaceQuestion(answer);
     QTRY_VERIFY(!isOpen("askFreeSpaceDialog"));
-    QCOMPARE(cancels, 1);
-    QCOMPARE(retries, 0);
+    QCOMPARE(*cancels, 1);
+    QCOMPARE(*retries, 0);
+}
 
-    theApp->askIfNoSpace([] {}, [&] { ++retries; }, [&] { ++cancels; });
-    QTRY_VERIFY(isOpen("askFreeSpaceDialog"));
-    pressEscape();
-    QTRY_VERIFY(!isOpen("askFreeSpaceDialog"));
-    QCOMPARE(cancels, 1);
-    QCOMPARE(retries, 0);
+void TestDialogRequests::rejectedFreeSpaceQuestionLeavesNoSyncHalfOn_data()
+{
+    freeSpaceRejection_data();
+}
+
+void TestDialogRequests::rejectedFreeSpaceQuestionLeavesNoSyncHalfOn()
+{
+    QFETCH(QString, answer);
+    loadLibrary(LibraryFile::Remote);
+    if (QTest::currentTestFailed())
+        return;
+    theApp->freeBytes = 10;
+    QSignalSpy syncing(theApp, &FolionexApplication::isSyncingChanged);
+    for (int round = 0; round < 2; ++round) {
+        // Each "Download all" asks again: the rejected one left no sync behind.
+        theApp->syncAction()->trigger();
+        QTRY_VERIFY(isOpen("askFreeSpaceDialog"));
+        rejectFreeSpaceQuestion(answer);
+        QTRY_VERIFY(!isOpen("askFreeSpaceDialog"));
+        QVERIFY(!theApp->isSyncing());
+        QCOMPARE(theApp->syncAction()->text(), L10n().downloadAll());
+        QCOMPARE(syncing.count(), round + 1);
+    }
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(file(row)->status(), LibraryFile::Remote);
 }
 
 void TestDialogRequests::applicationUpdate()
@@ -556,7 +619,7 @@ void TestDialogRequests::applicationUpdate()
     ApplicationUpdater* updater = theApp->updater();
     QSignalSpy checked(updater, &ApplicationUpdater::checkingChanged);
     updater->checkUpdates();
-    QVERIFY(checked.wait(10000) || !updater->checking());
+    QVERIFY(waitForSignals(checked, 1, 10000) || !updater->checking());
     QTRY_VERIFY(!updater->checking());
     QTRY_VERIFY(isOpen("askUpdateAppDialog"));
     QObject* updateDialog = dialog("askUpdateAppDialog");

@@ -9,7 +9,6 @@
 
 #include "filemd5.h"
 #include "folionexapplication.h"
-#include "graphicsdriver.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
@@ -336,7 +335,6 @@ void TestEndToEnd::signInDownloadSignOut()
 int main(int argc, char** argv)
 {
     startWithEmptyProfile();
-    keepGraphicsDriverLoaded();
     int status = 0;
     {
         auto credentials = std::make_unique<MemoryCredentialStore>();

@@ -24,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <memory>
 
 #include <unistd.h>
@@ -72,6 +75,7 @@ private slots:
     void cacheFileThatIsNoImageGivesAnEmptyImage();
     void unreadableCacheFileShowsTheBook();
     void cacheThatCannotBeWrittenStillShowsTheImage();
+    void coverOnAFullDiskLeavesNoEmptyFile();
     void sceneLoadsCoversThroughTheEngine();
 
 private:
@@ -385,6 +389,36 @@ void tst_ImageProvider::cacheThatCannotBeWrittenStillShowsTheImage()
     QCOMPARE(fetch(store->url(path).toString()).size(), CoverSize);
     QCOMPARE(store->requests(path).size(), 2);
     QCOMPARE(filesOnDisk(), QStringList{QStringLiteral("AppData/cache/images")});
+}
+
+void tst_ImageProvider::coverOnAFullDiskLeavesNoEmptyFile()
+{
+    TestStore store(TestStore::smallLibrary(1));
+    QVERIFY(store.isRunning());
+    const QString path = coverPath(store);
+    const QByteArray cover = SampleContent::coverImage(store->products().first(), false);
+    // Small enough to wait in the file's buffer until the commit.
+    QVERIFY(cover.size() < 16 * 1024);
+
+    // As on a full disk: not one byte fits in a file.
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = 0;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const QImage shown = fetch(store->url(path).toString());
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(shown.size(), CoverSize);
+    QVERIFY2(!QFileInfo::exists(m_cacheFolder + path), "an empty cover was kept");
+
+    // Fetched again, and kept this time.
+    QCOMPARE(fetch(store->url(path).toString()).size(), CoverSize);
+    QCOMPARE(store->requests(path).size(), 2);
+    QFile stored(m_cacheFolder + path);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), cover);
 }
 
 void tst_ImageProvider::sceneLoadsCoversThroughTheEngine()

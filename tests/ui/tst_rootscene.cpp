@@ -3,10 +3,11 @@
 #include "errorslistmodel.h"
 #include "folderscanner.h"
 #include "folionexapplication.h"
-#include "graphicsdriver.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
+#include "networkreplywrapper.h"
+#include "remoteapi.h"
 #include "l10n.h"
 #include "programtest.h"
 #include "qmlwarnings.h"
@@ -14,8 +15,12 @@
 #include "teststore.h"
 
 #include <QDesktopServices>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QDir>
+#include <QPointer>
 #include <QQmlProperty>
+#include <QScopeGuard>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSettings>
@@ -42,6 +47,15 @@ QString currentSceneName()
     auto* stack = named("stackView");
     auto* current = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
     return current ? current->objectName() : QString();
+}
+
+// An item of the scene on top of the stack: a scene that was left may still
+// wait for its deletion.
+QQuickItem* inCurrentScene(const char* name)
+{
+    auto* stack = named("stackView");
+    auto* current = stack ? stack->property("currentItem").value<QQuickItem*>() : nullptr;
+    return current ? current->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
 }
 
 QStringList members(const QMetaObject& meta, QMetaMethod::MethodType type)
@@ -83,6 +97,7 @@ private slots:
     void storePageAddresses();
     void signInLinksOpenTheSitesPages();
     void signInRefreshAndSignOut();
+    void refreshButtonAndWelcomeInTheProgram();
 
 private:
     std::unique_ptr<TestStore> m_store;
@@ -196,7 +211,9 @@ void TestRootScene::standInsMatchTheProgramsClasses_data()
                                 + QStringList{"publish", "unwritableDirs", "chosenFolder", "resetSettings", "viewer",
                                               "setViewer", "viewerChanged", "externalPdfFile",
                                               "externalPdfFileChanged", "pdfImageProvider"};
-    QTest::newRow("remoteAPI") << 1 << helpers + QStringList{"finishRefresh", "setLoggedIn", "setIsRefreshing"};
+    QTest::newRow("remoteAPI") << 1
+                               << helpers
+                                      + QStringList{"finishRefresh", "startRefresh", "setLoggedIn", "setIsRefreshing"};
     QTest::newRow("downloadManager") << 2 << helpers;
     QTest::newRow("folderScanner") << 3 << helpers;
     QTest::newRow("onlineLibrary") << 4 << helpers + QStringList{"count", "product", "files", "roles"};
@@ -341,6 +358,61 @@ void TestRootScene::signInRefreshAndSignOut()
     QCOMPARE(named("stackView")->property("depth").toInt(), 1);
     QCOMPARE(currentSceneName(), QStringLiteral("loginWindow"));
     m_store.reset();
+}
+
+void TestRootScene::refreshButtonAndWelcomeInTheProgram()
+{
+    m_store = std::make_unique<TestStore>(TestStore::smallLibrary(2));
+    QVERIFY(m_store->isRunning());
+    StoreSimulator& store = m_store->simulator();
+    // Nothing of this account stays in flight, also when a check fails.
+    const auto signOut = qScopeGuard([this] {
+        theApp->doLogout();
+        m_store.reset();
+    });
+    // A name from the store with markup: shown as it stands, nothing fetched.
+    const QString first = QStringLiteral("<b>Ann</b>");
+    const QString last = QStringLiteral("<img src=\"%1/probe.png\">").arg(store.baseUrl().toString());
+    const StoreAccount account =
+        store.addAccount(QStringLiteral("markup@example.test"), QStringLiteral("pw"), first, last);
+    QSignalSpy refreshed(theApp->remoteAPI(), &RemoteAPI::refreshLibraryFinished);
+    theApp->remoteAPI()->doLogin(account.applicationKey);
+    QTRY_VERIFY(theApp->remoteAPI()->loggedIn());
+    QTRY_COMPARE(currentSceneName(), QStringLiteral("mainScreen"));
+    const QPointer<QQuickItem> welcome = inCurrentScene("welcomeText");
+    QVERIFY(welcome);
+    const QString greeting = L10n().welcome().arg(first + QLatin1Char(' ') + last);
+    QVERIFY2(greeting.contains(first), qPrintable(greeting)); // the program's own English texts
+    QTRY_COMPARE(welcome->property("text").toString(), greeting);
+    const qreal plain = QFontMetricsF(welcome->property("font").value<QFont>()).horizontalAdvance(greeting);
+    QVERIFY2(qAbs(welcome->property("implicitWidth").toReal() - plain) <= 2,
+             qPrintable(QString::number(welcome->property("implicitWidth").toReal())));
+
+    const QPointer<QQuickItem> refreshButton = inCurrentScene("refreshButton");
+    QVERIFY(refreshButton);
+    QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(refreshButton->property("text").toString(), L10n().syncLibraryData(), 5000);
+
+    // Title information for one product (a file started by hand) is no
+    // library refresh: the button stays ready.
+    NetworkReplyWrapper* info = theApp->remoteAPI()->getTitleInfo(QStringLiteral("1001"));
+    QSignalSpy answered(info, &NetworkReplyWrapper::replyFinished);
+    QVERIFY(theApp->remoteAPI()->isRefreshing());
+    QCOMPARE(refreshButton->property("text").toString(), L10n().syncLibraryData());
+    QVERIFY(refreshButton->isEnabled());
+    QTRY_COMPARE(answered.count(), 1);
+
+    // A failed refresh is not "Complete".
+    store.failNextRequest(500, ReplyFault::Body::Json, QStringLiteral("/api/v1/customers/"));
+    theApp->remoteAPI()->refreshLibrary(1);
+    QCOMPARE(refreshButton->property("text").toString(), L10n().checking());
+    QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 20000);
+    QCOMPARE(refreshed.last().first().toBool(), false);
+    QCOMPARE(refreshButton->property("text").toString(), L10n().syncLibraryData());
+    QVERIFY(refreshButton->isEnabled());
+
+    QTest::qWait(50);
+    QCOMPARE(store.requests(QStringLiteral("/probe.png")).size(), 0);
 }
 
 int main(int argc, char** argv)

@@ -9,6 +9,7 @@
 #include "programtest.h"
 #include "qmlwarnings.h"
 #include "settings.h"
+#include "signalwait.h"
 #include "teststore.h"
 
 #include <QApplication>
@@ -161,7 +162,7 @@ void TestSettingsScene::saveScansOnlyANewFolder()
     QTRY_VERIFY(stackSettled());
     QCOMPARE(currentScene()->objectName(), QStringLiteral("mainScreen"));
     if (scanned) {
-        QVERIFY(started.count() == 1 || started.wait(10000));
+        QVERIFY(waitForSignals(started, 1, 10000));
         QCOMPARE(theApp->settings()->libraryDirectory(), m_folders.filePath(typed));
     } else {
         QCoreApplication::processEvents();

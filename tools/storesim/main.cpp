@@ -26,6 +26,22 @@ void onSignal(int)
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 
+// "16384x2000,200000": sizes, each repeated as often as its "xCOUNT" says.
+bool parseFileSizes(const QString& text, QVector<qint64>* sizes)
+{
+    constexpr int MaxCount = 1000000;
+    for (const QString& entry : text.split(QLatin1Char(','))) {
+        bool sizeOk = false;
+        bool countOk = true;
+        const qint64 size = entry.section(QLatin1Char('x'), 0, 0).toLongLong(&sizeOk);
+        const int count = entry.contains(QLatin1Char('x')) ? entry.section(QLatin1Char('x'), 1).toInt(&countOk) : 1;
+        if (!sizeOk || !countOk || size < 0 || count < 1 || sizes->size() + count > MaxCount)
+            return false;
+        sizes->append(QVector<qint64>(count, size));
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -59,8 +75,13 @@ int main(int argc, char* argv[])
                                             QStringLiteral("bytes"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Print one line per request: method, path and status."));
+    const QCommandLineOption sizesOption(
+        QStringLiteral("leading-file-sizes"),
+        QStringLiteral("Sizes in bytes of the first file of the first products, in product order, comma-separated; "
+                       "SIZExCOUNT gives COUNT products that size (transfer benchmarks)."),
+        QStringLiteral("sizes"));
     parser.addOptions({portOption, addressFileOption, productsOption, seedOption, smallOption, describedOption,
-                       longTitlesOption, updateOption, throttleOption, verboseOption});
+                       longTitlesOption, updateOption, throttleOption, verboseOption, sizesOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -85,6 +106,10 @@ int main(int argc, char* argv[])
     options.largeFiles = !parser.isSet(smallOption);
     options.exactChecksums = !parser.isSet(describedOption);
     options.longTitles = parser.isSet(longTitlesOption);
+    if (parser.isSet(sizesOption) && !parseFileSizes(parser.value(sizesOption), &options.leadingFileSizes)) {
+        err << "Invalid file sizes: " << parser.value(sizesOption) << '\n';
+        return 2;
+    }
 
     qint64 bytesPerSecond = 0;
     if (parser.isSet(throttleOption)) {

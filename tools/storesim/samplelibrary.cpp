@@ -267,8 +267,13 @@ SampleProduct SampleLibrary::makeProduct(int index) const
                 product.files[0].targetSize = large.size;
         }
     }
-    if (index < m_options.leadingFileSizes.size())
+    if (index < m_options.leadingFileSizes.size()) {
         product.files[0].targetSize = m_options.leadingFileSizes.at(index);
+        // The fewest pages: a book of a dozen pages alone is larger than the
+        // small files a transfer benchmark asks for, and would not be padded
+        // down to their size.
+        product.files[0].pageCount = 3;
+    }
     return product;
 }
 

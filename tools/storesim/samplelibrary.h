@@ -71,7 +71,8 @@ public:
         bool longTitles = false;
         // Sizes of the first file of the first products, in product order,
         // in place of their own sizes and of the large files (transfer
-        // benchmarks); empty: none.
+        // benchmarks); empty: none. Those files have three pages, so sizes
+        // down to 16 KiB are met exactly.
         QVector<qint64> leadingFileSizes;
     };
 

@@ -22,6 +22,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -110,6 +111,24 @@ void replyJson(Response& res, int status, const QJsonObject& object)
 void replyJson(Response& res, int status, const QJsonArray& array)
 {
     replyJson(res, status, QJsonDocument(array));
+}
+
+// The gzip form of the bytes.
+QByteArray gzipped(const QByteArray& data)
+{
+    z_stream z{};
+    // 16 added to the window size: a gzip header and trailer.
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(int(z.total_out));
+    deflateEnd(&z);
+    return result == Z_STREAM_END ? out : QByteArray();
 }
 
 // The older service's envelope.
@@ -862,11 +881,20 @@ void StoreSimulator::Private::setUpRoutes()
 bool StoreSimulator::Private::applyReplyFault(const Request& req, Response& res)
 {
     const QString path = text(req.path);
+    const auto matches = [&path, &req](const ReplyFault& f) {
+        if (!path.startsWith(f.pathPrefix))
+            return false;
+        for (const auto& item : f.queryItems) {
+            const std::string name = item.first.toStdString();
+            if (!req.has_param(name.c_str()) || param(req, name.c_str()) != item.second)
+                return false;
+        }
+        return true;
+    };
     ReplyFault fault;
     {
         std::unique_lock<std::mutex> lock(mutex);
-        const auto found = std::find_if(replyFaults.begin(), replyFaults.end(),
-                                        [&path](const ReplyFault& f) { return path.startsWith(f.pathPrefix); });
+        const auto found = std::find_if(replyFaults.begin(), replyFaults.end(), matches);
         if (found == replyFaults.end())
             return false;
         fault = *found;
@@ -1651,6 +1679,27 @@ void StoreSimulator::Private::installer(const Request& req, Response& res)
     res.status = 200;
     if (options.size <= 0) {
         res.set_content("", type);
+        return;
+    }
+    if (options.gzip || options.dropAfterBytes >= 0) {
+        // Made whole in memory: an encoded body's length is known only then.
+        QByteArray body(int(options.size), Qt::Uninitialized);
+        for (int i = 0; i < body.size(); ++i)
+            body[i] = char(SampleRandom::mix(key + quint64(i)) & 0xff);
+        if (options.gzip) {
+            body = gzipped(body);
+            res.set_header("Content-Encoding", "gzip");
+        }
+        const qint64 cut = options.dropAfterBytes;
+        const auto provide = [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+            const qint64 from = qint64(offset);
+            const qint64 end = cut >= 0 ? std::min(qint64(offset + length), cut) : qint64(offset + length);
+            if (end > from && !sink.write(body.constData() + from, size_t(end - from)))
+                return false;
+            // False closes the connection before the announced end.
+            return cut < 0 || qint64(offset + length) <= cut;
+        };
+        res.set_content_provider(size_t(body.size()), type, provide);
         return;
     }
     const std::atomic<bool>* stop = &stopping;

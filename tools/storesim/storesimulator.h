@@ -116,6 +116,9 @@ struct ReplyFault
 
     // The first request whose decoded path starts with this; empty: any.
     QString pathPrefix;
+    // And whose query has these items with these values (a later library
+    // page, for instance); empty: any query.
+    QList<QPair<QString, QString>> queryItems;
     int status = 500;
     Body body = Body::Json;
     // The Location header (a redirect when the status is 3xx).
@@ -134,6 +137,12 @@ struct InstallerOptions
     bool noContentLength = false;
     // At most this many body bytes a second; 0: unthrottled.
     qint64 bytesPerSecond = 0;
+    // The body gzip-encoded ("Content-Encoding: gzip"), its Content-Length
+    // that of the encoded bytes, as a server or proxy that compresses does.
+    bool gzip = false;
+    // The connection closes after this many body bytes, the whole length
+    // announced. -1: never.
+    qint64 dropAfterBytes = -1;
 };
 
 // A product list (collection) of the newer service.

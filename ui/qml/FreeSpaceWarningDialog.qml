@@ -6,8 +6,8 @@ import "custom"
 
 // The free-space warning: the downloads about to start do not fit on the
 // library folder's volume. Try again runs the waiting operation again;
-// cancelling (the button only) drops it. Escape or the close icon close the
-// dialog without either answer.
+// cancelling drops it. Escape and the close icon reject the dialog, which is
+// its Cancel: the operation that asked must not stay half started.
 BaseDialog {
     id: dialog
 
@@ -17,6 +17,8 @@ BaseDialog {
 
     signal cancel()
     signal tryAgain()
+
+    onRejected: dialog.cancel()
 
     title: L10n.notEnoughFreeSpace
     width: 480

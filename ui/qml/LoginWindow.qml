@@ -90,9 +90,11 @@ Rectangle {
             // The store may refuse without a text of its own.
             loginWindow.showError(message.length > 0 ? message : L10n.invalidServerResponse)
         }
-        function onLoginFailed() {
+        // "Wrong key" only when the store refused the key; a failure of the
+        // network or of the store is shown as it is.
+        function onLoginFailed(message) {
             loginWindow.end()
-            loginWindow.showError(loginWindow.errorText.length > 0 ? loginWindow.errorText : L10n.wrongKey)
+            loginWindow.showError(message.length > 0 ? message : L10n.wrongKey)
         }
         function onLoginSucceeded() {
             loginWindow.end()

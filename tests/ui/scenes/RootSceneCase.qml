@@ -36,6 +36,7 @@ TestCase {
 
     function resetStandIns() {
         app.remoteAPI.isRefreshing = false
+        app.remoteAPI.isRefreshingLibrary = false
         app.remoteAPI.calls = []
         app.calls = []
         app.isSyncing = false
@@ -50,5 +51,20 @@ TestCase {
 
     function init() {
         resetStandIns()
+    }
+
+    // The scene is destroyed after cleanup: not while the stack moves or the
+    // engine still creates parts of it.
+    function cleanup() {
+        waitForTheScene()
+    }
+
+    function waitForTheScene() {
+        if (!scene)
+            return
+        if (stack)
+            tryCompare(stack, "busy", false)
+        tryVerify(function() { return sceneTest.incubatingObjects() === 0 }, 5000,
+                  "the scene still creates objects")
     }
 }

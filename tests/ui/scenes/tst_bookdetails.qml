@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtTest 1.15
 import L10n 1.0
 import LibraryModelData 1.0
+import "plaintext.js" as PlainText
 
 // The product details scene over the stand-in library: the texts read when
 // the scene gets its row, the cover's size, and each file state's button,
@@ -62,6 +63,33 @@ TestCase {
         compare(named("downloadedText").topLabel, L10n.downloaded.toUpperCase())
         compare(named("downloadedText").bottomLabel, "Mar 1, 2026")
         compare(named("fileList").count, 1)
+    }
+
+    // The product's texts and its files' names show as they stand, their tool
+    // tips too: markup is neither drawn nor fetched from.
+    function test_storeTextsShowAsTheyStand() {
+        fetchLog.clear()
+        var texts = { title: PlainText.markup + " title", publisher: PlainText.markup + " publisher",
+                      ruleSystem: PlainText.markup + " rules" }
+        onlineLibrary.roles = { "title": texts.title, "publisher": texts.publisher, "ruleSystem": texts.ruleSystem,
+                                "lastModified": "2026-01-02", "downloadedDate": "Mar 1, 2026", "coverURL": "",
+                                "thumbURL": "" }
+        files.setFiles(2)
+        var localName = PlainText.markup + " local.pdf"
+        files.setFile(1, LibraryFile.Downloaded, 1, localName)
+        open(7)
+        verify(PlainText.showsPlain(named("bookTitle"), texts.title))
+        var facts = { publisher: named("publisherText"), ruleSystem: named("ruleSystemText") }
+        for (var key in facts) {
+            var shown = PlainText.textsHolding(facts[key], texts[key])
+            verify(shown.length > 0, key)
+            for (var i = 0; i < shown.length; ++i)
+                verify(PlainText.showsPlain(shown[i], texts[key]), key)
+            verify(PlainText.showsPlain(named("wholeValue", facts[key]).contentItem, texts[key]), key)
+        }
+        verify(PlainText.showsPlain(named("fileName", fileRow(1)), localName))
+        wait(50)
+        compare(fetchLog.addresses(), [])
     }
 
     function test_downloadDateOnlyWhenTheProductHasOne() {

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtTest 1.15
 import L10n 1.0
 import LibraryModelData 1.0
+import "plaintext.js" as PlainText
 
 // The dialog scenes over the stand-in context objects: what each shows in
 // each state, and which signals the user's answers give.
@@ -39,6 +40,9 @@ RootSceneCase {
 
     function watch(dialog, a, b, c) {
         spyA.clear(); spyB.clear(); spyC.clear()
+        // The old signal names first: a new target without them would be
+        // looked up for the old names.
+        spyA.signalName = ""; spyB.signalName = ""; spyC.signalName = ""
         spyA.target = dialog; spyA.signalName = a
         spyB.target = dialog; spyB.signalName = b
         spyC.target = dialog; spyC.signalName = c || ""
@@ -93,11 +97,16 @@ RootSceneCase {
         clickItem(findChild(dialog, "cancelButton"))
         compare(spyA.count, 1)
         compare(spyB.count, 1)
-        // The close icon answers neither.
+        // The close icon and Escape reject the dialog: that is its Cancel.
         clickItem(findChild(dialog, "dialogCloseIcon"))
         tryCompare(dialog, "opened", false)
         compare(spyA.count, 1)
-        compare(spyB.count, 1)
+        compare(spyB.count, 2)
+        openAndWait(dialog)
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "opened", false)
+        compare(spyA.count, 1)
+        compare(spyB.count, 3)
     }
 
     function test_viewerQuestion() {
@@ -228,6 +237,41 @@ RootSceneCase {
         if (data.second.length > 0)
             compare(findChild(row, "errorMessage").text, data.second)
         compare(row.height, 40)
+    }
+
+    // The store's texts in the update question and the error list show as
+    // they stand: markup is neither drawn nor fetched from.
+    function test_storeTextsShowAsTheyStand() {
+        fetchLog.clear()
+        var dialog = dialogNamed("askUpdateFileDialog")
+        // As the program writes it: the file's name from the store in its text.
+        var question = "File \"" + PlainText.markup + ".pdf\" is already in your library."
+        dialog.text = question
+        openAndWait(dialog)
+        var shown = findChild(dialog, "updateFileQuestion")
+        verify(PlainText.showsPlain(shown, question))
+        // Its tool tip, which shows a question cut short whole.
+        var tips = []
+        for (var i = 0; i < shown.data.length; ++i) {
+            if (shown.data[i].contentItem !== undefined)
+                tips.push(shown.data[i])
+        }
+        compare(tips.length, 1)
+        verify(PlainText.showsPlain(tips[0].contentItem, question))
+        dialog.close()
+
+        var errors = dialogNamed("errorsListDialog")
+        errorsListModel.addError(LibraryErrorType.DownloadError, PlainText.markup + " download", -1)
+        errorsListModel.addError(LibraryErrorType.GeneralError, PlainText.markup + " general", -1)
+        scene.showErrorsListDialog()
+        tryCompare(errors, "opened", true)
+        var list = findChild(errors, "errorsList")
+        tryCompare(list, "count", 2)
+        tryVerify(function() { return list.itemAtIndex(1) !== null })
+        verify(PlainText.showsPlain(findChild(list.itemAtIndex(0), "errorMessage"), PlainText.markup + " download"))
+        verify(PlainText.showsPlain(findChild(list.itemAtIndex(1), "errorKind"), PlainText.markup + " general"))
+        wait(50)
+        compare(fetchLog.addresses(), [])
     }
 
     function test_errorRowsOpenTheirProducts() {

@@ -20,13 +20,13 @@ RootSceneCase {
         compare(button.enabled, true)
         compare(button.iconSource, "qrc:///icons/refresh_blue.svg")
 
-        app.remoteAPI.isRefreshing = true
+        app.remoteAPI.startRefresh()
         compare(button.text, L10n.checking)
         compare(button.enabled, false)
         compare(button.rotateIcon, true)
 
         // A refresh the sync or a sign-in started also ends in "Complete".
-        app.remoteAPI.finishRefresh(false)
+        app.remoteAPI.finishRefresh(true)
         compare(button.text, L10n.complete)
         compare(button.iconSource, "qrc:///icons/icon-sync.svg")
         compare(button.enabled, false)
@@ -36,13 +36,31 @@ RootSceneCase {
         compare(button.enabled, true)
     }
 
-    // Title-information requests move isRefreshing without ending a refresh.
-    function test_refreshingFalseAloneIsNoEnd() {
+    // A failed refresh is not "Complete": the button is ready again at once.
+    function test_failedRefreshIsNotComplete() {
+        initMain()
+        var button = findChild(main, "refreshButton")
+        app.remoteAPI.startRefresh()
+        app.remoteAPI.finishRefresh(false)
+        compare(button.text, L10n.syncLibraryData)
+        compare(button.iconSource, "qrc:///icons/refresh_blue.svg")
+        compare(button.rotateIcon, false)
+        compare(button.enabled, true)
+        compare(findChild(main, "refreshCompleteTimer").running, false)
+    }
+
+    // Title information asked for one product (a file started by hand) moves
+    // isRefreshing, not the library refresh: the button stays as it is.
+    function test_titleInformationLeavesTheButton() {
         initMain()
         var button = findChild(main, "refreshButton")
         app.remoteAPI.isRefreshing = true
+        compare(button.text, L10n.syncLibraryData)
+        compare(button.enabled, true)
+        compare(button.rotateIcon, false)
         app.remoteAPI.isRefreshing = false
         compare(button.text, L10n.syncLibraryData)
+        compare(button.enabled, true)
     }
 
     function test_refreshButtonClick() {

@@ -4,6 +4,7 @@ import LibraryFilterType 1.0
 import "qrc:/modelviews"
 import "qrc:/components"
 import "qrc:/js/LibraryActions.js" as Actions
+import "plaintext.js" as PlainText
 
 // The library views: each product's action state and button per view, where
 // clicks go, the error tool tips, the grid's sizing, the tab and selection
@@ -253,7 +254,7 @@ TestCase {
         tryVerify(function() { var tip = find(label, "wholeText"); return tip && tip.visible }, 10000)
         var tip = find(label, "wholeText")
         compare(tip.text, longTitle)
-        compare(tip.contentItem.textFormat, Text.PlainText)
+        verify(PlainText.showsPlain(tip.contentItem, longTitle))
         compare(tip.delay, 1000)
         compare(tip.timeout, 5000)
         mouseMove(testCase.parent, 1, 1)
@@ -277,6 +278,43 @@ TestCase {
         mouseMove(line, line.width - 20, line.height / 2)
         mouseMove(line, line.width - 19, line.height / 2)
         tryCompare(tip, "visible", true, 10000)
+    }
+
+    // Every text of the store shows as it stands, in both views and in their
+    // tool tips: its markup is neither drawn nor fetched from.
+    function test_storeTextsShowAsTheyStand() {
+        fetchLog.clear()
+        var texts = { title: PlainText.markup + " title", publisher: PlainText.markup + " publisher",
+                      ruleSystem: PlainText.markup + " rules" }
+        var row = makeRow({ anyFileIsErrored: true }, texts)
+        row.files.lastError = PlainText.markup + " error"
+        var tile = makeTile({ anyFileIsErrored: true }, texts)
+        tile.files.lastError = PlainText.markup + " error"
+        waitForRendering(tile)
+        var views = [ row, tile ]
+        for (var v = 0; v < views.length; ++v) {
+            for (var key in texts) {
+                var shown = PlainText.textsHolding(views[v], texts[key])
+                verify(shown.length > 0, key)
+                for (var i = 0; i < shown.length; ++i)
+                    verify(PlainText.showsPlain(shown[i], texts[key]), key + ": " + shown[i].implicitWidth)
+            }
+            // The row shows its error on a rest, the tile on a click.
+            if (views[v] === row)
+                row.showErrorTip()
+            else
+                tile.activateAction()
+            var tip = find(views[v], "errorTip")
+            tryCompare(tip, "visible", true)
+            verify(PlainText.showsPlain(tip.contentItem, views[v].files.lastError))
+            tip.close()
+        }
+        // The tile's whole-value tips.
+        var tips = [ find(find(tile, "tilePublisher"), "wholeValue"), find(find(tile, "tileRuleSystem"), "wholeValue") ]
+        verify(PlainText.showsPlain(tips[0].contentItem, texts.publisher))
+        verify(PlainText.showsPlain(tips[1].contentItem, texts.ruleSystem))
+        wait(50)
+        compare(fetchLog.addresses(), [])
     }
 
     function test_tileClicks_data() {

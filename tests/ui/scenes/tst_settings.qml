@@ -88,6 +88,7 @@ RootSceneCase {
         var warning = settingsScene ? findChild(settingsScene, "notWritableDialog") : null
         if (warning && warning.visible)
             warning.close()
+        waitForTheScene()
     }
 
     function test_controlsStartAtTheSettings_data() {

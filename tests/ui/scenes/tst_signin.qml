@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtTest 1.15
 import L10n 1.0
+import "plaintext.js" as PlainText
 
 // The sign-in scene over the stand-in store client: which road each filling
 // of the fields takes, the chain of replies, and what the error row shows.
@@ -117,10 +118,33 @@ TestCase {
     function test_refusedKeyShowsTheWrongKeyText() {
         fill("", "", "K")
         start("button")
-        app.remoteAPI.loginFailed()
+        app.remoteAPI.loginFailed("")
         chainEnded()
         errorRowShows(L10n.wrongKey)
         compare(named("keyField").text, "K")
+    }
+
+    // Only the store's refusal of the key is a wrong key; a failure of the
+    // network or the store is shown with its own text, never as markup.
+    function test_loginFailureShownAsItIs_data() {
+        return [
+            { tag: "no network", message: "Connection refused" },
+            { tag: "store failure", message: "Service temporarily unavailable" },
+            { tag: "text with markup", message: PlainText.markup }
+        ]
+    }
+
+    function test_loginFailureShownAsItIs(data) {
+        fetchLog.clear()
+        fill("", "", "K")
+        start("button")
+        app.remoteAPI.loginFailed(data.message)
+        chainEnded()
+        errorRowShows(data.message)
+        verify(PlainText.showsPlain(named("errorText"), data.message))
+        compare(named("keyField").text, "K")
+        wait(50)
+        compare(fetchLog.addresses(), [])
     }
 
     function test_credentialChainKeepsLogInDisabled() {
@@ -150,7 +174,7 @@ TestCase {
         start("button")
         app.remoteAPI.validationLoginSucceeded()
         app.remoteAPI.getKeySucceeded("KEY")
-        app.remoteAPI.loginFailed()
+        app.remoteAPI.loginFailed("")
         chainEnded()
         errorRowShows(L10n.wrongKey)
     }
@@ -187,7 +211,7 @@ TestCase {
         if (data.error.length > 0) {
             compare(named("errorText").text, data.error)
             // The store's texts never render markup.
-            compare(named("errorText").textFormat, Text.PlainText)
+            verify(PlainText.showsPlain(named("errorText"), data.error))
         } else {
             compare(named("validationText").text, data.validation)
         }
@@ -200,7 +224,7 @@ TestCase {
         named("keyField").text = "K"
         start("keyField")
         compare(app.remoteAPI.calls, ["validateLogin(a@b.test, pw)", "doLogin(K)"])
-        app.remoteAPI.loginFailed()
+        app.remoteAPI.loginFailed("")
         errorRowShows(L10n.wrongKey)
     }
 

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import L10n 1.0
+import "plaintext.js" as PlainText
 
 RootSceneCase {
     name: "StatusBar"
@@ -37,6 +38,16 @@ RootSceneCase {
         compare(bar.text, data.text)
         verify(Qt.colorEqual(bar.color, data.color))
         compare(findChild(bar, "statusBarText").textFormat, Text.PlainText)
+    }
+
+    // An error's text from the store shows as it stands.
+    function test_storeTextShowsAsItStands() {
+        initBar()
+        fetchLog.clear()
+        errorsListModel.errorAdded(PlainText.markup)
+        verify(PlainText.showsPlain(findChild(bar, "statusBarText"), PlainText.markup))
+        wait(50)
+        compare(fetchLog.addresses(), [])
     }
 
     function test_scanWithoutUIShowsNothing() {

@@ -31,6 +31,20 @@ void FakeRemoteAPI::setIsRefreshing(bool refreshing)
     emit isRefreshingChanged(refreshing);
 }
 
+void FakeRemoteAPI::setIsRefreshingLibrary(bool refreshing)
+{
+    if (refreshing == m_isRefreshingLibrary)
+        return;
+    m_isRefreshingLibrary = refreshing;
+    emit isRefreshingLibraryChanged(refreshing);
+}
+
+void FakeRemoteAPI::startRefresh()
+{
+    setIsRefreshing(true);
+    setIsRefreshingLibrary(true);
+}
+
 void FakeRemoteAPI::refreshLibrary(int page)
 {
     calls << QStringLiteral("refreshLibrary(%1)").arg(page);
@@ -49,6 +63,7 @@ void FakeRemoteAPI::validateLogin(const QString& email, const QString& password)
 void FakeRemoteAPI::finishRefresh(bool success)
 {
     setIsRefreshing(false);
+    setIsRefreshingLibrary(false);
     emit refreshLibraryFinished(success);
 }
 
@@ -131,7 +146,7 @@ QVariant FakeOnlineLibrary::get(int row, const QByteArray& role) const
     if (role == "productId")
         return QString::number(1000 + row);
     if (role == "title")
-        return QStringLiteral("Title %1").arg(row);
+        return m_roles.value(QStringLiteral("title"), QStringLiteral("Title %1").arg(row));
     if (role == "libraryItemObject")
         return QVariant::fromValue<QObject*>(m_product);
     if (role == "filesModel")

@@ -33,6 +33,8 @@ class FakeRemoteAPI : public QObject
     Q_PROPERTY(bool loggedIn READ loggedIn WRITE setLoggedIn NOTIFY loggedInChanged)
     Q_PROPERTY(QString nameSurname MEMBER m_nameSurname NOTIFY nameSurnameChanged)
     Q_PROPERTY(bool isRefreshing READ isRefreshing WRITE setIsRefreshing NOTIFY isRefreshingChanged)
+    Q_PROPERTY(bool isRefreshingLibrary READ isRefreshingLibrary WRITE setIsRefreshingLibrary NOTIFY
+                   isRefreshingLibraryChanged)
     Q_PROPERTY(QStringList calls MEMBER calls)
 
 public:
@@ -42,20 +44,24 @@ public:
     void setLoggedIn(bool loggedIn);
     bool isRefreshing() const { return m_isRefreshing; }
     void setIsRefreshing(bool refreshing);
+    bool isRefreshingLibrary() const { return m_isRefreshingLibrary; }
+    void setIsRefreshingLibrary(bool refreshing);
+    // A library refresh starts as the store client starts one: both flags.
+    Q_INVOKABLE void startRefresh();
 
     Q_INVOKABLE void refreshLibrary(int page = 1);
     Q_INVOKABLE void doLogin(const QString& key) { calls << QStringLiteral("doLogin(%1)").arg(key); }
     Q_INVOKABLE void doGetKey(const QString& email, const QString& password);
     Q_INVOKABLE void validateLogin(const QString& email, const QString& password);
     Q_INVOKABLE void doLogout() { calls << QStringLiteral("doLogout()"); }
-    // A refresh ends as the store client ends one: not refreshing, then the end.
+    // A refresh ends as the store client ends one: neither flag, then the end.
     Q_INVOKABLE void finishRefresh(bool success);
 
     QStringList calls;
 
 signals:
     void loginSucceeded();
-    void loginFailed();
+    void loginFailed(QString message);
     void getKeySucceeded(QString key);
     void getKeyFailed(QString message);
     void validationLoginSucceeded();
@@ -64,10 +70,12 @@ signals:
     void loggedInChanged();
     void refreshLibraryFinished(bool success);
     void isRefreshingChanged(bool isRefreshing);
+    void isRefreshingLibraryChanged(bool isRefreshingLibrary);
 
 private:
     bool m_loggedIn = false;
     bool m_isRefreshing = false;
+    bool m_isRefreshingLibrary = false;
     QString m_nameSurname;
 };
 

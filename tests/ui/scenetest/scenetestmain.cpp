@@ -2,8 +2,9 @@
 // the stand-in context objects published for each test file's engine, and a
 // failed run when any QML warning or error was printed.
 
+#include "englishtexts.h"
+#include "fetchlog.h"
 #include "folionexapplication.h"
-#include "graphicsdriver.h"
 #include "programprofile.h"
 #include "qmlwarnings.h"
 #include "scenefakes.h"
@@ -12,9 +13,51 @@
 #include <QApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QtQuickTest>
 
 #include <cstdio>
+
+// What a test case needs to know of its engine: "sceneTest" in QML.
+class SceneTestSupport : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SceneTestSupport(QQmlEngine* engine)
+        : QObject(engine)
+        , m_engine(engine)
+    {
+    }
+
+    // Objects the engine still creates asynchronously (view delegates,
+    // asynchronous loaders). A scene destroyed while this is not 0 takes
+    // objects away from under their incubation.
+    Q_INVOKABLE int incubatingObjects() const
+    {
+        const QQmlIncubationController* controller = m_engine->incubationController();
+        return controller ? controller->incubatingObjectCount() : 0;
+    }
+
+private:
+    QQmlEngine* m_engine;
+};
+
+// Under a bare X server, with no window manager to take the request, Qt asks
+// for the input focus of a widget message box's window a moment before the
+// server lets it have it, and X answers BadMatch; with a window manager the
+// request goes to the manager instead. Only that answer is dropped; every
+// other message goes on to the test framework, which fails on a warning.
+static QtMessageHandler g_testHandler = nullptr;
+
+static void dropBareServerFocusErrors(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && qstrcmp(context.category, "qt.qpa.xcb") == 0
+        && message.contains(QLatin1String("BadMatch")) && message.contains(QLatin1String("(SetInputFocus)")))
+        return;
+    if (g_testHandler)
+        g_testHandler(type, context, message);
+}
 
 class SceneTestSetup : public QObject
 {
@@ -23,11 +66,18 @@ class SceneTestSetup : public QObject
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        // In front of the handler in place, which from the second test file
+        // on is the test framework's (it starts logging with the first test).
+        const QtMessageHandler current = qInstallMessageHandler(&dropBareServerFocusErrors);
+        if (current != &dropBareServerFocusErrors)
+            g_testHandler = current;
         // One set of stand-ins per test file, living as long as its engine.
         QmlWarnings::watch(engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("fetchLog"), FetchLog::watch(engine));
         auto* app = new FakeApplication(engine);
         app->publish(engine->rootContext());
         SceneTestFixtures::publish(engine->rootContext(), engine);
+        engine->rootContext()->setContextProperty(QStringLiteral("sceneTest"), new SceneTestSupport(engine));
     }
 };
 
@@ -37,10 +87,20 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     FolionexApplication::registerTypes();
     QmlWarnings::install();
-    keepGraphicsDriverLoaded();
+    // The scenes show the texts the program loads: without them each text
+    // is its id, and the ids' missing placeholders would warn at every arg().
+    if (!installEnglishTexts()) {
+        std::fprintf(stderr, "FAIL: the English texts did not load\n");
+        return 1;
+    }
 
     SceneTestSetup setup;
+    const QtMessageHandler beforeTheTests = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(beforeTheTests);
     int status = quick_test_main_with_setup(argc, argv, SCENE_TEST_NAME, QUICK_TEST_SOURCE_DIR, &setup);
+    // The test framework's handler must not see what comes after its end.
+    g_testHandler = beforeTheTests;
+    qInstallMessageHandler(beforeTheTests);
 
     const QStringList warnings = QmlWarnings::take();
     for (const QString& warning : warnings)

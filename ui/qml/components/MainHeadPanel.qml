@@ -8,21 +8,24 @@ import "../custom"
 Rectangle {
     id: headPanel
 
-    // How long the refresh button says "Complete" after a refresh ends.
+    // How long the refresh button says "Complete" after a refresh succeeded.
     property alias completeDelay: completeTimer.interval
-    readonly property bool refreshing: app.remoteAPI.isRefreshing
+    // The library refresh only: title information asked for a single product
+    // (a file started by hand) leaves the button as it is.
+    readonly property bool refreshing: app.remoteAPI.isRefreshingLibrary
 
     signal settingsClicked()
 
     implicitHeight: 48
     color: "#232323"
 
-    // Every refresh end counts, whoever started it; title-information
-    // requests also move isRefreshing, so only this signal marks the end.
+    // Every refresh counts, whoever started it; a failed one is not
+    // "Complete" (the error list tells why it failed).
     Connections {
         target: app.remoteAPI
         function onRefreshLibraryFinished(success) {
-            completeTimer.restart()
+            if (success)
+                completeTimer.restart()
         }
     }
 
