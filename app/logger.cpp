@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -140,8 +141,54 @@ QStringList Logger::removeOldLogFiles()
     return lines;
 }
 
-void qtLogMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+namespace {
+
+bool isControl(ushort u)
 {
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+}
+
+} // namespace
+
+QString Logger::escapeControlCharacters(const QString& message)
+{
+    const QChar* begin = message.constData();
+    const QChar* end = begin + message.size();
+    const QChar* first = std::find_if(begin, end, [](QChar c) { return isControl(c.unicode()); });
+    if (first == end)
+        return message;
+    QString escaped;
+    escaped.reserve(message.size() + 16);
+    escaped.append(begin, int(first - begin));
+    for (const QChar* it = first; it != end; ++it) {
+        const ushort u = it->unicode();
+        if (!isControl(u)) {
+            escaped.append(*it);
+            continue;
+        }
+        switch (u) {
+        case '\n':
+            escaped.append(QLatin1String("\\n"));
+            break;
+        case '\r':
+            escaped.append(QLatin1String("\\r"));
+            break;
+        case '\t':
+            escaped.append(QLatin1String("\\t"));
+            break;
+        default:
+            escaped.append(QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0')));
+            break;
+        }
+    }
+    return escaped;
+}
+
+void qtLogMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& rawMessage)
+{
+    // One message is one line: a line break or terminal control that a name
+    // from the store carries must not make up lines of its own.
+    const QString message = Logger::escapeControlCharacters(rawMessage);
     const QByteArray local = message.toLocal8Bit();
     switch (type) {
     case QtDebugMsg:

@@ -36,6 +36,10 @@ public:
     static void setLoggingEnabled(bool enabled);
     static bool loggingEnabled();
 
+    // The message with each control character written as an escape ("\n",
+    // "\r", "\t", "\x1b"), so that it stays one line.
+    static QString escapeControlCharacters(const QString& message);
+
     void writeQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
     void rotateLogfileIfNeeded();
     QString logFilePath() const;

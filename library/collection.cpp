@@ -14,6 +14,8 @@ namespace {
 
 const char* const pendingObjectNameProperty = "pendingObjectName";
 const char* const pendingAddOfProductProperty = "pendingAddOfProduct";
+const char* const pendingNameProperty = "pendingName";
+const char* const replaceMembersProperty = "replaceMembers";
 
 const QString productListIdKey = QStringLiteral("productListId");
 const QString nameKey = QStringLiteral("name");
@@ -36,20 +38,13 @@ Collection::Collection(bool requestProducts, RemoteAPI* api, const QString& id, 
     , m_name(name)
     , m_products(products)
 {
-    if (!requestProducts || !m_api || m_id.isEmpty())
-        return;
-    m_productsRequest = m_api->requestCollectionProducts(m_id);
-    if (m_productsRequest)
-        connect(m_productsRequest, &NetworkReplyWrapper::replyFinished, this, &Collection::onProductsListRequested);
+    if (requestProducts)
+        requestMembers(false);
 }
 
 Collection::~Collection()
 {
-    if (NetworkReplyWrapper* request = m_productsRequest.data()) {
-        disconnect(request, nullptr, this, nullptr);
-        request->abort();
-        request->deleteLater();
-    }
+    dropProductsRequest();
     // Pending additions and removals go on at the store; their replies only
     // lose their receiver.
 }
@@ -67,15 +62,39 @@ void Collection::declareQML()
 
 Collection* Collection::fromJson(RemoteAPI* api, const QJsonObject& object, bool requestProducts, QObject* parent)
 {
-    const QJsonValue id = object.value(productListIdKey);
-    if (!id.isString() && !id.isDouble())
-        return nullptr;
-    if (!object.contains(nameKey))
+    QString id;
+    if (!readId(object, &id))
         return nullptr;
     const QJsonValue members = object.value(itemCountKey);
-    // The store's id, read exactly also when it is sent as a number.
-    return new Collection(requestProducts, api, JsonValues::toId(id), object.value(nameKey).toString(),
+    return new Collection(requestProducts, api, id, object.value(nameKey).toString(),
                           members.isArray() ? fromJsonArray(members.toArray()) : QHash<QString, QString>(), parent);
+}
+
+bool Collection::readId(const QJsonObject& object, QString* id)
+{
+    const QJsonValue value = object.value(productListIdKey);
+    if ((!value.isString() && !value.isDouble()) || !object.contains(nameKey))
+        return false;
+    // The store's id, read exactly also when it is sent as a number.
+    *id = JsonValues::toId(value);
+    return true;
+}
+
+void Collection::updateFromListing(const QJsonObject& object)
+{
+    const QString name = object.value(nameKey).toString();
+    const bool renamed = name != m_name;
+    m_name = name;
+    const QJsonValue members = object.value(itemCountKey);
+    const bool membersChanged = members.isArray() && replaceMembers(fromJsonArray(members.toArray()));
+    if (renamed)
+        emit nameChanged();
+    if (membersChanged) {
+        m_membersChangeHeld = false;
+        emit productsCountChanged();
+    }
+    // The members stay as they are until the member list says otherwise.
+    requestMembers(true);
 }
 
 QJsonObject Collection::toJson() const
@@ -128,17 +147,19 @@ QString Collection::failureReason(const QJsonValue& value)
 
 void Collection::setName(const QString& name)
 {
-    if (m_id.isEmpty() || !m_api || name.isEmpty() || name == m_name)
+    if (m_id.isEmpty() || !m_api || name.trimmed().isEmpty() || name == m_name)
         return;
     NetworkReplyWrapper* request = m_api->renameCollection(m_id, name);
     if (!request)
         return;
+    request->setProperty(pendingNameProperty, name);
     connect(request, &NetworkReplyWrapper::replyFinished, this, &Collection::onRenamed);
 }
 
 void Collection::onRenamed(bool success, const QJsonValue& value)
 {
-    if (!sender())
+    QObject* request = sender();
+    if (!request)
         return;
     if (!success) {
         emit renamingFailed(failureReason(value));
@@ -146,8 +167,12 @@ void Collection::onRenamed(bool success, const QJsonValue& value)
     }
     if (!value.isObject())
         return;
-    const QString name = value.toObject().value(nameKey).toString();
-    if (name == m_name)
+    // The store confirmed the rename: a reply that does not say the name
+    // (or says none) still means the name asked for, never an empty one.
+    QString name = value.toObject().value(nameKey).toString();
+    if (name.trimmed().isEmpty())
+        name = request->property(pendingNameProperty).toString();
+    if (name.isEmpty() || name == m_name)
         return;
     m_name = name;
     emit nameChanged();
@@ -155,9 +180,34 @@ void Collection::onRenamed(bool success, const QJsonValue& value)
 
 // --- members ---------------------------------------------------------------------
 
+void Collection::requestMembers(bool replace)
+{
+    if (!m_api || m_id.isEmpty())
+        return;
+    dropProductsRequest();
+    m_productsRequest = m_api->requestCollectionProducts(m_id);
+    if (!m_productsRequest)
+        return;
+    m_changedSinceProductsRequest.clear();
+    m_productsRequest->setProperty(replaceMembersProperty, replace);
+    connect(m_productsRequest, &NetworkReplyWrapper::replyFinished, this, &Collection::onProductsListRequested);
+}
+
+void Collection::dropProductsRequest()
+{
+    NetworkReplyWrapper* request = m_productsRequest.data();
+    m_productsRequest = nullptr;
+    if (!request)
+        return;
+    disconnect(request, nullptr, this, nullptr);
+    request->abort();
+    request->deleteLater();
+}
+
 void Collection::onProductsListRequested(bool success, const QJsonValue& value)
 {
-    if (sender() == m_productsRequest.data())
+    QObject* request = sender();
+    if (request == m_productsRequest.data())
         m_productsRequest = nullptr;
     if (!success) {
         qDebug().nospace() << "ERROR: " << "WebAPI: unable to request products list for collection: " << value;
@@ -165,13 +215,74 @@ void Collection::onProductsListRequested(bool success, const QJsonValue& value)
     }
     if (!value.isArray())
         return;
-    // Members are added or get their new list-item id; none is removed.
-    const int before = m_products.size();
     const QHash<QString, QString> listed = fromJsonArray(value.toArray());
-    for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
-        m_products.insert(it.key(), it.value());
-    if (m_products.size() != before)
+    bool changed = false;
+    if (request && request->property(replaceMembersProperty).toBool()) {
+        changed = replaceMembers(listed);
+    } else {
+        // Members are added or get their new list-item id; none is removed.
+        const int before = m_products.size();
+        for (auto it = listed.constBegin(); it != listed.constEnd(); ++it)
+            m_products.insert(it.key(), it.value());
+        changed = m_products.size() != before;
+    }
+    if (changed) {
+        m_membersChangeHeld = false;
         emit productsCountChanged();
+    }
+}
+
+bool Collection::replaceMembers(const QHash<QString, QString>& listed)
+{
+    QHash<QString, QString> members = listed;
+    const auto keepOwn = [&](const QString& productId) {
+        const auto member = m_products.constFind(productId);
+        if (member != m_products.constEnd())
+            members.insert(productId, member.value());
+        else
+            members.remove(productId);
+    };
+    for (const QString& productId : qAsConst(m_changedSinceProductsRequest))
+        keepOwn(productId);
+    for (const PendingRequests* pending : {&m_pendingAdditions, &m_pendingRemovals}) {
+        for (auto it = pending->constBegin(); it != pending->constEnd(); ++it) {
+            if (it.value())
+                keepOwn(it.key());
+        }
+    }
+    bool changed = members.size() != m_products.size();
+    for (auto it = members.constBegin(); !changed && it != members.constEnd(); ++it)
+        changed = !m_products.contains(it.key());
+    m_products = members;
+    return changed;
+}
+
+void Collection::noteOwnChange(const QString& productId)
+{
+    if (m_productsRequest)
+        m_changedSinceProductsRequest.insert(productId);
+    m_membersChangeHeld = true;
+}
+
+void Collection::announceMembersWhenSettled()
+{
+    if (!m_membersChangeHeld || hasRequestsInFlight())
+        return;
+    m_membersChangeHeld = false;
+    emit productsCountChanged();
+}
+
+bool Collection::hasRequestsInFlight()
+{
+    for (PendingRequests* pending : {&m_pendingAdditions, &m_pendingRemovals}) {
+        for (auto it = pending->begin(); it != pending->end();) {
+            if (it.value())
+                return true;
+            // Gone without a reply: nothing to wait for.
+            it = pending->erase(it);
+        }
+    }
+    return false;
 }
 
 bool Collection::addProduct(const QString& productId)
@@ -251,7 +362,12 @@ bool Collection::scheduleRequest(const QString& productId, bool add, const QStri
         return false;
     request->setProperty(pendingObjectNameProperty, productId);
     request->setProperty(pendingAddOfProductProperty, add);
-    connect(request, &NetworkReplyWrapper::replyFinished, this, &Collection::onProductWasAddedOrRemoved);
+    // The request is handed to the handler: asking for the sender would
+    // search every request this collection has in flight, for each reply.
+    connect(request, &NetworkReplyWrapper::replyFinished, this,
+            [this, request](bool success, const QJsonValue& value) {
+                onProductWasAddedOrRemoved(request, success, value);
+            });
     same.insert(productId, request);
     return true;
 }
@@ -272,9 +388,8 @@ void Collection::dropReply(const QString& productId, PendingRequests& pending, b
     pending.erase(found);
 }
 
-void Collection::onProductWasAddedOrRemoved(bool success, const QJsonValue& value)
+void Collection::onProductWasAddedOrRemoved(QObject* request, bool success, const QJsonValue& value)
 {
-    QObject* request = sender();
     if (!request)
         return;
     const QString productId = request->property(pendingObjectNameProperty).toString();
@@ -290,21 +405,28 @@ void Collection::onProductWasAddedOrRemoved(bool success, const QJsonValue& valu
             emit productAddingFailed(productId, why);
         else
             emit productRemovalFailed(productId, why);
-        return;
-    }
-    if (!add) {
+    } else if (!add) {
         m_products.remove(productId);
-        emit productsCountChanged();
-        return;
+        noteOwnChange(productId);
+    } else {
+        const QString listItemId =
+            value.isObject() ? JsonValues::toId(value.toObject().value(productListItemIdKey)) : QString();
+        if (listItemId.isEmpty()) {
+            // Without its list-item id the product could never be removed
+            // again: it stays out, and the user learns that the addition did
+            // not take.
+            emit productAddingFailed(productId, L10n().unknownError());
+        } else {
+            // The members grow once for a burst of additions, not at every
+            // doubling on the way.
+            const int wanted = m_products.size() + 1 + m_pendingAdditions.size();
+            if (m_products.capacity() < wanted)
+                m_products.reserve(wanted);
+            m_products.insert(productId, listItemId);
+            noteOwnChange(productId);
+        }
     }
-    const QString listItemId =
-        value.isObject() ? JsonValues::toId(value.toObject().value(productListItemIdKey)) : QString();
-    if (listItemId.isEmpty()) {
-        // Without its list-item id the product could never be removed again:
-        // it stays out, and the user learns that the addition did not take.
-        emit productAddingFailed(productId, L10n().unknownError());
-        return;
-    }
-    m_products.insert(productId, listItemId);
-    emit productsCountChanged();
+    // Ticking a collection for many products sends a request per product:
+    // every view of the collection changes once, with the last reply.
+    announceMembersWhenSettled();
 }

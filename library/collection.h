@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class LibraryItem;
@@ -54,6 +55,9 @@ public:
     // a number, or without a "name".
     static Collection* fromJson(RemoteAPI* api, const QJsonObject& object, bool requestProducts,
                                 QObject* parent = nullptr);
+    // The id of a product-list object; false when fromJson would give no
+    // collection for it.
+    static bool readId(const QJsonObject& object, QString* id);
     QJsonObject toJson() const;
     // Members from an "itemCount" array: pairs with both ids non-empty.
     static QHash<QString, QString> fromJsonArray(const QJsonArray& array);
@@ -70,8 +74,14 @@ public:
     // Product id to the store's list-item id of its membership.
     QHash<QString, QString> products() const { return m_products; }
 
-    // Asks the store to rename the collection; the name changes with the reply.
+    // Asks the store to rename the collection; the name changes with the
+    // reply. A name of nothing but white space counts as empty: nothing is sent.
     Q_INVOKABLE void setName(const QString& name);
+    // The store listed this collection again (the same id): the name is the
+    // listed one, the members too when the listing carries them; then the
+    // member list is asked for again, and its reply says which products are
+    // members now.
+    void updateFromListing(const QJsonObject& object);
     // True when a request was sent.
     Q_INVOKABLE bool addProduct(const QString& productId);
     bool addProduct(const LibraryItem* product);
@@ -85,6 +95,9 @@ public:
 
 signals:
     void nameChanged();
+    // The members changed (also when their number stays). A burst of replies
+    // to additions and removals is announced once, with the last reply of
+    // the collection's requests in flight.
     void productsCountChanged();
     // why is never empty.
     void renamingFailed(QString why);
@@ -94,12 +107,29 @@ signals:
 private slots:
     void onProductsListRequested(bool success, const QJsonValue& value);
     void onRenamed(bool success, const QJsonValue& value);
-    void onProductWasAddedOrRemoved(bool success, const QJsonValue& value);
 
 private:
     using PendingRequests = QHash<QString, QPointer<NetworkReplyWrapper>>;
 
+    // Asks the store for the member list; with replace, its reply sets the
+    // members instead of adding to them.
+    void requestMembers(bool replace);
+    void dropProductsRequest();
+    // The members become the listed ones, except products whose membership
+    // the collection's own requests decide (in flight, or answered since
+    // the member list was asked for). True when the members changed.
+    bool replaceMembers(const QHash<QString, QString>& listed);
+    // A reply to one of this collection's requests changed the product's
+    // membership.
+    void noteOwnChange(const QString& productId);
+    // Announces a change of the members once no addition or removal of
+    // this collection is in flight any more.
+    void announceMembersWhenSettled();
+    bool hasRequestsInFlight();
     bool scheduleRequest(const QString& productId, bool add, const QString& listItemId);
+    // The reply to an addition or removal; the request carries the product
+    // and the kind.
+    void onProductWasAddedOrRemoved(QObject* request, bool success, const QJsonValue& value);
     // Forgets the product's request of that kind: disconnected from this
     // collection, aborted when asked, released.
     void dropReply(const QString& productId, PendingRequests& pending, bool abort);
@@ -113,6 +143,12 @@ private:
     QPointer<NetworkReplyWrapper> m_productsRequest;
     PendingRequests m_pendingAdditions;
     PendingRequests m_pendingRemovals;
+    // Products whose membership a reply to this collection's own request
+    // changed since the member list was last asked for: a member list
+    // served before that change must not undo it.
+    QSet<QString> m_changedSinceProductsRequest;
+    // A change of the members waits for the last reply in flight.
+    bool m_membersChangeHeld = false;
 };
 
 Q_DECLARE_METATYPE(const Collection*)

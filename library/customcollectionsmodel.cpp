@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
+#include <QSet>
+#include <QStringList>
 
 namespace {
 
@@ -131,26 +133,98 @@ void CustomCollectionsModel::onCollectionsListRequestFinished(bool success, cons
         return;
     }
 
-    // One reset from the old collections to the new ones: a listener that
-    // holds a collection (the library's collection filter) finds it again by
-    // id when the reset ends, which an empty model in between would prevent.
-    // The old collections are deleted later, so they can still be asked for
-    // their ids then.
     const QJsonArray lists = message.toArray();
-    beginResetModel();
-    for (Collection* collection : qAsConst(m_collections))
-        release(collection);
-    m_collections.clear();
-    m_collections.reserve(lists.size());
-    for (const QJsonValue& element : lists) {
-        Collection* collection = Collection::fromJson(m_api, element.toObject(), true);
-        if (collection)
-            append(collection);
-        else
-            qDebug().nospace() << "ERROR: " << "WebAPI: collection has wrong format: " << element;
+    if (m_collections.isEmpty()) {
+        // Nothing here that anyone could hold: one reset fills the model.
+        beginResetModel();
+        m_collections.reserve(lists.size());
+        for (const QJsonValue& element : lists) {
+            Collection* collection = Collection::fromJson(m_api, element.toObject(), true);
+            if (collection)
+                append(collection);
+            else
+                qDebug().nospace() << "ERROR: " << "WebAPI: collection has wrong format: " << element;
+        }
+        endResetModel();
+    } else {
+        updateFromList(lists);
     }
-    endResetModel();
     saveLocal();
+}
+
+void CustomCollectionsModel::updateFromList(const QJsonArray& lists)
+{
+    // The dialogs, the filter box and the library's filter hold collection
+    // objects: a collection the store lists again stays the same object, and
+    // only the rows that come, go or move are announced as such.
+    QHash<QString, Collection*> present;
+    for (auto it = m_collections.crbegin(); it != m_collections.crend(); ++it)
+        present.insert((*it)->id(), *it); // the first row of an id wins
+    QList<Collection*> listed;
+    QList<QPair<Collection*, QJsonObject>> relisted;
+    QSet<Collection*> kept;
+    for (const QJsonValue& element : lists) {
+        const QJsonObject object = element.toObject();
+        QString id;
+        if (!Collection::readId(object, &id)) {
+            qDebug().nospace() << "ERROR: " << "WebAPI: collection has wrong format: " << element;
+            continue;
+        }
+        if (Collection* known = present.take(id)) {
+            listed << known;
+            relisted << qMakePair(known, object);
+            kept.insert(known);
+        } else {
+            listed << Collection::fromJson(m_api, object, true);
+        }
+    }
+
+    // Gone from the store: the rows leave, the last first so that the rows
+    // before keep their numbers.
+    for (int last = m_collections.size() - 1; last >= 0; --last) {
+        if (kept.contains(m_collections.at(last)))
+            continue;
+        int first = last;
+        while (first > 0 && !kept.contains(m_collections.at(first - 1)))
+            --first;
+        QStringList gone;
+        beginRemoveRows(QModelIndex(), first, last);
+        for (int row = first; row <= last; ++row) {
+            gone << m_collections.at(row)->id();
+            release(m_collections.at(row));
+        }
+        m_collections.erase(m_collections.begin() + first, m_collections.begin() + last + 1);
+        endRemoveRows();
+        for (const QString& id : qAsConst(gone))
+            emit collectionRemoved(id);
+        last = first;
+    }
+
+    for (const auto& update : qAsConst(relisted))
+        update.first->updateFromListing(update.second);
+
+    // The rows in the list's order: known collections move to their place,
+    // new ones come in where the list has them.
+    for (int row = 0; row < listed.size(); ++row) {
+        Collection* wanted = listed.at(row);
+        if (row < m_collections.size() && m_collections.at(row) == wanted)
+            continue;
+        if (kept.contains(wanted)) {
+            const int from = m_collections.indexOf(wanted, row);
+            beginMoveRows(QModelIndex(), from, from, QModelIndex(), row);
+            m_collections.move(from, row);
+            endMoveRows();
+            continue;
+        }
+        int last = row;
+        while (last + 1 < listed.size() && !kept.contains(listed.at(last + 1)))
+            ++last;
+        beginInsertRows(QModelIndex(), row, last);
+        for (int at = row; at <= last; ++at)
+            insert(at, listed.at(at));
+        endInsertRows();
+        row = last;
+    }
 }
 
 void CustomCollectionsModel::onLoggedInChanged()
@@ -170,7 +244,8 @@ void CustomCollectionsModel::onLoggedInChanged()
 
 bool CustomCollectionsModel::addNewCollection(const QString& collectionName)
 {
-    if (!m_api)
+    // The store refuses a name of nothing but white space; asking is pointless.
+    if (!m_api || collectionName.trimmed().isEmpty())
         return false;
     NetworkReplyWrapper* request = m_api->requestNewCollectionId(collectionName);
     if (!request)
@@ -254,6 +329,11 @@ void CustomCollectionsModel::onCollectonRemovalFinished(bool success, const QJso
 
 void CustomCollectionsModel::append(Collection* collection)
 {
+    insert(m_collections.size(), collection);
+}
+
+void CustomCollectionsModel::insert(int row, Collection* collection)
+{
     if (!collection)
         return;
     collection->setParent(this);
@@ -267,7 +347,7 @@ void CustomCollectionsModel::append(Collection* collection)
             &CustomCollectionsModel::onCollectionProductAddingFailed);
     connect(collection, &Collection::productRemovalFailed, this,
             &CustomCollectionsModel::onCollectionProductRemovalFailed);
-    m_collections.append(collection);
+    m_collections.insert(row, collection);
 }
 
 void CustomCollectionsModel::release(Collection* collection)

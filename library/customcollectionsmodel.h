@@ -9,14 +9,17 @@
 #include <QString>
 
 class Collection;
+class QJsonArray;
 class NetworkReplyWrapper;
 class RemoteAPI;
 
 // The list model of the signed-in user's collections, one row per collection
 // in the order of the store's last list. It mirrors the store's product
-// lists: every good list reply replaces the collections, creations and
-// removals take effect when the store confirms them, and the failures of
-// collection requests come out as signals with a non-empty reason.
+// lists: every good list reply brings the rows in line with it (a collection
+// listed again keeps its object, with the listed name; new ones come in, the
+// ones no longer listed leave), creations and removals take effect when the
+// store confirms them, and the failures of collection requests come out as
+// signals with a non-empty reason.
 //
 // A cache file in the application-data folder holds the collections of the
 // signed-in user, so that a start shows them before the store answers. The
@@ -71,6 +74,7 @@ public slots:
 
 signals:
     void collectionAdded(QString collectionId);
+    // The store no longer has it: removed from here, or no longer listed.
     void collectionRemoved(QString collectionId);
     // The failure signals; why is never empty.
     void collectionAddingFailed(QString why);
@@ -94,6 +98,10 @@ private slots:
 private:
     bool signedIn() const;
     void loadLocal();
+    // A good list reply while the model holds collections.
+    void updateFromList(const QJsonArray& lists);
+    // Adopts a collection at the row; callers announce the insertion.
+    void insert(int row, Collection* collection);
     // The collection leaves this model: disconnected, deleted later.
     void release(Collection* collection);
     // Disconnects, aborts and releases a request of this model.

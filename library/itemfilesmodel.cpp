@@ -12,6 +12,7 @@
 #include "utils.h"
 
 #include <QQmlEngine>
+#include <QDebug>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QQmlEngine>
@@ -40,7 +41,7 @@ QString numberedName(const QString& name, const QSet<QString>& used)
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     for (int n = 2;; ++n) {
-        const QString candidate = base + QLatin1Char('-') + QString::number(n) + extension;
+        const QString candidate = LibraryFile::fitFileName(base, QLatin1Char('-') + QString::number(n) + extension);
         if (!used.contains(candidate.toCaseFolded()))
             return candidate;
     }
@@ -121,9 +122,19 @@ void ItemFilesModel::deserializeFromWeb(const QJsonArray& files)
     QSet<LibraryFile*> stale(m_files.cbegin(), m_files.cend());
     for (const QJsonValue& element : files) {
         const QJsonObject record = element.toObject();
-        const QString name = record.value(QLatin1String("filename")).toString();
-        if (name.isEmpty())
-            continue;
+        QString name = record.value(QLatin1String("filename")).toString();
+        if (name.isEmpty()) {
+            // The store's id of the file names it instead: the file still
+            // shows and downloads (its link is asked for by that id).
+            const QString bundleId = JsonValues::toId(record.value(QLatin1String("bundle_id")));
+            if (bundleId.isEmpty() || bundleId == QLatin1String("0")) {
+                qDebug().nospace() << "ERROR: " << "ItemFilesModel: A file without a name or an id is left out. "
+                                   << "Product: " << (m_item ? m_item->productId() : QString())
+                                   << ". File: " << record;
+                continue;
+            }
+            name = bundleId;
+        }
         const QDateTime date = JsonValues::toDateTime(record.value(QLatin1String("last_modified")).toString(),
                                                       QLatin1Char('T'));
         const qint64 size = JsonValues::toSize(record.value(QLatin1String("raw_filesize_bytes")));

@@ -103,14 +103,73 @@ QString LibraryFile::sanitizeFileNamePart(const QString& name)
     QString result = name;
     for (QChar& c : result) {
         const ushort u = c.unicode();
+        // Control characters count as white space for QChar (tab, line
+        // breaks, U+0085), but have no place in a name on disk.
         const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-' || u == '_' || u == '.'
-                          || c.isDigit() || c.isSpace();
+                          || c.isDigit() || (c.isSpace() && c.category() != QChar::Other_Control);
         if (!keep)
             c = QLatin1Char('_');
     }
+    result = fitFileName(result);
     if (result == QLatin1String(".") || result == QLatin1String(".."))
         result.fill(QLatin1Char('_'));
     return result;
+}
+
+namespace {
+
+int utf8Size(const QString& text)
+{
+    int size = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort u = text.at(i).unicode();
+        if (u < 0x80)
+            size += 1;
+        else if (u < 0x800)
+            size += 2;
+        else if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            size += 4;
+            ++i;
+        } else
+            size += 3;
+    }
+    return size;
+}
+
+// The longest start of text that takes at most maxBytes in UTF-8, without
+// cutting a surrogate pair.
+QString utf8Prefix(const QString& text, int maxBytes)
+{
+    int size = 0;
+    int end = 0;
+    while (end < text.size()) {
+        const ushort u = text.at(end).unicode();
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const int bytes = u < 0x80 ? 1 : (u < 0x800 ? 2 : (pair ? 4 : 3));
+        if (size + bytes > maxBytes)
+            break;
+        size += bytes;
+        end += pair ? 2 : 1;
+    }
+    return text.left(end);
+}
+
+} // namespace
+
+QString LibraryFile::fitFileName(const QString& name, const QString& suffix)
+{
+    // No UTF-16 code unit takes more than three bytes in UTF-8.
+    if ((name.size() + suffix.size()) * 3 <= maxNameBytes)
+        return name + suffix;
+    const int suffixSize = utf8Size(suffix);
+    if (utf8Size(name) + suffixSize <= maxNameBytes)
+        return name + suffix;
+    // The extension stays when it is one (a short tail after the last dot),
+    // so that the file still opens with its program.
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && name.size() - dot <= maxExtensionLength ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    return utf8Prefix(stem, maxNameBytes - suffixSize - utf8Size(extension)) + extension + suffix;
 }
 
 void LibraryFile::detachFromLibraryItem()
@@ -383,7 +442,7 @@ QString LibraryFile::subdirToDownloadFile() const
 {
     if (!m_item)
         return QStringLiteral("/");
-    return sanitizeFileNamePart(m_item->publisher()) + QLatin1Char('/') + sanitizeFileNamePart(m_item->title());
+    return sanitizeFileNamePart(m_item->publisher()) + QLatin1Char('/') + m_item->titleFolderName();
 }
 
 QString LibraryFile::localNameOnDisk() const

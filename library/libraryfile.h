@@ -65,7 +65,14 @@ public:
     // is not an ASCII letter, a decimal digit, white space, "-", "_" or "."
     // becomes "_", and a name that is then "." or ".." has its dots replaced
     // too, so that no path built from store data leaves the library folder.
+    // A name is also shortened to what file systems take (fitFileName).
     static QString sanitizeFileNamePart(const QString& name);
+    // Longest name a file system takes, in UTF-8 bytes.
+    static constexpr int maxNameBytes = 255;
+    static constexpr int maxExtensionLength = 16;
+    // name followed by suffix, the name shortened (keeping its extension)
+    // so that the whole takes at most maxNameBytes in UTF-8.
+    static QString fitFileName(const QString& name, const QString& suffix = QString());
 
     LibraryItem* libraryItem() const { return m_item; }
     // The file no longer belongs to its product (it left the product's list).

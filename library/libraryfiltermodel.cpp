@@ -264,6 +264,22 @@ Collection* LibraryFilterModel::customCollection(int row) const
     return customCollectionAt(row);
 }
 
+int LibraryFilterModel::filterRow(int filterType, QObject* collection) const
+{
+    const auto type = LibraryFilterType::EnFilterType(filterType);
+    if (type != LibraryFilterType::CUSTOM_COLLECTION)
+        return m_fixedRows.contains(type) ? fixedRow(type) : -1;
+    const int collections = m_collections->rowCount();
+    if (!collection)
+        return collections > 0 ? fixedRows() : -1;
+    for (int row = 0; row < collections; ++row) {
+        const QModelIndex at = m_collections->index(row, 0);
+        if (at.data(CustomCollectionsModel::CollectionObjectRole).value<Collection*>() == collection)
+            return fixedRows() + row;
+    }
+    return -1;
+}
+
 // The collections part, with the rows moved down by the fixed rows.
 
 void LibraryFilterModel::onSubModelRowsAboutToBeInserted(const QModelIndex& parent, int first, int last)

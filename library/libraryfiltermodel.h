@@ -55,6 +55,11 @@ public:
     // The collection of a collection row; nullptr for a fixed row or out of range.
     Q_INVOKABLE Collection* customCollectionAt(int row) const;
     Q_INVOKABLE Collection* customCollection(int row) const;
+    // The row of a filter: a fixed type's row, or for CUSTOM_COLLECTION the
+    // row of the collection (the first collection row without one); -1 when
+    // there is no such row. The filter box finds its entry again with it
+    // when rows come, go or move.
+    Q_INVOKABLE int filterRow(int filterType, QObject* collection) const;
 
     // Recounts the fixed rows now.
     void updateFromOnlineLibrary(bool emitSignals);

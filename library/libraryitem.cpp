@@ -3,16 +3,19 @@
 #include "applicationcontext.h"
 #include "cachedocument.h"
 #include "cachedocumentwriter.h"
+#include "htmlentities.h"
 #include "itemfilesmodel.h"
 #include "jsonvalues.h"
 #include "l10n.h"
 #include "libraryfile.h"
 #include "networkreplywrapper.h"
+#include "onlinelibrary.h"
 #include "remoteapi.h"
 #include "serializer.h"
 #include "webaddress.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
@@ -46,6 +49,7 @@ enum class ProductKey {
     ThumbURL,
     Title,
     TitleBadge,
+    TitleFolder,
 };
 
 // Cache objects are read key by key; a key that names no property is ignored.
@@ -63,6 +67,7 @@ const QHash<QString, ProductKey>& productKeys()
         {QStringLiteral("thumbURL"), ProductKey::ThumbURL},
         {QStringLiteral("title"), ProductKey::Title},
         {QStringLiteral("titleBadge"), ProductKey::TitleBadge},
+        {QStringLiteral("titleFolder"), ProductKey::TitleFolder},
     };
     return keys;
 }
@@ -101,11 +106,13 @@ void LibraryItem::declareQML()
 void LibraryItem::setTitle(const QString& title)
 {
     m_title = title;
+    m_shownTitle = decodeAllHtmlEntities(title);
 }
 
 void LibraryItem::setPublisher(const QString& publisher)
 {
     m_publisher = publisher;
+    m_shownPublisher = decodeAllHtmlEntities(publisher);
 }
 
 void LibraryItem::setThumbURL(const QString& url)
@@ -121,6 +128,7 @@ void LibraryItem::setCoverURL(const QString& url)
 void LibraryItem::setRuleSystem(const QString& ruleSystem)
 {
     m_ruleSystem = ruleSystem;
+    m_shownRuleSystem = decodeAllHtmlEntities(ruleSystem);
 }
 
 void LibraryItem::setProductId(const QString& productId)
@@ -172,6 +180,8 @@ QJsonValue LibraryItem::serialize() const
     product.insert(QStringLiteral("files"), m_files->serialize());
     if (m_newBadgeTime.isValid())
         product.insert(QStringLiteral("newBadgeTime"), m_newBadgeTime.toString(Qt::ISODateWithMs));
+    if (!m_titleFolder.isEmpty())
+        product.insert(QStringLiteral("titleFolder"), m_titleFolder);
     return product;
 }
 
@@ -187,6 +197,7 @@ LibraryItem::CacheSnapshot LibraryItem::cacheSnapshot() const
     product.ruleSystem = m_ruleSystem;
     product.thumbURL = m_thumbURL;
     product.title = m_title;
+    product.titleFolder = m_titleFolder;
     product.files = m_files->cacheSnapshots();
     return product;
 }
@@ -204,7 +215,8 @@ void LibraryItem::writeCacheObject(const CacheSnapshot& product, CacheDocumentWr
                          downloadedDate = QStringLiteral("downloadedDate"), files = QStringLiteral("files"),
                          newBadgeTime = QStringLiteral("newBadgeTime"), productId = QStringLiteral("productId"),
                          publisher = QStringLiteral("publisher"), ruleSystem = QStringLiteral("ruleSystem"),
-                         thumbURL = QStringLiteral("thumbURL"), title = QStringLiteral("title");
+                         thumbURL = QStringLiteral("thumbURL"), title = QStringLiteral("title"),
+                         titleFolder = QStringLiteral("titleFolder");
     const auto member = [&writer](const QString& key, const QString& value) {
         writer.name(key);
         writer.value(QVariant(value), false);
@@ -227,6 +239,8 @@ void LibraryItem::writeCacheObject(const CacheSnapshot& product, CacheDocumentWr
     member(ruleSystem, product.ruleSystem);
     member(thumbURL, product.thumbURL);
     member(title, product.title);
+    if (!product.titleFolder.isEmpty())
+        member(titleFolder, product.titleFolder);
     writer.endObject();
 }
 
@@ -287,14 +301,93 @@ void LibraryItem::readCacheObject(const CacheDocument& document, int object)
                 setTitleBadge(static_cast<LibraryItemBadge::Badge>(badge));
             break;
         }
+        case ProductKey::TitleFolder: {
+            // Only a name the name rule could have given is taken.
+            const QString name = v.toString();
+            if (!name.isEmpty() && LibraryFile::sanitizeFileNamePart(name) == name)
+                m_titleFolder = name;
+            break;
+        }
         }
     }
+    // The folder is settled before the files are read: a file that goes
+    // back into the download queue may start at once.
+    m_formerTitleFolder.clear();
+    if (auto* library = qobject_cast<OnlineLibrary*>(parent()))
+        library->claimFolder(this);
     m_files->readCacheRecords(document, files);
+    if (!m_formerTitleFolder.isEmpty()) {
+        keepCopiesIn(m_formerTitleFolder, m_formerOwner);
+        m_formerTitleFolder.clear();
+        m_formerOwner.clear();
+    }
     updateTitleBadge();
     if (m_downloadedDate.isEmpty()) {
         const QDateTime last = m_files->lastFileDownloadDate();
         if (last.isValid())
             m_downloadedDate = last.toString(downloadedDateFormat);
+    }
+}
+
+QString LibraryItem::titleFolderName() const
+{
+    return m_titleFolder.isEmpty() ? LibraryFile::sanitizeFileNamePart(m_title) : m_titleFolder;
+}
+
+QString LibraryItem::folderKey() const
+{
+    return (LibraryFile::sanitizeFileNamePart(m_publisher) + QLatin1Char('/') + titleFolderName()).toCaseFolded();
+}
+
+void LibraryItem::takeOwnTitleFolder(const QString& name, LibraryItem* owner)
+{
+    const QString former = titleFolderName();
+    m_titleFolder = name;
+    qDebug().nospace() << "INFO: " << "LibraryItem: Another product's files take the folder of this title; "
+                       << "its own folder: " << name << ". Product: " << m_productId;
+    if (m_files->count() > 0) {
+        keepCopiesIn(former, owner);
+    } else {
+        m_formerTitleFolder = former;
+        m_formerOwner = owner;
+    }
+}
+
+bool LibraryItem::holdsPath(const QString& path, const QString& inLibrary) const
+{
+    // Whether or not a copy is there now: a download of the file would write
+    // there (into whatever library folder it then takes).
+    const QString wanted = path.toCaseFolded();
+    const QString wantedInLibrary = inLibrary.toCaseFolded();
+    for (int i = 0; i < m_files->count(); ++i) {
+        const LibraryFile* file = m_files->libraryFile(i);
+        const QString own = file->subdirToDownloadFile() + QLatin1Char('/') + file->localNameOnDisk();
+        if (file->localFilePath().toCaseFolded() == wanted || own.toCaseFolded() == wantedInLibrary)
+            return true;
+    }
+    return false;
+}
+
+void LibraryItem::keepCopiesIn(const QString& formerTitleFolder, const LibraryItem* owner)
+{
+    // Copies written before the product had a folder of its own stay where
+    // they are: they are recorded as found there, as a folder scan would.
+    const QString publisherFolder = LibraryFile::sanitizeFileNamePart(m_publisher);
+    for (int i = 0; i < m_files->count(); ++i) {
+        LibraryFile* file = m_files->libraryFile(i);
+        const LibraryFile::Status status = file->status();
+        if (status != LibraryFile::Downloaded && status != LibraryFile::UpdateAvailable
+            && status != LibraryFile::Local)
+            continue;
+        if (file->localFilePath() != file->fullLocalFileName())
+            continue; // found elsewhere already
+        const QString inLibrary =
+            publisherFolder + QLatin1Char('/') + formerTitleFolder + QLatin1Char('/') + file->localNameOnDisk();
+        const QString former = file->localDir() + QLatin1Char('/') + inLibrary;
+        // A path that a file of the other product has stays that product's.
+        if (!QFileInfo::exists(former) || (owner && owner->holdsPath(former, inLibrary)))
+            continue;
+        file->setLocalFilePath(former);
     }
 }
 
@@ -328,8 +421,14 @@ void LibraryItem::onTitleInfoReceived(bool success, const QJsonValue& product)
         const QJsonValue files = info.value(QLatin1String("files"));
         if (files.isArray())
             m_files->deserializeFromWeb(files.toArray());
-        if (info.contains(QLatin1String("publishers_name")))
-            setPublisher(decodeHtmlEntities(info.value(QLatin1String("publishers_name")).toString()));
+        if (info.contains(QLatin1String("publishers_name"))) {
+            const QString publisher = decodeHtmlEntities(info.value(QLatin1String("publishers_name")).toString());
+            if (publisher != m_publisher) {
+                setPublisher(publisher);
+                if (auto* library = qobject_cast<OnlineLibrary*>(parent()))
+                    library->claimFolder(this);
+            }
+        }
         if (info.contains(QLatin1String("cover_url_fullsize")))
             setCoverURL(info.value(QLatin1String("cover_url_fullsize")).toString());
         if (info.contains(QLatin1String("products_thumbnail100")))
@@ -351,7 +450,7 @@ void LibraryItem::onFiltersInfoReceived(bool success, const QJsonValue& product)
         }
     }
     if (m_ruleSystem.isEmpty())
-        m_ruleSystem = QStringLiteral("Other systems");
+        setRuleSystem(QStringLiteral("Other systems"));
     emit rulesInfoUpdated(this);
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVector>
 
@@ -43,6 +44,9 @@ public:
 
     static void declareQML();
 
+    // The names as the store's entities leave them once the three of
+    // decodeHtmlEntities are decoded: the cache keeps them and the folder
+    // names are made from them.
     QString title() const { return m_title; }
     void setTitle(const QString& title);
     QString publisher() const { return m_publisher; }
@@ -54,6 +58,10 @@ public:
     void setCoverURL(const QString& url);
     QString ruleSystem() const { return m_ruleSystem; }
     void setRuleSystem(const QString& ruleSystem);
+    // The names as the user reads them: every HTML entity decoded.
+    QString shownTitle() const { return m_shownTitle; }
+    QString shownPublisher() const { return m_shownPublisher; }
+    QString shownRuleSystem() const { return m_shownRuleSystem; }
     QString productId() const { return m_productId; }
     void setProductId(const QString& productId);
     int archived() const { return m_archived; }
@@ -71,6 +79,20 @@ public:
 
     ItemFilesModel* filesModel() const { return m_files; }
 
+    // The name of the title's folder inside the publisher's: the title under
+    // the name rule, unless the product was given a folder of its own
+    // because another product's files already take that name.
+    QString titleFolderName() const;
+    // "publisher folder/title folder", case-folded: two products with the
+    // same key would share their files' folder (also on a file system that
+    // ignores letter case).
+    QString folderKey() const;
+    // From now on the product's files go into the title folder of this name.
+    // Local copies already in the former folder stay there and are found
+    // there, unless a file of owner (the product that keeps the former
+    // folder) has the same path.
+    void takeOwnTitleFolder(const QString& name, LibraryItem* owner);
+
     QJsonValue serialize() const;
     // What the cache keeps of the product and its files, copied on its own
     // thread, so that its object can be written on any other.
@@ -85,6 +107,7 @@ public:
         QString ruleSystem;
         QString thumbURL;
         QString title;
+        QString titleFolder; // written when not empty
         QVector<LibraryFile::CacheSnapshot> files;
     };
     CacheSnapshot cacheSnapshot() const;
@@ -118,12 +141,25 @@ signals:
     void selectedForSyncChanged();
 
 private:
+    // One of the product's files has its local copy at path, or would
+    // download to inLibrary (the path inside the library folder).
+    bool holdsPath(const QString& path, const QString& inLibrary) const;
+    void keepCopiesIn(const QString& formerTitleFolder, const LibraryItem* owner);
+
     ItemFilesModel* m_files;
     QString m_title;
     QString m_publisher;
     QString m_thumbURL;
     QString m_coverURL;
     QString m_ruleSystem;
+    QString m_shownTitle;
+    QString m_shownPublisher;
+    QString m_shownRuleSystem;
+    QString m_titleFolder; // empty: the title under the name rule
+    // Set while the cache is read and the folder changed before the files
+    // were read: their copies are looked for there once they are.
+    QString m_formerTitleFolder;
+    QPointer<LibraryItem> m_formerOwner;
     QString m_productId;
     int m_archived = 0;
     LibraryItemBadge::Badge m_titleBadge = LibraryItemBadge::None;

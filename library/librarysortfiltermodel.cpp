@@ -38,13 +38,13 @@ const QString* sortText(const LibraryItem& item, int role, QString& holder)
 {
     switch (role) {
     case OnlineLibrary::TitleRole:
-        holder = item.title();
+        holder = item.shownTitle();
         return &holder;
     case OnlineLibrary::PublisherRole:
-        holder = item.publisher();
+        holder = item.shownPublisher();
         return &holder;
     case OnlineLibrary::RuleSystemRole:
-        holder = item.ruleSystem();
+        holder = item.shownRuleSystem();
         return &holder;
     case OnlineLibrary::DatePurchasedRole:
         holder = item.datePurchased();
@@ -292,7 +292,7 @@ void LibrarySortFilterModel::rebuildSearchIndex()
     m_fieldStarts.reserve(rows * 3 + 1);
     for (int row = 0; row < rows; ++row) {
         const LibraryItem* item = m_library->libraryItem(row);
-        for (const QString& text : {item->title(), item->publisher(), item->ruleSystem()}) {
+        for (const QString& text : {item->shownTitle(), item->shownPublisher(), item->shownRuleSystem()}) {
             m_fieldStarts.append(m_foldedTexts.size());
             appendFolded(m_foldedTexts, text);
             m_foldedTexts.append(FieldEnd);
@@ -345,8 +345,8 @@ bool LibrarySortFilterModel::rowMatchesSearch(int sourceRow) const
         return m_matches.at(sourceRow);
     const LibraryItem* item = m_library->libraryItem(sourceRow);
     return item
-           && (m_search.matches(item->title()) || m_search.matches(item->publisher())
-               || m_search.matches(item->ruleSystem()));
+           && (m_search.matches(item->shownTitle()) || m_search.matches(item->shownPublisher())
+               || m_search.matches(item->shownRuleSystem()));
 }
 
 void LibrarySortFilterModel::rebuildRanks(int role)

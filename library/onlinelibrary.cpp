@@ -90,15 +90,15 @@ QVariant OnlineLibrary::data(const QModelIndex& index, int role) const
     case Qt::InitialSortOrderRole:
         return row;
     case TitleRole:
-        return item->title();
+        return item->shownTitle();
     case PublisherRole:
-        return item->publisher();
+        return item->shownPublisher();
     case ThumbURLRole:
         return item->thumbURL();
     case CoverURLRole:
         return item->coverURL();
     case RuleSystemRole:
-        return item->ruleSystem();
+        return item->shownRuleSystem();
     case FilesModelRole:
         return QVariant::fromValue(item->filesModel());
     case TitleBadgeRole:
@@ -413,6 +413,7 @@ void OnlineLibrary::deleteRow(int row)
     for (int i = row; i < m_items.size(); ++i)
         m_rowIndex.insert(m_items.at(i).data(), i);
     disconnectLibraryItem(item.data());
+    releaseFolder(item.data());
     endRemoveRows();
 }
 
@@ -429,6 +430,7 @@ void OnlineLibrary::clear()
         m_items.clear();
         m_refreshSnapshot.clear();
         m_rowIndex.clear();
+        releaseAllFolders();
         m_libraryEmpty = true;
         endRemoveRows();
     }
@@ -583,10 +585,14 @@ void OnlineLibrary::load()
     m_items.clear();
     m_rowIndex.clear();
     m_refreshSnapshot.clear();
+    releaseAllFolders();
     const CacheDocument& document = cache.document;
     // A document that is not an array has no products.
     const int count = document.isArray() ? document.count(0) : 0;
     m_items.reserve(count);
+    // Products claim their folders in the cache's order: of two with the
+    // same folder, the one listed first keeps it.
+    m_loading = true;
     for (int i = 0; i < count; ++i) {
         const CacheDocument::Value& element = document.at(0, i);
         if (!element.isObject())
@@ -597,6 +603,7 @@ void OnlineLibrary::load()
         m_rowIndex.insert(item.data(), m_items.size());
         m_items.append(item);
     }
+    m_loading = false;
     m_libraryEmpty = m_items.isEmpty();
     endResetModel();
 }
@@ -650,7 +657,9 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
     int highestKnownRow = 0;
     bool anyKnownRow = false;
     QList<QSharedPointer<LibraryItem>> newItems;
+    QList<QSharedPointer<LibraryItem>> knownItems;
     QList<int> rowsToDelete;
+    m_mergingPage = true;
 
     for (const QJsonValue& element : array) {
         const QJsonObject product = element.toObject();
@@ -696,6 +705,8 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
             item->setArchived(product.value(QLatin1String("is_archived")).toString().toInt());
             item->setDatePurchased(product.value(QLatin1String("date_purchased")).toString());
             item->onFiltersInfoReceived(true, product);
+            if (row >= 0)
+                knownItems.append(item);
         } else if (row >= 0) {
             qDebug().nospace().noquote() << "INFO: " << "Delete these items from model: " << id << ":" << name;
             rowsToDelete.append(row);
@@ -709,6 +720,12 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
         }
     }
 
+    // Known products first (their names may have changed), then the new
+    // ones in page order: a new product never takes a listed one's folder.
+    m_mergingPage = false;
+    for (const auto& item : qAsConst(knownItems))
+        claimFolder(item.data());
+
     if (anyKnownRow)
         emit dataChanged(index(lowestKnownRow), index(highestKnownRow), {TitleRole, ThumbURLRole});
 
@@ -719,6 +736,8 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
             m_items.append(item);
         }
         endInsertRows();
+        for (const auto& item : qAsConst(newItems))
+            claimFolder(item.data());
     }
 
     if (!rowsToDelete.isEmpty()) {
@@ -726,6 +745,52 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
             releaseDownloads(m_items.at(row).data());
         deleteRows(rowsToDelete);
     }
+}
+
+void OnlineLibrary::claimFolder(LibraryItem* item)
+{
+    if (m_mergingPage || (!m_loading && !m_rowIndex.contains(item)))
+        return;
+    const QString key = item->folderKey();
+    const auto claimed = m_claimedFolders.constFind(item);
+    if (claimed != m_claimedFolders.constEnd()) {
+        if (claimed.value() == key)
+            return;
+        releaseFolder(item);
+    }
+    LibraryItem* owner = m_folderOwners.value(key);
+    if (owner && owner != item) {
+        const QString publisherFolder = LibraryFile::sanitizeFileNamePart(item->publisher()) + QLatin1Char('/');
+        const QString base = LibraryFile::sanitizeFileNamePart(item->title());
+        const QString id = QLatin1Char(' ') + LibraryFile::sanitizeFileNamePart(item->productId());
+        QString name = LibraryFile::fitFileName(base, id);
+        for (int n = 2; m_folderOwners.contains((publisherFolder + name).toCaseFolded()); ++n)
+            name = LibraryFile::fitFileName(base, id + QLatin1Char('-') + QString::number(n));
+        item->takeOwnTitleFolder(name, owner);
+        const QString held = item->folderKey();
+        m_folderOwners.insert(held, item);
+        m_claimedFolders.insert(item, held);
+        return;
+    }
+    m_folderOwners.insert(key, item);
+    m_claimedFolders.insert(item, key);
+}
+
+void OnlineLibrary::releaseFolder(const LibraryItem* item)
+{
+    const auto claimed = m_claimedFolders.find(item);
+    if (claimed == m_claimedFolders.end())
+        return;
+    const auto owner = m_folderOwners.find(claimed.value());
+    if (owner != m_folderOwners.end() && owner.value() == item)
+        m_folderOwners.erase(owner);
+    m_claimedFolders.erase(claimed);
+}
+
+void OnlineLibrary::releaseAllFolders()
+{
+    m_folderOwners.clear();
+    m_claimedFolders.clear();
 }
 
 void OnlineLibrary::onTitlesRefreshFinished()

@@ -82,6 +82,12 @@ public:
     void deleteRows(QList<int> rows);
     void deleteRow(int row);
     void connectLibraryitem(LibraryItem* item);
+    // Gives the product the folder its names lead to, or, when another listed
+    // product's files already take that folder, a folder of its own (the
+    // title's folder with the product id appended). Called whenever the
+    // product's names may have changed; a folder once given stays, so that
+    // files on disk are found where they were written.
+    void claimFolder(LibraryItem* item);
 
     ModelFormat modelFormat() const { return m_format; }
     bool libraryEmpty() const { return m_libraryEmpty; }
@@ -163,7 +169,15 @@ private:
     void updateSelectionSummary();
     void announceUpdatedItems(int before);
 
+    void releaseFolder(const LibraryItem* item);
+    void releaseAllFolders();
+
     ModelFormat m_format;
+    // Who holds which folder (LibraryItem::folderKey), and the reverse.
+    QHash<QString, LibraryItem*> m_folderOwners;
+    QHash<const LibraryItem*, QString> m_claimedFolders;
+    bool m_loading = false;     // the cache is being read
+    bool m_mergingPage = false; // folders are claimed once the page is merged
     QList<QSharedPointer<LibraryItem>> m_items;
     QHash<const LibraryItem*, int> m_rowIndex;
     QHash<QString, QSharedPointer<LibraryItem>> m_refreshSnapshot;

@@ -53,8 +53,14 @@ PdfImageProvider::PdfImageProvider(double devicePixelRatio)
 {
     connect(m_worker.get(), &PdfiumFrontController::aPageIsReady, this, &PdfImageProvider::aPageIsReady,
             Qt::QueuedConnection);
-    connect(m_worker.get(), &PdfiumFrontController::linkReady, this, &PdfImageProvider::linkReady,
-            Qt::QueuedConnection);
+    // A report found before the tool tip was taken down is dropped.
+    connect(
+        m_worker.get(), &PdfiumFrontController::linkReady, this,
+        [this](const QString& address, quint64 epoch) {
+            if (epoch == m_worker->linkEpoch())
+                linkReady(address);
+        },
+        Qt::QueuedConnection);
     activateCache();
 }
 
@@ -116,6 +122,8 @@ bool PdfImageProvider::isPageImageCached(const QString& id)
 bool PdfImageProvider::switchToBook(const QString& bookPath)
 {
     qDebug().nospace() << "switchToBook: " << bookPath;
+    // A link tool tip belongs to the book it was found in.
+    clearTooltip();
     if (m_model)
         m_model->cancelSearch();
     clearPagesCache();
@@ -189,9 +197,15 @@ bool PdfImageProvider::closeActiveBook()
     if (m_model)
         m_model->cancelSearch();
     m_worker->closeCurrentBook();
+    clearTooltip();
     m_openBooks.remove_if([this](const std::shared_ptr<BookState>& book) { return book == m_activeBook; });
-    if (m_openBooks.empty())
+    if (m_openBooks.empty()) {
+        // No document is left to render from: the scene lists no page.
+        m_pageCount = 0;
+        m_ready = false;
+        emit readyChanged(false);
         return false;
+    }
     m_activeBook = m_openBooks.front();
     activateCache();
     return true;
@@ -242,6 +256,11 @@ void PdfImageProvider::setFilename(const QString& path)
     m_pageCount = properties.valid ? properties.pageCount : 0;
     m_loadStatus = properties.status;
     m_ready = properties.valid;
+    clearTooltip();
+    // A file that did not open is no open book: closing or leaving its
+    // failure never comes back to it.
+    if (!m_ready)
+        m_openBooks.remove_if([this](const std::shared_ptr<BookState>& book) { return book == m_activeBook; });
     emit readyChanged(m_ready);
 }
 
@@ -361,6 +380,15 @@ QString PdfImageProvider::getTooltipstr() const
 bool PdfImageProvider::getTooltipstrReady() const
 {
     return !m_tooltip.isEmpty();
+}
+
+void PdfImageProvider::clearTooltip()
+{
+    m_worker->forgetLink();
+    if (m_tooltip.isEmpty())
+        return;
+    m_tooltip.clear();
+    emit tooltipChanged();
 }
 
 void PdfImageProvider::linkReady(const QString& address)

@@ -92,6 +92,9 @@ public:
     // point: fractions of the page's width and height from its top-left corner.
     Q_INVOKABLE void requestLinkAtPoint(uint16_t page, const QPointF& point);
     Q_INVOKABLE void openLinkAtPoint(uint16_t page, const QPointF& point);
+    // Takes the link tool tip down (the mouse left, the book changed); the
+    // next hover shows it again.
+    Q_INVOKABLE void clearTooltip();
     Q_INVOKABLE QString getTooltipstr() const;
     Q_INVOKABLE bool getTooltipstrReady() const;
 

@@ -250,9 +250,14 @@ void PdfiumFrontController::linkHoverRequest(const PageRequest& request)
             return;
         address = linkAtPointLocked(request.page, request.point);
     }
+    const quint64 epoch = m_linkEpoch;
+    if (epoch != m_lastLinkEpoch) {
+        m_lastLinkEpoch = epoch;
+        m_lastLink.clear();
+    }
     if (address != m_lastLink) {
         m_lastLink = address;
-        emit linkReady(address);
+        emit linkReady(address, epoch);
     }
 }
 
@@ -383,6 +388,16 @@ void PdfiumFrontController::setPagesCache(std::shared_ptr<PagesCache> cache)
     std::lock_guard<std::mutex> queueLock(m_queueMutex);
     clearQueueLocked();
     ++m_generation;
+}
+
+void PdfiumFrontController::forgetLink()
+{
+    ++m_linkEpoch;
+}
+
+quint64 PdfiumFrontController::linkEpoch() const
+{
+    return m_linkEpoch;
 }
 
 void PdfiumFrontController::clearCache()

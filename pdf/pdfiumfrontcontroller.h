@@ -128,11 +128,17 @@ public slots:
     int setCurrentCellWidth(uint16_t width);
     // The mirror image: records the height, returns the matching width.
     int setCurrentCellHeight(uint16_t height);
+    // The next hover reports its link even when it is the last one reported
+    // (the tool tip was taken down meanwhile); reports made before carry an
+    // older epoch.
+    void forgetLink();
+    quint64 linkEpoch() const;
     QVariantMap pointCurrentSearchPosition(uint16_t page, int position, int length);
 
 signals:
     void aPageIsReady(uint16_t page);
-    void linkReady(const QString& address);
+    // The link under the hovered point, with the link epoch it was found in.
+    void linkReady(const QString& address, quint64 epoch);
     void highlightingsChanged(uint16_t page);
     // Internal: carries a checked address from the render thread to the GUI
     // thread, where it is opened.
@@ -182,6 +188,9 @@ private:
 
     // Render thread only.
     QString m_lastLink;
+    quint64 m_lastLinkEpoch = 0;
+
+    std::atomic<quint64> m_linkEpoch{0};
     RequestHook m_requestTakenHook;
 
     // GUI thread only.

@@ -51,6 +51,7 @@ FIND="function find(item, name) { if (item.objectName === name) return item; for
 PICK="var lists = []; for (var i = 0; i < customCollectionsModel.rowCount(); ++i) lists.push(customCollectionsModel.collectionAt(i)); var favourites = lists.filter(function(c) { return c.name === 'Favourites' })[0]; var picked = [-1, -1]; for (var row = 0; row < libraryModel.size(); ++row) { var id = libraryModel.get(row, 'productId'); var holders = lists.filter(function(c) { return c.containsProduct(id) }); if (picked[0] < 0 && holders.length === 1 && holders[0] === favourites) picked[0] = row; else if (picked[1] < 0 && holders.length === 0) picked[1] = row }"
 COLLECTIONS_LIST="(function() { $FIND $PICK libraryModel.unselectFiltered(); picked.forEach(function(row) { onlineLibrary.setData(onlineLibrary.index(libraryModel.rowToSource(row), 0), true, 265) }); find(stackView.currentItem, 'manageCollectionsButton').list.open(); manageCollectionsModel.setData(manageCollectionsModel.index(2, 0), true, manageCollectionsModel.roleType('toggleState')) })()"
 FILTER_BOX="(function() { $FIND find(stackView.currentItem, 'manageCollectionsButton').list.close(); libraryModel.unselectFiltered(); app.isInSelectionMode = false; find(stackView.currentItem, 'collectionsInfoComboBox').popup.open() })()"
+ZOOM_LIST="(function() { $FIND return find(pdfViewer.contentItem, 'zoomBox').popup })()"
 CLOSE_FILTER_BOX="(function() { $FIND find(stackView.currentItem, 'collectionsInfoComboBox').popup.close() })()"
 SCENES=(
     "main="
@@ -83,6 +84,10 @@ SCENES=(
     "errors=$CLOSE; app.notifyError(0, 'Connection closed by the store', 0); app.notifyError(1, 'Disk full', 1); app.notifyError(2, 'The file is open in another program', 2); app.notifyError(3, '', 3); app.notifyError(4, 'Failed to rename the collection: Not Found', -1); statusBar.hide(); rootWindow.showErrorsListDialog()"
     "reader-contents-search=$CLOSE; app.bookChanged('@BOOK@'); pdfViewer.setColumns(1); pdfViewer.zoomBoxChosen(6); pdfViewer.showContentsTable(true); pdfViewer.findText('dragon')"
     "reader-two-pages=$CLOSE; app.bookChanged('@BOOK@'); pdfViewer.setColumns(2); pdfViewer.zoomBoxChosen(6); pdfViewer.showContentsTable(true); pdfViewer.findText('dragon')"
+    # The zoom list open, with its percentages and the two fits' icons; then
+    # 100 % after a fit to the width, the page as wide as the view.
+    "reader-zoom-list=$CLOSE; app.bookChanged('@BOOK@'); pdfViewer.closeSearchPanel(); pdfViewer.setColumns(1); pdfViewer.showContentsTable(false); $ZOOM_LIST.open()"
+    "reader-100-after-fit=$CLOSE; $ZOOM_LIST.close(); app.bookChanged('@BOOK@'); pdfViewer.zoomBoxChosen(6); pdfViewer.zoomBoxChosen(3)"
     # Last: the notice stays in this main scene until the next refresh ends.
     "first-login=$CLOSE; rootWindow.showFirstLoginInfo()"
 )

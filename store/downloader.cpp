@@ -175,10 +175,12 @@ void Downloader::start()
     // The address's age counts from its arrival: a link request since, paused
     // or failed, does not make it any younger.
     const bool linkFresh = m_linkTime.isValid() && m_linkTime.secsTo(now()) <= linkLifetime;
-    if (m_file->downloadedSize() > 0 && m_downloadUrl.isValid() && linkFresh)
+    if (m_file->downloadedSize() > 0 && m_downloadUrl.isValid() && linkFresh) {
+        m_linkReused = true;
         resume();
-    else
+    } else {
         requestLink();
+    }
 }
 
 void Downloader::pause()
@@ -281,6 +283,7 @@ void Downloader::requestLink()
 {
     info() << QStringLiteral("Downloader %1: Download link requested. File: %2").arg(m_id, m_file->serverFileName());
     m_pollCount = 0;
+    m_linkReused = false;
     RemoteAPI* api = context() ? context()->remoteAPI() : nullptr;
     if (!api) {
         error() << QStringLiteral("Downloader %1: No store client to ask for a download link. File: %2")
@@ -543,6 +546,20 @@ bool Downloader::acceptReply()
         finishLocalFile(m_requestedFrom);
         return false;
     }
+    const bool linkRefused = status == 401 || status == 403 || status == 404 || status == 410;
+    if (!accepted && m_linkReused && linkRefused) {
+        // The link was given before: the store may have let it go (a restart
+        // forgets its tasks). A new one is asked for once; the data written
+        // so far stays for the resume.
+        info() << QStringLiteral("Downloader %1: The earlier download link was refused; asking for a new one. "
+                                 "File: %2. Status: %3")
+                      .arg(m_id, m_file->serverFileName())
+                      .arg(status);
+        stopActivity();
+        m_downloadUrl = QUrl();
+        requestLink();
+        return false;
+    }
     if (!accepted) {
         error() << QStringLiteral("Downloader %1: File downloading refused. File: %2. Status: %3. Range from: %4")
                        .arg(m_id, m_file->serverFileName())
@@ -641,8 +658,39 @@ void Downloader::reportFileError(const QString& message, const QString& systemEr
     fail();
 }
 
+bool Downloader::placeStillThere(bool force)
+{
+    if (!force && m_placeChecked.isValid() && m_placeChecked.elapsed() < placeCheckInterval)
+        return true;
+    m_placeChecked.start();
+    const QString path = m_localFile.fileName();
+    if (QFileInfo::exists(path))
+        return true;
+    // Writing on would fill a file that nobody can reach any more, and the
+    // check at the end would only say that the hash does not match.
+    const QString name = m_file->serverFileName();
+    const QString libraryFolder = m_file->localDir();
+    const QString fileFolder = QFileInfo(path).path();
+    QString message;
+    if (!QFileInfo(libraryFolder).isDir())
+        message = L10n().downloadDirectoryDoesNotExist().arg(libraryFolder, name);
+    else if (!QFileInfo(fileFolder).isDir())
+        message = L10n().downloadDirectoryDoesNotExist().arg(fileFolder, name);
+    else
+        message = L10n().unknownFileError().arg(name);
+    error() << QStringLiteral("Downloader %1: The file is gone from its place. File: %2. Path: %3")
+                   .arg(m_id, name, path);
+    if (m_localFile.isOpen())
+        m_localFile.close();
+    discardWrittenData(false);
+    fail(message);
+    return false;
+}
+
 bool Downloader::writeAvailable()
 {
+    if (!placeStillThere())
+        return false;
     while (m_transfer->bytesAvailable() > 0) {
         // The reply's own pieces, handed on to the hasher without a copy.
         const QByteArray piece = m_transfer->read(m_transfer->bytesAvailable());
@@ -754,6 +802,8 @@ void Downloader::proceedDownloadFinished()
 
 void Downloader::finishLocalFile(qint64 size)
 {
+    if (!placeStillThere(true))
+        return;
     const QString path = m_localFile.fileName();
     m_file->setDownloadedSize(size);
     if (m_localFile.isOpen())

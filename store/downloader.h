@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonValue>
 #include <QNetworkReply>
@@ -92,6 +93,10 @@ private:
     bool allocate(qint64 size);
     void reportFileError(const QString& message, const QString& systemError);
     bool writeAvailable();
+    // False, and the download failed, when the file's place has gone from
+    // under it (its folder removed); checked at most every placeCheckInterval
+    // unless forced.
+    bool placeStillThere(bool force = false);
     void reportProgress(qint64 position);
     QString transferErrorText(const QNetworkReply* reply) const;
     // The transfer's file is complete at this size: it is closed, hashed and judged.
@@ -132,4 +137,9 @@ private:
     // null when the transfer did not start at byte 0.
     std::unique_ptr<StreamHasher> m_hasher;
     int m_lastPerMille = -1;
+    // The transfer runs on a link of an earlier start, not on one asked for
+    // in this one: a store that has restarted since may refuse it.
+    bool m_linkReused = false;
+    QElapsedTimer m_placeChecked;
+    static constexpr qint64 placeCheckInterval = 250; // milliseconds
 };

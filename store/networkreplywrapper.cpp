@@ -6,13 +6,17 @@
 #include "storeconfig.h"
 #include "tcplowdelay.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -24,6 +28,31 @@ const QByteArray authorizationHeader = QByteArrayLiteral("Authorization");
 QString loggable(const QUrl& url)
 {
     return url.toString(QUrl::RemoveUserInfo);
+}
+
+// Low delay for the connected sockets, once for all the requests with a body
+// made in this turn of the event loop (checking a collection for many
+// products makes a thousand): the manager starts none of them before the
+// turn ends, and the scan is queued ahead of their starts, so it sees every
+// connection they can be sent on, at least those a scan at each request
+// would have seen.
+void enableLowDelayBeforeTheseStart()
+{
+    static std::atomic<bool> queued{false};
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || application->thread() != QThread::currentThread()) {
+        TcpLowDelay::enableOnConnectedSockets();
+        return;
+    }
+    if (queued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        application,
+        [] {
+            queued = false;
+            TcpLowDelay::enableOnConnectedSockets();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace
@@ -163,7 +192,7 @@ void NetworkReplyWrapper::doRequest()
     // kept alive from an earlier request it must not wait for the server's
     // delayed acknowledgement of the header.
     if (!m_body.isEmpty())
-        TcpLowDelay::enableOnConnectedSockets();
+        enableLowDelayBeforeTheseStart();
 
     QNetworkReply* reply = nullptr;
     switch (m_method) {
@@ -204,8 +233,12 @@ void NetworkReplyWrapper::onReplyFinished()
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_httpStatus = status;
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    // All of it is buffered now. Read as much as there is: readAll() would
+    // first take a block of 16 KiB for every reply, mostly a few bytes long.
     // A reply aborted by its transfer timeout is closed: nothing to read.
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    QByteArray body;
+    while (reply->isOpen() && reply->bytesAvailable() > 0)
+        body += reply->read(reply->bytesAvailable());
     const QNetworkReply::NetworkError error = reply->error();
 
     {

@@ -533,7 +533,10 @@ void RemoteAPI::onLibraryPageReplyFinished(NetworkReplyWrapper* request, bool su
         return; // a page of a refresh that has started again since
     m_pageRequest = nullptr;
 
-    if (!success) {
+    // A page that is not a list of products is as unreadable as one that is
+    // not JSON: taken for an empty last page, it would end the refresh as
+    // a success.
+    if (!success || !message.isArray()) {
         qDebug().nospace() << "ERROR: " << "WebAPI: Library refresh failed. Reply: " << message;
         m_currentPage = 0;
         finishPaging(false);

@@ -9,10 +9,12 @@
 //
 // Defaults: 20,000 products, 50 collections holding 400 products each, 1,000
 // selected products. The figures are CPU time of the GUI thread, where the
-// client's models, requests and replies run; the store simulator serves on
-// its own threads and is not counted. Each figure is the median of the runs
-// (3 by default). With --list-closed nothing reads the check list's rows
-// while the replies come in (the models' and the requests' share alone).
+// client's models, requests and replies run; the store simulator lives, logs
+// and serves on threads of its own and is not counted. Each figure is the
+// median of the runs (3 by default). The check is measured with the
+// collection button's list open (every row it is told about is read again),
+// or with --list-closed without it; its wall time, from the click to the
+// last reply handled, is judged too.
 
 #include "benchfigures.h"
 #include "benchgoals.h"
@@ -37,6 +39,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <ctime>
@@ -60,6 +63,12 @@ double threadCpuMs()
 
 void discardMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+// A figure's name, padded so that the figures stand in one column.
+QString label(const QString& name)
+{
+    return name.leftJustified(50);
+}
+
 // Runs the event loop until the condition holds; false after the timeout.
 // It sleeps while no event comes, so that waiting costs no CPU time.
 template<typename Condition>
@@ -76,6 +85,52 @@ bool waitFor(Condition&& condition, int timeoutMs)
     }
     return true;
 }
+
+// The store simulator made, started, stopped and deleted on a thread of its
+// own. Its request log is announced by a timer of the thread that owns it:
+// on the GUI thread that work would count as the client's.
+class StoreOnItsThread final
+{
+public:
+    explicit StoreOnItsThread(const SampleLibrary::Options& options)
+    {
+        m_thread.start();
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        run([&] {
+            m_store = std::make_unique<StoreSimulator>(options);
+            m_started = m_store->start();
+        });
+    }
+
+    ~StoreOnItsThread()
+    {
+        run([&] { m_store.reset(); });
+        m_context->deleteLater(); // on its thread, as that thread ends
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    StoreOnItsThread(const StoreOnItsThread&) = delete;
+    StoreOnItsThread& operator=(const StoreOnItsThread&) = delete;
+
+    bool started() const { return m_started; }
+    // Every member but start() and stop() may be called from any thread.
+    StoreSimulator& operator*() { return *m_store; }
+    StoreSimulator* operator->() { return m_store.get(); }
+
+private:
+    template<typename Function>
+    void run(Function&& function)
+    {
+        QMetaObject::invokeMethod(m_context, std::forward<Function>(function), Qt::BlockingQueuedConnection);
+    }
+
+    QThread m_thread;
+    QObject* m_context = nullptr;
+    std::unique_ptr<StoreSimulator> m_store;
+    bool m_started = false;
+};
 
 } // namespace
 
@@ -99,11 +154,12 @@ int main(int argc, char** argv)
 
     // The store and the library share their products.
     const SampleLibrary::Options options = SampleCache::options(productCount);
-    StoreSimulator store(options);
-    if (!store.start()) {
+    StoreOnItsThread storeThread(options);
+    if (!storeThread.started()) {
         out() << "The store simulator did not start" << Qt::endl;
         return 1;
     }
+    StoreSimulator& store = *storeThread;
     qputenv("TAMARINDHALL_SITE_URL", store.baseUrl().toEncoded());
     qputenv("TAMARINDHALL_API_URL", store.baseUrl().toEncoded());
 
@@ -253,16 +309,30 @@ int main(int argc, char** argv)
                  .arg(selectedCount)
                  .arg(runs)
           << Qt::endl;
-    out() << QStringLiteral("open the filter box (count, read rows) %1 ms (goal < 100 ms) %2")
+    out() << (label(QStringLiteral("open the filter box (count, read rows)"))
+              + QStringLiteral("%1 ms (goal < 100 ms) %2"))
                  .arg(open, 8, 'f', 1)
                  .arg(goals.judge(QStringLiteral("filter box under 100 ms"), open < 100))
           << Qt::endl;
-    out() << QStringLiteral("select the products (one turn)         %1 ms").arg(median(selectTurn), 8, 'f', 1) << Qt::endl;
-    out() << QStringLiteral("check a collection: the click          %1 ms").arg(click, 8, 'f', 1) << Qt::endl;
-    out() << QStringLiteral("check a collection: click and replies  %1 ms (goal < 100 ms) %2; wall %3 ms")
+    out() << (label(QStringLiteral("select the products (one turn)")) + QStringLiteral("%1 ms"))
+                 .arg(median(selectTurn), 8, 'f', 1)
+          << Qt::endl;
+    const QString list = listClosed ? QStringLiteral("list closed") : QStringLiteral("list open");
+    const double wall = median(checkWall);
+    out() << (label(QStringLiteral("check a collection: the click")) + QStringLiteral("%1 ms")).arg(click, 8, 'f', 1)
+          << Qt::endl;
+    out() << (label(QStringLiteral("check a collection (%1): click and replies").arg(list))
+                  + QStringLiteral("%1 ms (goal < 100 ms) %2"))
                  .arg(check, 8, 'f', 1)
-                 .arg(goals.judge(QStringLiteral("checking under 100 ms"), checked && check < 100))
-                 .arg(median(checkWall), 0, 'f', 0)
+                 .arg(goals.judge(QStringLiteral("checking under 100 ms (%1)").arg(list), checked && check < 100))
+          << Qt::endl;
+    // Most of it is the store's turn: a thousand requests over six
+    // connections. A second and a half still catches requests that wait for
+    // one another or for the store's delayed acknowledgements.
+    out() << (label(QStringLiteral("check a collection: wall, click to last reply"))
+              + QStringLiteral("%1 ms (goal < 1500 ms) %2"))
+                 .arg(wall, 8, 'f', 0)
+                 .arg(goals.judge(QStringLiteral("checking wall time under 1.5 s"), checked && wall < 1500))
           << Qt::endl;
     if (!checked)
         out() << "The additions did not all arrive" << Qt::endl;

@@ -428,8 +428,8 @@ in den Einstellungen ändern.</translation>
     </message>
     <message>
         <source>free_up_space_message</source>
-        <translation>Sie möchten mehr Daten aktualisieren oder herunterladen, als Speicherplatz
-frei ist. Bitte geben Sie Speicherplatz frei und versuchen Sie es erneut.</translation>
+        <translation>Sie möchten %1 aktualisieren oder herunterladen, es sind aber nur
+%2 frei. Bitte geben Sie Speicherplatz frei und versuchen Sie es erneut.</translation>
     </message>
     <message>
         <source>try_again</source>

@@ -428,8 +428,8 @@ via your settings.</translation>
     </message>
     <message>
         <source>free_up_space_message</source>
-        <translation>You are trying to update or download more worth of space and you only
-have too little. Please free up space and try again.</translation>
+        <translation>You are trying to update or download %1 worth of space and you only
+have %2. Please free up space and try again.</translation>
     </message>
     <message>
         <source>try_again</source>

@@ -428,8 +428,8 @@ en los ajustes.</translation>
     </message>
     <message>
         <source>free_up_space_message</source>
-        <translation>Está intentando actualizar o descargar más datos de los que caben en el espacio
-que le queda. Libere espacio e inténtelo de nuevo.</translation>
+        <translation>Está intentando actualizar o descargar %1 y solo le quedan %2
+libres. Libere espacio e inténtelo de nuevo.</translation>
     </message>
     <message>
         <source>try_again</source>

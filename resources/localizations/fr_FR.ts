@@ -428,8 +428,8 @@ dans les paramètres.</translation>
     </message>
     <message>
         <source>free_up_space_message</source>
-        <translation>Vous essayez de mettre à jour ou de télécharger plus de données que l&apos;espace
-libre ne le permet. Libérez de l&apos;espace et réessayez.</translation>
+        <translation>Vous essayez de mettre à jour ou de télécharger %1 alors qu&apos;il ne reste
+que %2 d&apos;espace libre. Libérez de l&apos;espace et réessayez.</translation>
     </message>
     <message>
         <source>try_again</source>

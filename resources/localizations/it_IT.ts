@@ -428,8 +428,8 @@ nelle impostazioni.</translation>
     </message>
     <message>
         <source>free_up_space_message</source>
-        <translation>Stai cercando di aggiornare o scaricare più dati di quanti ne possa contenere
-lo spazio libero. Libera spazio e riprova.</translation>
+        <translation>Stai cercando di aggiornare o scaricare %1, ma lo spazio libero è
+solo %2. Libera spazio e riprova.</translation>
     </message>
     <message>
         <source>try_again</source>

@@ -428,8 +428,8 @@ nas definições.</translation>
     </message>
     <message>
         <source>free_up_space_message</source>
-        <translation>Está a tentar atualizar ou transferir mais dados do que cabem no espaço
-que lhe resta. Liberte espaço e tente novamente.</translation>
+        <translation>Está a tentar atualizar ou transferir %1, mas só lhe restam %2
+livres. Liberte espaço e tente novamente.</translation>
     </message>
     <message>
         <source>try_again</source>

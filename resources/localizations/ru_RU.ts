@@ -428,8 +428,8 @@
     </message>
     <message>
         <source>free_up_space_message</source>
-        <translation>Вы пытаетесь обновить или скачать больше данных, чем помещается
-на диске. Освободите место и повторите попытку.</translation>
+        <translation>Вы пытаетесь обновить или скачать %1, а свободно только
+%2. Освободите место и повторите попытку.</translation>
     </message>
     <message>
         <source>try_again</source>

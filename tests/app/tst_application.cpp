@@ -74,13 +74,16 @@ int runClient(int argc, char** argv, const QString& action)
             report("maximized=" + QString::number(view->windowStates() == Qt::WindowMaximized));
             report("geometry=" + rectText(view->geometry()));
             if (action == "resize") {
-                // On a real display the window system applies a new geometry
-                // later; quit only once the window reports it.
+                // The window takes the new geometry at once, but keeps it
+                // past its closing only once the X server has confirmed it
+                // (its position and its size each announced with a change).
                 const QRect target(60, 80, 1000, 720);
+                QSignalSpy moved(view, &QWindow::xChanged);
+                QSignalSpy resized(view, &QWindow::widthChanged);
                 view->setGeometry(target);
                 QElapsedTimer waited;
                 waited.start();
-                while (view->geometry() != target && waited.elapsed() < 10000)
+                while ((moved.isEmpty() || resized.isEmpty() || view->geometry() != target) && waited.elapsed() < 10000)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             }
             else if (action == "maximize")

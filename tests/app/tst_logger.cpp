@@ -65,6 +65,8 @@ int emitMessages(int argc, char** argv)
     qCritical("a critical");
     QMessageLogger(nullptr, 0, nullptr).critical("no context");
     qDebug().noquote() << QStringLiteral("Gr\u00fc\u00dfe");
+    // A name from the store with line breaks and a terminal escape.
+    qDebug().noquote() << QStringLiteral("Title: a\r\n12:00:00.000 ERROR: forged\x1b[31m\tend");
     qInstallMessageHandler(nullptr);
     return 0;
 }
@@ -87,6 +89,8 @@ private slots:
     void dayChange();
     void concurrentWritersDoNotInterleave();
     void messageHandler();
+    void controlCharactersAreEscaped_data();
+    void controlCharactersAreEscaped();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -273,7 +277,8 @@ void TestLogger::messageHandler()
 
     const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(child.readAllStandardError());
-    QCOMPARE(out, QStringLiteral("plain debug\nan info\na warning\nGr\u00fc\u00dfe\n"));
+    const QString forged = QStringLiteral("Title: a\\r\\n12:00:00.000 ERROR: forged\\x1b[31m\\tend");
+    QCOMPARE(out, QStringLiteral("plain debug\nan info\na warning\nGr\u00fc\u00dfe\n") + forged + "\n");
     const QStringList errLines = err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(errLines.size(), 2);
     QVERIFY2(QRegularExpression("^a critical \\(.*tst_logger\\.cpp:\\d+, .*emitMessages.*\\)$").match(errLines[0]).hasMatch(),
@@ -288,7 +293,27 @@ void TestLogger::messageHandler()
     for (const QString& line : content.split('\n', Qt::SkipEmptyParts))
         texts.append(line.mid(13)); // after "hh:mm:ss.zzz "
     QCOMPARE(texts, QStringList({"plain debug", "an info", "a warning", "a critical", "no context",
-                                 QStringLiteral("Gr\u00fc\u00dfe")}));
+                                 QStringLiteral("Gr\u00fc\u00dfe"), forged}));
+}
+
+void TestLogger::controlCharactersAreEscaped_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain, a written-out escape too")
+        << QStringLiteral("INFO: Gr\u00fc\u00dfe \\n") << QStringLiteral("INFO: Gr\u00fc\u00dfe \\n");
+    QTest::newRow("line breaks and tab") << "a\rb\nc\td" << "a\\rb\\nc\\td";
+    QTest::newRow("escape") << "x\x1b[2J" << "x\\x1b[2J";
+    QTest::newRow("NUL and delete") << QString("a") + QChar(0) + QChar(0x7f) << "a\\x00\\x7f";
+    QTest::newRow("C1 controls") << QString(QChar(0x85)) + QChar(0x9b) << "\\x85\\x9b";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestLogger::controlCharactersAreEscaped()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+    QCOMPARE(Logger::escapeControlCharacters(message), expected);
 }
 
 int main(int argc, char** argv)

@@ -52,14 +52,20 @@ private slots:
     void memberListMergesAndNeverRemoves();
     void memberListWithNumbersKeepsEveryDigit();
     void failedMemberListIsOnlyLogged();
+    void listedAgainKeepsMembersUntilItsMemberList();
+    void listingWithMembersReplacesThemAtOnce();
+    void memberListDoesNotUndoOwnChanges();
 
     void renameWaitsForTheStore();
     void renameSendsNothing_data();
     void renameSendsNothing();
     void renameFailure_data();
     void renameFailure();
+    void renameReplyWithoutNameKeepsTheAskedName_data();
+    void renameReplyWithoutNameKeepsTheAskedName();
 
     void additionAndRemovalWaitForTheStore();
+    void burstOfRepliesIsAnnouncedOnce();
     void requestsThatAreNotSent();
     void failedAdditionOrRemoval_data();
     void failedAdditionOrRemoval();
@@ -222,6 +228,82 @@ void tst_Collection::failedMemberListIsOnlyLogged()
     QCOMPARE(collection.products(), (QHash<QString, QString>{{"11", "1"}}));
 }
 
+void tst_Collection::listedAgainKeepsMembersUntilItsMemberList()
+{
+    const StoreCollection list = (*m_store)->collections().at(0);
+    const QString member = list.items.at(0).first;
+    // Known before: one member the store still has, one it no longer has.
+    Collection collection(false, m_bed->api(), list.id, list.name, {{member, "1"}, {"999", "2"}});
+    QSignalSpy renamed(&collection, &Collection::nameChanged);
+    QSignalSpy counted(&collection, &Collection::productsCountChanged);
+
+    // The store's listing carries a count, not the members.
+    collection.updateFromListing(QJsonObject{{"productListId", list.id}, {"name", "Listed"}, {"itemCount", 7}});
+    QCOMPARE(collection.name(), QString("Listed"));
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(collection.productsCount(), 2);
+    QVERIFY(collection.containsProduct("999"));
+    QCOMPARE(counted.count(), 0);
+
+    // Its own member list says which products are members now.
+    QVERIFY(waitForSignals(counted, 1, WaitMs));
+    QCOMPARE(counted.count(), 1);
+    QCOMPARE(collection.products(), membersOf(list));
+    QCOMPARE((*m_store)->requests(itemsPath).size(), 1);
+
+    // Listed again with the same name and members: nothing to announce.
+    collection.updateFromListing(QJsonObject{{"productListId", list.id}, {"name", "Listed"}, {"itemCount", 7}});
+    QVERIFY(m_store->waitForRequests(itemsPath, 2, WaitMs));
+    QVERIFY(probeStore());
+    QCOMPARE(renamed.count(), 1);
+    QCOMPARE(counted.count(), 1);
+    QCOMPARE(collection.products(), membersOf(list));
+}
+
+void tst_Collection::listingWithMembersReplacesThemAtOnce()
+{
+    (*m_store)->setListedCollectionItems(QJsonArray{QJsonObject{{"productId", "12"}, {"productListItemId", "5012"}}});
+    Collection collection(false, m_bed->api(), "8101", "Maps", {{"11", "1"}});
+    QSignalSpy counted(&collection, &Collection::productsCountChanged);
+    collection.updateFromListing(
+        QJsonObject{{"productListId", "8101"},
+                    {"name", "Maps"},
+                    {"itemCount", QJsonArray{QJsonObject{{"productId", "13"}, {"productListItemId", "5013"}}}}});
+    QCOMPARE(counted.count(), 1);
+    QCOMPARE(collection.products(), (QHash<QString, QString>{{"13", "5013"}}));
+    // Then the member list, as for every collection listed.
+    QVERIFY(waitForSignals(counted, 2, WaitMs));
+    QCOMPARE(collection.products(), (QHash<QString, QString>{{"12", "5012"}}));
+}
+
+void tst_Collection::memberListDoesNotUndoOwnChanges()
+{
+    const StoreCollection list = (*m_store)->collections().at(0);
+    auto collection = storeCollection(0, false);
+    const QString added = m_store->simulator().products().at(7).productId;
+    QVERIFY(!collection->containsProduct(added));
+
+    // A member list served before the addition (here: one that lists no
+    // member at all) arrives after the addition's reply.
+    ReplyFault early;
+    early.pathPrefix = itemsPath;
+    early.status = 200;
+    early.body = ReplyFault::Body::JsonArray;
+    early.held = true;
+    (*m_store)->injectReplyFault(early);
+    collection->updateFromListing(QJsonObject{{"productListId", list.id}, {"name", list.name}, {"itemCount", 3}});
+    QTRY_COMPARE_WITH_TIMEOUT((*m_store)->heldReplies(), 1, WaitMs);
+    QSignalSpy counted(collection.get(), &Collection::productsCountChanged);
+    QVERIFY(collection->addProduct(added));
+    QVERIFY(waitForSignals(counted, 1, WaitMs));
+    QVERIFY(collection->containsProduct(added));
+
+    (*m_store)->releaseHeldReplies();
+    QVERIFY(waitForSignals(counted, 2, WaitMs));
+    // The listing's word holds for the others; the addition stands.
+    QCOMPARE(collection->products().keys(), QStringList{added});
+}
+
 void tst_Collection::renameWaitsForTheStore()
 {
     auto collection = storeCollection(0, false);
@@ -254,6 +336,7 @@ void tst_Collection::renameSendsNothing_data()
 
     QTest::newRow("the current name") << "8101" << true << "Maps";
     QTest::newRow("an empty name") << "8101" << true << "";
+    QTest::newRow("white space only") << "8101" << true << " \t\n ";
     QTest::newRow("without client") << "8101" << false << "Atlases";
     QTest::newRow("without id") << "" << true << "Atlases";
 }
@@ -265,8 +348,13 @@ void tst_Collection::renameSendsNothing()
     QFETCH(QString, name);
 
     Collection collection(false, withClient ? m_bed->api() : nullptr, id, "Maps", {});
+    QSignalSpy sent(m_bed->context().networkAccessManager(), &QNetworkAccessManager::finished);
     collection.setName(name);
     QVERIFY(probeStore());
+    // A request sent would have been answered by now, also one that went
+    // out on another connection than the probe.
+    QTest::qWait(100);
+    QCOMPARE(sent.count(), 1);
     QCOMPARE((*m_store)->requests(listsPath).size(), 0);
     QCOMPARE(collection.name(), QString("Maps"));
 }
@@ -295,6 +383,41 @@ void tst_Collection::renameFailure()
     QCOMPARE(failed.first().first().toString(), why);
     QCOMPARE(renamed.count(), 0);
     QCOMPARE(collection->name(), oldName);
+}
+
+void tst_Collection::renameReplyWithoutNameKeepsTheAskedName_data()
+{
+    QTest::addColumn<int>("body");
+
+    // A success whose object has no "name" (the service's error object
+    // stands in), and one that is not an object at all.
+    QTest::newRow("an object without a name") << int(ReplyFault::Body::Json);
+    QTest::newRow("not an object") << int(ReplyFault::Body::JsonArray);
+}
+
+void tst_Collection::renameReplyWithoutNameKeepsTheAskedName()
+{
+    QFETCH(int, body);
+
+    auto collection = storeCollection(0, false);
+    const QString oldName = collection->name();
+    QSignalSpy renamed(collection.get(), &Collection::nameChanged);
+    QSignalSpy failed(collection.get(), &Collection::renamingFailed);
+    QSignalSpy finished(m_bed->context().networkAccessManager(), &QNetworkAccessManager::finished);
+    (*m_store)->failNextRequest(200, ReplyFault::Body(body), listsPath);
+    collection->setName("Atlases");
+    QVERIFY(waitForSignals(finished, 1, WaitMs));
+    QCoreApplication::processEvents();
+    QCOMPARE(failed.count(), 0);
+    if (ReplyFault::Body(body) == ReplyFault::Body::Json) {
+        // The store confirmed the rename without saying the name: the name
+        // asked for, never an empty one.
+        QCOMPARE(renamed.count(), 1);
+        QCOMPARE(collection->name(), QString("Atlases"));
+    } else {
+        QCOMPARE(renamed.count(), 0);
+        QCOMPARE(collection->name(), oldName);
+    }
 }
 
 void tst_Collection::additionAndRemovalWaitForTheStore()
@@ -344,6 +467,50 @@ void tst_Collection::additionAndRemovalWaitForTheStore()
     QCOMPARE(requests.last().method, QByteArray("DELETE"));
     QCOMPARE(requests.last().target, QByteArray("/api/vBeta/product_list_items/") + itemId.toLatin1());
     QVERIFY(requests.last().body.isEmpty());
+}
+
+void tst_Collection::burstOfRepliesIsAnnouncedOnce()
+{
+    const StoreCollection list = (*m_store)->collections().at(0);
+    auto collection = storeCollection(0, false);
+    QStringList products;
+    for (const SampleProduct& product : m_store->simulator().products()) {
+        if (!collection->containsProduct(product.productId))
+            products << product.productId;
+    }
+    QVERIFY(products.size() >= 3);
+    QSignalSpy counted(collection.get(), &Collection::productsCountChanged);
+    for (const QString& product : products)
+        QVERIFY(collection->addProduct(product));
+
+    // Every reply ends its product's pending state; the members are
+    // announced once, with the last reply.
+    QVERIFY(waitForSignals(counted, 1, WaitMs));
+    QCOMPARE(counted.count(), 1);
+    QCOMPARE(collection->productsCount(), list.items.size() + products.size());
+    for (const QString& product : products)
+        QCOMPARE(collection->productState(product), int(Collection::InCollection));
+    QCOMPARE(collection->products(), membersOf((*m_store)->collections().at(0)));
+
+    // A refusal among the replies: the removals that went through are
+    // announced once all replies are in.
+    ReplyFault refusal;
+    refusal.pathPrefix = itemsPath;
+    refusal.status = 404;
+    (*m_store)->injectReplyFault(refusal);
+    QSignalSpy failed(collection.get(), &Collection::productRemovalFailed);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(collection->removeProduct(products.at(i)));
+    QTRY_COMPARE_WITH_TIMEOUT(counted.count(), 2, WaitMs);
+    QCOMPARE(failed.count(), 1);
+    const QString refused = failed.first().first().toString();
+    QCOMPARE(collection->productsCount(), list.items.size() + products.size() - 2);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(collection->containsProduct(products.at(i)), products.at(i) == refused);
+        QVERIFY(collection->productState(products.at(i)) != int(Collection::RemovalPending));
+    }
+    QTest::qWait(50);
+    QCOMPARE(counted.count(), 2);
 }
 
 void tst_Collection::requestsThatAreNotSent()

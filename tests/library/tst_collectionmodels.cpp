@@ -21,6 +21,8 @@
 #include "teststore.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +65,7 @@ private slots:
     void switchingTheProductsSource();
     void roleTable();
     void equalNamesSortByMemberCount();
+    void namesSortWithoutRegardToCase();
 
     void filterListRowsAndCounts();
     void emptyLibraryShowsAllAlone();
@@ -96,6 +99,7 @@ void tst_CollectionModels::initTestCase()
     // Spied on with their arguments.
     qRegisterMetaType<QList<QPersistentModelIndex>>();
     qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
+    qRegisterMetaType<QNetworkReply*>();
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QVERIFY(installEnglishTexts());
@@ -459,9 +463,42 @@ void tst_CollectionModels::equalNamesSortByMemberCount()
     QSignalSpy layout(&sorted, &QAbstractItemModel::layoutChanged);
     QVERIFY(small->addProduct(productId(6)));
     QVERIFY(small->addProduct(productId(7)));
-    QTRY_COMPARE_WITH_TIMEOUT(counted.count(), 2, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(small->productsCount(), 3, WaitMs);
+    QTRY_VERIFY(!counted.isEmpty());
     QCOMPARE(labels(sorted), (QStringList{"Maps", "maps", "zines"}));
     QVERIFY(layout.count() >= 1);
+}
+
+void tst_CollectionModels::namesSortWithoutRegardToCase()
+{
+    // Lower-case names among capitals, in neither order; the store's own
+    // ids for the first three, so that they can be renamed.
+    const QList<StoreCollection> lists = (*m_store)->collections();
+    const QStringList names{"Maps", "atlases", "Zines", "campaigns", "Bestiary", "dungeons"};
+    QJsonArray listed;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString id = i < lists.size() ? lists.at(i).id : QString::number(8900 + i);
+        listed.append(QJsonObject{{"productListId", id}, {"name", names.at(i)}, {"itemCount", QJsonArray()}});
+    }
+    (*m_store)->setListedCollections(listed);
+    (*m_store)->setListedCollectionItems(QJsonArray());
+    m_c = std::make_unique<CollectionTestBed>(*m_store, m_dir->path());
+    QVERIFY(m_c->start(QVector<LibraryFile::Status>(8, LibraryFile::Remote), false));
+
+    const QStringList sorted{"atlases", "Bestiary", "campaigns", "dungeons", "Maps", "Zines"};
+    // The filter box's list, after its fixed rows, and the collection button's.
+    QCOMPARE(labels(*m_c->filterList).mid(2), sorted);
+    QCOMPARE(labels(*m_c->checkList), sorted);
+
+    // Renamed to a lower-case name: it moves to its place in both.
+    Collection* zines = m_c->collections->collectionById(lists.at(2).id);
+    QSignalSpy renamed(zines, &Collection::nameChanged);
+    zines->setName("cartography");
+    QVERIFY(waitForSignals(renamed, 1, WaitMs));
+    const QStringList resorted{"atlases", "Bestiary", "campaigns", "cartography", "dungeons", "Maps"};
+    QCOMPARE(labels(*m_c->filterList).mid(2), resorted);
+    QCOMPARE(labels(*m_c->checkList), resorted);
+    QCOMPARE(m_c->filterList->customCollectionAt(5), zines);
 }
 
 void tst_CollectionModels::filterListRowsAndCounts()
@@ -663,10 +700,22 @@ void tst_CollectionModels::collectionRowsFollowTheCollections()
     QCOMPARE(rowsRemoved.first().at(1).toInt(), 5);
     QCOMPARE(m_c->filterList->rowCount(), 5);
 
-    // A good list is a reset of the collection rows; the fixed rows stay.
+    // A good list that says the same changes no row; the fixed rows stay.
+    const QStringList before = labels(*m_c->filterList);
     QSignalSpy resets(m_c->filterList.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy layout2(m_c->filterList.get(), &QAbstractItemModel::layoutChanged);
+    rowsInserted.clear();
+    rowsRemoved.clear();
+    QSignalSpy replies(m_c->bed->context().networkAccessManager(), &QNetworkAccessManager::finished);
     m_c->collections->sync();
-    QVERIFY(waitForSignals(resets, 1, WaitMs));
+    // The list, then the member list of each collection.
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1 + m_c->collections->rowCount(), WaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(rowsInserted.count(), 0);
+    QCOMPARE(rowsRemoved.count(), 0);
+    QCOMPARE(layout2.count(), 0);
+    QCOMPARE(labels(*m_c->filterList), before);
     QCOMPARE(labels(*m_c->filterList).mid(0, 2), (QStringList{"All (1)", "Not Downloaded (1)"}));
     QCOMPARE(m_c->filterList->rowCount(), 5);
 }

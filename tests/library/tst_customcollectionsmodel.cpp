@@ -7,6 +7,8 @@
 #include "customcollectionsmodel.h"
 #include "downloadtestbed.h"
 #include "englishtexts.h"
+#include "networkreplywrapper.h"
+#include "remoteapi.h"
 #include "signalwait.h"
 #include "teststore.h"
 
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -102,7 +105,9 @@ private slots:
 
     void signOutEmptiesTheModelAndDeletesTheCache();
     void nextAccountGetsNothingOfThePrevious();
-    void chosenCollectionIsFoundAgainAfterAGoodList();
+    void goodListUpdatesTheRowsInPlace();
+    void heldCollectionStaysUntilTheStoreDropsIt();
+    void whiteSpaceNameIsNotSent();
 
 private:
     void startSignedIn(bool signedIn = true);
@@ -172,9 +177,11 @@ std::unique_ptr<CustomCollectionsModel> tst_CustomCollectionsModel::makeModel(Mo
 
 bool tst_CustomCollectionsModel::syncAndWait(CustomCollectionsModel& model)
 {
-    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    const QString list = QStringLiteral("GET ") + listsPath;
+    const int before = int(std::count_if(m_replies.cbegin(), m_replies.cend(),
+                                         [&](const QString& reply) { return reply.startsWith(list); }));
     model.sync();
-    return waitForSignals(reset, 1, WaitMs);
+    return waitForReply("GET", listsPath, before + 1);
 }
 
 bool tst_CustomCollectionsModel::waitForReply(const QByteArray& method, const QString& pathPrefix, int count)
@@ -760,50 +767,138 @@ void tst_CustomCollectionsModel::nextAccountGetsNothingOfThePrevious()
     QVERIFY(QFile::exists(cachePath(ModelFormat::Text)));
 }
 
-void tst_CustomCollectionsModel::chosenCollectionIsFoundAgainAfterAGoodList()
+void tst_CustomCollectionsModel::goodListUpdatesTheRowsInPlace()
 {
     startSignedIn();
     auto model = makeModel();
     QVERIFY(syncAndWait(*model));
-    QPointer<Collection> chosen = model->collectionAt(1);
-    const QString id = chosen->id();
+    const QList<StoreCollection> lists = (*m_store)->collections();
+    QVERIFY(lists.size() >= 3);
+    for (int row = 0; row < lists.size(); ++row)
+        QTRY_COMPARE_WITH_TIMEOUT(model->collectionAt(row)->productsCount(), lists.at(row).items.size(), WaitMs);
+    QList<QPointer<Collection>> before;
+    for (int row = 0; row < model->rowCount(); ++row)
+        before << model->collectionAt(row);
+    QPersistentModelIndex firstRow(model->index(0));
 
-    // What a listener holding the collection sees when the reset ends: the
-    // old object still answers for its id, and the model has its successor.
-    bool foundAgain = false;
-    bool oldStillThere = false;
-    QPointer<Collection> successor;
-    connect(model.get(), &QAbstractItemModel::modelReset, this, [&] {
-        oldStillThere = chosen && chosen->id() == id;
-        successor = model->collectionById(id);
-        foundAgain = successor && successor != chosen;
-    });
-    QSignalSpy removed(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved);
+    // Made on the store by someone else; the store lists it last.
+    NetworkReplyWrapper* creation = m_bed->api()->requestNewCollectionId("Newcomer");
+    QSignalSpy created(creation, &NetworkReplyWrapper::replyFinished);
+    QVERIFY(waitForSignals(created, 1, WaitMs));
+    QCOMPARE((*m_store)->collections().size(), lists.size() + 1);
+    const QString newcomer = (*m_store)->collections().last().id;
+
+    // The next list: the newcomer first, the third before the first, the
+    // first renamed, the second gone.
+    QJsonArray next{QJsonObject{{"productListId", newcomer}, {"name", "Newcomer"}, {"itemCount", 0}},
+                    QJsonObject{{"productListId", lists.at(2).id}, {"name", lists.at(2).name}, {"itemCount", 3}},
+                    QJsonObject{{"productListId", lists.at(0).id}, {"name", "Renamed"}, {"itemCount", 3}}};
+    for (int i = 3; i < lists.size(); ++i)
+        next.append(QJsonObject{{"productListId", lists.at(i).id}, {"name", lists.at(i).name}, {"itemCount", 1}});
+    (*m_store)->setListedCollections(next);
+
     QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
-
+    QSignalSpy aboutToBeRemoved(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model.get(), &CustomCollectionsModel::collectionRemoved);
+    QSignalSpy added(model.get(), &CustomCollectionsModel::collectionAdded);
+    bool renameAnnounced = false;
+    connect(model.get(), &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex& topLeft, const QModelIndex&, const QVector<int>& roles) {
+                renameAnnounced = renameAnnounced
+                                  || (model->collectionAt(topLeft.row()) == before.at(0)
+                                      && roles == QVector<int>{Qt::DisplayRole, 258});
+            });
+    bool removedStillLives = false;
+    connect(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [&](const QModelIndex&, int first) { removedStillLives = model->collectionAt(first) == before.at(1); });
     QVERIFY(syncAndWait(*model));
-    QCOMPARE(reset.count(), 1);
-    QCOMPARE(removed.count(), 0);
-    QVERIFY(oldStillThere);
-    QVERIFY(foundAgain);
-    QCOMPARE(successor->name(), (*m_store)->collections().at(1).name);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!chosen);
-    QVERIFY(successor);
 
-    // A list that no longer has it: the listener finds nothing.
+    QStringList expected{newcomer, lists.at(2).id, lists.at(0).id};
+    for (int i = 3; i < lists.size(); ++i)
+        expected << lists.at(i).id;
+    QCOMPARE(idsOf(*model), expected);
+    QCOMPARE(reset.count(), 0);
+    // The same objects, their members kept, the listed name taken.
+    QCOMPARE(model->collectionAt(1), before.at(2).data());
+    QCOMPARE(model->collectionAt(2), before.at(0).data());
+    for (int i = 3; i < lists.size(); ++i)
+        QCOMPARE(model->collectionAt(i), before.at(i).data());
+    QCOMPARE(before.at(0)->name(), QString("Renamed"));
+    QCOMPARE(before.at(0)->productsCount(), lists.at(0).items.size());
+    QCOMPARE(before.at(2)->productsCount(), lists.at(2).items.size());
+    QCOMPARE(firstRow.row(), 2);
+    // The rows that came and went, each announced as such.
+    QCOMPARE(aboutToBeRemoved.count(), 1);
+    QCOMPARE(aboutToBeRemoved.first().at(1).toInt(), 1);
+    QVERIFY(removedStillLives);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().first().toString(), lists.at(1).id);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 0);
+    QCOMPARE(added.count(), 0);
+    QVERIFY(renameAnnounced);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!before.at(1));
+    QCOMPARE(readCache(ModelFormat::Text).size(), expected.size());
+    QCOMPARE(readCache(ModelFormat::Text).at(2).toObject().value("name").toString(), QString("Renamed"));
+
+    // Every collection of the list asks for its members again.
+    QVERIFY(waitForReply("GET", itemsPath, lists.size() + expected.size()));
+    QCOMPARE(before.at(0)->productsCount(), lists.at(0).items.size());
+    QCOMPARE(model->collectionAt(0)->productsCount(), 0);
+    disconnect(model.get(), nullptr, this, nullptr);
+}
+
+void tst_CustomCollectionsModel::heldCollectionStaysUntilTheStoreDropsIt()
+{
+    startSignedIn();
+    auto model = makeModel();
+    QVERIFY(syncAndWait(*model));
+    QPointer<Collection> held = model->collectionAt(1);
+    const QString id = held->id();
+    QSignalSpy aboutToBeRemoved(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved);
+    QSignalSpy removed(model.get(), &CustomCollectionsModel::collectionRemoved);
+
+    // The same list again: the same object, no row announced gone.
+    QVERIFY(syncAndWait(*model));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(model->collectionById(id), held.data());
+    QCOMPARE(aboutToBeRemoved.count(), 0);
+
+    // A list without it: its row goes while the object still answers for
+    // its id, then the object goes.
+    bool answered = false;
+    connect(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [&](const QModelIndex&, int first) {
+                answered = held && model->collectionAt(first) == held && held->id() == id;
+            });
     QJsonArray lists;
     for (const StoreCollection& list : (*m_store)->collections()) {
         if (list.id != id)
             lists.append(QJsonObject{{"productListId", list.id}, {"name", list.name}, {"itemCount", 0}});
     }
     (*m_store)->setListedCollections(lists);
-    chosen = successor;
     QVERIFY(syncAndWait(*model));
-    QVERIFY(oldStillThere);
-    QVERIFY(!foundAgain);
-    QVERIFY(!successor);
+    QCOMPARE(aboutToBeRemoved.count(), 1);
+    QVERIFY(answered);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().first().toString(), id);
+    QVERIFY(!model->collectionById(id));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!held);
     disconnect(model.get(), nullptr, this, nullptr);
+}
+
+void tst_CustomCollectionsModel::whiteSpaceNameIsNotSent()
+{
+    startSignedIn();
+    auto model = makeModel();
+    QVERIFY(syncAndWait(*model));
+    QVERIFY(!model->addNewCollection(" \t "));
+    QVERIFY(!model->addNewCollection(QString()));
+    QVERIFY(probeStore());
+    QCOMPARE((*m_store)->requests(listsPath).size(), 1);
 }
 
 QTEST_MAIN(tst_CustomCollectionsModel)

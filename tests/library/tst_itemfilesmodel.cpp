@@ -34,6 +34,8 @@ private slots:
     void mergeDates_data();
     void mergeDates();
     void mergeAddsAndRemovesFiles();
+    void fileWithoutANameIsNamedByItsId();
+    void numberedNamesStayWithinTheLimit();
     void mergeReadsSizesExactly_data();
     void mergeReadsSizesExactly();
     void mergeReadsBundleAndChecksums();
@@ -183,6 +185,39 @@ void TestItemFilesModel::mergeAddsAndRemovesFiles()
     QVERIFY(c.isNull());
     QVERIFY(QFile::exists(copyOfB)); // the local copy of a file the store dropped stays
     QCOMPARE(a->status(), LibraryFile::Downloaded);
+}
+
+void TestItemFilesModel::fileWithoutANameIsNamedByItsId()
+{
+    files()->deserializeFromWeb(QJsonArray{
+        QJsonObject{{"filename", "a.pdf"}, {"bundle_id", 11}},
+        QJsonObject{{"filename", ""}, {"bundle_id", 4711}},
+        QJsonObject{{"bundle_id", "4712"}},
+    });
+    QCOMPARE(files()->count(), 3);
+    QCOMPARE(files()->libraryFile(1)->serverFileName(), QString("4711"));
+    QCOMPARE(files()->libraryFile(1)->bundleId(), 4711);
+    QCOMPARE(files()->libraryFile(2)->serverFileName(), QString("4712"));
+    // The next merge finds it again under that name.
+    files()->deserializeFromWeb(QJsonArray{
+        QJsonObject{{"filename", "a.pdf"}, {"bundle_id", 11}},
+        QJsonObject{{"filename", ""}, {"bundle_id", 4711}, {"raw_filesize_bytes", 5}},
+    });
+    QCOMPARE(files()->count(), 2);
+    QCOMPARE(files()->libraryFile(1)->totalSize(), qint64(5));
+}
+
+void TestItemFilesModel::numberedNamesStayWithinTheLimit()
+{
+    const QString name = QString(300, QLatin1Char('n')) + ".pdf";
+    addFile(name);
+    addFile(name.toUpper());
+    const QString first = files()->libraryFile(0)->fullLocalFileName().section('/', -1);
+    const QString second = files()->libraryFile(1)->fullLocalFileName().section('/', -1);
+    QCOMPARE(first.toUtf8().size(), 255);
+    QVERIFY(first.endsWith(".pdf"));
+    QVERIFY(second.endsWith("-2.PDF"));
+    QCOMPARE(second.toUtf8().size(), 255);
 }
 
 void TestItemFilesModel::mergeReadsSizesExactly_data()

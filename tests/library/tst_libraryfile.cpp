@@ -113,8 +113,20 @@ void TestLibraryFile::nameRule_data()
     QTest::newRow("accented letter") << QString::fromUtf8("é") << "_";
     QTest::newRow("outside the basic plane") << QString::fromUtf8("\xF0\x9D\x84\x9E") << "__";
     QTest::newRow("Unicode digit") << QString::fromUtf8("Vol \xD9\xA3") << QString::fromUtf8("Vol \xD9\xA3");
-    QTest::newRow("Unicode spaces") << QString::fromUtf8("a\xE3\x80\x80" "b\xC2\xA0" "c\t")
-                                    << QString::fromUtf8("a\xE3\x80\x80" "b\xC2\xA0" "c\t");
+    QTest::newRow("Unicode spaces") << QString::fromUtf8("a\xE3\x80\x80" "b\xC2\xA0" "c")
+                                    << QString::fromUtf8("a\xE3\x80\x80" "b\xC2\xA0" "c");
+    QTest::newRow("tab and line breaks") << "a\tb\rc\nd\ve\ff" << "a_b_c_d_e_f";
+    QTest::newRow("escape and delete") << QString("a") + QChar(0x1b) + "[31m" + QChar(0x7f)
+                                       << "a__31m_";
+    QTest::newRow("C1 controls") << QString("a") + QChar(0x85) + QChar(0x9b) << "a__";
+    QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << "a_b";
+    QTest::newRow("exactly 255 bytes") << QString(251, 'x') + ".pdf" << QString(251, 'x') + ".pdf";
+    QTest::newRow("300 characters keep the extension") << QString(296, 'x') + ".pdf" << QString(251, 'x') + ".pdf";
+    QTest::newRow("10,000-character title") << QString(10000, 'T') << QString(255, 'T');
+    QTest::newRow("a long tail is no extension") << "a." + QString(300, 'x') << "a." + QString(253, 'x');
+    QTest::newRow("counted in UTF-8 bytes") << QString(200, QChar(0x663)) + ".pdf"
+                                             << QString(125, QChar(0x663)) + ".pdf";
+    QTest::newRow("three-byte spaces") << QString(100, QChar(0x3000)) << QString(85, QChar(0x3000));
     QTest::newRow("Cyrillic") << QString::fromUtf8("Кот") << "___";
     QTest::newRow("punctuation") << "Who's #1? (2nd ed.)*" << "Who_s _1_ _2nd ed.__";
     QTest::newRow("empty") << "" << "";

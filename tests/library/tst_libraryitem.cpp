@@ -1,6 +1,7 @@
 #include "downloadtestbed.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
+#include "htmlentities.h"
 #include "libraryitem.h"
 #include "signalwait.h"
 #include "testapplicationcontext.h"
@@ -28,6 +29,8 @@ private slots:
     void settingTheBadge();
     void entityDecoding_data();
     void entityDecoding();
+    void shownNamesDecodeEveryEntity_data();
+    void shownNamesDecodeEveryEntity();
     void ruleSystem_data();
     void ruleSystem();
     void titleInformation_data();
@@ -141,6 +144,46 @@ void TestLibraryItem::entityDecoding()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(decodeHtmlEntities(text), expected);
+}
+
+void TestLibraryItem::shownNamesDecodeEveryEntity_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("angle brackets") << QString::fromUtf8("Ein Fläschchen &lt;Gift&gt;")
+                                    << QString::fromUtf8("Ein Fläschchen <Gift>");
+    QTest::newRow("named letters") << "Caf&eacute; &Uuml;ber" << QString::fromUtf8("Café Über");
+    QTest::newRow("quotes and dashes") << "&quot;A&quot; &ndash; &laquo;B&raquo;"
+                                       << QString::fromUtf8("\"A\" \u2013 \u00abB\u00bb");
+    QTest::newRow("decimal") << "&#60;b&#62;" << "<b>";
+    QTest::newRow("hexadecimal") << "&#x3C;i&#X3e;" << "<i>";
+    QTest::newRow("outside the basic plane") << "&#x1D11E;" << QString::fromUtf8("\xF0\x9D\x84\x9E");
+    QTest::newRow("two code points") << "&NotEqualTilde;" << QString::fromUtf8("≂̸");
+    QTest::newRow("one pass") << "&amp;lt;" << "&lt;";
+    QTest::newRow("no semicolon") << "AT&T &lt 5" << "AT&T &lt 5";
+    QTest::newRow("unknown name") << "&madeup; &;" << "&madeup; &;";
+    QTest::newRow("case matters") << "&LT;&Lt;" << QString::fromUtf8("<≪");
+    QTest::newRow("no character") << "&#0;&#x110000;&#xD800;" << QString::fromUtf8("���");
+    QTest::newRow("huge number") << "&#99999999999999999999;" << QString::fromUtf8("�");
+    QTest::newRow("trailing ampersand") << "A &" << "A &";
+    QTest::newRow("plain") << "Salt and Iron" << "Salt and Iron";
+}
+
+void TestLibraryItem::shownNamesDecodeEveryEntity()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(decodeAllHtmlEntities(text), expected);
+    // The names shown; the stored ones stay as they were given.
+    m_item->setTitle(text);
+    m_item->setPublisher(text);
+    m_item->setRuleSystem(text);
+    QCOMPARE(m_item->shownTitle(), expected);
+    QCOMPARE(m_item->shownPublisher(), expected);
+    QCOMPARE(m_item->shownRuleSystem(), expected);
+    QCOMPARE(m_item->title(), text);
+    QCOMPARE(m_item->publisher(), text);
 }
 
 void TestLibraryItem::ruleSystem_data()

@@ -18,7 +18,9 @@
 #include "teststore.h"
 
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QPointer>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTemporaryDir>
@@ -80,7 +82,7 @@ private slots:
 
     void collectionFilter();
     void removedCollectionFallsBackToAll();
-    void collectionIsFoundAgainAfterAReset();
+    void collectionFilterSurvivesAGoodList();
 
 private:
     // A library list model loaded from these products, under its own
@@ -106,6 +108,7 @@ void tst_LibrarySortFilterModel::initTestCase()
     // Spied on with their arguments.
     qRegisterMetaType<QList<QPersistentModelIndex>>();
     qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
+    qRegisterMetaType<QNetworkReply*>();
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QVERIFY(installEnglishTexts());
@@ -596,12 +599,11 @@ void tst_LibrarySortFilterModel::removedCollectionFallsBackToAll()
     QCOMPARE(m_proxy->size(), 5);
 }
 
-void tst_LibrarySortFilterModel::collectionIsFoundAgainAfterAReset()
+void tst_LibrarySortFilterModel::collectionFilterSurvivesAGoodList()
 {
     startStoreWithCollections();
     if (QTest::currentTestFailed())
         return;
-    QSignalSpy reset(m_collections.get(), &QAbstractItemModel::modelReset);
 
     // The library holds the store's products, so that members show.
     const StoreCollection listed = (*m_store)->collections().at(1);
@@ -619,23 +621,31 @@ void tst_LibrarySortFilterModel::collectionIsFoundAgainAfterAReset()
     QCOMPARE(m_proxy->size(), listed.items.size());
     QSignalSpy kindChanged(m_proxy.get(), &LibrarySortFilterModel::filterTypeChanged);
     QSignalSpy collectionChanged(m_proxy.get(), &LibrarySortFilterModel::customCollectionFilterChanged);
+    // The fewest rows the view shows at any change while the list comes in.
+    int fewest = m_proxy->size();
+    const auto sample = [&] { fewest = qMin(fewest, m_proxy->size()); };
+    connect(m_proxy.get(), &QAbstractItemModel::rowsRemoved, this, sample);
+    connect(m_proxy.get(), &QAbstractItemModel::modelReset, this, sample);
+    connect(m_proxy.get(), &QAbstractItemModel::layoutChanged, this, sample);
+    connect(m_collections.get(), &QAbstractItemModel::modelReset, this, sample);
+    connect(m_collections.get(), &QAbstractItemModel::rowsRemoved, this, sample);
 
-    // A good list refills the model with new records: the filter follows
-    // the collection by id and keeps its kind.
+    // A good list, and the member lists it asks for: the filter keeps its
+    // collection object and the view its rows throughout.
+    QSignalSpy replies(m_bed->context().networkAccessManager(), &QNetworkAccessManager::finished);
+    const int rows = m_collections->rowCount();
     m_collections->sync();
-    QVERIFY(waitForSignals(reset, 1, WaitMs));
-    const Collection* successor = m_collections->collectionById(listed.id);
-    QVERIFY(successor);
-    QVERIFY(successor != chosen.data());
-    QCOMPARE(m_proxy->customCollectionFilter(), successor);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1 + rows, WaitMs);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_proxy->customCollectionFilter(), chosen.data());
     QCOMPARE(m_proxy->filter(), LibraryFilterType::CUSTOM_COLLECTION);
     QCOMPARE(kindChanged.count(), 0);
-    QCOMPARE(collectionChanged.count(), 1);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!chosen);
-    // The new record's members arrive by their own request.
-    QTRY_COMPARE_WITH_TIMEOUT(m_proxy->size(), listed.items.size(), WaitMs);
+    QCOMPARE(collectionChanged.count(), 0);
+    QCOMPARE(fewest, listed.items.size());
+    QCOMPARE(m_proxy->size(), listed.items.size());
     QVERIFY(!viewIds().contains("outsider"));
+    disconnect(m_proxy.get(), nullptr, this, nullptr);
+    disconnect(m_collections.get(), nullptr, this, nullptr);
 
     // A list without it: back to every product, announced once.
     QJsonArray lists;
@@ -644,11 +654,13 @@ void tst_LibrarySortFilterModel::collectionIsFoundAgainAfterAReset()
             lists.append(QJsonObject{{"productListId", list.id}, {"name", list.name}, {"itemCount", 0}});
     }
     (*m_store)->setListedCollections(lists);
+    QSignalSpy removed(m_collections.get(), &QAbstractItemModel::rowsRemoved);
     m_collections->sync();
-    QVERIFY(waitForSignals(reset, 2, WaitMs));
+    QVERIFY(waitForSignals(removed, 1, WaitMs));
     QCOMPARE(m_proxy->filter(), LibraryFilterType::ALL);
     QVERIFY(!m_proxy->customCollectionFilter());
     QCOMPARE(kindChanged.count(), 1);
+    QCOMPARE(collectionChanged.count(), 1);
     QCOMPARE(m_proxy->size(), products.size());
 
     // Emptied at a change of account: the same.

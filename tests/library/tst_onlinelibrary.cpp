@@ -4,11 +4,14 @@
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
+#include "librarysortfiltermodel.h"
 #include "onlinelibrary.h"
 #include "samplecache.h"
 #include "testapplicationcontext.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -63,6 +66,11 @@ private slots:
     void librarySums();
     void downloadAllAndSelected();
     void scanInputCoversEveryProduct();
+    void shownNamesHaveEveryEntityDecoded();
+    void productsWithOneFolderNameNeverShareIt_data();
+    void productsWithOneFolderNameNeverShareIt();
+    void libraryFolderWrittenByTheEarlierRule();
+    void newProductNeverTakesAListedOnesFolder();
 
 private:
     void loadProducts(const QJsonArray& products);
@@ -421,6 +429,186 @@ void TestOnlineLibrary::scanInputCoversEveryProduct()
     QCOMPARE(info.downloadedFilesByPath.size(), 1);
     QCOMPARE(info.downloadedFilesByPath.firstKey(),
              m_library->libraryItem(0)->filesModel()->libraryFile(0)->fullLocalFileName());
+}
+
+namespace {
+// A product as a cache of the earlier rule holds it: the names as the store's
+// entities leave them after "&amp;" and the apostrophes are decoded.
+QJsonObject namedProduct(const QString& id, const QString& publisher, const QString& title, const QJsonArray& files)
+{
+    QJsonObject object = product(id, files);
+    object.insert("publisher", publisher);
+    object.insert("title", title);
+    return object;
+}
+
+QJsonObject downloadedRecord(const QString& name, const QString& libraryFolder)
+{
+    QJsonObject record = fileRecord(name, LibraryFile::Downloaded);
+    record.insert("localDir", libraryFolder);
+    record.insert("localFileName", name);
+    return record;
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+void TestOnlineLibrary::shownNamesHaveEveryEntityDecoded()
+{
+    const QString folder = m_dir->path() + "/Library";
+    const QString earlierPath =
+        folder + QString::fromUtf8("/Gift _ Co _ndash_ Verlag/Ein Fl_schchen _lt_Gift_gt_/Gift.pdf");
+    QVERIFY(writeFile(earlierPath, "copy"));
+    QJsonObject item = namedProduct("11", QString::fromUtf8("Gift & Co &ndash; Verlag"),
+                                    QString::fromUtf8("Ein Fläschchen &lt;Gift&gt;"),
+                                    {downloadedRecord("Gift.pdf", folder)});
+    item.insert("ruleSystem", "D&D &#x2013; 5e &#60;b&#62;");
+    loadProducts({item, product("22")});
+
+    const QModelIndex row = m_library->index(0);
+    QCOMPARE(m_library->data(row, OnlineLibrary::TitleRole).toString(), QString::fromUtf8("Ein Fläschchen <Gift>"));
+    QCOMPARE(m_library->data(row, OnlineLibrary::PublisherRole).toString(),
+             QString::fromUtf8("Gift & Co \u2013 Verlag"));
+    QCOMPARE(m_library->data(row, OnlineLibrary::RuleSystemRole).toString(),
+             QString::fromUtf8("D&D \u2013 5e <b>"));
+    QCOMPARE(m_library->get(0, "title").toString(), QString::fromUtf8("Ein Fläschchen <Gift>"));
+
+    // The copy written under the earlier rule is found where it is, and the
+    // cache keeps the names as they were.
+    const LibraryFile* file = m_library->libraryItem(0)->filesModel()->libraryFile(0);
+    QCOMPARE(file->localFilePath(), earlierPath);
+    QCOMPARE(readFile(file->localFilePath()), QByteArray("copy"));
+    m_library->save();
+    m_library->load();
+    QCOMPARE(m_library->libraryItem(0)->title(), QString::fromUtf8("Ein Fläschchen &lt;Gift&gt;"));
+    QCOMPARE(m_library->libraryItem(0)->filesModel()->libraryFile(0)->localFilePath(), earlierPath);
+
+    // Searching and sorting go by what is shown.
+    LibrarySortFilterModel sorted(nullptr);
+    sorted.setSourceModel(m_library.get());
+    sorted.setFilterString(QStringLiteral("<Gift>"));
+    QCOMPARE(sorted.rowCount(), 1);
+    sorted.setFilterString(QStringLiteral("&lt;"));
+    QCOMPARE(sorted.rowCount(), 0);
+}
+
+void TestOnlineLibrary::productsWithOneFolderNameNeverShareIt_data()
+{
+    QTest::addColumn<QString>("firstTitle");
+    QTest::addColumn<QString>("secondTitle");
+    QTest::addColumn<QString>("folder");
+
+    QTest::newRow("equal titles of one publisher") << "Maps" << "Maps" << "Maps";
+    QTest::newRow("titles that differ in letter case") << "Maps" << "MAPS" << "Maps";
+    QTest::newRow("non-Latin titles of one length") << QString::fromUtf8("Кот") << QString::fromUtf8("Пёс")
+                                                    << "___";
+}
+
+void TestOnlineLibrary::productsWithOneFolderNameNeverShareIt()
+{
+    QFETCH(QString, firstTitle);
+    QFETCH(QString, secondTitle);
+    QFETCH(QString, folder);
+
+    const QString library = m_dir->path() + "/Library";
+    m_context->settings()->setLibraryDirectory(library);
+    loadProducts({namedProduct("11", "Pub", firstTitle, {fileRecord("a.pdf")}),
+                  namedProduct("22", "Pub", secondTitle, {fileRecord("a.pdf")}), product("33")});
+    const LibraryFile* first = m_library->libraryItem(0)->filesModel()->libraryFile(0);
+    const LibraryFile* second = m_library->libraryItem(1)->filesModel()->libraryFile(0);
+    // The earlier product keeps its folder; the later one gets the title's
+    // folder with its id.
+    QCOMPARE(first->subdirToDownloadFile(), "Pub/" + folder);
+    const QString secondFolder = LibraryFile::sanitizeFileNamePart(secondTitle) + " 22";
+    QCOMPARE(second->subdirToDownloadFile(), "Pub/" + secondFolder);
+    QCOMPARE(m_library->libraryItem(2)->filesModel()->libraryFile(0)->subdirToDownloadFile(),
+             QStringLiteral("Pub/Title 33"));
+
+    QVERIFY(first->fullLocalFileName().toCaseFolded() != second->fullLocalFileName().toCaseFolded());
+
+    // The folder given stays with the product, also when the product that
+    // kept the name is gone.
+    m_library->save();
+    m_library->deleteRow(0);
+    m_library->save();
+    m_library->load();
+    QCOMPARE(m_library->rowCount(), 2);
+    QCOMPARE(m_library->libraryItem(0)->filesModel()->libraryFile(0)->subdirToDownloadFile(),
+             "Pub/" + secondFolder);
+}
+
+void TestOnlineLibrary::libraryFolderWrittenByTheEarlierRule()
+{
+    // Two products of one title, downloaded under the earlier rule into one
+    // folder: a.pdf of the first, b.pdf of the second, c.pdf that both list
+    // (the copy there is the first's as far as the library can tell), and
+    // d.pdf that the second downloaded and the first has not yet.
+    const QString folder = m_dir->path() + "/Library";
+    m_context->settings()->setLibraryDirectory(folder);
+    const QString shared = folder + "/Pub/Same title";
+    for (const char* name : {"a", "b", "c", "d"})
+        QVERIFY(writeFile(shared + "/" + name + ".pdf", name));
+    loadProducts({namedProduct("11", "Pub", "Same title",
+                               {downloadedRecord("a.pdf", folder), downloadedRecord("c.pdf", folder),
+                                fileRecord("d.pdf")}),
+                  namedProduct("22", "Pub", "Same title",
+                               {downloadedRecord("b.pdf", folder), downloadedRecord("c.pdf", folder),
+                                downloadedRecord("d.pdf", folder)})});
+
+    const auto files = [this](int row) { return m_library->libraryItem(row)->filesModel(); };
+    const QString own = folder + "/Pub/Same title 22";
+    const auto check = [&]() {
+        QCOMPARE(files(0)->libraryFile(0)->localFilePath(), shared + "/a.pdf");
+        QCOMPARE(files(0)->libraryFile(1)->localFilePath(), shared + "/c.pdf");
+        QCOMPARE(files(1)->libraryFile(0)->localFilePath(), shared + "/b.pdf");
+        QCOMPARE(readFile(files(1)->libraryFile(0)->localFilePath()), QByteArray("b"));
+        // Paths that files of the first product have stay its own.
+        QCOMPARE(files(1)->libraryFile(1)->localFilePath(), own + "/c.pdf");
+        QCOMPARE(files(1)->libraryFile(2)->localFilePath(), own + "/d.pdf");
+        QCOMPARE(files(1)->libraryFile(0)->fullLocalFileName(), own + "/b.pdf");
+    };
+    check();
+    // So it stays after the next start.
+    m_library->save();
+    m_library->load();
+    check();
+}
+
+void TestOnlineLibrary::newProductNeverTakesAListedOnesFolder()
+{
+    loadProducts({namedProduct("11", "Pub", "Maps", {fileRecord("a.pdf")})});
+    const QJsonObject file{{"filename", "a.pdf"}, {"bundle_id", 7}, {"raw_filesize_bytes", 10}};
+    const auto page = [&file](const QString& id, const QString& title, const QString& publisher) {
+        return QJsonObject{{"products_id", id}, {"products_name", title}, {"publishers_name", publisher},
+                           {"date_purchased", "2024-01-01 00:00:00"}, {"files", QJsonArray{file}}};
+    };
+    const auto folders = [this]() {
+        QStringList list;
+        for (int row = 0; row < m_library->rowCount(); ++row)
+            list << m_library->libraryItem(row)->filesModel()->libraryFile(0)->subdirToDownloadFile();
+        return list;
+    };
+    m_library->onTitlesRefreshResult(1, {page("11", "Maps", "Pub"), page("44", "Maps", "Pub"),
+                                         page("55", "Maps", "Pub"), page("66", "Globe", "Pub")});
+    m_library->closeRefresh();
+    QCOMPARE(folders(), (QStringList{"Pub/Maps", "Pub/Maps 44", "Pub/Maps 55", "Pub/Globe"}));
+
+    // A product renamed into a taken folder gets one of its own as well; a
+    // folder given stays with its product.
+    m_library->onTitlesRefreshResult(1, {page("11", "Maps", "Pub"), page("44", "Atlas", "Pub"),
+                                         page("55", "Maps", "Pub"), page("66", "Maps", "Pub")});
+    QCOMPARE(folders(), (QStringList{"Pub/Maps", "Pub/Maps 44", "Pub/Maps 55", "Pub/Maps 66"}));
 }
 
 QTEST_GUILESS_MAIN(TestOnlineLibrary)

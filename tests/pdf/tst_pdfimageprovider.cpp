@@ -45,6 +45,7 @@ private slots:
     void books();
     void closeBooks();
     void closedBookThenOpenAnother();
+    void aFileThatDidNotOpenIsNoOpenBook();
     void renderForLeftBookNeverLands();
     void renderBetweenSwitchAndOpenIsDropped();
     void switchingUnderLoad();
@@ -243,6 +244,33 @@ void TestPdfImageProvider::closeBooks()
     // The closed book stays active until another one is chosen.
     QCOMPARE(provider.getActiveBookPath(), path("red.pdf"));
     QVERIFY(!provider.closeActiveBook());
+}
+
+void TestPdfImageProvider::aFileThatDidNotOpenIsNoOpenBook()
+{
+    PdfImageProvider provider(1.0);
+    provider.switchToBook(path("red.pdf"));
+    provider.setFilename(path("red.pdf"));
+    QVERIFY(provider.ready());
+    const QString missing = path("missing.pdf");
+    provider.switchToBook(missing);
+    provider.setFilename(missing);
+    QVERIFY(!provider.ready());
+    QCOMPARE(provider.getOpenedBooksCount(), 1);
+    QCOMPARE(provider.getActiveBookPath(), missing);
+    QVERIFY(!provider.closeActiveBook());
+    QCOMPARE(provider.getOpenedBooksCount(), 1);
+
+    // The last book closed: nothing is ready and no page is listed.
+    provider.switchToBook(path("red.pdf"));
+    provider.setFilename(path("red.pdf"));
+    QVERIFY(provider.ready());
+    QVERIFY(provider.pageCount() > 0);
+    QSignalSpy readiness(&provider, &PdfImageProvider::readyChanged);
+    QVERIFY(!provider.closeActiveBook());
+    QVERIFY(!provider.ready());
+    QCOMPARE(provider.pageCount(), 0);
+    QCOMPARE(readiness.count(), 1);
 }
 
 void TestPdfImageProvider::closedBookThenOpenAnother()

@@ -39,7 +39,10 @@ struct Worker
         QObject::connect(controller.get(), &PdfiumFrontController::aPageIsReady, &context,
                          [this](uint16_t page) { ready << page; });
         QObject::connect(controller.get(), &PdfiumFrontController::linkReady, &context,
-                         [this](const QString& address) { links << address; });
+                         [this](const QString& address, quint64 epoch) {
+                             links << address;
+                             epochs << epoch;
+                         });
         QObject::connect(controller.get(), &PdfiumFrontController::highlightingsChanged, &context,
                          [this](uint16_t page) { highlighted << page; });
         controller->setPagesCache(cache);
@@ -84,6 +87,7 @@ struct Worker
     QObject context;
     QVector<int> ready;
     QStringList links;
+    QVector<quint64> epochs;
     QVector<int> highlighted;
 };
 
@@ -334,6 +338,16 @@ void TestPdfiumFrontController::hoverSignals()
     QTRY_COMPARE_WITH_TIMEOUT(worker.links.size(), 3, WaitMs);
     // Moving within a link or between places without one reports nothing.
     QCOMPARE(worker.links, (QStringList{TestPdfs::webAddress(), QString(), TestPdfs::webAddress()}));
+
+    // Once the tip was taken down, the same link is reported again, in the
+    // new epoch.
+    const quint64 epoch = worker.controller->linkEpoch();
+    worker.controller->forgetLink();
+    QCOMPARE(worker.controller->linkEpoch(), epoch + 1);
+    QVERIFY(hoverServed(elsewhereOnLink));
+    QTRY_COMPARE_WITH_TIMEOUT(worker.links.size(), 4, WaitMs);
+    QCOMPARE(worker.links.last(), TestPdfs::webAddress());
+    QCOMPARE(worker.epochs.last(), epoch + 1);
 }
 
 void TestPdfiumFrontController::linkAtPoint_data()

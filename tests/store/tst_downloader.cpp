@@ -3,6 +3,7 @@
 #include "teststore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QSignalSpy>
@@ -80,6 +81,12 @@ private slots:
     void pollLimitEndsInError();
     void interruptedTransferResumes_data();
     void interruptedTransferResumes();
+    void hostileNamesStillDownload_data();
+    void hostileNamesStillDownload();
+    void refusedEarlierLinkIsAskedForAgainOnce_data();
+    void refusedEarlierLinkIsAskedForAgainOnce();
+    void removedFolderEndsTheDownloadAtOnce_data();
+    void removedFolderEndsTheDownloadAtOnce();
     void linkAgeCountsFromItsArrival_data();
     void linkAgeCountsFromItsArrival();
     void refusedReplyWritesNothing_data();
@@ -333,6 +340,134 @@ void tst_Downloader::interruptedTransferResumes()
         QVERIFY(path != firstPath);
         QVERIFY(!QFile::exists(firstPath));
     }
+}
+
+void tst_Downloader::hostileNamesStillDownload_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("localName"); // empty: the file name under the name rule
+
+    QTest::newRow("10,000-character title") << QString(10000, 'T') << "a.pdf" << "";
+    QTest::newRow("300-character file name") << "T" << QString(296, 'f') + ".pdf" << QString(251, 'f') + ".pdf";
+    QTest::newRow("control characters") << "T\r\nitle\t" << "a\nb\x1b.pdf" << "a_b_.pdf";
+    QTest::newRow("empty file name") << "T" << "" << "<bundle>";
+}
+
+void tst_Downloader::hostileNamesStillDownload()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, fileName);
+    QFETCH(QString, localName);
+
+    LibraryFile* file = addFile(0, [&](QJsonObject& product) {
+        product.insert("products_name", title);
+        QJsonArray files = product.value("files").toArray();
+        QJsonObject first = files.at(0).toObject();
+        first.insert("filename", fileName);
+        files.replace(0, first);
+        product.insert("files", files);
+    });
+    file->libraryItem()->setTitle(title);
+    if (localName == QLatin1String("<bundle>")) {
+        localName = QString::number(file->bundleId());
+        QCOMPARE(file->serverFileName(), localName);
+    }
+    queue(file);
+    QVERIFY(finish(file));
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+
+    const QString path = file->fullLocalFileName();
+    QCOMPARE(readAll(path), m_bed->content(file));
+    const QString relative = QDir(m_dir->path()).relativeFilePath(path);
+    for (const QString& part : relative.split('/')) {
+        QVERIFY2(part.toUtf8().size() <= 255, qPrintable(part.left(40)));
+        for (const QChar c : part)
+            QVERIFY(c.category() != QChar::Other_Control);
+    }
+    if (!localName.isEmpty())
+        QCOMPARE(QFileInfo(path).fileName(), localName);
+}
+
+void tst_Downloader::refusedEarlierLinkIsAskedForAgainOnce_data()
+{
+    QTest::addColumn<bool>("newLinkRefused");
+    QTest::newRow("the new link works") << false;
+    QTest::newRow("the new link is refused too") << true;
+}
+
+void tst_Downloader::refusedEarlierLinkIsAskedForAgainOnce()
+{
+    QFETCH(bool, newLinkRefused);
+
+    StoreSimulator& store = m_store->simulator();
+    LibraryFile* file = addFile();
+    QVERIFY(downloadCutShort(file));
+    QCOMPARE(file->status(), LibraryFile::DownloadError);
+    const qint64 written = file->downloadedSize();
+    QVERIFY(written > 0);
+
+    store.clearRequestLog();
+    if (newLinkRefused) {
+        // Both the earlier link and the new one are refused.
+        store.failNextRequest(404, ReplyFault::Body::Json, QStringLiteral("/downloads/"));
+        store.failNextRequest(404, ReplyFault::Body::Json, QStringLiteral("/downloads/"));
+    } else {
+        // The store restarts: the link it gave is no longer known.
+        store.forgetFileTasks();
+    }
+    queue(file); // the user's retry, on the link of the first attempt
+    QVERIFY(finish(file));
+
+    const QList<StoreRequest> sent = transfers(store);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.at(0).header("Range"), "bytes=" + QByteArray::number(written) + '-');
+    QCOMPARE(::linkRequests(store), 1); // asked for again once, not more
+    if (newLinkRefused) {
+        QCOMPARE(file->status(), LibraryFile::DownloadError);
+        QVERIFY2(file->errorMessage().contains(QStringLiteral("404")), qPrintable(file->errorMessage()));
+        QCOMPARE(m_failures->count(), 2);
+        return;
+    }
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QCOMPARE(m_failures->count(), 1);
+    // The new link resumes where the data ends.
+    QCOMPARE(sent.at(1).header("Range"), "bytes=" + QByteArray::number(written) + '-');
+    QCOMPARE(readAll(file->fullLocalFileName()), m_bed->content(file));
+}
+
+void tst_Downloader::removedFolderEndsTheDownloadAtOnce_data()
+{
+    QTest::addColumn<bool>("wholeLibrary");
+    QTest::newRow("the library folder") << true;
+    QTest::newRow("the title's folder") << false;
+}
+
+void tst_Downloader::removedFolderEndsTheDownloadAtOnce()
+{
+    QFETCH(bool, wholeLibrary);
+
+    LibraryFile* file = addFile();
+    FileFaults slow;
+    // The transfer takes about ten seconds.
+    slow.bytesPerSecond = std::max<qint64>(1000, m_bed->sampleFile(file).targetSize / 10);
+    m_store->simulator().setFileFaults(file->libraryItem()->productId(), file->bundleId(), slow);
+    queue(file);
+    QTRY_VERIFY(file->downloadedSize() > 0);
+    const QString path = file->fullLocalFileName();
+    const QString folder = wholeLibrary ? file->localDir() : QFileInfo(path).path();
+    QVERIFY(QDir(folder).removeRecursively());
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    QVERIFY(finish(file));
+    QVERIFY2(elapsed.elapsed() < 2000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(file->status(), LibraryFile::DownloadError);
+    QCOMPARE(file->errorMessage(), QStringLiteral("Download directory %1 does not exist for %2")
+                                       .arg(folder, file->serverFileName()));
+    QCOMPARE(m_failures->count(), 1);
+    // Nothing made the folder again.
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void tst_Downloader::linkAgeCountsFromItsArrival_data()

@@ -121,6 +121,8 @@ private slots:
     void pagingAsksWhilePagesAreFull_data();
     void pagingAsksWhilePagesAreFull();
     void failedSecondPageEndsTheRefreshWithOneError();
+    void unreadablePageFailsTheRefresh_data();
+    void unreadablePageFailsTheRefresh();
     void refreshEndsAfterTitleInformationRequestedDuringIt();
     void titleInformationAloneMarksTheClientRefreshing();
     void pageOfAnEarlierRefreshIsDropped();
@@ -513,6 +515,30 @@ void tst_StoreOperations::failedSecondPageEndsTheRefreshWithOneError()
     QCOMPARE(recorder.events.last(), QStringLiteral("finished 1"));
     QCOMPARE(recorder.count(QStringLiteral("page")), 3);
     QCOMPARE(m_context->errors.size(), 1);
+}
+
+void tst_StoreOperations::unreadablePageFailsTheRefresh_data()
+{
+    QTest::addColumn<int>("body");
+    QTest::newRow("not JSON") << int(ReplyFault::Body::Html);
+    QTest::newRow("the product list an object") << int(ReplyFault::Body::SuccessObject);
+}
+
+void tst_StoreOperations::unreadablePageFailsTheRefresh()
+{
+    QFETCH(int, body);
+
+    startStore(5);
+    RemoteAPI* api = makeClient(10);
+    RefreshRecorder recorder(api);
+    m_store->failNextRequest(200, static_cast<ReplyFault::Body>(body), QStringLiteral("/api/v1/customers/"));
+
+    api->refreshLibrary();
+    QTRY_COMPARE(recorder.count(QStringLiteral("finished")), 1);
+    QCOMPARE(recorder.events, (QStringList{QStringLiteral("refreshing 1"), QStringLiteral("refreshing 0"),
+                                           QStringLiteral("finished 0")}));
+    QCOMPARE(m_context->errors.size(), 1);
+    QCOMPARE(m_context->errors.first().type, int(LibraryErrorType::RefreshLibraryError));
 }
 
 void tst_StoreOperations::refreshEndsAfterTitleInformationRequestedDuringIt()

@@ -5,6 +5,7 @@
 // selection and for one product) and the collection dialog (creating,
 // renaming, deleting with its confirmation, and what it refuses).
 #include "collectiontestbed.h"
+#include "customcollectionsmodel.h"
 #include "englishtexts.h"
 #include "folionexapplication.h"
 #include "itemfilesmodel.h"
@@ -13,8 +14,10 @@
 #include "libraryitem.h"
 #include "librarysortfiltermodel.h"
 #include "managecollectionsmodel.h"
+#include "networkreplywrapper.h"
 #include "onlinelibrary.h"
 #include "qmlwarnings.h"
+#include "remoteapi.h"
 #include "samplecache.h"
 #include "signalwait.h"
 #include "teststore.h"
@@ -22,6 +25,10 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -81,6 +88,14 @@ private slots:
     void dialogDeletesAfterConfirmation_data();
     void dialogDeletesAfterConfirmation();
     void namesArePlainText();
+    void renameDialogSurvivesAListReply();
+    void deleteConfirmationSurvivesAListReply();
+    void dialogClosesWhenItsCollectionGoes();
+    void dialogRefusesWhiteSpaceNames();
+    void chosenCollectionSurvivesAListReply();
+    void creationKeepsTheChosenCollection();
+    void chosenCollectionDroppedByTheStoreFallsBackToAll();
+    void listsSortNamesWithoutRegardToCase();
 
 private:
     QQuickItem* item(const char* name) const;
@@ -94,6 +109,15 @@ private:
     int currentIndex() const { return item("box")->property("currentIndex").toInt(); }
     // The delegate of the check list's row of that collection, in the open list.
     QQuickItem* buttonRow(const QString& name) const;
+    // A sync of the collections, until the list and the member lists it
+    // asks for have been answered and handled.
+    void syncAndWait();
+    // The store's next lists: its own, without those of these ids.
+    void listWithout(const QStringList& ids);
+    void choose(int row);
+    QString boxText() const { return item("box")->property("displayText").toString(); }
+    // The texts of the visible items of that name prefix followed by 0, 1, ...
+    QStringList rowTexts(const QString& prefix) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestStore> m_store;
@@ -207,6 +231,55 @@ QQuickItem* tst_CollectionScenes::buttonRow(const QString& name) const
         }
     }
     return nullptr;
+}
+
+void tst_CollectionScenes::syncAndWait()
+{
+    int replies = 0;
+    const QMetaObject::Connection counting =
+        connect(m_c->bed->context().networkAccessManager(), &QNetworkAccessManager::finished, this,
+                [&replies] { ++replies; });
+    m_c->collections->sync();
+    // The list's reply, then one member list per collection it lists.
+    QTRY_VERIFY_WITH_TIMEOUT(replies >= 1, WaitMs);
+    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(replies >= 1 + m_c->collections->rowCount(), WaitMs);
+    QCoreApplication::processEvents();
+    disconnect(counting);
+}
+
+void tst_CollectionScenes::listWithout(const QStringList& ids)
+{
+    QJsonArray lists;
+    for (const StoreCollection& list : (*m_store)->collections()) {
+        if (!ids.contains(list.id))
+            lists.append(
+                QJsonObject{{"productListId", list.id}, {"name", list.name}, {"itemCount", list.items.size()}});
+    }
+    (*m_store)->setListedCollections(lists);
+}
+
+void tst_CollectionScenes::choose(int row)
+{
+    QQuickItem* box = item("box");
+    box->setProperty("currentIndex", row);
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, row));
+}
+
+QStringList tst_CollectionScenes::rowTexts(const QString& prefix) const
+{
+    QStringList texts;
+    for (int row = 0;; ++row) {
+        QQuickItem* delegate = findItem(m_window->contentItem(), prefix + QString::number(row));
+        if (!delegate)
+            return texts;
+        QString text;
+        for (QQuickItem* child : delegate->findChildren<QQuickItem*>()) {
+            if (child->inherits("QQuickText") && !child->property("text").toString().isEmpty())
+                text = child->property("text").toString();
+        }
+        texts << text;
+    }
 }
 
 void tst_CollectionScenes::filterBoxChoosesRows()
@@ -379,7 +452,7 @@ void tst_CollectionScenes::dialogCreates()
     QVERIFY(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton"))->isEnabled());
     QTest::keyClick(m_window.get(), Qt::Key_Return);
     QTRY_VERIFY(!dialog->property("visible").toBool());
-    QVERIFY(waitForSignals(added, 1, WaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, WaitMs);
     QVERIFY(collection(QStringLiteral("Adventures")));
     QVERIFY(dialog->property("collection").isNull() || !dialog->property("collection").value<QObject*>());
 }
@@ -397,7 +470,7 @@ void tst_CollectionScenes::dialogRenames()
     field->setProperty("text", QStringLiteral("Zeppelins"));
     QSignalSpy renamed(favourites, &Collection::nameChanged);
     click(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton")));
-    QVERIFY(waitForSignals(renamed, 1, WaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(renamed.count(), 1, WaitMs);
     QCOMPARE(favourites->name(), QStringLiteral("Zeppelins"));
     QVERIFY(!dialog->property("visible").toBool());
     QVERIFY(!dialog->property("collection").value<QObject*>());
@@ -443,7 +516,7 @@ void tst_CollectionScenes::dialogDeletesAfterConfirmation()
     QTRY_VERIFY(!confirmation->property("visible").toBool());
     QTRY_VERIFY(!confirmation->property("collection").value<QObject*>());
     if (answer == QLatin1String("collectionDeleteYes")) {
-        QVERIFY(waitForSignals(removed, 1, WaitMs));
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, WaitMs);
         QCOMPARE(removed.first().at(0).toString(), id);
     } else {
         QTest::qWait(300);
@@ -510,6 +583,236 @@ void tst_CollectionScenes::namesArePlainText()
 
     QTest::qWait(100);
     QCOMPARE(m_store->simulator().requests(QStringLiteral("/probe.png")).size(), 0);
+}
+
+void tst_CollectionScenes::renameDialogSurvivesAListReply()
+{
+    QObject* dialog = named("dialog");
+    Collection* favourites = collection(QStringLiteral("Favourites"));
+    const QString id = favourites->id();
+    const int lists = (*m_store)->collections().size();
+    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
+                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(favourites))));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+
+    syncAndWait();
+    QVERIFY(dialog->property("visible").toBool());
+    QVERIFY(dialog->property("editMode").toBool());
+    QCOMPARE(dialog->property("collection").value<QObject*>(), favourites);
+
+    // Save renames that collection; nothing new is created.
+    QQuickItem* field = findItem(m_window->contentItem(), QStringLiteral("collectionNameField"));
+    field->setProperty("text", QStringLiteral("Zeppelins"));
+    QSignalSpy renamed(favourites, &Collection::nameChanged);
+    click(findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton")));
+    QTRY_COMPARE_WITH_TIMEOUT(renamed.count(), 1, WaitMs);
+    QCOMPARE(favourites->name(), QStringLiteral("Zeppelins"));
+    QCOMPARE((*m_store)->collections().size(), lists);
+    QCOMPARE((*m_store)->requests(QStringLiteral("/api/vBeta/product_lists")).last().method, QByteArray("PATCH"));
+    for (const StoreCollection& list : (*m_store)->collections())
+        QCOMPARE(list.name == QStringLiteral("Zeppelins"), list.id == id);
+}
+
+void tst_CollectionScenes::deleteConfirmationSurvivesAListReply()
+{
+    QObject* dialog = named("dialog");
+    Collection* favourites = collection(QStringLiteral("Favourites"));
+    const QString id = favourites->id();
+    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
+                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(favourites))));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    click(findItem(m_window->contentItem(), QStringLiteral("collectionSecondButton")));
+    QObject* confirmation = dialog->property("deleteConfirmation").value<QObject*>();
+    QTRY_VERIFY(confirmation->property("opened").toBool());
+
+    syncAndWait();
+    QVERIFY(confirmation->property("visible").toBool());
+    QCOMPARE(confirmation->property("collection").value<QObject*>(), favourites);
+
+    QSignalSpy removed(m_c->collections.get(), &CustomCollectionsModel::collectionRemoved);
+    click(findItem(m_window->contentItem(), QStringLiteral("collectionDeleteYes")));
+    QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, WaitMs);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.first().first().toString(), id);
+    QVERIFY(!m_c->collections->collectionById(id));
+    for (const StoreCollection& list : (*m_store)->collections())
+        QVERIFY(list.id != id);
+}
+
+void tst_CollectionScenes::dialogClosesWhenItsCollectionGoes()
+{
+    // The rename dialog, then the deletion confirmation, each open when the
+    // store's list no longer has their collection: each closes, and nothing
+    // is renamed, created or deleted.
+    QObject* dialog = named("dialog");
+    QObject* confirmation = dialog->property("deleteConfirmation").value<QObject*>();
+    const int lists = (*m_store)->collections().size();
+    QStringList gone;
+    for (const QString& name : {QStringLiteral("Favourites"), QStringLiteral("To print & bind")}) {
+        Collection* doomed = collection(name);
+        QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
+                                          Q_ARG(QVariant, QVariant::fromValue<QObject*>(doomed))));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        const bool confirming = name != QLatin1String("Favourites");
+        if (confirming) {
+            click(findItem(m_window->contentItem(), QStringLiteral("collectionSecondButton")));
+            QTRY_VERIFY(confirmation->property("opened").toBool());
+        }
+        gone << doomed->id();
+        listWithout(gone);
+        syncAndWait();
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(!confirmation->property("visible").toBool());
+        QVERIFY(!dialog->property("collection").value<QObject*>());
+        QVERIFY(!confirmation->property("collection").value<QObject*>());
+    }
+    QCOMPARE(m_c->collections->rowCount(), lists - 2);
+    QCOMPARE((*m_store)->collections().size(), lists);
+    for (const StoreRequest& request : (*m_store)->requests(QStringLiteral("/api/vBeta/product_lists")))
+        QCOMPARE(request.method, QByteArray("GET"));
+}
+
+void tst_CollectionScenes::dialogRefusesWhiteSpaceNames()
+{
+    QObject* dialog = named("dialog");
+    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
+                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(nullptr))));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QQuickItem* field = findItem(m_window->contentItem(), QStringLiteral("collectionNameField"));
+    QTRY_VERIFY(field->hasActiveFocus());
+    QTest::keyClick(m_window.get(), Qt::Key_Space);
+    QTest::keyClick(m_window.get(), Qt::Key_Space);
+    QCOMPARE(field->property("text").toString(), QStringLiteral("  "));
+    QVERIFY(!findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton"))->isEnabled());
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QVERIFY(dialog->property("visible").toBool());
+
+    // The same in edit mode.
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!dialog->property("visible").toBool());
+    QVERIFY(QMetaObject::invokeMethod(
+        m_window->rootObject(), "showManageCollectionDialog",
+        Q_ARG(QVariant, QVariant::fromValue<QObject*>(collection(QStringLiteral("Favourites"))))));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    field->setProperty("text", QStringLiteral(" \t "));
+    QVERIFY(!findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton"))->isEnabled());
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QVERIFY(dialog->property("visible").toBool());
+    QVERIFY(m_store->simulator().requests(QStringLiteral("/api/vBeta/product_lists")).size() == 1);
+}
+
+void tst_CollectionScenes::chosenCollectionSurvivesAListReply()
+{
+    // The second collection, Favourites, is the filter.
+    choose(3);
+    Collection* favourites = collection(QStringLiteral("Favourites"));
+    QCOMPARE(m_c->view->customCollectionFilter(), favourites);
+    QCOMPARE(m_c->view->size(), 3);
+    QCOMPARE(boxText(), QStringLiteral("Favourites (3)"));
+    QSignalSpy kindChanged(m_c->view.get(), &LibrarySortFilterModel::filterTypeChanged);
+    QSignalSpy collectionChanged(m_c->view.get(), &LibrarySortFilterModel::customCollectionFilterChanged);
+    int fewest = m_c->view->size();
+    const auto sample = [&] { fewest = qMin(fewest, m_c->view->size()); };
+    connect(m_c->view.get(), &QAbstractItemModel::rowsRemoved, this, sample);
+    connect(m_c->view.get(), &QAbstractItemModel::modelReset, this, sample);
+    connect(m_c->view.get(), &QAbstractItemModel::layoutChanged, this, sample);
+
+    // The same list again, then one with a new collection that sorts
+    // before it: the box stays on its entry, the view keeps its rows.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            NetworkReplyWrapper* creation = m_c->bed->api()->requestNewCollectionId(QStringLiteral("Atlases"));
+            QSignalSpy created(creation, &NetworkReplyWrapper::replyFinished);
+            QVERIFY(waitForSignals(created, 1, WaitMs));
+        }
+        syncAndWait();
+        QCOMPARE(currentIndex(), 3 + round);
+        QCOMPARE(boxText(), QStringLiteral("Favourites (3)"));
+        QCOMPARE(m_c->filterList->customCollectionAt(currentIndex()), favourites);
+        QCOMPARE(m_c->view->customCollectionFilter(), favourites);
+        QCOMPARE(m_c->view->size(), 3);
+        QCOMPARE(fewest, 3);
+        QCOMPARE(kindChanged.count(), 0);
+        QCOMPARE(collectionChanged.count(), 0);
+    }
+    QCOMPARE(m_c->filterList->index(2, 0).data().toString(), QStringLiteral("Atlases"));
+
+    // The check list still knows the members: a selected member is ticked.
+    m_c->select(0);
+    click(item("button"));
+    QQuickItem* row = nullptr;
+    QTRY_VERIFY((row = buttonRow(QStringLiteral("Favourites"))));
+    QCOMPARE(row->property("state").toInt(), int(Qt::Checked));
+    disconnect(m_c->view.get(), nullptr, this, nullptr);
+}
+
+void tst_CollectionScenes::creationKeepsTheChosenCollection()
+{
+    choose(3);
+    Collection* favourites = collection(QStringLiteral("Favourites"));
+    QCOMPARE(boxText(), QStringLiteral("Favourites (3)"));
+
+    // A new collection whose row comes before the chosen one.
+    QObject* dialog = named("dialog");
+    openFilterBox();
+    click(findItem(m_window->contentItem(), QStringLiteral("createCollectionFooter")));
+    QTRY_VERIFY(dialog->property("opened").toBool());
+    QQuickItem* field = findItem(m_window->contentItem(), QStringLiteral("collectionNameField"));
+    QTRY_VERIFY(field->hasActiveFocus());
+    QSignalSpy added(m_c->collections.get(), &CustomCollectionsModel::collectionAdded);
+    for (const char key : QByteArray("Atlases"))
+        QTest::keyClick(m_window.get(), key);
+    QTest::keyClick(m_window.get(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(added.count(), 1, WaitMs);
+    QTRY_COMPARE(m_c->filterList->index(2, 0).data().toString(), QStringLiteral("Atlases"));
+
+    // The box shows what the library shows: still the chosen collection.
+    QCOMPARE(currentIndex(), 4);
+    QCOMPARE(boxText(), QStringLiteral("Favourites (3)"));
+    QCOMPARE(m_c->view->customCollectionFilter(), favourites);
+    QCOMPARE(m_c->view->size(), 3);
+}
+
+void tst_CollectionScenes::chosenCollectionDroppedByTheStoreFallsBackToAll()
+{
+    choose(3);
+    Collection* favourites = collection(QStringLiteral("Favourites"));
+    QCOMPARE(m_c->view->size(), 3);
+    QSignalSpy kindChanged(m_c->view.get(), &LibrarySortFilterModel::filterTypeChanged);
+
+    listWithout({favourites->id()});
+    syncAndWait();
+    QCOMPARE(m_c->view->filter(), LibraryFilterType::ALL);
+    QVERIFY(!m_c->view->customCollectionFilter());
+    QCOMPARE(kindChanged.count(), 1);
+    QCOMPARE(currentIndex(), 0);
+    QCOMPARE(boxText(), QStringLiteral("All (8)"));
+    QCOMPARE(m_c->view->size(), 8);
+    QVERIFY(!collection(QStringLiteral("Favourites")));
+}
+
+void tst_CollectionScenes::listsSortNamesWithoutRegardToCase()
+{
+    // Lower-case names among the capitals.
+    QSignalSpy added(m_c->collections.get(), &CustomCollectionsModel::collectionAdded);
+    int names = 0;
+    for (const QString& name : {QStringLiteral("zines"), QStringLiteral("atlases"), QStringLiteral("dungeons")}) {
+        QVERIFY(m_c->collections->addNewCollection(name));
+        QVERIFY(waitForSignals(added, ++names, WaitMs));
+    }
+    const QStringList sorted{"atlases", "Campaign «Nordlicht»", "dungeons", "Favourites", "To print & bind", "zines"};
+
+    openFilterBox();
+    QTRY_VERIFY(findItem(m_window->contentItem(), QStringLiteral("filterRow7")));
+    QStringList shown = rowTexts(QStringLiteral("filterRow")).mid(2);
+    for (QString& text : shown)
+        text.remove(QRegularExpression(QStringLiteral(" \\(\\d+\\)$")));
+    QCOMPARE(shown, sorted);
+    QMetaObject::invokeMethod(item("box")->property("popup").value<QObject*>(), "close");
+
+    click(item("button"));
+    QTRY_VERIFY(findItem(m_window->contentItem(), QStringLiteral("collectionRow5")));
+    QCOMPARE(rowTexts(QStringLiteral("collectionRow")), sorted);
 }
 
 int main(int argc, char** argv)

@@ -529,6 +529,13 @@ void TestDialogRequests::freeSpaceTryAgainRunsTheLatestOperationOnce()
     QTRY_VERIFY(isOpen("askFreeSpaceDialog"));
     QCOMPARE(dialog("askFreeSpaceDialog")->property("requiredSpace").toString(), QStringLiteral("4 kB"));
     QCOMPARE(dialog("askFreeSpaceDialog")->property("availableSpace").toString(), QStringLiteral("4 kB"));
+    // The message says both sizes, each line whole.
+    QQuickItem* message = inDialog("askFreeSpaceDialog", "freeSpaceMessage");
+    QVERIFY(message);
+    QCOMPARE(message->property("text").toString(),
+             QStringLiteral("You are trying to update or download 4 kB worth of space and you only\n"
+                            "have 4 kB. Please free up space and try again."));
+    QVERIFY(!message->property("truncated").toBool());
     clickIn("askFreeSpaceDialog", "tryAgainButton");
     QTRY_VERIFY(!isOpen("askFreeSpaceDialog"));
     QCOMPARE(firstRetries, 1);

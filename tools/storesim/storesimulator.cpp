@@ -592,6 +592,12 @@ void StoreSimulator::expireJwts()
     d->jwts.clear();
 }
 
+void StoreSimulator::forgetFileTasks()
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->tasks.clear();
+}
+
 SampleLibrary::Options StoreSimulator::libraryOptions() const
 {
     return d->library.options();
@@ -923,6 +929,11 @@ bool StoreSimulator::Private::applyReplyFault(const Request& req, Response& res)
         break;
     case ReplyFault::Body::JsonArray:
         replyJson(res, fault.status, QJsonArray{reasonPhrase(fault.status)});
+        break;
+    case ReplyFault::Body::SuccessObject:
+        replyJson(res, fault.status,
+                  QJsonObject{{QStringLiteral("status"), QStringLiteral("success")},
+                              {QStringLiteral("message"), QJsonObject{{QStringLiteral("products"), QJsonArray()}}}});
         break;
     }
     return true;

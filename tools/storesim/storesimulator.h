@@ -112,6 +112,7 @@ struct ReplyFault
         Empty, // no body at all
         Html,  // an HTML error page
         JsonArray, // a JSON array where an object belongs
+        SuccessObject, // the older service's success, its "message" an object where a list belongs
     };
 
     // The first request whose decoded path starts with this; empty: any.
@@ -200,6 +201,9 @@ public:
     // with 401; the next token request gets fresh ones.
     void expireAccessTokens();
     void expireJwts();
+    // The file tasks and their download links are forgotten, as a restart of
+    // the store forgets them: a link given before is answered with 404.
+    void forgetFileTasks();
 
     // The library as it is now (publisher's updates included).
     SampleLibrary::Options libraryOptions() const;

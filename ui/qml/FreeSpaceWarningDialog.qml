@@ -11,7 +11,7 @@ import "custom"
 BaseDialog {
     id: dialog
 
-    // Set by the program; the text does not show them.
+    // Set by the program before it opens the dialog; the text shows them.
     property string requiredSpace
     property string availableSpace
 
@@ -30,7 +30,7 @@ BaseDialog {
             anchors.top: parent.top
             anchors.topMargin: 4
             width: parent.width
-            text: L10n.freeUpSpaceMessage
+            text: L10n.freeUpSpaceMessage.arg(dialog.requiredSpace).arg(dialog.availableSpace)
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: "black"

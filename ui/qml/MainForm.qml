@@ -84,6 +84,10 @@ Item {
                 stackView.replace(loginWindowComponent, {}, StackView.Immediate)
             }
         }
+        function onRefreshLibraryFinished(success) {
+            if (success)
+                statusBar.dismissError(L10n.errorRefreshingLibrary)
+        }
     }
 
     Connections {

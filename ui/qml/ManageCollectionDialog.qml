@@ -26,6 +26,35 @@ BaseDialog {
     }
     onOpened: nameField.forceActiveFocus()
 
+    // A name of nothing but white space counts as empty.
+    function isNameGiven(text) {
+        return text.trim().length > 0
+    }
+
+    // The collection is no longer in the model (the store no longer has it).
+    function isGone(held) {
+        return held !== null && held !== undefined && customCollectionsModel.collectionById(held.id) !== held
+    }
+
+    // A dialog never acts on a collection that has gone: it closes.
+    function closeWhereGone() {
+        if (dialog.visible && isGone(collection))
+            dialog.reject()
+        if (confirmation.visible && isGone(confirmation.collection))
+            confirmation.close()
+    }
+
+    Connections {
+        target: customCollectionsModel
+
+        function onRowsRemoved() {
+            dialog.closeWhereGone()
+        }
+        function onModelReset() {
+            dialog.closeWhereGone()
+        }
+    }
+
     onAccepted: {
         var name = nameField.text
         if (editMode)
@@ -67,7 +96,7 @@ BaseDialog {
             placeholderTextColor: "#8a8a8a"
             font.pixelSize: 14
             onAccepted: {
-                if (text.length > 0)
+                if (dialog.isNameGiven(text))
                     dialog.accept()
             }
         }
@@ -82,7 +111,7 @@ BaseDialog {
                 anchors.left: parent.left
                 width: Math.max(120, implicitContentWidth + 30)
                 height: 34
-                enabled: nameField.text.length > 0
+                enabled: dialog.isNameGiven(nameField.text)
                 opacity: enabled ? 1 : 0.5
                 text: dialog.editMode ? L10n.save : L10n.confirm
                 backgroundColor: dialog.editMode ? "#06a355" : "#111"

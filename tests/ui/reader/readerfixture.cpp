@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace
 {
@@ -43,6 +45,20 @@ PdfWriter::OutlineEntry entry(const QString& title, int page)
     return e;
 }
 
+QMutex complaintsMutex;
+QStringList complaintLines;
+QtMessageHandler previousHandler = nullptr;
+
+void keepComplaints(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if ((type != QtDebugMsg && type != QtInfoMsg) || message.startsWith(QLatin1String("ERROR"))) {
+        QMutexLocker lock(&complaintsMutex);
+        complaintLines << message;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 [[maybe_unused]] const bool registered = SceneTestFixtures::add("readerFixture", [](QObject* parent) -> QObject* {
     return new ReaderFixture(parent);
 });
@@ -76,6 +92,19 @@ ReaderFixture::ReaderFixture(QObject* parent)
 }
 
 ReaderFixture::~ReaderFixture() = default;
+
+QStringList ReaderFixture::complaints() const
+{
+    // Put in front of the test framework's handler, which is installed only
+    // once the test functions run.
+    static const bool installed = [] {
+        previousHandler = qInstallMessageHandler(&keepComplaints);
+        return true;
+    }();
+    Q_UNUSED(installed)
+    QMutexLocker lock(&complaintsMutex);
+    return std::exchange(complaintLines, QStringList());
+}
 
 int ReaderFixture::storeRequests() const
 {

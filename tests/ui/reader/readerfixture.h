@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -36,6 +37,10 @@ public:
 
     // Requests the simulator has seen.
     Q_INVOKABLE int storeRequests() const;
+    // The warnings and "ERROR" lines logged since the last call, from any
+    // thread and whatever logged them (the QML warning check sees only QML's);
+    // the first call starts the keeping.
+    Q_INVOKABLE QStringList complaints() const;
 
 private:
     std::unique_ptr<TestStore> m_store;

@@ -549,4 +549,213 @@ TestCase {
         mouseMove(area, 20, 20)
         mouseWheel(area, 20, 20, 0, -120)
     }
+
+    // Opens a box's list with a click and answers its shown entries.
+    function openList(box) {
+        mouseClick(box)
+        tryCompare(box.popup, "opened", true)
+        var list = box.popup.contentItem
+        tryVerify(function() { return list.count === box.count && list.itemAtIndex(box.count - 1) !== null },
+                  5000, box.objectName + " entries")
+        return list
+    }
+
+    function textsOf(item) {
+        var texts = []
+        if (!item)
+            return texts
+        if (item.text !== undefined && item.visible && item.textFormat !== undefined)
+            texts.push(item.text)
+        for (var i = 0; i < item.children.length; ++i)
+            texts = texts.concat(textsOf(item.children[i]))
+        return texts
+    }
+
+    function iconsOf(item) {
+        var icons = []
+        if (!item)
+            return icons
+        if (item.source !== undefined && item.visible && String(item.source) !== "" && item.sourceSize !== undefined)
+            icons.push(String(item.source))
+        for (var i = 0; i < item.children.length; ++i)
+            icons = icons.concat(iconsOf(item.children[i]))
+        return icons
+    }
+
+    function test_zoomListShowsItsEntries() {
+        open(readerFixture.book)
+        activate()
+        var box = named("zoomBox")
+        var list = openList(box)
+        var expected = ["25 %", "50 %", "75 %", "100 %", "150 %", "200 %", L10n.fitToWidth, L10n.fitFullPage]
+        var icons = ["", "", "", "", "", "", "qrc:///icons/fit-to-window-width.svg", "qrc:///icons/fit-to-window-full-page.svg"]
+        compare(box.count, expected.length)
+        for (var i = 0; i < expected.length; ++i) {
+            var entry = list.itemAtIndex(i)
+            compare(textsOf(entry), [expected[i]], "entry " + i)
+            compare(iconsOf(entry), icons[i] ? [icons[i]] : [], "icon of entry " + i)
+        }
+        box.popup.close()
+        tryCompare(box.popup, "visible", false)
+    }
+
+    function test_onlyABookThatOpenedIsListed() {
+        open(readerFixture.book)
+        var books = named("bookBox")
+        open(readerFixture.damaged)
+        compare(books.count, 2)
+        compare(books.currentIndex, -1)
+        compare(books.textAt(0), "Campaign Guide.pdf")
+        compare(pdfium.getOpenedBooksCount(), 1)
+        // Closing the failure shows the book that stays open.
+        mouseClick(named("closeBookButton"))
+        compare(reader.currentBookPath, readerFixture.book)
+        compare(books.displayText, "Campaign Guide.pdf")
+        compare(books.count, 2)
+        verify(reader.visible)
+        compare(closedSpy.count, 0)
+        // A listed book that fails on its next open leaves the list.
+        open(readerFixture.damaged)
+        reader.closeActiveBook()
+        compare(reader.currentBookPath, readerFixture.book)
+        reader.closeActiveBook()
+        verify(!reader.visible)
+        compare(closedSpy.count, 1)
+        compare(books.count, 1)
+
+        // Nor through the entry that opens another file, nor on the way back
+        // to the library.
+        open(readerFixture.book)
+        app.externalPdfFile = readerFixture.locked
+        reader.chooseBook(books.count - 1)
+        tryCompare(reader, "currentBookPath", readerFixture.locked)
+        wait(50)
+        compare(books.count, 2)
+        compare(books.currentIndex, -1)
+        reader.minimize()
+        compare(books.count, 2)
+    }
+
+    function test_linkTipGoesWithItsBook() {
+        open(readerFixture.book)
+        waitForPage(0)
+        var area = named("pageMouseArea")
+        var tip = named("linkToolTip")
+        var x = grid().x + grid().cellWidth * 200 / 612
+        var y = grid().cellHeight * 372 / 792 - flick().contentY
+        mouseMove(area, x, y)
+        tryCompare(pdfium, "tooltipstr", "https://example.org/reader")
+        tryVerify(function() { return tip.visible })
+        // Another book: the tip goes with the first one.
+        open(readerFixture.otherBook)
+        compare(pdfium.tooltipstr, "")
+        verify(!tip.visible)
+        open(readerFixture.book)
+        compare(pdfium.tooltipstr, "")
+        verify(!tip.visible)
+        // The same link under the mouse shows it again.
+        waitForPage(0)
+        mouseMove(area, x + 1, y)
+        tryCompare(pdfium, "tooltipstr", "https://example.org/reader")
+        // Hidden and shown again: no tip until the mouse finds the link.
+        reader.close()
+        compare(pdfium.tooltipstr, "")
+        reader.showNormal()
+        verify(!tip.visible)
+    }
+
+    function choosePercent(box, percent) {
+        reader.zoomBoxChosen(["25 %", "50 %", "75 %", "100 %", "150 %", "200 %"].indexOf(percent + " %"))
+    }
+
+    function test_aPercentageIsAShareOfTheViewWidth_data() {
+        return [
+            { tag: "first open" },
+            { tag: "after the width fit", before: function() { reader.zoomBoxChosen(6) } },
+            { tag: "after the full page fit", before: function() { reader.zoomBoxChosen(7) } },
+            { tag: "after zooming in", before: function() { reader.zoomBoxChosen(5); reader.zoomIn() } },
+            { tag: "with the contents shown", before: function() { reader.showContentsTable(true) } },
+            { tag: "after the contents were shown",
+              before: function() { reader.showContentsTable(true); wait(50); reader.showContentsTable(false) } },
+            { tag: "in a narrower window", before: function() { reader.width = 600 } },
+            { tag: "two pages per row", before: function() { reader.setColumns(2) } },
+        ]
+    }
+
+    function test_aPercentageIsAShareOfTheViewWidth(data) {
+        open(readerFixture.book)
+        if (data.before)
+            data.before()
+        // The pages follow the view while its percentage stays chosen.
+        tryVerify(function() {
+            return reader.currntFitType !== "noFit"
+                || grid().cellWidth === Math.floor(named("pageView").width * reader.scale / reader.columnsCount)
+        }, 2000, "pages follow the view")
+        var percents = [100, 50, 200, 100]
+        for (var i = 0; i < percents.length; ++i) {
+            choosePercent(named("zoomBox"), percents[i])
+            compare(named("zoomBox").displayText, percents[i] + " %")
+            compare(grid().cellWidth, Math.floor(named("pageView").width * percents[i] / 100 / reader.columnsCount))
+        }
+        // The window narrows at 100 %: the pages narrow with it.
+        reader.width = reader.width - 150
+        tryCompare(grid(), "cellWidth", Math.floor(named("pageView").width / reader.columnsCount))
+        compare(named("zoomBox").displayText, "100 %")
+    }
+
+    function test_pageFieldShowsThePageMostInView_data() {
+        return [
+            { tag: "one per row, the upper page mostly", columns: 1, upperShare: 0.7, field: "2" },
+            { tag: "one per row, the lower page mostly", columns: 1, upperShare: 0.3, field: "3" },
+            { tag: "two per row, the upper row mostly", columns: 2, upperShare: 0.7, field: "3" },
+            { tag: "two per row, the lower row mostly", columns: 2, upperShare: 0.3, field: "5" },
+        ]
+    }
+
+    function test_pageFieldShowsThePageMostInView(data) {
+        open(readerFixture.book)
+        reader.setColumns(data.columns)
+        // Pages taller than the view, so that two rows share it.
+        reader.zoomBoxChosen(5)
+        verify(grid().cellHeight > flick().height)
+        // The view across the end of the second row.
+        var top = grid().cellHeight * 2 - flick().height * data.upperShare
+        flick().contentY = top
+        compare(named("pageNumberField").text, data.field)
+        compare(reader.currentPageIndex, Number(data.field) - 1)
+        // Back up, and down again past the middle of the view.
+        flick().contentY = 0
+        compare(named("pageNumberField").text, "1")
+        flick().contentY = top
+        compare(named("pageNumberField").text, data.field)
+    }
+
+    function test_pageFieldShowsTheRightPageWhenOnlyItIsInView() {
+        open(readerFixture.book)
+        reader.setColumns(2)
+        reader.zoomBoxChosen(5)
+        var overflow = grid().width - named("pageView").width
+        verify(overflow > 0)
+        // The right edge of the row in view: only right pages show.
+        reader.horizontalOffset = -overflow / 2
+        flick().contentY = grid().cellHeight * 2
+        compare(named("pageNumberField").text, "6")
+    }
+
+    // Books of fewer pages, and a file that is no book, after one whose
+    // pages were being made and rendered: nothing is asked of pages the new
+    // document does not have.
+    function test_aShorterDocumentAsksForNoMissingPage() {
+        readerFixture.complaints()
+        for (var i = 0; i < 3; ++i) {
+            open(readerFixture.book)
+            reader.goToPage(6)
+            open(readerFixture.damaged)
+            open(readerFixture.otherBook)
+            reader.zoomBoxChosen(0)
+            open(readerFixture.damaged)
+        }
+        wait(300)
+        compare(readerFixture.complaints(), [])
+    }
 }

@@ -144,10 +144,10 @@ TestCase {
     function test_coverSize_data() {
         // The logo is much wider than high; the icon is square.
         return [
-            { tag: "wide picture, narrow scene", thumb: "qrc:///logos/Owlcairn-logo-245.png", width: 820, height: 440 },
-            { tag: "wide picture, large scene", thumb: "qrc:///logos/Owlcairn-logo-245.png", width: 1280, height: 800 },
-            { tag: "square picture, wide scene", thumb: "qrc:///icons/book.svg", width: 1280, height: 500 },
-            { tag: "cover only", thumb: "", cover: "qrc:///icons/book.svg", width: 1280, height: 500 }
+            { tag: "wide picture, narrow scene", thumb: "https://covers.test/logos/Owlcairn-logo-245.png", width: 820, height: 440 },
+            { tag: "wide picture, large scene", thumb: "https://covers.test/logos/Owlcairn-logo-245.png", width: 1280, height: 800 },
+            { tag: "square picture, wide scene", thumb: "https://covers.test/icons/book.svg", width: 1280, height: 500 },
+            { tag: "cover only", thumb: "", cover: "https://covers.test/icons/book.svg", width: 1280, height: 500 }
         ]
     }
 
@@ -168,6 +168,28 @@ TestCase {
         h = data.height - 64
         expected = r * h > data.width ? data.width / r : h
         fuzzyCompare(cover.height, expected, 0.01)
+    }
+
+    // The cover and its thumbnail come through the program's cover cache,
+    // from web addresses only; a host that cannot be reached gives the
+    // placeholder and no warning.
+    function test_coverOnlyFromTheWebThroughTheCoverCache_data() {
+        return [
+            { tag: "https", address: "https://covers.test/icons/book.svg", source: "image://title/https://covers.test/icons/book.svg" },
+            { tag: "unreachable host", address: "http://127.0.0.1:9/cover.png", source: "image://title/http://127.0.0.1:9/cover.png" },
+            { tag: "a local file", address: "file:///etc/passwd", source: "" },
+            { tag: "a resource", address: "qrc:///icons/book.svg", source: "" },
+        ]
+    }
+
+    function test_coverOnlyFromTheWebThroughTheCoverCache(data) {
+        onlineLibrary.roles = { "thumbURL": data.address, "coverURL": data.address }
+        open(1)
+        var cover = named("cover")
+        compare(String(cover.quickImage.source), data.source)
+        compare(String(cover.mainImage.source), data.source)
+        if (data.source !== "")
+            tryCompare(cover.mainImage, "status", Image.Ready)
     }
 
     // Per state: the action and its call, the button's colour and icon, the

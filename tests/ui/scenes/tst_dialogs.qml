@@ -91,7 +91,9 @@ RootSceneCase {
         openAndWait(dialog)
         compare(dialog.width, 480)
         compare(dialog.height, 160)
-        compare(findChild(dialog, "freeSpaceMessage").text, L10n.freeUpSpaceMessage)
+        dialog.requiredSpace = "2.5 GB"
+        dialog.availableSpace = "1.1 GB"
+        compare(findChild(dialog, "freeSpaceMessage").text, L10n.freeUpSpaceMessage.arg("2.5 GB").arg("1.1 GB"))
         watch(dialog, "tryAgain", "cancel")
         clickItem(findChild(dialog, "tryAgainButton"))
         clickItem(findChild(dialog, "cancelButton"))

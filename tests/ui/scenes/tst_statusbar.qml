@@ -50,6 +50,27 @@ RootSceneCase {
         compare(fetchLog.addresses(), [])
     }
 
+    function test_refreshFailureGoesAfterASuccessfulRefresh_data() {
+        return [
+            { tag: "refresh failure, then success", error: L10n.errorRefreshingLibrary, success: true,
+              visible: false },
+            { tag: "refresh failure, then failure", error: L10n.errorRefreshingLibrary, success: false,
+              visible: true },
+            { tag: "another error, then success", error: L10n.someFilesFailedToDownload, success: true,
+              visible: true }
+        ]
+    }
+
+    function test_refreshFailureGoesAfterASuccessfulRefresh(data) {
+        initBar()
+        errorsListModel.errorAdded(data.error)
+        compare(bar.visible, true)
+        app.remoteAPI.finishRefresh(data.success)
+        compare(bar.visible, data.visible)
+        if (data.visible)
+            compare(bar.text, data.error)
+    }
+
     function test_scanWithoutUIShowsNothing() {
         initBar()
         app.folderScanner.withUI = false

@@ -397,6 +397,11 @@ public:
     using QObject::QObject;
 
     Q_INVOKABLE void sync() { calls << QStringLiteral("sync()"); }
+    Q_INVOKABLE QObject* collectionById(const QString& collectionId) const
+    {
+        Q_UNUSED(collectionId)
+        return nullptr;
+    }
 
     QStringList calls;
 
@@ -404,6 +409,9 @@ signals:
     void collectionAddingFailed();
     void collectionRemovalFailed();
     void collectionRenamingFailed();
+    // The list model's signals the collection dialog follows.
+    void rowsRemoved();
+    void modelReset();
 };
 
 // The application object ("app").

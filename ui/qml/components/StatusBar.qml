@@ -45,6 +45,13 @@ Rectangle {
             finishTimer.restart()
     }
 
+    // The error with this text no longer holds (a later refresh succeeded):
+    // the bar goes when it still shows it.
+    function dismissError(message) {
+        if (visible && state === "error" && text === message)
+            hide()
+    }
+
     function hide() {
         finishTimer.stop()
         visible = false

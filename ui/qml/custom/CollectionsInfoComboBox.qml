@@ -43,22 +43,21 @@ ComboBox {
     }
 
     // The row of the library's filter: its type, and for a collection its
-    // collection; -1 when there is none.
+    // collection; -1 when there is none. Read from the model itself, which
+    // is up to date while the box's own rows may still be catching up.
     function rowOfTheFilter() {
         var type = libraryModel.filter
-        if (type !== LibraryFilter.CUSTOM_COLLECTION)
-            return indexOfValue(type)
-        for (var row = 0; row < count; ++row) {
-            if (valueAt(row) === type && libraryFilterModel.customCollectionAt(row) === chosenCollection)
-                return row
-        }
-        return indexOfValue(type)
+        return libraryFilterModel.filterRow(type, type === LibraryFilter.CUSTOM_COLLECTION ? chosenCollection : null)
     }
 
+    // True when the current row is the library's filter (again).
     function followTheFilter() {
         var row = rowOfTheFilter()
-        if (row >= 0 && row !== currentIndex)
+        if (row < 0)
+            return false
+        if (row !== currentIndex)
             currentIndex = row
+        return true
     }
 
     // The library's filter becomes that of the current row.
@@ -98,19 +97,30 @@ ComboBox {
         }
     }
 
+    // Rows that come, go or move leave the same entry current: the library's
+    // filter. Only when that row itself went (a fixed row whose count fell
+    // to 0) does the current row move up by one and become the filter.
     Connections {
         target: libraryFilterModel
 
+        function onRowsInserted() {
+            box.followTheFilter()
+        }
+        function onRowsRemoved() {
+            box.followTheFilter()
+        }
+        function onRowsMoved() {
+            box.followTheFilter()
+        }
         function onItemInserted(row) {
-            if (row <= box.currentIndex)
+            if (!box.followTheFilter() && row <= box.currentIndex)
                 box.currentIndex += 1
         }
         function onItemRemoved(row) {
-            if (row <= box.currentIndex)
+            if (!box.followTheFilter() && row <= box.currentIndex)
                 box.currentIndex = Math.max(0, box.currentIndex - 1)
             box.applyCurrentRow()
         }
-        // Re-sorted or refilled collections: the current row stays on the filter.
         function onLayoutChanged() {
             box.followTheFilter()
         }

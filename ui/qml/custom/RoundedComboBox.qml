@@ -22,12 +22,16 @@ ComboBox {
     leftPadding: 10
     rightPadding: indicator.width + 16
 
-    // The text of one entry, whatever kind of model feeds the box.
-    function entryText(entry, modelData) {
+    // The text of one entry from its delegate's "model", whatever kind of
+    // model feeds the box: only arrays and one-role models name the entry
+    // modelData, so a list model's roles are read by name.
+    function entryText(entry) {
+        if (!entry)
+            return ""
         if (!textRole)
-            return modelData
+            return entry.modelData
         if (Array.isArray(model))
-            return modelData[textRole]
+            return entry.modelData[textRole]
         return entry[textRole]
     }
 
@@ -40,7 +44,7 @@ ComboBox {
         leftPadding: control.leftPadding
 
         contentItem: Text {
-            text: control.entryText(model, modelData)
+            text: control.entryText(model)
             textFormat: Text.PlainText
             font: control.font
             color: control.textColor

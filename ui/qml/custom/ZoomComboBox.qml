@@ -25,7 +25,7 @@ RoundedComboBox {
         padding: 0
         leftPadding: control.leftPadding
 
-        readonly property string entryText: control.entryText(model, modelData)
+        readonly property string entryText: control.entryText(model)
         readonly property string iconSource: control.iconOf(entryText)
 
         contentItem: Row {

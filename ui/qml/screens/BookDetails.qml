@@ -4,6 +4,7 @@ import L10n 1.0
 import LibraryModelData 1.0
 import "../theme"
 import "../custom"
+import "../js/LibraryActions.js" as Actions
 
 // One product of the library: its cover, four facts, the collection button
 // and its files, each with the action its state offers. The texts are read
@@ -109,8 +110,10 @@ Rectangle {
         y: topBar.height
         height: bookDetails.coverHeight
         width: height * bookDetails.coverRatio
-        quickSource: bookDetails.thumbURL
-        mainSource: bookDetails.coverURL
+        // Through the program's cover cache, as in the library views: only
+        // web addresses, and a placeholder when the store cannot be reached.
+        quickSource: Actions.webImage(bookDetails.thumbURL)
+        mainSource: Actions.webImage(bookDetails.coverURL)
     }
 
     Item {

@@ -79,9 +79,18 @@ Window {
         if (searchPanelVisible)
             closeSearchPanel()
         Highlighting.updateHighlightings(null, pdfium)
+        // The pages shown so far go before the document changes (see
+        // reloadPages).
+        gridView.model = null
 
         pdfium.setFilename(filename)
-        comboChooseBook(filename)
+        // Only a book that opened is listed; while a failure shows, no entry is.
+        if (pdfium.ready) {
+            comboChooseBook(filename)
+        } else {
+            removeBookEntry(filename)
+            bookBox.currentIndex = -1
+        }
         haveContentsTable = pdfium.fillContentModel()
         contentsTree.visible = false
         scale = defaultScale
@@ -93,7 +102,7 @@ Window {
         if (pdfium.ready)
             setCellWidth(Math.floor(pageView.width * scale / columnsCount))
         flick.contentY = 0
-        pdfDocumentModel.updateModel()
+        reloadPages()
         gridView.forceLayout()
         if (pdfium.ready) {
             loadFailureText = ""
@@ -170,10 +179,16 @@ Window {
         }
     }
 
+    // The active book's entry, when the active book opened.
+    function selectActiveBook() {
+        if (pdfium.ready)
+            comboChooseBook(pdfium.getActiveBookPath())
+    }
+
     function openAnotherFile() {
         app.openExternalPdfDocument()
         // The dialog may have been cancelled.
-        comboChooseBook(pdfium.getActiveBookPath())
+        selectActiveBook()
     }
 
     function chooseBook(index) {
@@ -191,16 +206,30 @@ Window {
 
     function closeActiveBook() {
         removeBookEntry(pdfium.getActiveBookPath())
-        if (!pdfium.closeActiveBook()) {
+        if (pdfium.closeActiveBook()) {
+            app.bookChanged(pdfium.getActiveBookPath())
+        } else if (bookListModel.count > 1) {
+            // The failure of a book that did not open was shown: the books
+            // that did stay open.
+            app.bookChanged(bookListModel.get(0).path)
+        } else {
+            reloadPages()
             pdfViewerWindow.close()
             allBooksAreClosed()
-        } else {
-            app.bookChanged(pdfium.getActiveBookPath())
         }
     }
 
+    // The page list anew from the open document. The pages shown so far go
+    // first: a delegate still being made, or still waiting for its image,
+    // would ask for a page the document may not have.
+    function reloadPages() {
+        gridView.model = null
+        pdfDocumentModel.updateModel()
+        gridView.model = pdfDocumentModel
+    }
+
     function minimize() {
-        comboChooseBook(pdfium.getActiveBookPath())
+        selectActiveBook()
         pdfViewerWindow.showMinimized()
         if (typeof rootWindow !== "undefined" && rootWindow) {
             rootWindow.visible = true
@@ -237,15 +266,57 @@ Window {
         updatePageField()
     }
 
-    // The first visible page becomes the current page when it lies in
-    // another row than the current one.
+    // The page that fills most of the view becomes the current page when it
+    // lies in another row than the current one: a page chosen by number
+    // stays current while its row is as much in view as any other.
     function checkTheCurrentPosition() {
-        var first = getFirstVisibleIndex()
-        if (first < 0 || first === currentPageIndex || rowOf(first) === rowOf(currentPageIndex))
+        var most = getMostVisibleIndex()
+        if (most < 0 || most === currentPageIndex || rowOf(most) === rowOf(currentPageIndex))
             return
-        pdfium.setCurrentPage(first, currentBookPath)
-        currentPageIndex = first
+        pdfium.setCurrentPage(most, currentBookPath)
+        currentPageIndex = most
         updatePageField()
+    }
+
+    // The length of [from, to) that lies in [low, high).
+    function overlap(from, to, low, high) {
+        return Math.max(0, Math.min(to, high) - Math.max(from, low))
+    }
+
+    // The page with the largest area in view: first the row most in view
+    // (the current page's row, then the upper one, on a tie), then in that
+    // row the page most in view (the left one on a tie); -1 when none shows.
+    function getMostVisibleIndex() {
+        var cellWidth = gridView.cellWidth
+        var cellHeight = gridView.cellHeight
+        var count = gridView.count
+        if (cellWidth <= 0 || cellHeight <= 0 || count <= 0)
+            return -1
+        var top = flick.contentY
+        var bottom = top + flick.height
+        var rows = Math.ceil(count / columnsCount)
+        var bestRow = -1
+        var bestHeight = 0
+        for (var row = Math.max(0, Math.floor(top / cellHeight)); row < rows && row * cellHeight < bottom; ++row) {
+            var shown = overlap(row * cellHeight, (row + 1) * cellHeight, top, bottom)
+            if (shown > bestHeight || (shown === bestHeight && shown > 0 && row === rowOf(currentPageIndex))) {
+                bestRow = row
+                bestHeight = shown
+            }
+        }
+        if (bestRow < 0)
+            return -1
+        var best = bestRow * columnsCount
+        var bestWidth = -1
+        for (var column = 0; column < columnsCount && bestRow * columnsCount + column < count; ++column) {
+            var left = gridView.x + column * cellWidth
+            var width = overlap(left, left + cellWidth, 0, pageView.width)
+            if (width > bestWidth) {
+                best = bestRow * columnsCount + column
+                bestWidth = width
+            }
+        }
+        return best
     }
 
     // The page at a point of the grid's content, from the cell size alone
@@ -402,6 +473,7 @@ Window {
             zoomBox.displayText = Math.round(scale * 100) + " %"
         pdfium.setVisiblePageCount(visiblePageCount())
         __resizingInProgress = false
+        checkTheCurrentPosition()
         refreshVisiblePages()
     }
 
@@ -441,6 +513,7 @@ Window {
         gridView.contentY = flick.contentY
         pdfium.setVisiblePageCount(visiblePageCount())
         __resizingInProgress = false
+        checkTheCurrentPosition()
         refreshVisiblePages()
         updateHighlightings()
     }
@@ -714,6 +787,8 @@ Window {
     // Shown again (the back-to-reader bar): the render thread was stopped
     // when the window closed.
     onVisibleChanged: {
+        if (!visible)
+            pdfium.clearTooltip()
         if (visible && pdfium.ready) {
             pdfium.startThePdfiumController()
             refreshVisiblePages()
@@ -1233,11 +1308,13 @@ Window {
                 color: "#696969"
                 clip: true
 
+                // A percentage keeps meaning that share of the view's width,
+                // like the width fit: the pages follow the view.
                 onWidthChanged: {
-                    if (pdfViewerWindow.currntFitType === PdfFitTypes.fitPageToWidth)
-                        Qt.callLater(pdfViewerWindow.updateCellSizeWidthScaling, 1)
-                    else if (pdfViewerWindow.currntFitType === PdfFitTypes.fitToFullPage)
+                    if (pdfViewerWindow.currntFitType === PdfFitTypes.fitToFullPage)
                         Qt.callLater(pdfViewerWindow.updateCellSizeFitPage)
+                    else
+                        Qt.callLater(pdfViewerWindow.updateCellSizeWidthScaling, 1)
                 }
 
                 Item {
@@ -1333,6 +1410,7 @@ Window {
                             if (hit)
                                 pdfium.requestLinkAtPoint(hit.page, hit.point)
                         }
+                        onExited: pdfium.clearTooltip()
                         onClicked: {
                             pageViewFocus.forceActiveFocus()
                             if (pageField.text !== String(pdfViewerWindow.currentPageIndex + 1))
