@@ -9,6 +9,7 @@
 #include "onlinelibrary.h"
 #include "remoteapi.h"
 #include "samplecache.h"
+#include "teststore.h"
 #include "testapplicationcontext.h"
 
 #include <QDeadlineTimer>
@@ -510,7 +511,9 @@ void TestLibraryCache::smallCacheKeptOnAFullDisk()
     QVERIFY(QDir().mkpath(dataFolder));
     m_context->setAppDataFolder(dataFolder);
 
-    // The collections model keeps its cache while a user is signed in.
+    // The collections model keeps its cache while a user is signed in, and
+    // asks the store for the members of what it read: the simulator answers.
+    TestStore store;
     QNetworkAccessManager network;
     RemoteAPI api(&network, std::make_unique<MemoryCredentialStore>(QHash<QString, QString>{
                                 {RemoteAPI::appKeyEntry, "key"},
