@@ -100,6 +100,9 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     m_downloadManager = std::make_unique<DownloadManager>();
     //  4 library list model
     m_onlineLibrary = std::make_unique<OnlineLibrary>(libraryModelFormatFromArguments(arguments()));
+    // The cache is read and decoded on a worker while the scenes are built;
+    // step 20 takes it over in one model reset.
+    m_onlineLibrary->startLoading();
     //  5 collections model; reads its cache while a user is signed in
     m_customCollectionsModel =
         std::make_unique<CustomCollectionsModel>(libraryModelFormatFromArguments(arguments()), m_remoteAPI.get());
@@ -255,7 +258,14 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
 
     // 20.
     m_onlineLibrary->load();
-    releaseFreedMemory();
+    // Once the library has been shown: the first frame does not wait for it.
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = connect(m_mainView.get(), &QQuickWindow::frameSwapped, this, [firstFrame] {
+        // Frames already queued come here after the disconnection too.
+        if (!QObject::disconnect(*firstFrame))
+            return;
+        releaseFreedMemory();
+    }, Qt::QueuedConnection);
 
     // 21. Sends a request only while a user is signed in.
     m_customCollectionsModel->sync();

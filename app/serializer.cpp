@@ -64,6 +64,21 @@ void Serializer::forEachStoredValue(const QObject* object,
         visit(property.key, meta->property(property.index).read(object), property.isEnum);
 }
 
+void Serializer::forEachStoredValue(const QObject* object,
+                                    const std::function<void(const QString& key, const QVariant& value, bool isEnum)>& visit,
+                                    const std::function<bool(const QString& key, QVariant& value)>& substitute)
+{
+    if (!object)
+        return;
+    const QMetaObject* meta = object->metaObject();
+    for (const StoredProperty& property : storedProperties(meta)) {
+        QVariant value;
+        if (!substitute(property.key, value))
+            value = meta->property(property.index).read(object);
+        visit(property.key, value, property.isEnum);
+    }
+}
+
 namespace {
 struct JsonValueSink
 {

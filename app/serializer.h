@@ -29,6 +29,11 @@ public:
     // The same, with each value as read; convert() gives its JSON form.
     static void forEachStoredValue(const QObject* object,
                                    const std::function<void(const QString& key, const QVariant& value, bool isEnum)>& visit);
+    // The same, where substitute may give a property's value in place of
+    // reading it (returning true): a value the object keeps in its stored form.
+    static void forEachStoredValue(const QObject* object,
+                                   const std::function<void(const QString& key, const QVariant& value, bool isEnum)>& visit,
+                                   const std::function<bool(const QString& key, QVariant& value)>& substitute);
 
     // The conversion applied to each property value: enumerations and every
     // integer type become exact JSON numbers, date-times ISO 8601 text with

@@ -134,13 +134,24 @@ int CacheDocumentWriter::writeString(const QString& text, bool& latin)
     if (latin) {
         const quint16 length = qToLittleEndian(quint16(text.size()));
         m_data.append(reinterpret_cast<const char*>(&length), 2);
-        m_data.append(text.toLatin1());
+        appendLatin1(text);
     } else {
         append32(quint32(text.size()));
         appendUtf16(text);
     }
     align();
     return at;
+}
+
+void CacheDocumentWriter::appendLatin1(const QString& text)
+{
+    // Straight into the document: a Latin-1 copy per key and text would be
+    // the writer's largest cost.
+    const int at = m_data.size();
+    m_data.resize(at + text.size());
+    char* out = m_data.data() + at;
+    for (const QChar c : text)
+        *out++ = char(c.unicode());
 }
 
 void CacheDocumentWriter::appendUtf16(const QString& text)
@@ -312,7 +323,7 @@ void CacheDocumentWriter::name(const QString& key)
         if (frame.latinKey) {
             const quint16 length = qToLittleEndian(quint16(key.size()));
             m_data.append(reinterpret_cast<const char*>(&length), 2);
-            m_data.append(key.toLatin1());
+            appendLatin1(key);
         } else {
             append32(quint32(key.size()));
             appendUtf16(key);

@@ -66,6 +66,7 @@ private:
     void align();
     int writeString(const QString& text, bool& latin);
     void appendUtf16(const QString& text);
+    void appendLatin1(const QString& text); // only for text that isLatin1
     // Text helpers.
     void indent(int depth);
     void writeText(const QString& text);

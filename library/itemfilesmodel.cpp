@@ -1,5 +1,7 @@
 #include "itemfilesmodel.h"
 
+#include "cachedocument.h"
+
 #include "applicationcontext.h"
 #include "cachedocumentwriter.h"
 #include "downloadmanager.h"
@@ -207,6 +209,15 @@ QJsonValue ItemFilesModel::serialize() const
     return records;
 }
 
+QVector<LibraryFile::CacheSnapshot> ItemFilesModel::cacheSnapshots() const
+{
+    QVector<LibraryFile::CacheSnapshot> files;
+    files.reserve(m_files.size());
+    for (const LibraryFile* file : m_files)
+        files.append(file->cacheSnapshot());
+    return files;
+}
+
 void ItemFilesModel::writeCacheRecords(CacheDocumentWriter& writer) const
 {
     writer.beginArray();
@@ -217,6 +228,12 @@ void ItemFilesModel::writeCacheRecords(CacheDocumentWriter& writer) const
 
 void ItemFilesModel::deserialize(const QJsonValue& array)
 {
+    const CacheDocument document = CacheDocument::fromJson(array.isArray() ? array : QJsonArray());
+    readCacheRecords(document, 0);
+}
+
+void ItemFilesModel::readCacheRecords(const CacheDocument& document, int array)
+{
     beginResetModel();
     m_resetting = true;
     const auto old = m_files;
@@ -226,18 +243,19 @@ void ItemFilesModel::deserialize(const QJsonValue& array)
         releaseFile(file, false);
         delete file;
     }
-    for (const QJsonValue& element : array.toArray()) {
+    for (int i = 0; array >= 0 && i < document.count(array); ++i) {
+        const CacheDocument::Value& element = document.at(array, i);
         if (!element.isObject())
             continue;
-        const QJsonObject record = element.toObject();
         // Older caches name the store's file "fileName"; "serverFileName" wins when both are present.
-        const QJsonValue name = record.contains(QLatin1String("serverFileName"))
-                                    ? record.value(QLatin1String("serverFileName"))
-                                    : record.value(QLatin1String("fileName"));
+        const CacheDocument::Value& current = document.member(element.container, QLatin1String("serverFileName"));
+        const CacheDocument::Value& name = current.type != CacheDocument::Type::Undefined
+                                               ? current
+                                               : document.member(element.container, QLatin1String("fileName"));
         if (name.toString().isEmpty())
             continue;
         auto* file = new LibraryFile(m_item);
-        file->deserialize(record);
+        file->readCacheRecord(document, element.container);
         addNewFile(file);
     }
     // The downloaded date read from the cache stays as it is.

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "libraryfile.h"
+
 #include <QAbstractListModel>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QList>
 
+class CacheDocument;
 class CacheDocumentWriter;
 class LibraryFile;
 class LibraryItem;
@@ -53,6 +56,9 @@ public:
     QJsonValue serialize() const;
     void writeCacheRecords(CacheDocumentWriter& writer) const;
     void deserialize(const QJsonValue& array);
+    // The same, from an array of a cache document (-1 for none).
+    void readCacheRecords(const CacheDocument& document, int array);
+    QVector<LibraryFile::CacheSnapshot> cacheSnapshots() const;
 
     void addNewFile(LibraryFile* file);
     int fileIndexInModel(const QString& name) const;

@@ -1,6 +1,7 @@
 #include "libraryfile.h"
 
 #include "applicationcontext.h"
+#include "cachedocument.h"
 #include "cachedocumentwriter.h"
 #include "downloader.h"
 #include "downloadmanager.h"
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QtQml>
 
@@ -51,6 +53,12 @@ enum class RecordKey {
 };
 
 // Cache records are read key by key; a key that names no property is ignored.
+// The member of a record that readReplacedCopy reads.
+QLatin1String replacedCopyKey()
+{
+    return QLatin1String("replacedCopy");
+}
+
 const QHash<QString, RecordKey>& recordKeys()
 {
     static const QHash<QString, RecordKey> keys{
@@ -74,10 +82,6 @@ const QHash<QString, RecordKey>& recordKeys()
     return keys;
 }
 
-QDateTime readDateTime(const QJsonValue& value)
-{
-    return value.isString() ? QDateTime::fromString(value.toString(), Qt::ISODateWithMs) : QDateTime();
-}
 } // namespace
 
 LibraryFile::LibraryFile(LibraryItem* item)
@@ -223,13 +227,43 @@ void LibraryFile::setDlSize(qint64 size)
 
 void LibraryFile::setLastModified(const QDateTime& lastModified)
 {
-    if (m_lastModified != lastModified)
-        m_lastModified = lastModified;
+    m_lastModified.set(lastModified);
 }
 
 void LibraryFile::setLocalLastModified(const QDateTime& localLastModified)
 {
-    m_localLastModified = localLastModified;
+    m_localLastModified.set(localLastModified);
+}
+
+// A date-time of the cache in the form its writer gives (ISO 8601 with
+// milliseconds, local time) is kept as text until it is asked for: turning
+// local times into instants asks the C library for the time zone each time,
+// which costs more than reading the rest of a file's record.
+void LibraryFile::CachedDateTime::setText(const CacheDocument::Value& value)
+{
+    static const QRegularExpression canonical(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"));
+    if (value.isString() && value.text.size() == 23 && canonical.match(value.text).hasMatch()) {
+        m_text = value.text;
+        m_value = QDateTime();
+    } else {
+        set(value.isString() ? QDateTime::fromString(value.text, Qt::ISODateWithMs) : QDateTime());
+    }
+}
+
+const QDateTime& LibraryFile::CachedDateTime::get() const
+{
+    if (!m_text.isNull()) {
+        m_value = QDateTime::fromString(m_text, Qt::ISODateWithMs);
+        m_text = QString();
+    }
+    return m_value;
+}
+
+void LibraryFile::CachedDateTime::set(const QDateTime& value)
+{
+    m_value = value;
+    m_text = QString();
 }
 
 void LibraryFile::setErrorMessage(const QString& message)
@@ -254,18 +288,21 @@ QString LibraryFile::hashesMap() const
             return text;
     }
     mergePendingHashes();
-    if (m_hashesText.isEmpty()) {
-        QJsonArray hashes;
-        for (auto it = m_hashes.cbegin(); it != m_hashes.cend(); ++it) {
-            hashes.append(QJsonObject{
-                {QStringLiteral("hash"), it.key()},
-                {QStringLiteral("hashdate"), it.value().isValid() ? it.value().toString(hashDateFormat) : QString()},
-            });
-        }
-        m_hashesText = QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("hashes"), hashes}}).toJson(QJsonDocument::Compact));
-    }
+    if (m_hashesText.isEmpty())
+        m_hashesText = hashesText(m_hashes);
     return m_hashesText;
+}
+
+QString LibraryFile::hashesText(const QMap<QString, QDateTime>& map)
+{
+    QJsonArray hashes;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        hashes.append(QJsonObject{
+            {QStringLiteral("hash"), it.key()},
+            {QStringLiteral("hashdate"), it.value().isValid() ? it.value().toString(hashDateFormat) : QString()},
+        });
+    }
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("hashes"), hashes}}).toJson(QJsonDocument::Compact));
 }
 
 void LibraryFile::setHashesMap(const QString& text)
@@ -312,10 +349,67 @@ QMap<QString, QDateTime> LibraryFile::cryptographicHashesMap() const
     return m_hashes;
 }
 
+namespace {
+
+// The checksums of a text in the compact form hashesText() gives, read
+// without a JSON parser (a folder scan at start asks this of every file);
+// false, with nothing taken, for a text of any other form.
+bool quickHashKeys(const QString& text, QSet<QString>& keys)
+{
+    const QLatin1String head(R"({"hashes":[)"), tail("]}"), entryHead(R"({"hash":")"), dateHead(R"(","hashdate":")"),
+        entryTail(R"("})");
+    if (!text.startsWith(head) || !text.endsWith(tail))
+        return false;
+    QVector<QStringRef> found;
+    int at = head.size();
+    const int end = text.size() - tail.size();
+    while (at < end) {
+        if (!found.isEmpty()) {
+            if (text.at(at) != QLatin1Char(','))
+                return false;
+            ++at;
+        }
+        if (!QStringRef(&text, at, qMin(entryHead.size(), end - at)).startsWith(entryHead))
+            return false;
+        at += entryHead.size();
+        const int hashEnd = text.indexOf(QLatin1Char('"'), at);
+        if (hashEnd < 0 || hashEnd > end)
+            return false;
+        const QStringRef hash(&text, at, hashEnd - at);
+        if (hash.contains(QLatin1Char('\\')))
+            return false;
+        at = hashEnd;
+        if (!QStringRef(&text, at, qMin(dateHead.size(), end - at)).startsWith(dateHead))
+            return false;
+        at += dateHead.size();
+        const int dateEnd = text.indexOf(QLatin1Char('"'), at);
+        if (dateEnd < 0 || dateEnd > end || QStringRef(&text, at, dateEnd - at).contains(QLatin1Char('\\')))
+            return false;
+        at = dateEnd;
+        if (!QStringRef(&text, at, qMin(entryTail.size(), end - at)).startsWith(entryTail))
+            return false;
+        at += entryTail.size();
+        found.append(hash);
+    }
+    for (const QStringRef& hash : qAsConst(found))
+        keys.insert(hash.toString());
+    return true;
+}
+
+} // namespace
+
 QStringList LibraryFile::cryptographicHashes() const
 {
     if (m_pendingHashes.isEmpty())
         return m_hashes.keys();
+    if (m_hashes.isEmpty() && m_pendingHashes.size() == 1) {
+        QSet<QString> keys;
+        if (quickHashKeys(m_pendingHashes.first(), keys)) {
+            QStringList sorted(keys.cbegin(), keys.cend());
+            std::sort(sorted.begin(), sorted.end());
+            return sorted;
+        }
+    }
     // The keys the merge would give: those of the map and of every pending
     // text it would take, the dates left as they are until they are asked for.
     QSet<QString> keys(m_hashes.keyBegin(), m_hashes.keyEnd());
@@ -538,52 +632,115 @@ QJsonObject LibraryFile::extraRecordMembers() const
     return extras;
 }
 
+LibraryFile::CacheSnapshot LibraryFile::cacheSnapshot() const
+{
+    CacheSnapshot file;
+    file.localDir = m_localDir;
+    file.status = m_status;
+    file.serverFileName = m_serverFileName;
+    file.localFileName = m_localFileName;
+    file.localFileHash = m_localFileHash;
+    file.bundleId = m_bundleId;
+    file.downloadedSize = m_downloadedSize;
+    file.totalSize = m_totalSize;
+    file.dlSize = m_dlSize;
+    file.lastModifiedText = m_lastModified.pendingText();
+    if (file.lastModifiedText.isNull())
+        file.lastModified = m_lastModified.get();
+    file.localLastModifiedText = m_localLastModified.pendingText();
+    if (file.localLastModifiedText.isNull())
+        file.localLastModified = m_localLastModified.get();
+    file.errorMessage = m_errorMessage;
+    // The text form is made by the writer when only the map is at hand.
+    if (m_pendingHashes.isEmpty() && m_hashesText.isEmpty())
+        file.hashes = m_hashes;
+    else
+        file.hashesText = hashesMap();
+    file.extras = extraRecordMembers();
+    return file;
+}
+
 void LibraryFile::writeCacheRecord(CacheDocumentWriter& writer) const
 {
-    // The members go in key order, the extra ones where they sort.
-    const QJsonObject extras = extraRecordMembers();
-    auto extra = extras.constBegin();
-    const auto writeExtrasBefore = [&](const QString* key) {
-        for (; extra != extras.constEnd() && (!key || extra.key() < *key); ++extra) {
+    writeCacheRecord(cacheSnapshot(), writer);
+}
+
+void LibraryFile::writeCacheRecord(const CacheSnapshot& file, CacheDocumentWriter& writer)
+{
+    // The stored properties in key order, as the property rule converts them,
+    // with the extra members where they sort.
+    auto extra = file.extras.constBegin();
+    const auto member = [&](const QString& key, const QVariant& value, bool isEnum = false) {
+        for (; extra != file.extras.constEnd() && extra.key() < key; ++extra) {
             writer.name(extra.key());
             writer.value(extra.value());
         }
-    };
-    writer.beginObject();
-    Serializer::forEachStoredValue(this, [&](const QString& key, const QVariant& value, bool isEnum) {
-        if ((m_downloadedSize == 0 && key == QLatin1String("downloadedSize"))
-            || (m_localDir.isEmpty() && key == QLatin1String("localDir"))
-            || (m_status == Remote && key == QLatin1String("status")))
-            return;
-        writeExtrasBefore(&key);
         writer.name(key);
         writer.value(value, isEnum);
-    });
-    writeExtrasBefore(nullptr);
+    };
+    static const QString bundleId = QStringLiteral("bundleId"), dlSize = QStringLiteral("dlSize"),
+                         downloadedSize = QStringLiteral("downloadedSize"), errorMessage = QStringLiteral("errorMessage"),
+                         hashesMap = QStringLiteral("hashesMap"), lastModified = QStringLiteral("lastModified"),
+                         localDir = QStringLiteral("localDir"), localFileHash = QStringLiteral("localFileHash"),
+                         localFileName = QStringLiteral("localFileName"),
+                         localLastModified = QStringLiteral("localLastModified"),
+                         serverFileName = QStringLiteral("serverFileName"), status = QStringLiteral("status"),
+                         totalSize = QStringLiteral("totalSize");
+    writer.beginObject();
+    member(bundleId, file.bundleId);
+    member(dlSize, file.dlSize);
+    if (file.downloadedSize != 0)
+        member(downloadedSize, file.downloadedSize);
+    member(errorMessage, file.errorMessage);
+    member(hashesMap, file.hashesText.isNull() ? hashesText(file.hashes) : file.hashesText);
+    member(lastModified, file.lastModifiedText.isNull() ? QVariant(file.lastModified) : QVariant(file.lastModifiedText));
+    if (!file.localDir.isEmpty())
+        member(localDir, file.localDir);
+    member(localFileHash, file.localFileHash);
+    member(localFileName, file.localFileName);
+    member(localLastModified, file.localLastModifiedText.isNull() ? QVariant(file.localLastModified)
+                                                                  : QVariant(file.localLastModifiedText));
+    member(serverFileName, file.serverFileName);
+    if (file.status != Remote)
+        member(status, int(file.status), true);
+    member(totalSize, file.totalSize);
+    for (; extra != file.extras.constEnd(); ++extra) {
+        writer.name(extra.key());
+        writer.value(extra.value());
+    }
     writer.endObject();
 }
 
 void LibraryFile::deserialize(const QJsonValue& value)
 {
-    const QJsonObject record = value.toObject();
+    const CacheDocument document = CacheDocument::fromJson(value.isObject() ? value : QJsonObject());
+    readCacheRecord(document, 0);
+}
+
+void LibraryFile::readCacheRecord(const CacheDocument& document, int record)
+{
     const auto& keys = recordKeys();
     Status recorded = Remote;
+    QJsonObject replacedCopy;
     // Keys come in sorted order, so a legacy "fileName" is overridden by a
     // "serverFileName" of the same record.
-    for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
-        const auto key = keys.constFind(it.key());
-        if (key == keys.constEnd())
+    for (int i = 0; i < document.count(record); ++i) {
+        const CacheDocument::Value& v = document.at(record, i);
+        const auto key = keys.constFind(document.key(v));
+        if (key == keys.constEnd()) {
+            if (document.key(v) == replacedCopyKey())
+                replacedCopy.insert(replacedCopyKey(), document.toJson(v));
             continue;
-        const QJsonValue v = it.value();
+        }
         switch (key.value()) {
         case RecordKey::BundleId:
-            setBundleId(static_cast<int>(JsonValues::toInt64(v)));
+            setBundleId(static_cast<int>(v.toInt64()));
             break;
         case RecordKey::DlSize:
-            setDlSize(JsonValues::toInt64(v));
+            setDlSize(v.toInt64());
             break;
         case RecordKey::DownloadedSize:
-            setDownloadedSize(JsonValues::toInt64(v));
+            setDownloadedSize(v.toInt64());
             break;
         case RecordKey::DownloadProgress:
             setDownloadProgress(v.toDouble());
@@ -599,7 +756,7 @@ void LibraryFile::deserialize(const QJsonValue& value)
             setHashesMap(v.toString());
             break;
         case RecordKey::LastModified:
-            setLastModified(readDateTime(v));
+            m_lastModified.setText(v);
             break;
         case RecordKey::LocalDir:
             setLocalDir(v.toString());
@@ -614,10 +771,10 @@ void LibraryFile::deserialize(const QJsonValue& value)
             setLocalFilePath(v.toString());
             break;
         case RecordKey::LocalLastModified:
-            setLocalLastModified(readDateTime(v));
+            m_localLastModified.setText(v);
             break;
         case RecordKey::Status: {
-            const qint64 status = JsonValues::toInt64(v);
+            const qint64 status = v.toInt64();
             recorded = status >= Remote && status <= DownloadError ? static_cast<Status>(status) : Remote;
             // A download that ran at the last exit waits in the queue again.
             if (recorded == Downloading)
@@ -625,7 +782,7 @@ void LibraryFile::deserialize(const QJsonValue& value)
             break;
         }
         case RecordKey::TotalSize:
-            setTotalSize(JsonValues::toInt64(v));
+            setTotalSize(v.toInt64());
             break;
         }
     }
@@ -639,7 +796,7 @@ void LibraryFile::deserialize(const QJsonValue& value)
             m_downloadedSize = 0;
         }
     }
-    readReplacedCopy(record);
+    readReplacedCopy(replacedCopy);
     requestState(recorded);
     settleReplacedCopy();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cachedocument.h"
 #include "replacedcopy.h"
 
 #include <QDateTime>
@@ -97,14 +98,16 @@ public:
     void setTotalSize(qint64 size);
     qint64 dlSize() const { return m_dlSize; }
     void setDlSize(qint64 size);
-    QDateTime lastModified() const { return m_lastModified; }
+    QDateTime lastModified() const { return m_lastModified.get(); }
     void setLastModified(const QDateTime& lastModified);
-    QDateTime localLastModified() const { return m_localLastModified; }
+    QDateTime localLastModified() const { return m_localLastModified.get(); }
     void setLocalLastModified(const QDateTime& localLastModified);
     QString errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const QString& message);
     QString hashesMap() const;
     void setHashesMap(const QString& text);
+    // The text form of a checksum map.
+    static QString hashesText(const QMap<QString, QDateTime>& map);
 
     QMap<QString, QDateTime> cryptographicHashesMap() const;
     // The checksums of cryptographicHashesMap() alone, in its order: their
@@ -138,11 +141,37 @@ public:
     void pauseBeforeExitApp();
 
     QJsonValue serialize() const;
-    // The same record, written into a cache document.
+    // What the cache keeps of the file, copied on the file's own thread, so
+    // that its record can be written on any other.
+    struct CacheSnapshot
+    {
+        QString localDir;
+        Status status = Remote;
+        QString serverFileName;
+        QString localFileName;
+        QString localFileHash;
+        int bundleId = 0;
+        qint64 downloadedSize = 0;
+        qint64 totalSize = 0;
+        qint64 dlSize = 0;
+        QDateTime lastModified;
+        QString lastModifiedText; // as read from the cache, when not asked for since
+        QDateTime localLastModified;
+        QString localLastModifiedText;
+        QString errorMessage;
+        QString hashesText;             // or, when it is still to be made,
+        QMap<QString, QDateTime> hashes; // the map it is made from
+        QJsonObject extras;
+    };
+    CacheSnapshot cacheSnapshot() const;
+    // The record serialize() gives, written into a cache document.
+    static void writeCacheRecord(const CacheSnapshot& file, CacheDocumentWriter& writer);
     void writeCacheRecord(CacheDocumentWriter& writer) const;
     // The members of the record beyond the stored properties.
     QJsonObject extraRecordMembers() const;
     void deserialize(const QJsonValue& record);
+    // The same, from a record of a cache document (an object).
+    void readCacheRecord(const CacheDocument& document, int record);
 
     // The user's actions on the file. Each acts only in the states it is
     // offered for and logs a refusal in any other; state changes go through
@@ -228,8 +257,22 @@ private:
     qint64 m_downloadedSize = 0;
     qint64 m_totalSize = 0;
     qint64 m_dlSize = 0;
-    QDateTime m_lastModified;
-    QDateTime m_localLastModified;
+    // A date of the cache is read when it is first asked for.
+    class CachedDateTime
+    {
+    public:
+        void setText(const CacheDocument::Value& value);
+        void set(const QDateTime& value);
+        const QDateTime& get() const;
+        // The text read, while it has not been asked for; null after.
+        const QString& pendingText() const { return m_text; }
+
+    private:
+        mutable QDateTime m_value;
+        mutable QString m_text;
+    };
+    CachedDateTime m_lastModified;
+    CachedDateTime m_localLastModified;
     QString m_errorMessage;
     QString m_foundPath;
     ReplacedCopy m_replacedCopy;

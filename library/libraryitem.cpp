@@ -1,6 +1,7 @@
 #include "libraryitem.h"
 
 #include "applicationcontext.h"
+#include "cachedocument.h"
 #include "cachedocumentwriter.h"
 #include "htmlentities.h"
 #include "itemfilesmodel.h"
@@ -184,63 +185,94 @@ QJsonValue LibraryItem::serialize() const
     return product;
 }
 
+LibraryItem::CacheSnapshot LibraryItem::cacheSnapshot() const
+{
+    CacheSnapshot product;
+    product.coverURL = m_coverURL;
+    product.datePurchased = m_datePurchased;
+    product.downloadedDate = m_downloadedDate;
+    product.newBadgeTime = m_newBadgeTime;
+    product.productId = m_productId;
+    product.publisher = m_publisher;
+    product.ruleSystem = m_ruleSystem;
+    product.thumbURL = m_thumbURL;
+    product.title = m_title;
+    product.titleFolder = m_titleFolder;
+    product.files = m_files->cacheSnapshots();
+    return product;
+}
+
 void LibraryItem::writeCacheObject(CacheDocumentWriter& writer) const
 {
-    // The members go in key order: "files" and "newBadgeTime" between the
-    // stored properties where they sort.
-    static const QString filesKey = QStringLiteral("files");
-    static const QString badgeKey = QStringLiteral("newBadgeTime");
-    static const QString folderKey = QStringLiteral("titleFolder");
-    bool filesWritten = false;
-    bool badgeWritten = !m_newBadgeTime.isValid();
-    bool folderWritten = m_titleFolder.isEmpty();
-    const auto writeExtrasBefore = [&](const QString* key) {
-        if (!filesWritten && (!key || filesKey < *key)) {
-            writer.name(filesKey);
-            m_files->writeCacheRecords(writer);
-            filesWritten = true;
-        }
-        if (!badgeWritten && (!key || badgeKey < *key)) {
-            writer.name(badgeKey);
-            writer.value(QJsonValue(m_newBadgeTime.toString(Qt::ISODateWithMs)));
-            badgeWritten = true;
-        }
-        if (!folderWritten && (!key || folderKey < *key)) {
-            writer.name(folderKey);
-            writer.value(QJsonValue(m_titleFolder));
-            folderWritten = true;
-        }
+    writeCacheObject(cacheSnapshot(), writer);
+}
+
+void LibraryItem::writeCacheObject(const CacheSnapshot& product, CacheDocumentWriter& writer)
+{
+    // The stored properties in key order, "files" and "newBadgeTime" where
+    // they sort.
+    static const QString coverURL = QStringLiteral("coverURL"), datePurchased = QStringLiteral("datePurchased"),
+                         downloadedDate = QStringLiteral("downloadedDate"), files = QStringLiteral("files"),
+                         newBadgeTime = QStringLiteral("newBadgeTime"), productId = QStringLiteral("productId"),
+                         publisher = QStringLiteral("publisher"), ruleSystem = QStringLiteral("ruleSystem"),
+                         thumbURL = QStringLiteral("thumbURL"), title = QStringLiteral("title"),
+                         titleFolder = QStringLiteral("titleFolder");
+    const auto member = [&writer](const QString& key, const QString& value) {
+        writer.name(key);
+        writer.value(QVariant(value), false);
     };
     writer.beginObject();
-    Serializer::forEachStoredValue(this, [&](const QString& key, const QVariant& value, bool isEnum) {
-        writeExtrasBefore(&key);
-        writer.name(key);
-        writer.value(value, isEnum);
-    });
-    writeExtrasBefore(nullptr);
+    member(coverURL, product.coverURL);
+    member(datePurchased, product.datePurchased);
+    member(downloadedDate, product.downloadedDate);
+    writer.name(files);
+    writer.beginArray();
+    for (const LibraryFile::CacheSnapshot& file : product.files)
+        LibraryFile::writeCacheRecord(file, writer);
+    writer.endArray();
+    if (product.newBadgeTime.isValid()) {
+        writer.name(newBadgeTime);
+        writer.value(QJsonValue(product.newBadgeTime.toString(Qt::ISODateWithMs)));
+    }
+    member(productId, product.productId);
+    member(publisher, product.publisher);
+    member(ruleSystem, product.ruleSystem);
+    member(thumbURL, product.thumbURL);
+    member(title, product.title);
+    if (!product.titleFolder.isEmpty())
+        member(titleFolder, product.titleFolder);
     writer.endObject();
 }
 
 void LibraryItem::deserialize(const QJsonValue& value)
 {
-    const QJsonObject product = value.toObject();
+    const CacheDocument document = CacheDocument::fromJson(value.isObject() ? value : QJsonObject());
+    readCacheObject(document, 0);
+}
+
+void LibraryItem::readCacheObject(const CacheDocument& document, int object)
+{
     const auto& keys = productKeys();
+    int files = -1;
     // Keys come in sorted order: a stored "newBadgeTime" is set before a
     // legacy "titleBadge" is applied.
-    for (auto it = product.constBegin(); it != product.constEnd(); ++it) {
-        const auto key = keys.constFind(it.key());
-        if (key == keys.constEnd())
+    for (int i = 0; i < document.count(object); ++i) {
+        const CacheDocument::Value& v = document.at(object, i);
+        const auto key = keys.constFind(document.key(v));
+        if (key == keys.constEnd()) {
+            if (v.isArray() && document.key(v) == QLatin1String("files"))
+                files = v.container;
             continue;
-        const QJsonValue v = it.value();
+        }
         switch (key.value()) {
         case ProductKey::Archived:
-            setArchived(static_cast<int>(JsonValues::toInt64(v)));
+            setArchived(static_cast<int>(v.toInt64()));
             break;
         case ProductKey::CoverURL:
             setCoverURL(v.toString());
             break;
         case ProductKey::DatePurchased:
-            setDatePurchased(JsonValues::toText(v));
+            setDatePurchased(v.toText());
             break;
         case ProductKey::DownloadedDate:
             setDownloadedDate(v.toString());
@@ -249,7 +281,7 @@ void LibraryItem::deserialize(const QJsonValue& value)
             setNewBadgeTime(v.isString() ? QDateTime::fromString(v.toString(), Qt::ISODateWithMs) : QDateTime());
             break;
         case ProductKey::ProductId:
-            setProductId(JsonValues::toText(v));
+            setProductId(v.toText());
             break;
         case ProductKey::Publisher:
             setPublisher(v.toString());
@@ -264,7 +296,7 @@ void LibraryItem::deserialize(const QJsonValue& value)
             setTitle(v.toString());
             break;
         case ProductKey::TitleBadge: {
-            const qint64 badge = JsonValues::toInt64(v);
+            const qint64 badge = v.toInt64();
             if (badge >= LibraryItemBadge::None && badge <= LibraryItemBadge::Update)
                 setTitleBadge(static_cast<LibraryItemBadge::Badge>(badge));
             break;
@@ -283,7 +315,7 @@ void LibraryItem::deserialize(const QJsonValue& value)
     m_formerTitleFolder.clear();
     if (auto* library = qobject_cast<OnlineLibrary*>(parent()))
         library->claimFolder(this);
-    m_files->deserialize(product.value(QLatin1String("files")));
+    m_files->readCacheRecords(document, files);
     if (!m_formerTitleFolder.isEmpty()) {
         keepCopiesIn(m_formerTitleFolder, m_formerOwner);
         m_formerTitleFolder.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libraryfile.h"
 #include "libraryitembadge.h"
 
 #include <QDateTime>
@@ -7,7 +8,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 
+class CacheDocument;
 class CacheDocumentWriter;
 class ItemFilesModel;
 
@@ -91,9 +94,29 @@ public:
     void takeOwnTitleFolder(const QString& name, LibraryItem* owner);
 
     QJsonValue serialize() const;
-    // The same object, written into a cache document.
+    // What the cache keeps of the product and its files, copied on its own
+    // thread, so that its object can be written on any other.
+    struct CacheSnapshot
+    {
+        QString coverURL;
+        QString datePurchased;
+        QString downloadedDate;
+        QDateTime newBadgeTime;
+        QString productId;
+        QString publisher;
+        QString ruleSystem;
+        QString thumbURL;
+        QString title;
+        QString titleFolder; // written when not empty
+        QVector<LibraryFile::CacheSnapshot> files;
+    };
+    CacheSnapshot cacheSnapshot() const;
+    // The object serialize() gives, written into a cache document.
+    static void writeCacheObject(const CacheSnapshot& product, CacheDocumentWriter& writer);
     void writeCacheObject(CacheDocumentWriter& writer) const;
     void deserialize(const QJsonValue& value);
+    // The same, from a product object of a cache document.
+    void readCacheObject(const CacheDocument& document, int object);
 
     void updateTitleBadge();
 

@@ -1,6 +1,7 @@
 #include "onlinelibrary.h"
 
 #include "applicationcontext.h"
+#include "cachedocument.h"
 #include "cachedocumentwriter.h"
 #include "cachefile.h"
 #include "collection.h"
@@ -66,6 +67,7 @@ OnlineLibrary::OnlineLibrary(ModelFormat format, QObject* parent)
 
 OnlineLibrary::~OnlineLibrary()
 {
+    waitForSave();
     for (const auto& item : qAsConst(m_items))
         disconnectLibraryItem(item.data());
     m_refreshSnapshot.clear();
@@ -424,6 +426,8 @@ void OnlineLibrary::deleteRow(int row)
 
 void OnlineLibrary::clear()
 {
+    // A write under way would bring the file back after its deletion.
+    waitForSave();
     for (const auto& item : qAsConst(m_items))
         releaseDownloads(item.data());
     if (!m_items.isEmpty()) {
@@ -450,60 +454,133 @@ QString OnlineLibrary::libraryFilePath() const
     return CacheFile::path(QStringLiteral("library"), m_format);
 }
 
-void OnlineLibrary::save()
+QVector<LibraryItem::CacheSnapshot> OnlineLibrary::cacheSnapshot() const
 {
-    const QString path = libraryFilePath();
-    if (path.isEmpty())
-        return;
+    QVector<LibraryItem::CacheSnapshot> products;
+    products.reserve(m_items.size());
+    for (const auto& item : m_items)
+        products.append(item->cacheSnapshot());
+    return products;
+}
+
+int OnlineLibrary::writeCache(const QString& path, ModelFormat format,
+                              const QVector<LibraryItem::CacheSnapshot>& products, int sizeHint)
+{
     // Written straight into the file's encoding: the same document as the
     // products' serialize() gives, without building it first.
-    CacheDocumentWriter writer(m_format == ModelFormat::Binary ? CacheDocumentWriter::Encoding::BinaryJson
-                                                                : CacheDocumentWriter::Encoding::IndentedText);
-    writer.reserve(m_lastCacheSize > 0 ? m_lastCacheSize + m_lastCacheSize / 8 : 2048 * m_items.size());
+    CacheDocumentWriter writer(format == ModelFormat::Binary ? CacheDocumentWriter::Encoding::BinaryJson
+                                                              : CacheDocumentWriter::Encoding::IndentedText);
+    writer.reserve(sizeHint > 0 ? sizeHint + sizeHint / 8 : 2048 * products.size());
     writer.beginArray();
-    for (const auto& item : qAsConst(m_items))
-        item->writeCacheObject(writer);
+    for (const LibraryItem::CacheSnapshot& product : products)
+        LibraryItem::writeCacheObject(product, writer);
     writer.endArray();
     const QByteArray encoded = writer.finish();
     // The old cache is replaced only by a complete new one: written aside and
     // renamed over it, never truncated in place.
     if (encoded.isEmpty()) {
         errorLine() << "OnlineLibrary: Cannot encode the library cache; the old one is kept:" << path;
-        return;
+        return 0;
     }
     QString error;
     if (!CacheFile::replace(path, encoded, &error)) {
         errorLine() << "OnlineLibrary: Cannot write the library cache" << path << error;
-        return;
+        return 0;
     }
-    m_lastCacheSize = encoded.size();
+    return encoded.size();
+}
+
+void OnlineLibrary::waitForSave()
+{
+    if (m_pendingSave.valid())
+        m_pendingSave.get();
+}
+
+void OnlineLibrary::save()
+{
+    // After a write still under way, never before it.
+    waitForSave();
+    const QString path = libraryFilePath();
+    if (path.isEmpty())
+        return;
+    const int size = writeCache(path, m_format, cacheSnapshot(), m_lastCacheSize);
+    if (size > 0)
+        m_lastCacheSize = size;
+}
+
+void OnlineLibrary::saveInBackground()
+{
+    waitForSave();
+    const QString path = libraryFilePath();
+    if (path.isEmpty())
+        return;
+    // The library as it is now is copied here; encoding and writing it, most
+    // of a save's time, go to a worker.
+    m_pendingSave = std::async(std::launch::async, [this, path, format = m_format, products = cacheSnapshot(),
+                                                    sizeHint = int(m_lastCacheSize)] {
+        const int size = writeCache(path, format, products, sizeHint);
+        if (size > 0)
+            m_lastCacheSize = size;
+    });
+}
+
+OnlineLibrary::CacheContent OnlineLibrary::readCache(const QString& path, ModelFormat format)
+{
+    CacheContent cache;
+    QByteArray content;
+    if (!CacheFile::read(path, content)) {
+        cache.exists = !path.isEmpty() && QFileInfo::exists(path);
+        return cache;
+    }
+    cache.opened = true;
+    cache.size = content.size();
+    if (format == ModelFormat::Binary) {
+        // Content that is not valid binary JSON gives an empty document.
+        cache.document = CacheDocument::fromBinary(content);
+        return cache;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError) {
+        cache.error = error.errorString();
+        return cache;
+    }
+    content.clear();
+    if (document.isArray())
+        cache.document = CacheDocument::fromJson(document.array());
+    return cache;
+}
+
+void OnlineLibrary::startLoading()
+{
+    if (m_pendingLoad.valid())
+        return;
+    m_pendingLoad = std::async(std::launch::async, &OnlineLibrary::readCache, libraryFilePath(), m_format);
 }
 
 void OnlineLibrary::load()
 {
     m_cacheUnreadable = false;
     const QString path = libraryFilePath();
-    QByteArray content;
-    if (!CacheFile::read(path, content)) {
+    const CacheContent cache = m_pendingLoad.valid() ? m_pendingLoad.get() : readCache(path, m_format);
+    if (!cache.opened) {
         // No cache yet is no failure; one that is there but does not open is.
-        if (!path.isEmpty() && QFileInfo::exists(path)) {
+        if (!path.isEmpty() && cache.exists) {
             m_cacheUnreadable = true;
             errorLine() << "OnlineLibrary: Cannot open the library cache" << path;
         }
         return;
     }
-    m_lastCacheSize = content.size();
+    m_lastCacheSize = cache.size;
 
     // Binary content that is not valid gives an empty library; text that does
     // not parse leaves the library as it is.
-    QJsonParseError error{};
-    const QJsonDocument document = CacheFile::parse(content, m_format, &error);
-    if (error.error != QJsonParseError::NoError) {
+    if (!cache.error.isNull()) {
         m_cacheUnreadable = true;
-        errorLine() << "OnlineLibrary: Cannot read the library cache" << path << error.errorString();
+        errorLine() << "OnlineLibrary: Cannot read the library cache" << path << cache.error;
         return;
     }
-    if (!document.isArray()) {
+    if (!cache.document.isArray()) {
         m_cacheUnreadable = true;
         errorLine() << "OnlineLibrary: Cannot read the library cache" << path
                     << (m_format == ModelFormat::Binary ? "not a valid binary document" : "not a list of products");
@@ -516,17 +593,20 @@ void OnlineLibrary::load()
     m_rowIndex.clear();
     m_refreshSnapshot.clear();
     releaseAllFolders();
-    const QJsonArray products = document.array();
-    m_items.reserve(products.size());
+    const CacheDocument& document = cache.document;
+    // A document that is not an array has no products.
+    const int count = document.isArray() ? document.count(0) : 0;
+    m_items.reserve(count);
     // Products claim their folders in the cache's order: of two with the
     // same folder, the one listed first keeps it.
     m_loading = true;
-    for (const QJsonValue& element : products) {
+    for (int i = 0; i < count; ++i) {
+        const CacheDocument::Value& element = document.at(0, i);
         if (!element.isObject())
             continue;
         QSharedPointer<LibraryItem> item(new LibraryItem(this));
         connectLibraryitem(item.data());
-        item->deserialize(element);
+        item->readCacheObject(document, element.container);
         m_rowIndex.insert(item.data(), m_items.size());
         m_items.append(item);
     }
@@ -725,7 +805,7 @@ void OnlineLibrary::onTitlesRefreshFinished()
     if (userSignedOut())
         return;
     closeRefresh();
-    save();
+    saveInBackground();
 }
 
 void OnlineLibrary::markIncomplete()

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "cachedocument.h"
+#include "libraryitem.h"
 #include "modelformat.h"
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QSharedPointer>
+
+#include <atomic>
+#include <future>
 
 class Collection;
 class LibraryItem;
@@ -66,6 +71,10 @@ public:
     qint64 calcSizeOfSelectedNotDownloadedItems() const;
     void prepareFilesHashMap(FolderScannerInfo& info) const;
 
+    // Reads and decodes the cache file on a worker thread, for the next
+    // load() to take over: the program starts it while its scenes are built.
+    void startLoading();
+
     void clear();
     // The cache file in the application-data folder; empty when there is no
     // application to give that folder.
@@ -102,6 +111,14 @@ public slots:
     void deselectAll();
     void onUpdatedItemsChanged(bool isUpdateAvailable);
     void save();
+    // The same, the library copied here and written on a worker: the GUI
+    // thread does not wait for the encoding and the file. Any save or clear
+    // that follows waits for it first, and so does the destructor.
+    void saveInBackground();
+    // Returns once a save in the background has ended.
+    void waitForSave();
+    // Reads the cache into the library in one model reset; the reading
+    // itself is done by the worker startLoading began, when it was called.
     void load();
     // One page of a library refresh: known products are updated, new ones
     // appended, known products that the store lists without files removed.
@@ -126,6 +143,21 @@ private slots:
     void onSelectedForSyncChanged();
 
 private:
+    struct CacheContent
+    {
+        bool opened = false;
+        bool exists = false; // when it did not open
+        int size = 0;
+        QString error; // text that does not parse
+        CacheDocument document;
+    };
+    // Any thread: nothing but the file and the format.
+    static CacheContent readCache(const QString& path, ModelFormat format);
+    QVector<LibraryItem::CacheSnapshot> cacheSnapshot() const;
+    // Any thread; the size written, 0 when nothing was.
+    static int writeCache(const QString& path, ModelFormat format, const QVector<LibraryItem::CacheSnapshot>& products,
+                          int sizeHint);
+
     void setAllSelected(bool selected);
     void emitRowChanged(LibraryItem* item, const QVector<int>& roles);
     void disconnectLibraryItem(LibraryItem* item);
@@ -158,5 +190,8 @@ private:
     int m_selectedCount = 0;
     bool m_bulkSelection = false;
     int m_countBeforeRemoval = 0;
-    int m_lastCacheSize = 0; // of the last cache read or written, to size the next one
+    // Of the last cache read or written, to size the next one.
+    std::atomic<int> m_lastCacheSize{0};
+    std::future<CacheContent> m_pendingLoad;
+    std::future<void> m_pendingSave;
 };

@@ -61,9 +61,15 @@ bool Utils::updateLibraryFileHashes(const QJsonArray& checksums, LibraryFile* fi
                       JsonValues::toDateTime(checksum.value(QLatin1String("checksum_date")).toString(),
                                              QLatin1Char(' ')));
     }
-    qDebug().noquote() << "INFO: "
-                       << QStringLiteral("File's checksums updated. File: %1. Checksums: ").arg(file->serverFileName())
-                       << checksums;
+    // Only a change of known checksums is news: a refresh of a large library
+    // lists the same checksums for every file again (and the first refresh
+    // lists every file's first ones), and a line each made the log tens of
+    // megabytes.
+    const QMap<QString, QDateTime> known = file->cryptographicHashesMap();
+    if (!known.isEmpty() && known != hashes)
+        qDebug().noquote() << "INFO: "
+                           << QStringLiteral("File's checksums updated. File: %1. Checksums: ").arg(file->serverFileName())
+                           << checksums;
     file->setCryptographicHashesMap(hashes);
     return true;
 }

@@ -7,8 +7,9 @@
 // The library (20,000 products by default, 1 to 5 files each, long titles,
 // checksums, every file state) comes from the store simulator's sample
 // library, taken through the product the way a refresh takes it. Each figure
-// is the median of the runs (3 by default); the goals are for a 2-core
-// machine. The memory goal is on the resident memory that the first load of
+// is the median of the runs (3 by default), the two formats taking turns
+// (binary first in odd runs, text first in even ones); the program writes
+// binary by default, which must load faster than text. The memory goal is on the resident memory that the first load of
 // each cache adds to the process (the heap figure is printed beside it). The
 // queued and interrupted downloads of the cache join the download manager's
 // queue as they load, as at a start; without the download manager the files
@@ -176,13 +177,46 @@ int main(int argc, char* argv[])
           << (withDownloadManager ? "queued files join the download manager" : "without the download manager")
           << Qt::endl;
 
+    // The formats take turns, one run each, so that neither always runs on a
+    // fresher heap or a quieter machine; the first loads of each measure the
+    // memory.
     double selectBinary = 0, deselectBinary = 0, selectText = 0, deselectText = 0;
-    const FormatFigures binary = measure(ModelFormat::Binary, runs, productCount, selectBinary, deselectBinary);
-    const FormatFigures text = measure(ModelFormat::Text, runs, productCount, selectText, deselectText);
+    std::vector<double> binaryLoads, textLoads, binarySaves, textSaves, selects[2], deselects[2];
+    FormatFigures binary, text;
+    for (int run = 0; run < runs; ++run) {
+        const bool binaryFirst = run % 2 == 0;
+        for (const bool isBinary : {binaryFirst, !binaryFirst}) {
+            double select = 0, deselect = 0;
+            const FormatFigures one = measure(isBinary ? ModelFormat::Binary : ModelFormat::Text, 1, productCount,
+                                              select, deselect);
+            FormatFigures& figures = isBinary ? binary : text;
+            if (run == 0) {
+                figures.heap = one.heap;
+                figures.rss = one.rss;
+            }
+            (isBinary ? binaryLoads : textLoads).push_back(one.load);
+            (isBinary ? binarySaves : textSaves).push_back(one.save);
+            selects[isBinary].push_back(select);
+            deselects[isBinary].push_back(deselect);
+        }
+    }
+    binary.load = median(binaryLoads);
+    binary.save = median(binarySaves);
+    text.load = median(textLoads);
+    text.save = median(textSaves);
+    selectBinary = median(selects[1]);
+    deselectBinary = median(deselects[1]);
+    selectText = median(selects[0]);
+    deselectText = median(deselects[0]);
 
-    report(QStringLiteral("load from the binary cache"), binary.load, QStringLiteral("ms"), 1000);
-    report(QStringLiteral("load from the text cache"), text.load, QStringLiteral("ms"), 2000);
-    report(QStringLiteral("save, binary"), binary.save, QStringLiteral("ms"), 500);
+    report(QStringLiteral("load from the binary cache"), binary.load, QStringLiteral("ms"), 500);
+    report(QStringLiteral("load from the text cache"), text.load, QStringLiteral("ms"), 1000);
+    out() << QStringLiteral("%1 %2 x (goal < 1 x) %3  (the format the program writes by default)")
+                 .arg(QStringLiteral("binary load against text load"), -36)
+                 .arg(text.load > 0 ? binary.load / text.load : -1, 9, 'f', 2)
+                 .arg(goals.judge(QStringLiteral("binary load faster than text"), binary.load < text.load))
+          << Qt::endl;
+    report(QStringLiteral("save, binary"), binary.save, QStringLiteral("ms"), 300);
     report(QStringLiteral("save, text"), text.save, QStringLiteral("ms"), 500);
     report(QStringLiteral("select all"), std::max(selectBinary, selectText), QStringLiteral("ms"), 50);
     report(QStringLiteral("deselect all"), std::max(deselectBinary, deselectText), QStringLiteral("ms"), 50);

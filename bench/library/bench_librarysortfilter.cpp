@@ -1,9 +1,15 @@
 // Speed of the library's sort-and-filter model over a large library: a search
 // keystroke (with nothing selected, and the first one after a selection,
 // which drops it), a change of the sort key, and selecting and unselecting
-// every product in view.
+// every product in view; then the same keystrokes and sort changes with a
+// Qt Quick list view over the model, each timed to the next presented frame
+// that shows the changed rows.
 //
-//     bench_librarysortfilter [--products N] [--runs N]
+//     xvfb-run -a bench_librarysortfilter [--products N] [--runs N]
+//
+// The keystrokes type words that match many products and words of one title
+// that match few, take them back and clear the search; the figures print how
+// many products the keystrokes left in view.
 //
 // The library (20,000 products by default) comes from the store simulator's
 // sample library as the cache holds it, loaded as at a start; the search
@@ -21,9 +27,16 @@
 #include "testapplicationcontext.h"
 #include "warningsonly.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHash>
+#include <QSet>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -82,7 +95,7 @@ void report(const QString& what, double value, const QString& detail)
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     logWarningsOnly();
     int productCount = 20000;
     int runs = 3;
@@ -122,19 +135,38 @@ int main(int argc, char* argv[])
         return 1;
     }
 
-    // Typing a word, a wildcard, and taking it back again.
-    const QStringList keystrokes = {"d", "dr", "dra", "drag", "dragon", "drago", "drag", "d?a", "d*s", "", "the",
-                                    "the/", "th", "t", ""};
+    // Typing words that many titles hold, a wildcard, a word of one title
+    // that few hold, and taking them back again.
+    QHash<QString, int> titlesWithWord;
+    for (int row = 0; row < library.rowCount(); ++row) {
+        const QStringList words = library.libraryItem(row)->title().toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& word : QSet<QString>(words.cbegin(), words.cend()))
+            ++titlesWithWord[word];
+    }
+    QString rare;
+    for (auto it = titlesWithWord.cbegin(); it != titlesWithWord.cend(); ++it) {
+        const bool letters = std::all_of(it.key().cbegin(), it.key().cend(), [](QChar c) { return c.isLetter(); });
+        if (letters && it.key().size() >= 5
+            && (rare.isEmpty() || it.value() < titlesWithWord.value(rare)
+                || (it.value() == titlesWithWord.value(rare) && it.key() < rare)))
+            rare = it.key();
+    }
+    QStringList keystrokes = {"t", "th", "the", "the ", "th", "t", "", "e", "d?a", "d*s", ""};
+    for (int i = 1; i <= rare.size(); ++i)
+        keystrokes << rare.left(i);
+    for (int i = rare.size() - 1; i >= 0; --i)
+        keystrokes << rare.left(i);
     const QStringList sortKeys = {"titleAZ",      "titleZA",      "publisherAZ",  "publisherZA",    "ruleSystemAZ",
                                   "ruleSystemZA", "purchasedOldest", "purchasedNewest"};
     std::vector<std::vector<double>> typing, firstAfterSelection, sorting, selecting, unselecting;
-    int shownAtDragon = 0;
+    int fewest = productCount, most = 0;
     for (int run = 0; run < runs; ++run) {
         std::vector<double> typed;
         for (const QString& text : keystrokes) {
             typed.push_back(milliseconds([&] { proxy.setFilterString(text); proxy.size(); }));
-            if (text == QLatin1String("dragon"))
-                shownAtDragon = proxy.size();
+            fewest = std::min(fewest, proxy.size());
+            if (!text.isEmpty())
+                most = std::max(most, proxy.size());
         }
         typing.push_back(typed);
 
@@ -160,12 +192,108 @@ int main(int argc, char* argv[])
         }
     }
 
+    // The view: a list of the rows' titles and publishers in a window, each
+    // step timed from the change to the next presented frame whose list
+    // shows the model's rows (count and first row).
+    QQuickView view;
+    view.rootContext()->setContextProperty(QStringLiteral("libraryModel"), &proxy);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    QTemporaryDir sceneFolder;
+    const QString scene = sceneFolder.filePath(QStringLiteral("List.qml"));
+    {
+        QFile file(scene);
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        file.write("import QtQuick 2.15\n"
+                   "ListView {\n"
+                   "    model: libraryModel\n"
+                   "    delegate: Column {\n"
+                   "        width: ListView.view.width\n"
+                   "        Text { objectName: \"rowTitle\"; text: model.title; elide: Text.ElideRight; width: parent.width }\n"
+                   "        Text { text: model.publisher; color: \"gray\" }\n"
+                   "    }\n"
+                   "}\n");
+    }
+    view.setSource(QUrl::fromLocalFile(scene));
+    view.resize(920, 700);
+    view.show();
+    auto* list = qobject_cast<QQuickItem*>(view.rootObject());
+    if (!list) {
+        out() << "the list scene did not load" << Qt::endl;
+        return 1;
+    }
+    // The first row's title as the list shows it, or empty.
+    const auto shownFirstTitle = [list]() -> QString {
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        QQuickItem* first = nullptr;
+        for (QQuickItem* row : content->childItems()) {
+            if (row->isVisible() && row->height() > 0 && (!first || row->y() < first->y()))
+                first = row;
+        }
+        if (!first)
+            return QString();
+        auto* title = first->findChild<QQuickItem*>(QStringLiteral("rowTitle"));
+        return title ? title->property("text").toString() : QString();
+    };
+    const auto toNextFrameShowingRows = [&](const std::function<void()>& change) {
+        QElapsedTimer timer;
+        timer.start();
+        change();
+        const int count = proxy.rowCount();
+        const QString firstTitle = count > 0 ? proxy.data(proxy.index(0, 0), OnlineLibrary::TitleRole).toString()
+                                             : QString();
+        bool synced = false;
+        QEventLoop loop;
+        const auto syncing = QObject::connect(&view, &QQuickWindow::afterSynchronizing, &loop, [&] {
+            synced = list->property("count").toInt() == count && (count == 0 || shownFirstTitle() == firstTitle);
+        }, Qt::DirectConnection);
+        const auto swapped = QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, [&] {
+            if (synced)
+                loop.quit();
+        }, Qt::DirectConnection);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        view.update();
+        loop.exec();
+        QObject::disconnect(syncing);
+        QObject::disconnect(swapped);
+        return synced ? double(timer.nsecsElapsed()) / 1e6 : 1e9;
+    };
+    proxy.setFilterString(QString());
+    proxy.setSortRole("purchasedNewest");
+    toNextFrameShowingRows([] {});
+    std::vector<std::vector<double>> viewTyping, viewAfterSelection, viewSorting;
+    for (int run = 0; run < runs; ++run) {
+        std::vector<double> typed;
+        for (const QString& text : keystrokes)
+            typed.push_back(toNextFrameShowingRows([&] { proxy.setFilterString(text); }));
+        viewTyping.push_back(typed);
+        library.setData(library.index(run), true, OnlineLibrary::SelectedForSyncRole);
+        viewAfterSelection.push_back(
+            {toNextFrameShowingRows([&] { proxy.setFilterString(QStringLiteral("e")); })});
+        toNextFrameShowingRows([&] { proxy.setFilterString(QString()); });
+        std::vector<double> sorted;
+        for (const QString& key : sortKeys)
+            sorted.push_back(toNextFrameShowingRows([&] { proxy.setSortRole(key.toLatin1()); }));
+        viewSorting.push_back(sorted);
+    }
+
     out() << "Library: " << productCount << " products; " << runs << " runs; the worst step's median" << Qt::endl;
-    report(QStringLiteral("search keystroke"), worstMedian(typing),
-           QStringLiteral("(%1 keystrokes; \"dragon\" shows %2)").arg(keystrokes.size()).arg(shownAtDragon));
+    out() << QStringLiteral("Keystrokes: %1, typing \"the\", wildcards and \"%2\" and taking them back; %3 to %4 "
+                            "products in view")
+                 .arg(keystrokes.size())
+                 .arg(rare)
+                 .arg(fewest)
+                 .arg(most)
+          << Qt::endl;
+    out() << "The model alone, to its new rows:" << Qt::endl;
+    report(QStringLiteral("search keystroke"), worstMedian(typing), QString());
     report(QStringLiteral("search keystroke that drops a selection"), worstMedian(firstAfterSelection), QString());
     report(QStringLiteral("sort change"), worstMedian(sorting), QStringLiteral("(%1 keys)").arg(sortKeys.size()));
     report(QStringLiteral("select filtered (every product in view)"), worstMedian(selecting), QString());
     report(QStringLiteral("unselect filtered"), worstMedian(unselecting), QString());
+    out() << "With the list view, to the next frame that shows the new rows:" << Qt::endl;
+    report(QStringLiteral("search keystroke, shown"), worstMedian(viewTyping), QString());
+    report(QStringLiteral("keystroke that drops a selection, shown"), worstMedian(viewAfterSelection), QString());
+    report(QStringLiteral("sort change, shown"), worstMedian(viewSorting), QString());
     return goals.finish(out());
 }

@@ -6,17 +6,21 @@
 //
 // The library has 20,000 products by default (40 pages of 500). The
 // simulator runs as a process of its own (tamarindhall-storesim), so the
-// figure that counts is the CPU time of this whole process: the GUI thread,
+// figures that count are the CPU time of this whole process (the GUI thread,
 // which reads the replies and merges the pages, and Qt's network thread,
-// which receives them. Log lines are formatted as in the program but thrown
-// away. Ends with one line naming each goal met or missed; exits non-zero
-// when one was missed.
+// which receives them) and the GUI thread's longest stall, the close of the
+// refresh with its cache write included. Logging is on, as the program has
+// it by default: every message goes through the program's message handler
+// into the day's log file (its console output to the null device); the log
+// written by each refresh is measured. Ends with one line naming each goal
+// met or missed; exits non-zero when one was missed.
 
 #include "benchfigures.h"
 #include "benchgoals.h"
 #include "downloadmanager.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
+#include "logger.h"
 #include "memorycredentialstore.h"
 #include "onlinelibrary.h"
 #include "remoteapi.h"
@@ -29,12 +33,17 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,8 +70,76 @@ double processCpuSeconds()
 
 void discardMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+// The GUI thread's longest pause while it runs: a timer every 5 ms notes how
+// late it comes.
+class StallMeter
+{
+public:
+    void start()
+    {
+        m_longest = 0;
+        m_since.start();
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { note(); });
+        m_timer.start();
+    }
+    void stop()
+    {
+        note();
+        m_timer.stop();
+        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
+    }
+    double longest() const { return m_longest; }
+
+private:
+    void note()
+    {
+        m_longest = std::max(m_longest, double(m_since.nsecsElapsed()) / 1e6);
+        m_since.restart();
+    }
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
+// Standard output to the null device while the program's handler prints each
+// message there, as a program started from the desktop does.
+class ConsoleToNull
+{
+public:
+    ConsoleToNull()
+    {
+        std::fflush(stdout);
+        m_saved = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~ConsoleToNull()
+    {
+        std::fflush(stdout);
+        dup2(m_saved, 1);
+        close(m_saved);
+    }
+    ConsoleToNull(const ConsoleToNull&) = delete;
+    ConsoleToNull& operator=(const ConsoleToNull&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
+qint64 folderBytes(const QString& folder)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("app-log-*.txt")}, QDir::Files))
+        bytes += file.size();
+    return bytes;
+}
+
 struct Figures
 {
+    double longestStall = 0; // ms, the GUI thread's
+    qint64 logBytes = 0;
     double wall = 0;       // seconds from the call to the end of the refresh
     double processCpu = 0; // CPU seconds of the client's threads over the same time
     double guiCpu = 0;     // of which the GUI thread's
@@ -140,6 +217,11 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         return 1;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
+    // The day's log goes into the temporary folder.
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    const QString logFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(logFolder);
+    Logger::instance();
 
     SimulatorProcess store(productCount, dir.path());
     if (!store.isRunning()) {
@@ -183,10 +265,14 @@ int main(int argc, char** argv)
         }
     });
 
-    qInstallMessageHandler(discardMessages);
+    qInstallMessageHandler(qtLogMessageHandler);
+    StallMeter stalls;
     const auto runRefresh = [&]() {
         Figures figures;
         current = &figures;
+        const qint64 logBefore = folderBytes(logFolder);
+        ConsoleToNull console;
+        stalls.start();
         QEventLoop loop;
         QObject::connect(&api, &RemoteAPI::refreshLibraryFinished, &loop, [&](bool success) {
             figures.success = success;
@@ -203,12 +289,16 @@ int main(int argc, char** argv)
         figures.processCpu = processCpuSeconds() - process;
         figures.wall = double(wall.nsecsElapsed()) / 1e9;
         figures.rows = library.rowCount();
+        stalls.stop();
+        figures.longestStall = stalls.longest();
+        figures.logBytes = folderBytes(logFolder) - logBefore;
         current = nullptr;
         return figures;
     };
 
     const Figures first = runRefresh();
-    // The folder scan that follows closes the refresh and writes the cache.
+    // The folder scan that follows closes the refresh and writes the cache,
+    // on the GUI thread, in one go.
     QElapsedTimer closing;
     closing.start();
     library.onTitlesRefreshFinished();
@@ -234,6 +324,14 @@ int main(int argc, char** argv)
                      .arg(f.mergeCpu, 0, 'f', 2)
                      .arg(firstPage * 1000, 0, 'f', 1)
                      .arg(lastFull * 1000, 0, 'f', 1)
+              << QStringLiteral("  longest GUI-thread stall   %1 ms  goal < 50 ms   %2\n")
+                     .arg(f.longestStall, 6, 'f', 1)
+                     .arg(goals.judge(goalName.section(QLatin1Char(' '), 0, 1) + QStringLiteral(" stall under 50 ms"),
+                                      complete && f.longestStall < 50))
+              << QStringLiteral("  log written                %1 MB  goal <= 2 MB   %2\n")
+                     .arg(double(f.logBytes) / 1e6, 6, 'f', 2)
+                     .arg(goals.judge(goalName.section(QLatin1Char(' '), 0, 1) + QStringLiteral(" log at most 2 MB"),
+                                      f.logBytes <= 2000000))
               << QStringLiteral("  wall time                  %1 s\n").arg(f.wall, 6, 'f', 2)
               << QStringLiteral("  rows                       %1 in %2 pages\n").arg(f.rows).arg(f.pageMergeCpu.size());
     };
@@ -242,7 +340,9 @@ int main(int argc, char** argv)
                  .arg(perPage);
     report(QStringLiteral("First refresh into an empty library"), QStringLiteral("first refresh under 3 s of CPU"),
            first, 3);
-    out() << QStringLiteral("Closing the refresh (cache written)  %1 s\n").arg(closeSeconds, 0, 'f', 2);
+    out() << QStringLiteral("Closing the refresh (cache written)  %1 ms, a GUI-thread stall  goal < 50 ms   %2\n")
+                 .arg(closeSeconds * 1000, 0, 'f', 1)
+                 .arg(goals.judge(QStringLiteral("closing the refresh under 50 ms"), closeSeconds < 0.05));
     report(QStringLiteral("Refresh of the already-known library"), QStringLiteral("second refresh under 2 s of CPU"),
            again, 2);
     return goals.finish(out());

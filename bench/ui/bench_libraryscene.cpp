@@ -1,7 +1,7 @@
-// The library views with a large cached library, the client as a user
-// starts it: from the start of the process to the first frame that shows the
-// library's rows, the frames while the tile view scrolls through covers, and
-// the resident memory with the scene.
+// The library views with a large cached library: the start of the program as
+// a user starts it, to the first presented frame in which the list shows its
+// rows (programstart.h), the frames while the tile view scrolls through
+// covers, and the resident memory with the scene.
 //
 //     xvfb-run -a bench_libraryscene [--products N] [--seconds N each way]
 //
@@ -20,6 +20,7 @@
 #include "benchfigures.h"
 #include "benchgoals.h"
 #include "folionexapplication.h"
+#include "programstart.h"
 #include "memorycredentialstore.h"
 #include "remoteapi.h"
 #include "samplecache.h"
@@ -45,7 +46,7 @@
 
 namespace {
 
-constexpr double FirstFrameGoalMs = 2000;
+constexpr double FirstFrameGoalMs = 1000;
 constexpr double FrameGoalMs = 16;
 constexpr double WorstFrameGoalMs = 50;
 constexpr double CoversGoalMs = 300;
@@ -325,6 +326,31 @@ int main(int argc, char* argv[])
                         {QStringLiteral("--client"), QStringLiteral("--seconds"), QString::number(seconds)});
     app.exec();
 
+    // The start: the program binary itself, signed in through its keyring,
+    // judged on a frame in which rows are drawn; the median of three starts.
+    std::vector<double> starts;
+    int startRows = 0;
+    {
+        ProgramStart::SignedInProfile signedIn(productCount);
+        if (!signedIn.isValid())
+            out() << "Cannot prepare the program's start: " << signedIn.error() << Qt::endl;
+        QProcessEnvironment startEnvironment = signedIn.environment();
+        startEnvironment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAMARINDHALL_FRAMEPROBE));
+        startEnvironment.insert(QStringLiteral("TAMARINDHALL_PROBE_SETTLE_MS"), QStringLiteral("200"));
+        for (int run = 0; signedIn.isValid() && run < 3; ++run) {
+            const ProgramStart::Run start =
+                ProgramStart::runOnce(QStringLiteral(TAMARINDHALL_PROGRAM), {}, startEnvironment);
+            if (start.firstRowsMs < 0) {
+                for (const QString& line : start.otherOutput)
+                    out() << "program: " << line << Qt::endl;
+                continue;
+            }
+            starts.push_back(start.firstRowsMs);
+            startRows = start.rows;
+        }
+    }
+    const double programStartMs = starts.size() == 3 && startRows == productCount ? median(starts) : -1;
+
     out() << "Library: " << productCount << " products cached; " << rows << " rows in the list view" << Qt::endl;
     BenchGoals goals;
     const auto line = [&goals](const QString& what, double value, const QString& unit, double goal,
@@ -339,8 +365,8 @@ int main(int argc, char* argv[])
                      .arg(extra)
               << Qt::endl;
     };
-    line(QStringLiteral("start to the first frame with rows"), firstFrameMs, QStringLiteral("ms"), FirstFrameGoalMs,
-         QStringLiteral("  (the application object built after %1 ms)").arg(constructedMs, 0, 'f', 0));
+    line(QStringLiteral("start to the first frame with rows"), programStartMs, QStringLiteral("ms"), FirstFrameGoalMs,
+         QStringLiteral("  (the program binary, median of 3 starts; in-process client %1 ms)").arg(firstFrameMs, 0, 'f', 0));
     line(QStringLiteral("tile scrolling, median frame"), medianFrame, QStringLiteral("ms"), FrameGoalMs,
          QStringLiteral("  (%1 frames, %2 px scrolled, top to bottom and back)")
              .arg(frameCount)

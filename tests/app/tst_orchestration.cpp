@@ -437,6 +437,7 @@ void TestOrchestration::signOutDuringSyncStopsIt()
         }
     }
     QVERIFY(signIn());
+    library()->waitForSave(); // the end of the refresh writes it on a worker
     QVERIFY(QFileInfo::exists(library()->libraryFilePath()));
 
     // The file states as they were last set before the files went.

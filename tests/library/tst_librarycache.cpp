@@ -9,6 +9,7 @@
 #include "onlinelibrary.h"
 #include "remoteapi.h"
 #include "samplecache.h"
+#include "teststore.h"
 #include "testapplicationcontext.h"
 
 #include <QDeadlineTimer>
@@ -80,6 +81,12 @@ private slots:
     void smallCacheKeptOnAFullDisk();
     void saveKilledMidwayLeavesALoadableCache_data();
     void saveKilledMidwayLeavesALoadableCache();
+    void readAheadOnAWorkerLoadsTheSame_data();
+    void readAheadOnAWorkerLoadsTheSame();
+    void datesGoBackAsTheyWereRead_data();
+    void datesGoBackAsTheyWereRead();
+    void saveInTheBackgroundWritesTheLibraryAsItWas_data();
+    void saveInTheBackgroundWritesTheLibraryAsItWas();
 
 private:
     void writeCache(OnlineLibrary& library, const QJsonArray& products);
@@ -113,6 +120,16 @@ void TestLibraryCache::addFormats()
 {
     QTest::addColumn<ModelFormat>("format");
 }
+
+namespace {
+QJsonArray savedProducts(const OnlineLibrary& library)
+{
+    QJsonArray products;
+    for (int row = 0; row < library.rowCount(); ++row)
+        products.append(library.libraryItem(row)->serialize());
+    return products;
+}
+} // namespace
 
 void TestLibraryCache::writeCache(OnlineLibrary& library, const QJsonArray& products)
 {
@@ -494,7 +511,9 @@ void TestLibraryCache::smallCacheKeptOnAFullDisk()
     QVERIFY(QDir().mkpath(dataFolder));
     m_context->setAppDataFolder(dataFolder);
 
-    // The collections model keeps its cache while a user is signed in.
+    // The collections model keeps its cache while a user is signed in, and
+    // asks the store for the members of what it read: the simulator answers.
+    TestStore store;
     QNetworkAccessManager network;
     RemoteAPI api(&network, std::make_unique<MemoryCredentialStore>(QHash<QString, QString>{
                                 {RemoteAPI::appKeyEntry, "key"},
@@ -630,6 +649,144 @@ void TestLibraryCache::saveKilledMidwayLeavesALoadableCache()
     OnlineLibrary online(format);
     online.load();
     QCOMPARE(online.rowCount(), products);
+}
+
+void TestLibraryCache::readAheadOnAWorkerLoadsTheSame_data()
+{
+    addFormats();
+    QTest::addColumn<bool>("programWritten");
+    QTest::newRow("binary, as earlier versions wrote it") << ModelFormat::Binary << false;
+    QTest::newRow("binary, as the program writes it") << ModelFormat::Binary << true;
+    QTest::newRow("text") << ModelFormat::Text << false;
+}
+
+void TestLibraryCache::readAheadOnAWorkerLoadsTheSame()
+{
+    QFETCH(ModelFormat, format);
+    QFETCH(bool, programWritten);
+
+    // A product without files and one of no object among them.
+    QJsonArray products = SampleCache::products(60, m_context->settings()->libraryDirectory());
+    products.append(QJsonObject{{"productId", "77"}, {"title", "No files"}, {"files", QJsonArray()}});
+    products.insert(3, QJsonValue(7));
+    {
+        OnlineLibrary writer(format);
+        writeCache(writer, products);
+        if (programWritten) {
+            writer.load();
+            QCOMPARE(writer.rowCount(), 61);
+            writer.save();
+        }
+    }
+    OnlineLibrary plain(format);
+    plain.load();
+    QCOMPARE(plain.rowCount(), 61);
+
+    OnlineLibrary ahead(format);
+    ahead.startLoading();
+    QCOMPARE(ahead.rowCount(), 0); // nothing changes before load()
+    ahead.load();
+    QCOMPARE(savedProducts(ahead), savedProducts(plain));
+    QCOMPARE(ahead.libraryItem(60)->filesModel()->count(), 0);
+    QVERIFY(!ahead.libraryEmpty());
+}
+
+void TestLibraryCache::datesGoBackAsTheyWereRead_data()
+{
+    addFormats();
+    QTest::newRow("binary") << ModelFormat::Binary;
+    QTest::newRow("text") << ModelFormat::Text;
+}
+
+void TestLibraryCache::datesGoBackAsTheyWereRead()
+{
+    QFETCH(ModelFormat, format);
+
+    const QJsonObject record{{"serverFileName", "a.pdf"},
+                             {"lastModified", "2024-03-05T10:20:30.123"},
+                             {"localLastModified", "2023-11-30T23:59:58"}, // no milliseconds: an older writer
+                             {"totalSize", 10}};
+    const QJsonArray products{QJsonObject{{"productId", "5"}, {"files", QJsonArray{record}}}};
+    OnlineLibrary library(format);
+    writeCache(library, products);
+    library.load();
+    QCOMPARE(library.rowCount(), 1);
+    library.save();
+
+    OnlineLibrary again(format);
+    again.load();
+    const LibraryFile* file = again.libraryItem(0)->filesModel()->libraryFile(0);
+    QCOMPARE(file->lastModified(), QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30, 123)));
+    QCOMPARE(file->localLastModified(), QDateTime(QDate(2023, 11, 30), QTime(23, 59, 58)));
+    const QJsonObject saved = file->serialize().toObject();
+    QCOMPARE(saved.value("lastModified").toString(), QStringLiteral("2024-03-05T10:20:30.123"));
+    QCOMPARE(saved.value("localLastModified").toString(), QStringLiteral("2023-11-30T23:59:58.000"));
+    // A date changed after the load is the one saved.
+    LibraryFile* changed = again.libraryItem(0)->filesModel()->libraryFile(0);
+    changed->setLastModified(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+    again.save();
+    OnlineLibrary third(format);
+    third.load();
+    QCOMPARE(third.libraryItem(0)->filesModel()->libraryFile(0)->lastModified(),
+             QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)));
+}
+
+void TestLibraryCache::saveInTheBackgroundWritesTheLibraryAsItWas_data()
+{
+    addFormats();
+    QTest::newRow("binary") << ModelFormat::Binary;
+    QTest::newRow("text") << ModelFormat::Text;
+}
+
+void TestLibraryCache::saveInTheBackgroundWritesTheLibraryAsItWas()
+{
+    QFETCH(ModelFormat, format);
+
+    OnlineLibrary library(format);
+    writeCache(library, SampleCache::products(300, m_context->settings()->libraryDirectory()));
+    library.load();
+    QCOMPARE(library.rowCount(), 300);
+    const QJsonArray asked = savedProducts(library);
+    const QString title = library.libraryItem(0)->title();
+
+    library.saveInBackground();
+    // What changes after the request is not in what is written.
+    library.libraryItem(0)->setTitle(QStringLiteral("Changed after the save was asked for"));
+    library.deleteRow(299);
+    library.waitForSave();
+    {
+        // The document is the one serialize() gives, member for member.
+        QFile file(library.libraryFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QJsonDocument document = format == ModelFormat::Binary
+                                           ? QJsonDocument::fromBinaryData(content, QJsonDocument::Validate)
+                                           : QJsonDocument::fromJson(content);
+        QT_WARNING_POP
+        QCOMPARE(document.array(), asked);
+    }
+    {
+        OnlineLibrary written(format);
+        written.load();
+        QCOMPARE(written.rowCount(), 300);
+        QCOMPARE(written.libraryItem(0)->title(), title);
+        QCOMPARE(savedProducts(written), asked);
+    }
+
+    // A save that follows comes after it; a clear leaves no file behind.
+    library.saveInBackground();
+    library.save();
+    {
+        OnlineLibrary written(format);
+        written.load();
+        QCOMPARE(written.rowCount(), 299);
+        QCOMPARE(written.libraryItem(0)->title(), QStringLiteral("Changed after the save was asked for"));
+    }
+    library.saveInBackground();
+    library.clear();
+    QVERIFY(!QFileInfo::exists(library.libraryFilePath()));
 }
 
 int main(int argc, char** argv)

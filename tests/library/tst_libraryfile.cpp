@@ -44,6 +44,8 @@ private slots:
     void checksumMapAsText();
     void checksumMapTextMerges_data();
     void checksumMapTextMerges();
+    void checksumsOfACachedTextAreTheParsedOnes_data();
+    void checksumsOfACachedTextAreTheParsedOnes();
     void finishedProgressUpdatesDownloadedDate_data();
     void finishedProgressUpdatesDownloadedDate();
 
@@ -515,6 +517,36 @@ void TestLibraryFile::checksumMapTextMerges()
     unmerged->setHashesMap(text);
     QCOMPARE(unmerged->cryptographicHashes(), file->cryptographicHashesMap().keys());
     QCOMPARE(file->hashesMap(), expected);
+}
+
+void TestLibraryFile::checksumsOfACachedTextAreTheParsedOnes_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("one") << R"({"hashes":[{"hash":"bb","hashdate":"2022-02-02T02:02:02"}]})";
+    QTest::newRow("several, unsorted, one twice")
+        << R"({"hashes":[{"hash":"zz","hashdate":""},{"hash":"aa","hashdate":"2022-02-02T02:02:02"},{"hash":"zz","hashdate":"2023-01-01T00:00:00"}]})";
+    QTest::newRow("empty checksum") << R"({"hashes":[{"hash":"","hashdate":""}]})";
+    QTest::newRow("none") << R"({"hashes":[]})";
+    QTest::newRow("escaped") << R"({"hashes":[{"hash":"a\u0062","hashdate":""}]})";
+    QTest::newRow("blanks") << R"({ "hashes": [ {"hash": "cc", "hashdate": ""} ] })";
+    QTest::newRow("other member order") << R"({"hashes":[{"hashdate":"","hash":"dd"}]})";
+    QTest::newRow("entry without checksum") << R"({"hashes":[{"hashdate":""}]})";
+    QTest::newRow("cut short") << R"({"hashes":[{"hash":"ee","hashdate":""})";
+    QTest::newRow("trailing comma") << R"({"hashes":[{"hash":"ff","hashdate":""},]})";
+    QTest::newRow("not JSON") << "not json";
+}
+
+void TestLibraryFile::checksumsOfACachedTextAreTheParsedOnes()
+{
+    QFETCH(QString, text);
+
+    // As a file read from the cache holds it: one text, not yet merged.
+    LibraryFile* cached = addFile("Atlas.pdf");
+    cached->setHashesMap(text);
+    LibraryFile* merged = addFile("Atlas2.pdf");
+    merged->setHashesMap(text);
+    QCOMPARE(cached->cryptographicHashes(), merged->cryptographicHashesMap().keys());
 }
 
 void TestLibraryFile::finishedProgressUpdatesDownloadedDate_data()

@@ -168,6 +168,7 @@ int tst_LibraryRefresh::rowOf(const QString& productId) const
 
 QStringList tst_LibraryRefresh::cachedIds() const
 {
+    m_library->waitForSave(); // the refresh's close writes it on a worker
     QFile file(m_library->libraryFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -94,6 +94,8 @@ private slots:
     void requestAndReplyAreLogged();
     void headersAreLoggedWithoutAuthorization();
     void replyBodyOfCredentialsIsNotLogged();
+    void longReplyBodyIsCutInTheLog_data();
+    void longReplyBodyIsCutInTheLog();
     void abortDeliversOnceWhileTheReplyRuns();
     void abortAfterDeliveryDoesNothing();
     void insecureAddressIsRefused_data();
@@ -450,6 +452,30 @@ void tst_NetworkReplyWrapper::replyBodyOfCredentialsIsNotLogged()
     QCOMPARE(log.count(QStringLiteral("INFO: Network: Reply for {} request received. Status: 200 (OK). RequestURL: ")),
              1);
     QVERIFY(!log.contains(QStringLiteral("Reply: ")));
+}
+
+void tst_NetworkReplyWrapper::longReplyBodyIsCutInTheLog_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("logged");
+
+    const QByteArray limit(4096, 'a');
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("at the limit") << limit << limit;
+    QTest::newRow("one byte over") << limit + "b" << limit + "... (cut after 4096 of 4097 bytes)";
+    QTest::newRow("a page") << QByteArray(530000, 'p') << QByteArray(4096, 'p') + "... (cut after 4096 of 530000 bytes)";
+    // "é" is two bytes in UTF-8; the limit would fall between them.
+    const QByteArray split = QByteArray(4095, 'a') + QString::fromUtf8("é").toUtf8() + "zz";
+    QTest::newRow("a character across the limit")
+        << split << QByteArray(4095, 'a') + "... (cut after 4095 of 4099 bytes)";
+}
+
+void tst_NetworkReplyWrapper::longReplyBodyIsCutInTheLog()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, logged);
+
+    QCOMPARE(NetworkReplyWrapper::loggableBody(body), logged);
 }
 
 void tst_NetworkReplyWrapper::abortDeliversOnceWhileTheReplyRuns()

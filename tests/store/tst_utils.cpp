@@ -1,5 +1,6 @@
 #include "libraryfile.h"
 #include "utils.h"
+#include "messagecapture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -67,6 +68,7 @@ private slots:
 
     void updateLibraryFileHashes_data();
     void updateLibraryFileHashes();
+    void onlyAChangeOfChecksumsIsLogged();
     void nullFileIsNotUpdated();
 
     void validateCryptographicHash_data();
@@ -231,6 +233,32 @@ void TestUtils::updateLibraryFileHashes()
             QCOMPARE(actual.value(it.key()), it.value());
     }
     QVERIFY2(file.hashesMap().contains(stored), qPrintable(file.hashesMap()));
+}
+
+void TestUtils::onlyAChangeOfChecksumsIsLogged()
+{
+    LibraryFile file(nullptr);
+    file.setServerFileName("book.pdf");
+    const QJsonArray listed{checksum("aa11", "2023-01-02 03:04:05")};
+    const QString line = QStringLiteral("INFO:  File's checksums updated. File: book.pdf. Checksums:  ");
+    MessageCapture log;
+    // A file's first checksums, as the first refresh lists them for every file.
+    QVERIFY(Utils::updateLibraryFileHashes(listed, &file));
+    QCOMPARE(log.count(line), 0);
+    // The same list again, as every refresh brings it: nothing to say.
+    QVERIFY(Utils::updateLibraryFileHashes(listed, &file));
+    QCOMPARE(log.count(line), 0);
+    // Also when the file's checksums came from the cache as text.
+    LibraryFile cached(nullptr);
+    cached.setServerFileName("book.pdf");
+    cached.setHashesMap(file.hashesMap());
+    QVERIFY(Utils::updateLibraryFileHashes(listed, &cached));
+    QCOMPARE(log.count(line), 0);
+    // A new date or a new checksum is a change.
+    QVERIFY(Utils::updateLibraryFileHashes(QJsonArray{checksum("aa11", "2024-01-02 03:04:05")}, &file));
+    QCOMPARE(log.count(line), 1);
+    QVERIFY(Utils::updateLibraryFileHashes(QJsonArray{checksum("bb22", "2024-01-02 03:04:05")}, &cached));
+    QCOMPARE(log.count(line), 2);
 }
 
 void TestUtils::nullFileIsNotUpdated()

@@ -1,0 +1,190 @@
+// Loaded into a program with LD_PRELOAD by the start benchmarks, so that the
+// program is measured as it is built and started: nothing of it changes but
+// this observer. It reports on standard error, each line starting with
+// "frameprobe":
+//
+//     frameprobe rows <monotonic ns> <rows in the list> <delegates drawn>
+//         the first frame presented in which the list named by
+//         TAMARINDHALL_PROBE_LIST shows rows: delegates inside the view,
+//         visible, each with a visible text that is not empty
+//     frameprobe memory <resident KiB> <peak resident KiB>
+//         TAMARINDHALL_PROBE_SETTLE_MS after that frame (default 2000)
+//     frameprobe stall <longest GUI-thread stall ms> <stalls over 50 ms>
+//         from the first frame with rows to the memory line
+//
+// then it quits the program the way its window's close would.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+qint64 statusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool hasVisibleText(QQuickItem* item)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return false;
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty() && item->width() > 0 && item->height() > 0)
+        return true;
+    const auto children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (hasVisibleText(child))
+            return true;
+    }
+    return false;
+}
+
+// Delegates of the list that lie inside its viewport and show a text.
+int drawnRows(QQuickItem* list)
+{
+    if (!list->isVisible() || list->opacity() <= 0 || list->width() <= 0 || list->height() <= 0)
+        return 0;
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    if (!content)
+        return 0;
+    const double top = list->property("contentY").toDouble();
+    const double bottom = top + list->height();
+    int rows = 0;
+    const auto delegates = content->childItems();
+    for (QQuickItem* delegate : delegates) {
+        if (delegate->height() <= 0 || delegate->y() + delegate->height() <= top || delegate->y() >= bottom)
+            continue;
+        if (hasVisibleText(delegate))
+            ++rows;
+    }
+    return rows;
+}
+
+class FrameProbe final : public QObject
+{
+public:
+    explicit FrameProbe(QObject* parent)
+        : QObject(parent)
+        , m_listName(qEnvironmentVariable("TAMARINDHALL_PROBE_LIST", QStringLiteral("libraryListView")))
+        , m_settleMs(qEnvironmentVariableIntValue("TAMARINDHALL_PROBE_SETTLE_MS"))
+    {
+        if (m_settleMs <= 0)
+            m_settleMs = 2000;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!m_window && event->type() == QEvent::Show) {
+            if (auto* window = qobject_cast<QQuickWindow*>(watched))
+                watch(window);
+        }
+        return false;
+    }
+
+private:
+    void watch(QQuickWindow* window)
+    {
+        m_window = window;
+        QCoreApplication::instance()->removeEventFilter(this);
+        // The scene is read while the GUI thread waits for the synchronisation;
+        // the frame counts once it has been presented.
+        connect(window, &QQuickWindow::afterSynchronizing, this, [this] {
+            if (m_reported.load())
+                return;
+            QQuickItem* root = m_window->contentItem();
+            if (!m_list)
+                m_list = root ? root->findChild<QQuickItem*>(m_listName) : nullptr;
+            if (!m_list)
+                return;
+            const int rows = drawnRows(m_list);
+            if (rows > 0) {
+                m_pendingRows.store(rows);
+                m_pendingCount.store(m_list->property("count").toInt());
+            }
+        }, Qt::DirectConnection);
+        connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            const int rows = m_pendingRows.load();
+            if (rows <= 0 || m_reported.exchange(true))
+                return;
+            std::fprintf(stderr, "frameprobe rows %lld %d %d\n", static_cast<long long>(monotonicNs()),
+                         m_pendingCount.load(), rows);
+            std::fflush(stderr);
+            QMetaObject::invokeMethod(this, &FrameProbe::settle, Qt::QueuedConnection);
+        }, Qt::DirectConnection);
+    }
+
+    // The GUI thread's longest pause while the program settles, then the
+    // memory, then the quit.
+    void settle()
+    {
+        m_sinceTick.start();
+        auto* ticks = new QTimer(this);
+        ticks->setInterval(5);
+        connect(ticks, &QTimer::timeout, this, [this] {
+            const qint64 gap = m_sinceTick.restart();
+            m_longestStall = qMax(m_longestStall, gap);
+            if (gap > 50)
+                ++m_stalls;
+        });
+        ticks->start();
+        QTimer::singleShot(m_settleMs, this, [this, ticks] {
+            ticks->stop();
+            std::fprintf(stderr, "frameprobe memory %lld %lld\n", static_cast<long long>(statusKb("VmRSS")),
+                         static_cast<long long>(statusKb("VmHWM")));
+            std::fprintf(stderr, "frameprobe stall %lld %d\n", static_cast<long long>(m_longestStall), m_stalls);
+            std::fflush(stderr);
+            if (m_window)
+                m_window->close();
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        });
+    }
+
+    const QString m_listName;
+    int m_settleMs = 2000;
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_list;
+    std::atomic<int> m_pendingRows{0};
+    std::atomic<int> m_pendingCount{0};
+    std::atomic<bool> m_reported{false};
+    QElapsedTimer m_sinceTick;
+    qint64 m_longestStall = 0;
+    int m_stalls = 0;
+};
+
+void installProbe()
+{
+    // A Qt program that is not a GUI one (a helper it starts) is left alone.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        new FrameProbe(QCoreApplication::instance());
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installProbe)
