@@ -50,9 +50,10 @@ constexpr double FirstFrameGoalMs = 1000;
 constexpr double FrameGoalMs = 16;
 constexpr double WorstFrameGoalMs = 50;
 constexpr double CoversGoalMs = 300;
-// The client after the scroll measured 395 to 430 MiB with 20,000 products
-// (the library, the scene, the covers in view); the goal leaves a little more.
-constexpr double MemoryGoalMiB = 450;
+// The client after the scroll measured 395 to 440 MiB with 20,000 products
+// (the library, the scene, the covers in view; more the more frames the
+// scroll drew); the goal leaves a tenth above the highest.
+constexpr double MemoryGoalMiB = 480;
 // How long the covers may take before the run gives up on them.
 constexpr int CoversTimeoutMs = 10000;
 
