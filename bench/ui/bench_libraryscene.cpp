@@ -252,16 +252,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(dataFolder);
     QDir().mkpath(profile.filePath(QStringLiteral("config")));
     QJsonArray products = SampleCache::products(productCount, profile.filePath(QStringLiteral("Library")));
-    const QString site = store.baseUrl().toString();
-    for (int i = 0; i < products.size(); ++i) {
-        QJsonObject product = products.at(i).toObject();
-        for (const char* key : {"coverURL", "thumbURL"}) {
-            QString address = product.value(QLatin1String(key)).toString();
-            address.replace(QStringLiteral("https://cdn.tamarindhall.example"), site);
-            product.insert(QLatin1String(key), address);
-        }
-        products[i] = product;
-    }
+    SampleCache::serveCoversFrom(products, store.baseUrl().toString());
     QFile cache(dataFolder + QStringLiteral("/library.dat"));
     if (!cache.open(QIODevice::WriteOnly) || cache.write(SampleCache::encode(products, true)) <= 0)
         return 1;

@@ -310,16 +310,7 @@ private:
         const QString dataFolder = m_profile.filePath(QStringLiteral("data/Veltranor/Tamarindhall"));
         QDir().mkpath(dataFolder);
         QJsonArray products = SampleCache::products(count, m_profile.filePath(QStringLiteral("Library")));
-        const QString site = m_store.baseUrl().toString();
-        for (int i = 0; i < products.size(); ++i) {
-            QJsonObject product = products.at(i).toObject();
-            for (const char* key : {"coverURL", "thumbURL"}) {
-                QString address = product.value(QLatin1String(key)).toString();
-                address.replace(QStringLiteral("https://cdn.tamarindhall.example"), site);
-                product.insert(QLatin1String(key), address);
-            }
-            products[i] = product;
-        }
+        SampleCache::serveCoversFrom(products, m_store.baseUrl().toString());
         m_cachePath = dataFolder + QStringLiteral("/library.dat");
         QFile cache(m_cachePath);
         if (!cache.open(QIODevice::WriteOnly) || cache.write(SampleCache::encode(products, true)) <= 0)

@@ -101,6 +101,21 @@ inline QJsonArray products(int count, const QString& libraryFolder, quint64 seed
     return products;
 }
 
+// The products with their cover and thumbnail addresses on the given site
+// (a store simulator's), instead of the sample's unreachable host.
+inline void serveCoversFrom(QJsonArray& products, const QString& site)
+{
+    for (int i = 0; i < products.size(); ++i) {
+        QJsonObject product = products.at(i).toObject();
+        for (const char* key : {"coverURL", "thumbURL"}) {
+            QString address = product.value(QLatin1String(key)).toString();
+            address.replace(QStringLiteral("https://cdn.tamarindhall.example"), site);
+            product.insert(QLatin1String(key), address);
+        }
+        products[i] = product;
+    }
+}
+
 // The products encoded as a cache file of the given format.
 inline QByteArray encode(const QJsonArray& products, bool binary)
 {
