@@ -195,6 +195,9 @@ void TestSettingsScene::anUnusableFolderOpensTheWarning()
     saveWithFolder(folder.replace(QStringLiteral("<tmp>"), m_folders.path()));
     QTRY_VERIFY(visibleMessageBox());
     QMessageBox* box = visibleMessageBox();
+    // Shown on the display before anything closes it: a box closed before
+    // the X server mapped it would have its focus request refused.
+    QVERIFY(QTest::qWaitForWindowExposed(box));
     QCOMPARE(box->text(), L10n().downloadDirectoryIsNotWritable());
     QCOMPARE(box->windowTitle(), L10n().warning());
     QCOMPARE(box->icon(), QMessageBox::Warning);
