@@ -447,6 +447,8 @@ TestCase {
 
     function test_failedOpenClearsAndSaysWhy(data) {
         open(readerFixture.book)
+        // Laid out and shown before the search moves the view to a result.
+        waitForPage(0)
         reader.openSearchPanel()
         named("pdfSearchText").text = "needle"
         reader.goToNextResult()
