@@ -698,15 +698,23 @@ void TestEndToEnd::reader()
     // mouse: its address shows as a tool tip.
     auto* pdfium = theApp->mainView()->rootContext()->contextProperty(QStringLiteral("pdfium")).value<QObject*>();
     QVERIFY(pdfium);
-    const qreal cellWidth = grid->property("cellWidth").toReal();
-    const qreal cellHeight = grid->property("cellHeight").toReal();
-    const qreal linkY = cellHeight + cellHeight * 698 / 792;
-    flick->setProperty("contentY", linkY - flick->height() / 2);
+    // The cells take their one-page size a moment after the box changed: the
+    // place of the link is taken again, and the mouse moved there again,
+    // until the link answers.
     QQuickItem* pageMouse = find(content, "pageMouseArea");
     QQuickItem* linkTip = find(content, "linkToolTip");
-    const QPointF overLink(grid->x() + cellWidth * 200 / 612, flick->height() / 2);
-    QTest::mouseMove(window, pageMouse->mapToScene(overLink).toPoint());
-    QTRY_VERIFY(pdfium->property("tooltipstr").toString().startsWith(QLatin1String("https://www.example.com/products/")));
+    int nudge = 0;
+    const auto pointAtTheLink = [&] {
+        const qreal cellWidth = grid->property("cellWidth").toReal();
+        const qreal cellHeight = grid->property("cellHeight").toReal();
+        const qreal linkY = cellHeight + cellHeight * 698 / 792;
+        flick->setProperty("contentY", linkY - flick->height() / 2);
+        const QPointF overLink(grid->x() + cellWidth * 200 / 612 + (nudge++ % 2), flick->height() / 2);
+        QTest::mouseMove(window, pageMouse->mapToScene(overLink).toPoint());
+        return pdfium->property("tooltipstr").toString().startsWith(
+            QLatin1String("https://www.example.com/products/"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(pointAtTheLink(), 15000);
     QTRY_VERIFY(linkTip->isVisible());
 
     // Another file, opened through the books box's last entry, joins the
