@@ -24,6 +24,7 @@
 #include "memorycredentialstore.h"
 #include "onlinelibrary.h"
 #include "remoteapi.h"
+#include "simulatorprocess.h"
 #include "testapplicationcontext.h"
 
 #include <QCoreApplication>
@@ -149,59 +150,6 @@ struct Figures
     bool success = false;
 };
 
-// The simulator as a program of its own, so that its threads' work stays out
-// of this process's CPU time.
-class SimulatorProcess
-{
-public:
-    SimulatorProcess(int products, const QString& folder)
-    {
-        const QString addressFile = folder + QStringLiteral("/storesim-address");
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(TAMARINDHALL_STORESIM),
-                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--address-file"), addressFile,
-                         QStringLiteral("--products"), QString::number(products), QStringLiteral("--no-large-files"),
-                         // Listed only, never downloaded.
-                         QStringLiteral("--described-checksums")});
-        if (!m_process.waitForStarted())
-            return;
-        QElapsedTimer waited;
-        waited.start();
-        QByteArray printed;
-        while (waited.elapsed() < 120000 && m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(100);
-            printed += m_process.readAllStandardOutput();
-            QFile address(addressFile);
-            if (address.open(QIODevice::ReadOnly)) {
-                m_baseUrl = QUrl(QString::fromUtf8(address.readAll().trimmed()));
-                break;
-            }
-        }
-        printed += m_process.readAllStandardOutput();
-        const QRegularExpressionMatch key =
-            QRegularExpression(QStringLiteral("application key: *(\\S+)")).match(QString::fromUtf8(printed));
-        m_applicationKey = key.captured(1);
-    }
-    ~SimulatorProcess()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    SimulatorProcess(const SimulatorProcess&) = delete;
-    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
-
-    bool isRunning() const { return m_baseUrl.isValid() && !m_applicationKey.isEmpty(); }
-    QUrl baseUrl() const { return m_baseUrl; }
-    QString applicationKey() const { return m_applicationKey; }
-
-private:
-    QProcess m_process;
-    QUrl m_baseUrl;
-    QString m_applicationKey;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -223,7 +171,10 @@ int main(int argc, char** argv)
     QDir().mkpath(logFolder);
     Logger::instance();
 
-    SimulatorProcess store(productCount, dir.path());
+    // Listed checksums only, never downloaded.
+    SimulatorProcess store(QStringLiteral(TAMARINDHALL_STORESIM), dir.path(),
+                           {QStringLiteral("--products"), QString::number(productCount),
+                            QStringLiteral("--no-large-files"), QStringLiteral("--described-checksums")});
     if (!store.isRunning()) {
         out() << "The store simulator (" << TAMARINDHALL_STORESIM << ") did not start\n";
         return 1;
