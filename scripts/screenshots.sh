@@ -76,7 +76,7 @@ SCENES=(
     "selection-cleared=$CLOSE_FILTER_BOX; libraryModel.unselectFiltered(); app.isInSelectionMode = false; $RESET_STATES"
     "dialog-update-file=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook.pdf'); askUpdateFileDialog.open()"
     "dialog-update-file-long=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook, Revised and Expanded Printing with the Errata of the Second and Third Editions and the Appendices.pdf'); askUpdateFileDialog.open()"
-    "dialog-free-space=$CLOSE; askFreeSpaceDialog.open()"
+    "dialog-free-space=$CLOSE; askFreeSpaceDialog.requiredSpace = '2.4 GB'; askFreeSpaceDialog.availableSpace = '860 MB'; askFreeSpaceDialog.open()"
     "dialog-viewer=$CLOSE; pdfChooseDialog.open()"
     "dialog-delete=$CLOSE; askDeleteDialog.open()"
     "dialog-update-app=$CLOSE; askUpdateAppDialog.releaseNotes = '$NOTES'; askUpdateAppDialog.open()"
