@@ -106,6 +106,9 @@ private:
     void setFileStatus(int index, LibraryFile::Status status) { m_c->setFileStatus(index, status); }
     void click(QQuickItem* target);
     void openFilterBox();
+    // Opens the collection dialog on the collection (none: a new one) and
+    // waits until it shows.
+    void openDialogOn(Collection* collection);
     int currentIndex() const { return item("box")->property("currentIndex").toInt(); }
     // The delegate of the check list's row of that collection, in the open list.
     QQuickItem* buttonRow(const QString& name) const;
@@ -213,6 +216,13 @@ void tst_CollectionScenes::click(QQuickItem* target)
     QTRY_VERIFY(target->isVisible());
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+void tst_CollectionScenes::openDialogOn(Collection* collection)
+{
+    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
+                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(collection))));
+    QTRY_VERIFY(named("dialog")->property("opened").toBool());
 }
 
 void tst_CollectionScenes::openFilterBox()
@@ -433,9 +443,9 @@ void tst_CollectionScenes::collectionButtonForOneProduct()
 void tst_CollectionScenes::dialogCreates()
 {
     QObject* dialog = named("dialog");
-    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
-                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(nullptr))));
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    openDialogOn(nullptr);
+    if (QTest::currentTestFailed())
+        return;
     QQuickItem* field = findItem(m_window->contentItem(), QStringLiteral("collectionNameField"));
     QVERIFY(field);
     QTRY_VERIFY(field->hasActiveFocus());
@@ -461,9 +471,9 @@ void tst_CollectionScenes::dialogRenames()
 {
     QObject* dialog = named("dialog");
     Collection* favourites = collection(QStringLiteral("Favourites"));
-    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
-                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(favourites))));
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    openDialogOn(favourites);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(dialog->property("editMode").toBool());
     QQuickItem* field = findItem(m_window->contentItem(), QStringLiteral("collectionNameField"));
     QCOMPARE(field->property("text").toString(), QStringLiteral("Favourites"));
@@ -491,9 +501,9 @@ void tst_CollectionScenes::dialogDeletesAfterConfirmation()
     QObject* dialog = named("dialog");
     Collection* favourites = collection(QStringLiteral("Favourites"));
     const QString id = favourites->id();
-    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
-                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(favourites))));
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    openDialogOn(favourites);
+    if (QTest::currentTestFailed())
+        return;
     click(findItem(m_window->contentItem(), QStringLiteral("collectionSecondButton")));
 
     // The dialog closes; the confirmation has the collection.
@@ -591,9 +601,9 @@ void tst_CollectionScenes::renameDialogSurvivesAListReply()
     Collection* favourites = collection(QStringLiteral("Favourites"));
     const QString id = favourites->id();
     const int lists = (*m_store)->collections().size();
-    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
-                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(favourites))));
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    openDialogOn(favourites);
+    if (QTest::currentTestFailed())
+        return;
 
     syncAndWait();
     QVERIFY(dialog->property("visible").toBool());
@@ -618,9 +628,9 @@ void tst_CollectionScenes::deleteConfirmationSurvivesAListReply()
     QObject* dialog = named("dialog");
     Collection* favourites = collection(QStringLiteral("Favourites"));
     const QString id = favourites->id();
-    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
-                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(favourites))));
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    openDialogOn(favourites);
+    if (QTest::currentTestFailed())
+        return;
     click(findItem(m_window->contentItem(), QStringLiteral("collectionSecondButton")));
     QObject* confirmation = dialog->property("deleteConfirmation").value<QObject*>();
     QTRY_VERIFY(confirmation->property("opened").toBool());
@@ -650,9 +660,9 @@ void tst_CollectionScenes::dialogClosesWhenItsCollectionGoes()
     QStringList gone;
     for (const QString& name : {QStringLiteral("Favourites"), QStringLiteral("To print & bind")}) {
         Collection* doomed = collection(name);
-        QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
-                                          Q_ARG(QVariant, QVariant::fromValue<QObject*>(doomed))));
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        openDialogOn(doomed);
+        if (QTest::currentTestFailed())
+            return;
         const bool confirming = name != QLatin1String("Favourites");
         if (confirming) {
             click(findItem(m_window->contentItem(), QStringLiteral("collectionSecondButton")));
@@ -675,9 +685,9 @@ void tst_CollectionScenes::dialogClosesWhenItsCollectionGoes()
 void tst_CollectionScenes::dialogRefusesWhiteSpaceNames()
 {
     QObject* dialog = named("dialog");
-    QVERIFY(QMetaObject::invokeMethod(m_window->rootObject(), "showManageCollectionDialog",
-                                      Q_ARG(QVariant, QVariant::fromValue<QObject*>(nullptr))));
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    openDialogOn(nullptr);
+    if (QTest::currentTestFailed())
+        return;
     QQuickItem* field = findItem(m_window->contentItem(), QStringLiteral("collectionNameField"));
     QTRY_VERIFY(field->hasActiveFocus());
     QTest::keyClick(m_window.get(), Qt::Key_Space);
@@ -690,10 +700,9 @@ void tst_CollectionScenes::dialogRefusesWhiteSpaceNames()
     // The same in edit mode.
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
     QTRY_VERIFY(!dialog->property("visible").toBool());
-    QVERIFY(QMetaObject::invokeMethod(
-        m_window->rootObject(), "showManageCollectionDialog",
-        Q_ARG(QVariant, QVariant::fromValue<QObject*>(collection(QStringLiteral("Favourites"))))));
-    QTRY_VERIFY(dialog->property("opened").toBool());
+    openDialogOn(collection(QStringLiteral("Favourites")));
+    if (QTest::currentTestFailed())
+        return;
     field->setProperty("text", QStringLiteral(" \t "));
     QVERIFY(!findItem(m_window->contentItem(), QStringLiteral("collectionConfirmButton"))->isEnabled());
     QTest::keyClick(m_window.get(), Qt::Key_Return);
