@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,9 +17,14 @@ namespace {
 // Trivially destructible, so it can be read after every object is gone.
 std::atomic<bool> g_loggingEnabled{true};
 
+// How long the writer lets lines gather after the first of a burst: one write
+// for the burst, and one wake-up instead of one per line.
+constexpr std::chrono::milliseconds batchWindow{5};
+
 // What the queue may hold before the threads that log write it themselves: far
 // more than a burst of logging brings, little memory.
-constexpr qint64 maxQueuedBytes = 4 * 1024 * 1024;
+constexpr qint64 maxQueuedBytes = 1024 * 1024;
+constexpr qint64 msecsPerQuarterHour = 15 * 60 * 1000;
 
 const char* orNull(const char* text)
 {
@@ -88,6 +94,12 @@ QDateTime Logger::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTime();
 }
 
+QDateTime Logger::stamp() const
+{
+    // The local time costs a look at the time zone files on every call.
+    return m_clock ? m_clock() : QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch(), Qt::UTC);
+}
+
 bool Logger::gateOpen() const
 {
     const std::lock_guard<std::recursive_mutex> locker(m_gateMutex);
@@ -137,9 +149,7 @@ bool Logger::handOver(PendingLine line)
 {
     const std::lock_guard<std::mutex> locker(m_queueMutex);
     // Stamped under the lock, so that the times in the file run in its order.
-    const QDateTime time = now();
-    line.day = time.date();
-    line.time = time.time();
+    line.time = stamp();
     m_queuedBytes += qint64(line.message.size()) * qint64(sizeof(QChar)) + qint64(sizeof(PendingLine));
     m_queue.push_back(std::move(line));
     if (m_stopping || m_queuedBytes > maxQueuedBytes)
@@ -162,6 +172,7 @@ void Logger::runWriter()
         m_writerAsleep = false;
         if (m_queue.empty())
             return; // stopping, and everything written
+        m_wake.wait_for(locker, batchWindow, [this] { return m_stopping; });
         locker.unlock();
         writePending();
         locker.lock();
@@ -202,15 +213,30 @@ void Logger::writePending()
         m_file.flush();
 }
 
+QDateTime Logger::localTime(const QDateTime& time)
+{
+    if (time.timeSpec() != Qt::UTC)
+        return time;
+    const qint64 msecs = time.toMSecsSinceEpoch();
+    const qint64 quarter = msecs - msecs % msecsPerQuarterHour;
+    if (quarter != m_offsetQuarter) {
+        m_offsetQuarter = quarter;
+        m_offsetSeconds = time.toLocalTime().offsetFromUtc();
+    }
+    // The local wall-clock time, in a UTC value so that nothing converts it.
+    return QDateTime::fromMSecsSinceEpoch(msecs + qint64(m_offsetSeconds) * 1000, Qt::UTC);
+}
+
 void Logger::writeLine(const PendingLine& line)
 {
-    if (line.day != m_fileDate)
-        switchToDay(line.day, line.time);
+    const QDateTime local = localTime(line.time);
+    if (local.date() != m_fileDate)
+        switchToDay(local.date(), local.time());
     if (!line.hasMessage)
         return;
     if (!m_file.isOpen() && !m_file.open(QIODevice::WriteOnly | QIODevice::Append))
         return; // tried again with the next line
-    m_file.write(timePrefix(line.time) + line.message.toUtf8() + '\n');
+    m_file.write(timePrefix(local.time()) + line.message.toUtf8() + '\n');
 }
 
 void Logger::switchToDay(const QDate& day, const QTime& time)

@@ -65,11 +65,12 @@ private:
     Q_DISABLE_COPY_MOVE(Logger)
 
     // A message as the logging thread hands it over: the time it was logged
-    // decides its day's file, however late the writer gets to it.
+    // decides its day's file, however late the writer gets to it. The time is
+    // taken in UTC when the clock is the real one, which costs the logging
+    // thread nothing; the writer turns it into local time.
     struct PendingLine
     {
-        QDate day;
-        QTime time;
+        QDateTime time;
         QString message;
         bool hasMessage = true; // false: only switch to the day's file
     };
@@ -89,6 +90,8 @@ private:
     void writePending();
     void writeLine(const PendingLine& line);
     void switchToDay(const QDate& day, const QTime& time);
+    QDateTime stamp() const;
+    QDateTime localTime(const QDateTime& time);
 
     const QString m_folder;
     const Clock m_clock;
@@ -105,6 +108,11 @@ private:
     std::recursive_mutex m_fileMutex;
     QFile m_file;
     QDate m_fileDate;
+    // The local time's offset from UTC in the quarter of an hour (UTC) that
+    // began at m_offsetQuarter: time zones change their offsets only at such
+    // times, and asking for it costs a look at the time zone files.
+    qint64 m_offsetQuarter = -1;
+    int m_offsetSeconds = 0;
 
     // Guards the queue and the writer's state; taken last. Standard mutexes
     // throughout, so that the thread sanitizer sees them.

@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +146,8 @@ private slots:
     void cleanup();
 
     void fileNameAndLineFormat();
+    void realClockGivesTheLocalTime_data();
+    void realClockGivesTheLocalTime();
     void appendsToTheDayFile();
     void closedGateWritesNothing();
     void removesOldFiles_data();
@@ -196,6 +199,45 @@ void TestLogger::fileNameAndLineFormat()
     logger.flush();
     QCOMPARE(readAll(logger.logFilePath()),
              QStringLiteral("13:04:05.006 INFO: Gr\u00fc\u00dfe \u20ac\n21:00:00.000 second\n"));
+}
+
+void TestLogger::realClockGivesTheLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("half an hour behind") << QByteArray("America/St_Johns");
+    QTest::newRow("quarter of an hour ahead") << QByteArray("Asia/Kathmandu");
+    QTest::newRow("far ahead, with summer time") << QByteArray("Pacific/Chatham");
+}
+
+void TestLogger::realClockGivesTheLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    // Set while no other thread runs; restored once the logger has gone.
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray previousZone = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", previousZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+
+    Logger logger(m_dir->path());
+    const QDateTime before = QDateTime::currentDateTime();
+    logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("now"));
+    const QDateTime after = QDateTime::currentDateTime();
+    logger.flush();
+    if (before.date() != after.date())
+        QSKIP("The day changed during the test");
+    const QString content = readAll(m_dir->path() + "/app-log-" + before.date().toString("yyyy-MM-dd") + ".txt");
+    QVERIFY2(content.endsWith(" now\n"), qPrintable(content));
+    const QTime written = QTime::fromString(content.left(12), QStringLiteral("hh:mm:ss.zzz"));
+    QVERIFY2(before.time() <= written && written <= after.time(),
+             qPrintable(before.time().toString() + " " + content + after.time().toString()));
 }
 
 void TestLogger::appendsToTheDayFile()
