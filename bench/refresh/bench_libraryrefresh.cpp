@@ -242,6 +242,7 @@ int main(int argc, char** argv)
         figures.rows = library.rowCount();
         stalls.stop();
         figures.longestStall = stalls.longest();
+        Logger::instance().flush();
         figures.logBytes = folderBytes(logFolder) - logBefore;
         current = nullptr;
         return figures;

@@ -9,11 +9,19 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <time.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -71,6 +79,62 @@ int emitMessages(int argc, char** argv)
     return 0;
 }
 
+const int childLineCount = 5000;
+
+QString childLine(int index)
+{
+    return QStringLiteral("line %1 ").arg(index) + QString(60, 'x');
+}
+
+// Logs from its destructor, which runs after the process's logger stopped its
+// writer at exit: it was built before the logger.
+struct LateMessage
+{
+    ~LateMessage()
+    {
+        if (qgetenv("TST_LOGGER_CHILD") == "late")
+            qDebug("from a static destructor");
+    }
+} g_lateMessage;
+
+// Child modes: many lines, then a return from main or a fatal message.
+int emitManyLines(int argc, char** argv, bool fatal)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    Logger::instance();
+    if (fatal) {
+        // The day's file a named pipe that nobody reads yet: the writer waits
+        // at it, and every line stays queued until the test reads.
+        const QString path = Logger::instance().logFilePath();
+        if (mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            return 2;
+        fprintf(stderr, "pipe %s\n", QFile::encodeName(path).constData());
+        fflush(stderr);
+    }
+    qInstallMessageHandler(qtLogMessageHandler);
+    // Straight to the logger, faster than its writer can follow.
+    for (int index = 0; index < childLineCount; ++index)
+        Logger::instance().writeQtMessage(QtDebugMsg, QMessageLogContext(), childLine(index));
+    if (fatal) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        qFatal("the end");
+    }
+    // The handler stays installed: the static destructor logs after main.
+    return 0;
+}
+
+QStringList dayFileLines(const QString& folder)
+{
+    QString content;
+    for (const QFileInfo& file : QDir(folder).entryInfoList({"app-log-*.txt"}, QDir::Files, QDir::Name))
+        content += readAll(file.filePath());
+    return content.split('\n', Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 class TestLogger : public QObject
@@ -82,13 +146,22 @@ private slots:
     void cleanup();
 
     void fileNameAndLineFormat();
+    void realClockGivesTheLocalTime_data();
+    void realClockGivesTheLocalTime();
     void appendsToTheDayFile();
     void closedGateWritesNothing();
     void removesOldFiles_data();
     void removesOldFiles();
     void dayChange();
     void concurrentWritersDoNotInterleave();
+    void linesKeepTheOrderTheyWereLoggedIn();
+    void destructionWritesEveryQueuedLine();
+    void queuedLinesGoToTheirDaysFile();
+    void aStalledFileDoesNotStallTheLoggingThread();
     void messageHandler();
+    void childExit_data();
+    void childExit();
+    void fatalMessageWritesEverythingQueuedFirst();
     void controlCharactersAreEscaped_data();
     void controlCharactersAreEscaped();
 
@@ -123,8 +196,48 @@ void TestLogger::fileNameAndLineFormat()
     logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("INFO: Gr\u00fc\u00dfe \u20ac"));
     g_now = at("2026-03-05T21:00:00.000");
     logger.writeQtMessage(QtWarningMsg, QMessageLogContext(), QStringLiteral("second"));
+    logger.flush();
     QCOMPARE(readAll(logger.logFilePath()),
              QStringLiteral("13:04:05.006 INFO: Gr\u00fc\u00dfe \u20ac\n21:00:00.000 second\n"));
+}
+
+void TestLogger::realClockGivesTheLocalTime_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("half an hour behind") << QByteArray("America/St_Johns");
+    QTest::newRow("quarter of an hour ahead") << QByteArray("Asia/Kathmandu");
+    QTest::newRow("far ahead, with summer time") << QByteArray("Pacific/Chatham");
+}
+
+void TestLogger::realClockGivesTheLocalTime()
+{
+    QFETCH(QByteArray, zone);
+    // Set while no other thread runs; restored once the logger has gone.
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QByteArray previousZone = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const auto restoreZone = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", previousZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+
+    Logger logger(m_dir->path());
+    const QDateTime before = QDateTime::currentDateTime();
+    logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("now"));
+    const QDateTime after = QDateTime::currentDateTime();
+    logger.flush();
+    if (before.date() != after.date())
+        QSKIP("The day changed during the test");
+    const QString content = readAll(m_dir->path() + "/app-log-" + before.date().toString("yyyy-MM-dd") + ".txt");
+    QVERIFY2(content.endsWith(" now\n"), qPrintable(content));
+    const QTime written = QTime::fromString(content.left(12), QStringLiteral("hh:mm:ss.zzz"));
+    QVERIFY2(before.time() <= written && written <= after.time(),
+             qPrintable(before.time().toString() + " " + content + after.time().toString()));
 }
 
 void TestLogger::appendsToTheDayFile()
@@ -133,6 +246,7 @@ void TestLogger::appendsToTheDayFile()
     QVERIFY(touch(path, "09:00:00.000 earlier run\n"));
     Logger logger(m_dir->path(), [] { return g_now; });
     logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("later run"));
+    logger.flush();
     QCOMPARE(readAll(path), QStringLiteral("09:00:00.000 earlier run\n13:04:05.006 later run\n"));
 }
 
@@ -148,10 +262,12 @@ void TestLogger::closedGateWritesNothing()
     logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("while off"));
     g_now = at("2026-03-06T10:00:00.000");
     logger.rotateLogfileIfNeeded();
+    logger.flush();
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList());
 
     open = true;
     logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("while on"));
+    logger.flush();
     QCOMPARE(readAll(m_dir->path() + "/app-log-2026-03-06.txt"), QStringLiteral("10:00:00.000 while on\n"));
 }
 
@@ -220,6 +336,7 @@ void TestLogger::dayChange()
     QVERIFY(touch(m_dir->path() + "/app_log.txt"));
     g_now = at("2026-02-02T00:00:00.100");
     qDebug("after midnight");
+    logger.flush();
 
     QCOMPARE(readAll(m_dir->path() + "/app-log-2026-02-01.txt"), QStringLiteral("23:59:59.900 before midnight\n"));
     QCOMPARE(readAll(m_dir->path() + "/app-log-2026-02-02.txt"),
@@ -245,6 +362,7 @@ void TestLogger::concurrentWritersDoNotInterleave()
     }
     for (std::thread& thread : threads)
         thread.join();
+    logger.flush();
 
     QString content;
     for (const QFileInfo& file : QDir(m_dir->path()).entryInfoList({"app-log-*.txt"}, QDir::Files, QDir::Name))
@@ -260,6 +378,125 @@ void TestLogger::concurrentWritersDoNotInterleave()
         seen.insert(match.captured(1) + "/" + match.captured(2));
     }
     QCOMPARE(seen.size(), threadCount * linesPerThread);
+}
+
+void TestLogger::linesKeepTheOrderTheyWereLoggedIn()
+{
+    // Each call of the clock is a millisecond later, so the times in the file
+    // show the order in which the lines were logged.
+    std::atomic<int> ticks{0};
+    const QDateTime start = at("2026-03-05T08:00:00.000");
+    Logger logger(m_dir->path(), [&ticks, start] { return start.addMSecs(ticks++); });
+    const int threadCount = 6;
+    const int linesPerThread = 500;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([&logger, &go, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int line = 0; line < linesPerThread; ++line)
+                logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("writer %1 line %2").arg(t).arg(line));
+        });
+    }
+    go.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    logger.flush();
+
+    const QStringList lines = dayFileLines(m_dir->path());
+    QCOMPARE(lines.size(), threadCount * linesPerThread);
+    const QRegularExpression format("^(\\d\\d:\\d\\d:\\d\\d\\.\\d{3}) writer (\\d+) line (\\d+)$");
+    QTime previous;
+    std::vector<int> nextLine(threadCount, 0);
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = format.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        const QTime time = QTime::fromString(match.captured(1), QStringLiteral("hh:mm:ss.zzz"));
+        QVERIFY2(!previous.isValid() || previous < time, qPrintable(line));
+        previous = time;
+        const int writer = match.captured(2).toInt();
+        QCOMPARE(match.captured(3).toInt(), nextLine[writer]++);
+    }
+}
+
+void TestLogger::destructionWritesEveryQueuedLine()
+{
+    const int lineCount = 20000;
+    {
+        Logger logger(m_dir->path(), [] { return g_now; });
+        for (int line = 0; line < lineCount; ++line)
+            logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("line %1").arg(line));
+    }
+    const QStringList lines = dayFileLines(m_dir->path());
+    QCOMPARE(lines.size(), lineCount);
+    for (int line = 0; line < lineCount; ++line)
+        QCOMPARE(lines[line], QStringLiteral("13:04:05.006 line %1").arg(line));
+}
+
+void TestLogger::queuedLinesGoToTheirDaysFile()
+{
+    const QString monthOld = m_dir->path() + "/app-log-2026-01-01.txt";
+    QVERIFY(touch(monthOld));
+    g_now = at("2026-02-01T23:59:59.900");
+    // The day of a line is the day it was logged on, whenever the writer gets
+    // to it: only the threads that log read the clock.
+    const std::thread::id testThread = std::this_thread::get_id();
+    std::atomic<bool> clockReadElsewhere{false};
+    Logger logger(m_dir->path(), [&] {
+        if (std::this_thread::get_id() != testThread)
+            clockReadElsewhere.store(true);
+        return g_now;
+    });
+    const int lineCount = 2000;
+    for (int line = 0; line < lineCount; ++line)
+        logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("before %1").arg(line));
+    g_now = at("2026-02-02T00:00:00.100");
+    for (int line = 0; line < lineCount; ++line)
+        logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("after %1").arg(line));
+    logger.flush();
+
+    QStringList before;
+    QStringList after{QStringLiteral("00:00:00.100 INFO: Logger: Removing old log file: \"%1\"").arg(monthOld)};
+    for (int line = 0; line < lineCount; ++line) {
+        before.append(QStringLiteral("23:59:59.900 before %1").arg(line));
+        after.append(QStringLiteral("00:00:00.100 after %1").arg(line));
+    }
+    QCOMPARE(readAll(m_dir->path() + "/app-log-2026-02-01.txt").split('\n', Qt::SkipEmptyParts), before);
+    QCOMPARE(readAll(m_dir->path() + "/app-log-2026-02-02.txt").split('\n', Qt::SkipEmptyParts), after);
+    QVERIFY(!QFile::exists(monthOld));
+    QVERIFY(!clockReadElsewhere.load());
+}
+
+void TestLogger::aStalledFileDoesNotStallTheLoggingThread()
+{
+    // A named pipe as the day's file: opening it for writing waits until
+    // someone reads, as a hung disk would keep a write waiting.
+    const QString path = m_dir->path() + "/app-log-2026-03-05.txt";
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // Appending seeks to the end, which a pipe cannot.
+    QTest::ignoreMessage(QtWarningMsg, "QFile::at: Cannot set file position 0");
+    Logger logger(m_dir->path(), [] { return g_now; });
+    std::atomic<bool> returned{false};
+    std::thread logging([&logger, &returned] {
+        for (int line = 0; line < 3; ++line)
+            logger.writeQtMessage(QtDebugMsg, QMessageLogContext(), QStringLiteral("line %1").arg(line));
+        returned.store(true);
+    });
+    const bool returnedWhileStalled = QTest::qWaitFor([&returned] { return returned.load(); }, 10000);
+
+    // A reader lets the write go on.
+    const int pipe = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(pipe >= 0);
+    const auto closePipe = qScopeGuard([pipe] { ::close(pipe); });
+    logging.join();
+    QVERIFY2(returnedWhileStalled, "the logging thread waited for the file");
+    logger.flush();
+    QByteArray content(4096, '\0');
+    const ssize_t size = ::read(pipe, content.data(), size_t(content.size()));
+    QVERIFY(size > 0);
+    content.resize(int(size));
+    QCOMPARE(content, QByteArray("13:04:05.006 line 0\n13:04:05.006 line 1\n13:04:05.006 line 2\n"));
 }
 
 void TestLogger::messageHandler()
@@ -296,6 +533,88 @@ void TestLogger::messageHandler()
                                  QStringLiteral("Gr\u00fc\u00dfe"), forged}));
 }
 
+void TestLogger::childExit_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("lastLine");
+    // Lines still queued when main returns are written at exit.
+    QTest::newRow("return from main") << "exit" << "";
+    // A message after that is written by its own thread.
+    QTest::newRow("message after the writer stopped") << "late" << "from a static destructor";
+}
+
+void TestLogger::childExit()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, lastLine);
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TST_LOGGER_CHILD", mode);
+    environment.insert("XDG_DATA_HOME", m_dir->path());
+    child.setProcessEnvironment(environment);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+
+    QStringList texts;
+    for (const QString& line : dayFileLines(m_dir->path() + "/Veltranor/Tamarindhall"))
+        texts.append(line.mid(13)); // after "hh:mm:ss.zzz "
+    if (!lastLine.isEmpty())
+        QCOMPARE(texts.takeLast(), lastLine);
+    QCOMPARE(texts.size(), childLineCount);
+    for (int index = 0; index < childLineCount; ++index)
+        QCOMPARE(texts[index], childLine(index));
+}
+
+void TestLogger::fatalMessageWritesEverythingQueuedFirst()
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TST_LOGGER_CHILD", "fatal");
+    environment.insert("XDG_DATA_HOME", m_dir->path());
+    child.setProcessEnvironment(environment);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    // The handler prints a fatal message before it writes it: from then on the
+    // child only waits for the pipe to be read, unless it aborted already.
+    QByteArray errors;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            errors += child.readAllStandardError();
+            return errors.contains("the end") || child.state() == QProcess::NotRunning;
+        },
+        20000));
+    const QRegularExpressionMatch pipePath = QRegularExpression("^pipe (.*)$", QRegularExpression::MultilineOption)
+                                                 .match(QString::fromLocal8Bit(errors));
+    QVERIFY2(pipePath.hasMatch(), errors.constData());
+
+    const int pipe = ::open(QFile::encodeName(pipePath.captured(1)).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(pipe >= 0);
+    const auto closePipe = qScopeGuard([pipe] { ::close(pipe); });
+    QVERIFY(fcntl(pipe, F_SETFL, 0) == 0); // blocking reads, up to the end of the child
+    QByteArray content;
+    char buffer[65536];
+    for (ssize_t size; (size = ::read(pipe, buffer, sizeof buffer)) > 0;)
+        content.append(buffer, int(size));
+    if (child.state() != QProcess::NotRunning)
+        QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    QStringList texts;
+    for (const QString& line : QString::fromUtf8(content).split('\n', Qt::SkipEmptyParts)) {
+        // The writer's own warning about the pipe, logged while it waited.
+        if (!line.endsWith("QFile::at: Cannot set file position 0"))
+            texts.append(line.mid(13)); // after "hh:mm:ss.zzz "
+    }
+    QCOMPARE(texts.size(), childLineCount + 1);
+    for (int index = 0; index < childLineCount; ++index)
+        QCOMPARE(texts[index], childLine(index));
+    QCOMPARE(texts.last(), QStringLiteral("the end"));
+}
+
 void TestLogger::controlCharactersAreEscaped_data()
 {
     QTest::addColumn<QString>("message");
@@ -318,7 +637,10 @@ void TestLogger::controlCharactersAreEscaped()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsSet("TST_LOGGER_CHILD"))
+    const QByteArray child = qgetenv("TST_LOGGER_CHILD");
+    if (child == "exit" || child == "late" || child == "fatal")
+        return emitManyLines(argc, argv, child == "fatal");
+    if (!child.isEmpty())
         return emitMessages(argc, argv);
     QCoreApplication app(argc, argv);
     TestLogger test;

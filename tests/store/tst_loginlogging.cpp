@@ -165,6 +165,7 @@ void tst_LoginLogging::noSecretIsLogged()
     QVERIFY(secrets.size() >= 7); // password, two keys, two generations of two tokens
 
     QSettings().sync();
+    Logger::instance().flush();
     const QStringList paths{Logger::instance().logFilePath(), stdoutPath, QSettings().fileName()};
     for (const QString& path : paths) {
         QFile file(path);

@@ -947,6 +947,7 @@ void TestEndToEnd::wholeRunWithoutAWarning()
             return;
     }
 
+    Logger::instance().flush();
     QFile log(Logger::instance().logFilePath());
     QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
     const QByteArray logText = log.readAll();
