@@ -3,26 +3,37 @@
 #include "networkreplywrapper.h"
 #include "tcplowdelay.h"
 
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 // The manager and the replies, on the thread.
 class StoreNetworkWorker final : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit StoreNetworkWorker(StoreNetwork* network)
         : m_network(network)
     {
     }
 
+    ~StoreNetworkWorker() override
+    {
+        // After the last call the GUI thread made to this object (under the
+        // lock): ordered so for the thread sanitizer, which cannot see Qt's
+        // own event queue and thread end.
+        std::lock_guard<std::mutex> lock(m_network->m_mutex);
+    }
+
+public slots:
     void takeJobs()
     {
         std::vector<StoreNetwork::Job> jobs;
         {
-            QMutexLocker lock(&m_network->m_mutex);
+            std::lock_guard<std::mutex> lock(m_network->m_mutex);
             jobs.swap(m_network->m_outbox);
         }
         if (!m_manager)
@@ -109,6 +120,9 @@ StoreNetwork::~StoreNetwork()
         m_thread.quit();
         m_thread.wait();
     }
+    // After the thread's last call to this object (under the lock), as the
+    // worker's end is.
+    std::lock_guard<std::mutex> lock(m_mutex);
 }
 
 quint64 StoreNetwork::send(NetworkReplyWrapper* request, const QNetworkRequest& networkRequest,
@@ -122,15 +136,13 @@ quint64 StoreNetwork::send(NetworkReplyWrapper* request, const QNetworkRequest& 
     }
     const quint64 id = ++m_lastId;
     m_waiting.insert(id, request);
-    bool wake = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        wake = m_outbox.empty();
-        m_outbox.push_back(Job{id, networkRequest, method, body});
-    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool wake = m_outbox.empty();
+    m_outbox.push_back(Job{id, networkRequest, method, body});
     // One hand-over for all the requests made before the thread takes them.
+    // Called by name: the call carries nothing but its receiver.
     if (wake)
-        QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->takeJobs(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_worker, "takeJobs", Qt::QueuedConnection);
     return id;
 }
 
@@ -141,23 +153,20 @@ void StoreNetwork::forget(quint64 id)
 
 void StoreNetwork::handBack(quint64 id, StoreReply reply)
 {
-    bool wake = false;
-    {
-        QMutexLocker lock(&m_mutex);
-        wake = m_inbox.empty();
-        m_inbox.emplace_back(id, std::move(reply));
-    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool wake = m_inbox.empty();
+    m_inbox.emplace_back(id, std::move(reply));
     // One wake-up of the GUI thread for all the replies that finish before
     // it takes them.
     if (wake)
-        QMetaObject::invokeMethod(this, [this] { takeReplies(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "takeReplies", Qt::QueuedConnection);
 }
 
 void StoreNetwork::takeReplies()
 {
     std::vector<std::pair<quint64, StoreReply>> replies;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         replies.swap(m_inbox);
     }
     // Each reply goes to its request by its number: a request that a reply
@@ -169,3 +178,5 @@ void StoreNetwork::takeReplies()
             request->onNetworkReply(reply);
     }
 }
+
+#include "storenetwork.moc"

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QMutex>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
@@ -13,6 +12,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <mutex>
 #include <vector>
 
 class NetworkReplyWrapper;
@@ -84,19 +84,24 @@ private:
     };
 
     // On the thread.
-    void takeJobs();
     void handBack(quint64 id, StoreReply reply);
+
+private slots:
     // On the GUI thread.
     void takeReplies();
+
+private:
 
     QThread m_thread;
     StoreNetworkWorker* m_worker = nullptr; // lives on m_thread, deleted as it ends
     quint64 m_lastId = 0;
     QHash<quint64, QPointer<NetworkReplyWrapper>> m_waiting;
 
-    // Guards the requests handed to the thread and the replies handed back.
-    // Taken alone: nothing else is locked while it is held.
-    QMutex m_mutex;
+    // Guards the requests handed to the thread and the replies handed back;
+    // the queued call that announces them is made under it. Taken before Qt's
+    // event queue locks, never after. A standard mutex, so that the thread
+    // sanitizer sees the hand-over.
+    std::mutex m_mutex;
     std::vector<Job> m_outbox;
     std::vector<std::pair<quint64, StoreReply>> m_inbox;
 };
