@@ -4,6 +4,7 @@
 #include "l10n.h"
 #include "remoteapi.h"
 #include "storeconfig.h"
+#include "storenetwork.h"
 #include "tcplowdelay.h"
 
 #include <QCoreApplication>
@@ -107,7 +108,10 @@ NetworkReplyWrapper::NetworkReplyWrapper(RemoteAPIType type, HTTP::RequestMethod
 {
 }
 
-NetworkReplyWrapper::~NetworkReplyWrapper() = default;
+NetworkReplyWrapper::~NetworkReplyWrapper()
+{
+    dropInFlight();
+}
 
 NetworkReplyWrapper* NetworkReplyWrapper::refused(RemoteAPIType type, HTTP::RequestMethod method,
                                                   const QString& description, const QString& reason)
@@ -140,13 +144,27 @@ void NetworkReplyWrapper::setTransferTimeout(int milliseconds)
 
 void NetworkReplyWrapper::abort()
 {
-    if (!m_reply || m_delivered)
+    if (!inFlight() || m_delivered)
         return;
+    dropInFlight();
+    deliver(false, QJsonValue());
+}
+
+bool NetworkReplyWrapper::inFlight() const
+{
+    return m_networkId != 0 || m_reply;
+}
+
+void NetworkReplyWrapper::dropInFlight()
+{
     // The network reply runs to its end and deletes itself; only its result
     // is no longer wanted.
-    disconnect(m_reply, nullptr, this, nullptr);
+    if (m_networkId != 0 && m_network)
+        m_network->forget(m_networkId);
+    m_networkId = 0;
+    if (m_reply)
+        disconnect(m_reply, nullptr, this, nullptr);
     m_reply = nullptr;
-    deliver(false, QJsonValue());
 }
 
 void NetworkReplyWrapper::doRequest()
@@ -188,6 +206,15 @@ void NetworkReplyWrapper::doRequest()
     // header to another address.
     m_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     m_sentAuthorization = m_request.rawHeader(authorizationHeader);
+
+    // The store client's requests go through its own network thread.
+    RemoteAPI* api = context->remoteAPI();
+    if (StoreNetwork* network = api ? api->storeNetwork() : nullptr) {
+        m_network = network;
+        m_networkId = network->send(this, m_request, m_method, m_body);
+        return;
+    }
+
     // A body leaves after the header in a write of its own: on a connection
     // kept alive from an earlier request it must not wait for the server's
     // delayed acknowledgement of the header.
@@ -229,17 +256,22 @@ void NetworkReplyWrapper::onReplyFinished()
     if (!reply || reply != sender())
         return;
     m_reply = nullptr;
+    judge(StoreReply::read(reply));
+}
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+void NetworkReplyWrapper::onNetworkReply(const StoreReply& reply)
+{
+    m_networkId = 0;
+    judge(reply);
+}
+
+void NetworkReplyWrapper::judge(const StoreReply& reply)
+{
+    const int status = reply.status;
     m_httpStatus = status;
-    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    // All of it is buffered now. Read as much as there is: readAll() would
-    // first take a block of 16 KiB for every reply, mostly a few bytes long.
-    // A reply aborted by its transfer timeout is closed: nothing to read.
-    QByteArray body;
-    while (reply->isOpen() && reply->bytesAvailable() > 0)
-        body += reply->read(reply->bytesAvailable());
-    const QNetworkReply::NetworkError error = reply->error();
+    const QString& reason = reply.reason;
+    const QByteArray& body = reply.body;
+    const QNetworkReply::NetworkError error = reply.error;
 
     {
         QDebug line = qDebug().nospace().noquote();
@@ -251,7 +283,7 @@ void NetworkReplyWrapper::onReplyFinished()
         line << "Status: " << status << " (" << reason << "). ";
         if (!m_carriesCredentials)
             line << "Reply: " << loggableBody(body) << ". ";
-        line << "RequestURL: " << loggable(reply->url()) << ". ";
+        line << "RequestURL: " << loggable(reply.url) << ". ";
         if (error != QNetworkReply::NoError)
             line << "Error: " << error;
     }
@@ -303,7 +335,7 @@ void NetworkReplyWrapper::onReplyFinished()
     if (!body.isEmpty() && parseError.error == QJsonParseError::NoError) {
         message = document.isObject() ? document.object() : QJsonObject();
     } else {
-        QString text = reply->errorString();
+        QString text = reply.errorText;
         if (text.isEmpty())
             text = L10n().unknownError();
         message = formatError(status, text, int(error), 0);

@@ -12,6 +12,8 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class StoreNetwork;
+struct StoreReply;
 
 // One store request in flight. It sends its request at once, judges the reply
 // by the rules of the service it went to, renews the login once when the
@@ -85,11 +87,18 @@ private slots:
 
 private:
     friend class RemoteAPI;
+    friend class StoreNetwork;
 
     NetworkReplyWrapper(RemoteAPIType type, HTTP::RequestMethod method, const QString& description);
 
     void doRequest();
     QNetworkReply* sendCustomRequest(QNetworkAccessManager* manager);
+    // The reply from the store client's own network thread.
+    void onNetworkReply(const StoreReply& reply);
+    void judge(const StoreReply& reply);
+    bool inFlight() const;
+    // The reply in flight is no longer listened to.
+    void dropInFlight();
     void deliver(bool success, const QJsonValue& message);
     void deliverLater(bool success, const QJsonValue& message);
 
@@ -101,7 +110,11 @@ private:
     bool m_renewalAllowed;
     bool m_carriesCredentials;
     QNetworkRequest m_request;
-    QPointer<QNetworkReply> m_reply; // set while the reply runs
+    // The reply while it runs: on the store client's network thread (by its
+    // number there), or, without a store client, on the application's manager.
+    QPointer<StoreNetwork> m_network;
+    quint64 m_networkId = 0;
+    QPointer<QNetworkReply> m_reply;
 
     bool m_withoutAuthorization;
     // The Authorization header the request last went out with; a 401 for a

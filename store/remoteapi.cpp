@@ -8,6 +8,7 @@
 #include "libraryerrortype.h"
 #include "networkreplywrapper.h"
 #include "storeconfig.h"
+#include "storenetwork.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -96,7 +97,8 @@ RemoteAPI::RemoteAPI(QNetworkAccessManager* manager, QObject* parent)
 }
 
 RemoteAPI::RemoteAPI(QNetworkAccessManager* manager, std::unique_ptr<CredentialStore> credentials, QObject* parent)
-    : QObject(parent), m_manager(manager), m_credentials(std::move(credentials))
+    : QObject(parent), m_manager(manager), m_network(std::make_unique<StoreNetwork>()),
+      m_credentials(std::move(credentials))
 {
     m_jwt = m_credentials->read(jwtEntry);
     m_accessToken = m_credentials->read(accessTokenEntry);

@@ -16,6 +16,7 @@
 class CredentialStore;
 class NetworkReplyWrapper;
 class QNetworkAccessManager;
+class StoreNetwork;
 
 // The store client: the login state with its credentials, and one operation
 // per thing the program asks of the store. Lives on the GUI thread.
@@ -74,6 +75,9 @@ public:
     QString appKey() const { return m_appKey; }
     QString customerId() const { return m_customerId; }
     QNetworkAccessManager* networkAccessManager() const;
+    // The network thread that the client's requests go through (files are
+    // downloaded on the application's manager).
+    StoreNetwork* storeNetwork() const { return m_network.get(); }
     // Products asked for per library page: "booksPerPage", 500 by default, at least 10.
     static int booksPerPage();
 
@@ -193,6 +197,7 @@ private:
     void stopRefreshing();
 
     QPointer<QNetworkAccessManager> m_manager;
+    std::unique_ptr<StoreNetwork> m_network;
     std::vector<TokenRequest> m_tokenRequests;           // every token request in flight
     QString m_appKey;
     QString m_accessToken;

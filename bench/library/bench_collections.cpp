@@ -9,8 +9,10 @@
 //
 // Defaults: 20,000 products, 50 collections holding 400 products each, 1,000
 // selected products. The figures are CPU time of the GUI thread, where the
-// client's models, requests and replies run; the store simulator lives, logs
-// and serves on threads of its own and is not counted. Each figure is the
+// client's models run and its requests are made and judged; the store
+// client's network thread (Qt's own work for each request and reply) and the
+// store simulator, which lives, logs and serves on threads of its own, are
+// not counted: the wall time of the check judges them. Each figure is the
 // median of the runs (3 by default). The check is measured with the
 // collection button's list open (every row it is told about is read again),
 // or with --list-closed without it; its wall time, from the click to the

@@ -7,6 +7,7 @@
 #include "englishtexts.h"
 #include "l10n.h"
 #include "signalwait.h"
+#include "storenetwork.h"
 #include "teststore.h"
 
 #include <QJsonArray>
@@ -218,7 +219,7 @@ void tst_Collection::memberListWithNumbersKeepsEveryDigit()
 void tst_Collection::failedMemberListIsOnlyLogged()
 {
     (*m_store)->failNextRequest(500, ReplyFault::Body::Json, itemsPath);
-    QSignalSpy finished(m_bed->context().networkAccessManager(), &QNetworkAccessManager::finished);
+    QSignalSpy finished(m_bed->api()->storeNetwork(), &StoreNetwork::replyArrived);
     Collection collection(true, m_bed->api(), "8101", "Maps", {{"11", "1"}});
     QSignalSpy counted(&collection, &Collection::productsCountChanged);
     QTest::ignoreMessage(QtDebugMsg,
@@ -348,7 +349,7 @@ void tst_Collection::renameSendsNothing()
     QFETCH(QString, name);
 
     Collection collection(false, withClient ? m_bed->api() : nullptr, id, "Maps", {});
-    QSignalSpy sent(m_bed->context().networkAccessManager(), &QNetworkAccessManager::finished);
+    QSignalSpy sent(m_bed->api()->storeNetwork(), &StoreNetwork::replyArrived);
     collection.setName(name);
     QVERIFY(probeStore());
     // A request sent would have been answered by now, also one that went
@@ -403,7 +404,7 @@ void tst_Collection::renameReplyWithoutNameKeepsTheAskedName()
     const QString oldName = collection->name();
     QSignalSpy renamed(collection.get(), &Collection::nameChanged);
     QSignalSpy failed(collection.get(), &Collection::renamingFailed);
-    QSignalSpy finished(m_bed->context().networkAccessManager(), &QNetworkAccessManager::finished);
+    QSignalSpy finished(m_bed->api()->storeNetwork(), &StoreNetwork::replyArrived);
     (*m_store)->failNextRequest(200, ReplyFault::Body(body), listsPath);
     collection->setName("Atlases");
     QVERIFY(waitForSignals(finished, 1, WaitMs));

@@ -18,6 +18,7 @@
 #include "onlinelibrary.h"
 #include "samplecache.h"
 #include "signalwait.h"
+#include "storenetwork.h"
 #include "teststore.h"
 
 #include <QFile>
@@ -706,7 +707,7 @@ void tst_CollectionModels::collectionRowsFollowTheCollections()
     QSignalSpy layout2(m_c->filterList.get(), &QAbstractItemModel::layoutChanged);
     rowsInserted.clear();
     rowsRemoved.clear();
-    QSignalSpy replies(m_c->bed->context().networkAccessManager(), &QNetworkAccessManager::finished);
+    QSignalSpy replies(m_c->bed->api()->storeNetwork(), &StoreNetwork::replyArrived);
     m_c->collections->sync();
     // The list, then the member list of each collection.
     QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1 + m_c->collections->rowCount(), WaitMs);

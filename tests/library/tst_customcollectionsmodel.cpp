@@ -10,6 +10,7 @@
 #include "networkreplywrapper.h"
 #include "remoteapi.h"
 #include "signalwait.h"
+#include "storenetwork.h"
 #include "teststore.h"
 
 #include <QDeadlineTimer>
@@ -155,19 +156,10 @@ void tst_CustomCollectionsModel::cleanup()
 void tst_CustomCollectionsModel::startSignedIn(bool signedIn)
 {
     m_bed = std::make_unique<DownloadTestBed>(m_store->simulator(), m_dir->path(), signedIn);
-    // Connected before any receiver of the request objects, so a reply is
-    // recorded before it is handled; waitForReply lets the handling finish.
-    connect(m_bed->context().networkAccessManager(), &QNetworkAccessManager::finished, this,
-            [this](QNetworkReply* reply) {
-                QByteArray verb = reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray();
-                if (reply->operation() == QNetworkAccessManager::GetOperation)
-                    verb = "GET";
-                else if (reply->operation() == QNetworkAccessManager::PostOperation)
-                    verb = "POST";
-                else if (reply->operation() == QNetworkAccessManager::DeleteOperation)
-                    verb = "DELETE";
-                m_replies << QString::fromLatin1(verb) + QLatin1Char(' ') + reply->url().path();
-            });
+    // A reply is announced, and so recorded, before its request handles it;
+    // waitForReply lets the handling finish.
+    connect(m_bed->api()->storeNetwork(), &StoreNetwork::replyArrived, this,
+            [this](const QString& verb, const QUrl& url) { m_replies << verb + QLatin1Char(' ') + url.path(); });
 }
 
 std::unique_ptr<CustomCollectionsModel> tst_CustomCollectionsModel::makeModel(ModelFormat format)

@@ -12,6 +12,7 @@
 #include "networkreplywrapper.h"
 #include "onlinelibrary.h"
 #include "remoteapi.h"
+#include "storenetwork.h"
 #include "testapplicationcontext.h"
 #include "teststore.h"
 
@@ -501,7 +502,6 @@ void tst_LibraryRefresh::changedImageAddressesReachTheViews()
 void tst_LibraryRefresh::signOutDuringRefreshChangesNothing()
 {
     startStore(25);
-    QSignalSpy replies(m_context->networkAccessManager(), &QNetworkAccessManager::finished);
     // Signed out as the first page has been merged.
     connect(m_api.get(), &RemoteAPI::titlesRefreshResult, this, [this]() { m_api->doLogout(); });
     QVERIFY(!refresh());
@@ -527,7 +527,7 @@ void tst_LibraryRefresh::signOutDuringRefreshChangesNothing()
     const SampleProduct product = (*m_store)->products().at(0);
     QVERIFY((*m_store)->publishUpdate(product.productId, product.files.first().bundleId));
     const QDateTime listed = item->filesModel()->libraryFile(0)->lastModified();
-    replies.clear();
+    QSignalSpy replies(m_api->storeNetwork(), &StoreNetwork::replyArrived);
     item->fetchFilesInformation();
     m_api->doLogout();
     QTRY_COMPARE(replies.count(), 1);

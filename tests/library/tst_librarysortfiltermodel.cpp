@@ -14,6 +14,7 @@
 #include "onlinelibrary.h"
 #include "samplecache.h"
 #include "signalwait.h"
+#include "storenetwork.h"
 #include "testapplicationcontext.h"
 #include "teststore.h"
 
@@ -632,7 +633,7 @@ void tst_LibrarySortFilterModel::collectionFilterSurvivesAGoodList()
 
     // A good list, and the member lists it asks for: the filter keeps its
     // collection object and the view its rows throughout.
-    QSignalSpy replies(m_bed->context().networkAccessManager(), &QNetworkAccessManager::finished);
+    QSignalSpy replies(m_bed->api()->storeNetwork(), &StoreNetwork::replyArrived);
     const int rows = m_collections->rowCount();
     m_collections->sync();
     QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1 + rows, WaitMs);

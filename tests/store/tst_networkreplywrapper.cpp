@@ -5,6 +5,7 @@
 #include "messagecapture.h"
 #include "networkreplywrapper.h"
 #include "remoteapi.h"
+#include "storenetwork.h"
 #include "storesimulator.h"
 #include "storetestcontext.h"
 #include "tcplowdelay.h"
@@ -103,6 +104,9 @@ private slots:
     void redirectIsNotFollowed();
     void stalledReplyFailsAfterTheTransferTimeout();
     void bodyOnAKeptConnectionLeavesAtOnce();
+    void requestLeavesWhileTheGuiThreadIsBusy();
+    void everyReplyOfABurstIsDeliveredOnce();
+    void clientGoesWithRequestsInFlight();
 
 private:
     QNetworkRequest request(RemoteAPIType type, const QString& path,
@@ -589,6 +593,76 @@ void tst_NetworkReplyWrapper::bodyOnAKeptConnectionLeavesAtOnce()
     QVERIFY(!connections.isEmpty());
     for (const int socket : connections)
         QVERIFY2(TcpLowDelay::isEnabled(socket), qPrintable(QStringLiteral("socket %1").arg(socket)));
+}
+
+void tst_NetworkReplyWrapper::requestLeavesWhileTheGuiThreadIsBusy()
+{
+    // The client's requests are set up, sent and read on a thread of their
+    // own: an addition goes out, body and all, while the GUI thread turns
+    // no event loop at all.
+    const QString itemsPath = QStringLiteral("/api/vBeta/product_list_items");
+    NetworkReplyWrapper* request =
+        m_api->addProductToCollection(m_store->collections().first().id, m_store->products().at(1).productId);
+    QSignalSpy delivered(request, &NetworkReplyWrapper::replyFinished);
+    QElapsedTimer busy;
+    busy.start();
+    while (m_store->requests(itemsPath).isEmpty() && busy.elapsed() < 5000)
+        QThread::msleep(5);
+    const QList<StoreRequest> sent = m_store->requests(itemsPath);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().method, QByteArray("POST"));
+    QVERIFY(sent.first().body.contains("\"productListId\":"));
+    QCOMPARE(delivered.count(), 0);
+    QTRY_COMPARE(delivered.count(), 1);
+    QVERIFY(delivered.first().at(0).toBool());
+}
+
+void tst_NetworkReplyWrapper::everyReplyOfABurstIsDeliveredOnce()
+{
+    // Many requests in one turn, as a check of a collection for many
+    // products makes them; every third is given up at once. Each request
+    // delivers once: its own reply, or the failure of the abort, whose reply
+    // still comes back and is dropped.
+    constexpr int count = 150;
+    QSignalSpy arrived(m_api->storeNetwork(), &StoreNetwork::replyArrived);
+    std::vector<int> deliveries(count, 0);
+    std::vector<bool> answered(count, false);
+    for (int i = 0; i < count; ++i) {
+        NetworkReplyWrapper* request = m_api->requestCollections();
+        connect(request, &NetworkReplyWrapper::replyFinished, this,
+                [&deliveries, &answered, i](bool success, const QJsonValue& message) {
+                    ++deliveries[i];
+                    answered[i] = success && message.isArray();
+                });
+        if (i % 3 == 0)
+            request->abort();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), count, 30000);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_store->requests(QStringLiteral("/api/vBeta/product_lists")).size(), count);
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(deliveries[i], 1);
+        QCOMPARE(answered[i], i % 3 != 0);
+    }
+    QCOMPARE(arrived.first().at(0).toString(), QStringLiteral("GET"));
+}
+
+void tst_NetworkReplyWrapper::clientGoesWithRequestsInFlight()
+{
+    // The program quits while requests are in flight: the client's network
+    // thread ends with the client, its replies given up, and nothing is
+    // delivered any more.
+    int delivered = 0;
+    for (int i = 0; i < 100; ++i) {
+        NetworkReplyWrapper* request = m_api->requestCollections();
+        connect(request, &NetworkReplyWrapper::replyFinished, this, [&delivered] { ++delivered; });
+    }
+    QTRY_VERIFY(!m_store->requests(QStringLiteral("/api/vBeta/product_lists")).isEmpty());
+    m_context->setRemoteAPI(nullptr);
+    m_api.reset();
+    const int atTheEnd = delivered;
+    QTest::qWait(200);
+    QCOMPARE(delivered, atTheEnd);
 }
 
 QTEST_GUILESS_MAIN(tst_NetworkReplyWrapper)

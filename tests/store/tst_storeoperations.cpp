@@ -8,6 +8,7 @@
 #include "messagecapture.h"
 #include "networkreplywrapper.h"
 #include "remoteapi.h"
+#include "storenetwork.h"
 #include "storesimulator.h"
 #include "testapplicationcontext.h"
 
@@ -168,7 +169,6 @@ void tst_StoreOperations::init()
 {
     QSettings().clear();
     m_context = std::make_unique<TestApplicationContext>(m_dir.path());
-    m_replies = std::make_unique<QSignalSpy>(m_context->networkAccessManager(), &QNetworkAccessManager::finished);
 }
 
 void tst_StoreOperations::cleanup()
@@ -210,6 +210,7 @@ RemoteAPI* tst_StoreOperations::makeClient(int booksPerPage, const QString& cust
     });
     m_api = std::make_unique<RemoteAPI>(m_context->networkAccessManager(), std::move(credentials));
     m_context->setRemoteAPI(m_api.get());
+    m_replies = std::make_unique<QSignalSpy>(m_api->storeNetwork(), &StoreNetwork::replyArrived);
     return m_api.get();
 }
 

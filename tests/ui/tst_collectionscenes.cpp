@@ -20,6 +20,7 @@
 #include "remoteapi.h"
 #include "samplecache.h"
 #include "signalwait.h"
+#include "storenetwork.h"
 #include "teststore.h"
 
 #include <QFile>
@@ -247,7 +248,7 @@ void tst_CollectionScenes::syncAndWait()
 {
     int replies = 0;
     const QMetaObject::Connection counting =
-        connect(m_c->bed->context().networkAccessManager(), &QNetworkAccessManager::finished, this,
+        connect(m_c->bed->api()->storeNetwork(), &StoreNetwork::replyArrived, this,
                 [&replies] { ++replies; });
     m_c->collections->sync();
     // The list's reply, then one member list per collection it lists.
