@@ -65,9 +65,9 @@ namespace {
 const QSize DefaultWindowSize(920, 700);
 const QSize MinimumWindowSize(820, 440);
 
-// At the latest this long after the start, the downloads queued at the last
-// exit start even when no frame has been shown.
-constexpr int QueueReleaseFallbackMs = 3000;
+// At the latest this long after the start, what waits for the first frame
+// runs even when no frame has been shown.
+constexpr int FirstFrameFallbackMs = 3000;
 
 const QString FirstLoginKey = QStringLiteral("firstLoginSettingsRefresh");
 // The first refresh after a sign-in has not ended well yet: the library holds
@@ -279,17 +279,17 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     m_downloadManager->holdQueue();
     m_onlineLibrary->load();
     StartTrace::mark("library loaded");
-    // Once the library has been shown: the first frame does not wait for it.
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
     *firstFrame = connect(m_mainView.get(), &QQuickWindow::frameSwapped, this, [this, firstFrame] {
         // Frames already queued come here after the disconnection too.
         if (!QObject::disconnect(*firstFrame))
             return;
-        m_downloadManager->releaseQueue();
+        onFirstFrameShown();
+        // Once the library has been shown: the first frame does not wait for it.
         releaseFreedMemory();
     }, Qt::QueuedConnection);
-    // A window that shows no frame (not exposed) does not hold the downloads back.
-    QTimer::singleShot(QueueReleaseFallbackMs, m_downloadManager.get(), &DownloadManager::releaseQueue);
+    // A window that shows no frame (not exposed) holds nothing back for long.
+    QTimer::singleShot(FirstFrameFallbackMs, this, &FolionexApplication::onFirstFrameShown);
     if (StartTrace::enabled()) {
         auto traced = std::make_shared<std::atomic<bool>>(false);
         connect(m_mainView.get(), &QQuickWindow::frameSwapped, this, [traced] {
@@ -809,8 +809,22 @@ void FolionexApplication::onLoggedInChanged()
         raiseApp();
 }
 
+void FolionexApplication::onFirstFrameShown()
+{
+    if (m_firstFrameShown)
+        return;
+    m_firstFrameShown = true;
+    // As before the scan when nothing waited: the downloads first.
+    m_downloadManager->releaseQueue();
+    if (m_scanAfterFirstFrame) {
+        m_scanAfterFirstFrame = false;
+        launchScanner(m_settings->libraryDirectory(), true);
+    }
+}
+
 void FolionexApplication::doLogout()
 {
+    m_scanAfterFirstFrame = false;
     m_folderScanner->cancel();
     m_remoteAPI->doLogout();
     m_onlineLibrary->clear();
@@ -843,6 +857,12 @@ void FolionexApplication::onDataMigrationFinished(MigrationDataResult result)
 {
     if (result != MigrationDataResult::NothingMigrated)
         emit dataMigrationFinished();
+    // The scan's preparation walks every file of the library on this thread:
+    // at start, after the first frame.
+    if (!m_firstFrameShown) {
+        m_scanAfterFirstFrame = true;
+        return;
+    }
     launchScanner(m_settings->libraryDirectory(), true);
 }
 

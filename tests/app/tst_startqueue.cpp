@@ -1,4 +1,5 @@
 #include "downloadmanager.h"
+#include "folderscanner.h"
 #include "folionexapplication.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QQuickView>
 #include <QSettings>
+#include <QThread>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +42,10 @@ struct StartRecord
     // frame had been shown by then.
     QList<LibraryFile*> starts;
     QList<bool> startedAfterTheFrame;
+    // The start's scan of the library folder was launched, and whether the first
+    // frame had been shown by then.
+    bool scanLaunched = false;
+    bool scanLaunchedAfterTheFrame = false;
 };
 
 StartRecord record;
@@ -61,13 +67,15 @@ QList<LibraryFile*> allFiles()
 // The start of a signed-in user whose cache holds files that were queued or
 // downloading at the last exit: they are Queued when the library is first
 // shown, none starts before the first frame has been presented, and after it
-// they start newest purchase first.
+// they start newest purchase first. The scan of the library folder that
+// follows the start's migration begins after the first frame too.
 class TestStartQueue : public QObject
 {
     Q_OBJECT
 
 private slots:
     void queuedFilesWaitForTheFirstFrame();
+    void folderScanWaitsForTheFirstFrame();
 };
 
 void TestStartQueue::queuedFilesWaitForTheFirstFrame()
@@ -101,6 +109,13 @@ void TestStartQueue::queuedFilesWaitForTheFirstFrame()
     theApp->downloadManager()->stopSync();
 }
 
+void TestStartQueue::folderScanWaitsForTheFirstFrame()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(record.scanLaunched, 60000);
+    QVERIFY(record.scanLaunchedAfterTheFrame);
+    QTRY_VERIFY_WITH_TIMEOUT(!theApp->isFolderScanning(), 60000);
+}
+
 int main(int argc, char** argv)
 {
     startWithEmptyProfile();
@@ -112,6 +127,8 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     const QString libraryFolder = folder.filePath(QStringLiteral("Library"));
     QSettings().setValue(QStringLiteral("libraryDirectory"), libraryFolder);
+    // An existing folder is scanned after the start's migration.
+    QDir().mkpath(libraryFolder);
     QSettings().setValue(QStringLiteral("firstLoginSettingsRefresh"), false);
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);
@@ -137,6 +154,13 @@ int main(int argc, char** argv)
         QObject::connect(app.mainView(), &QQuickWindow::frameSwapped, &app, [] { record.frameShown = true; },
                          Qt::DirectConnection);
         record.heldAtConstruction = app.downloadManager()->isQueueHeld();
+        // The scan's launch sets it shown to the user: the first sign of it.
+        QObject::connect(app.folderScanner(), &FolderScanner::withUIChanged, &app, [] {
+            if (record.scanLaunched)
+                return;
+            record.scanLaunched = true;
+            record.scanLaunchedAfterTheFrame = record.frameShown;
+        });
         for (LibraryFile* file : allFiles()) {
             if (file->status() == LibraryFile::Queued)
                 ++record.queuedAtConstruction;
@@ -149,6 +173,9 @@ int main(int argc, char** argv)
                 record.startedAfterTheFrame.append(record.frameShown);
             });
         }
+        // The start's migration (a thread of its own) ends while the event
+        // loop has not run yet: its end is handled before the first frame.
+        QThread::msleep(500);
         // Before the event loop runs, so before any download could start.
         TestStore store(SampleCache::options(ProductCount));
         if (!store.isRunning())
