@@ -253,6 +253,10 @@ public:
             {QStringLiteral("XDG_DATA_HOME"), m_profile.filePath(QStringLiteral("data"))},
             {QStringLiteral("XDG_CONFIG_HOME"), m_profile.filePath(QStringLiteral("config"))},
             {QStringLiteral("XDG_CACHE_HOME"), m_profile.filePath(QStringLiteral("cache"))},
+            // The single-instance guard's keys derive from the temporary
+            // folder: a program that another run on this machine started
+            // (the same user) must not turn this one away.
+            {QStringLiteral("TMPDIR"), m_profile.filePath(QStringLiteral("tmp"))},
         };
         for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
             QDir().mkpath(it.value());
