@@ -26,6 +26,7 @@
 #include "readerpublishing.h"
 #include "pdfviewerchoosedialog.h"
 #include "settings.h"
+#include "starttrace.h"
 #include "storeconfig.h"
 
 #include <QAction>
@@ -53,6 +54,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <atomic>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -61,6 +64,10 @@ namespace {
 
 const QSize DefaultWindowSize(920, 700);
 const QSize MinimumWindowSize(820, 440);
+
+// At the latest this long after the start, what waits for the first frame
+// runs even when no frame has been shown.
+constexpr int FirstFrameFallbackMs = 3000;
 
 const QString FirstLoginKey = QStringLiteral("firstLoginSettingsRefresh");
 // The first refresh after a sign-in has not ended well yet: the library holds
@@ -89,6 +96,7 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     : SingleApplication(argc, argv) // 1. starts the single-instance watcher
 {
     ApplicationContext::setInstance(this);
+    StartTrace::mark("application object");
 
     // 2. The top-level objects, in this order. Later objects take their places:
     //  1 network access manager
@@ -96,6 +104,7 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     //  2 store client
     m_remoteAPI = credentials ? std::make_unique<RemoteAPI>(m_networkAccessManager, std::move(credentials))
                               : std::make_unique<RemoteAPI>(m_networkAccessManager);
+    StartTrace::mark("store client with the stored login");
     //  3 download manager
     m_downloadManager = std::make_unique<DownloadManager>();
     //  4 library list model
@@ -103,9 +112,11 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     // The cache is read and decoded on a worker while the scenes are built;
     // step 20 takes it over in one model reset.
     m_onlineLibrary->startLoading();
+    StartTrace::mark("library cache read started");
     //  5 collections model; reads its cache while a user is signed in
     m_customCollectionsModel =
         std::make_unique<CustomCollectionsModel>(libraryModelFormatFromArguments(arguments()), m_remoteAPI.get());
+    StartTrace::mark("collections model");
     //  6 sort and filter model over the collections
     m_librarySortFilterModel = std::make_unique<LibrarySortFilterModel>(m_customCollectionsModel.get());
     //  7 filter list over the collections
@@ -123,6 +134,7 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     m_settings = std::make_unique<Settings>();
     // 13 main window
     m_mainView = std::make_unique<QQuickView>();
+    StartTrace::mark("main window");
     // 14, 15 the update-question and free-space controllers stay null (on demand)
     // 16 updater
     m_updater = std::make_unique<ApplicationUpdater>();
@@ -130,6 +142,7 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     m_folderScanner = new FolderScanner(this);
     // 18 migration provider
     m_migrationProvider = std::make_unique<DataMigrationProvider>(m_settings.get());
+    StartTrace::mark("top-level objects");
 
     // 3.
     updateLocale(m_settings->locale());
@@ -168,6 +181,7 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
 
     // 7.
     addCustomFonts();
+    StartTrace::mark("fonts");
 
     // 8.
     QDir().mkpath(appDataFolder());
@@ -217,9 +231,11 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     m_mainView->engine()->addImageProvider(QStringLiteral("title"), new ImageProvider);
     // 15. initPdfium: reader objects and the image provider "pdf".
     initPdfium();
+    StartTrace::mark("reader objects");
 
     // 16.
     m_mainView->setSource(QUrl(QStringLiteral("qrc:/MainForm.qml")));
+    StartTrace::mark("root scene created");
 
     // 17.
     m_mainView->setResizeMode(QQuickView::SizeRootObjectToView);
@@ -255,23 +271,40 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
 
     // 19.
     createTrayMenu();
+    StartTrace::mark("tray");
 
-    // 20.
+    // 20. Files queued at the last exit go back into the download queue, but
+    //     wait in it until the first frame has been shown: the queue is put
+    //     in order once, and no download competes with the first frame.
+    m_downloadManager->holdQueue();
     m_onlineLibrary->load();
-    // Once the library has been shown: the first frame does not wait for it.
+    StartTrace::mark("library loaded");
     auto firstFrame = std::make_shared<QMetaObject::Connection>();
-    *firstFrame = connect(m_mainView.get(), &QQuickWindow::frameSwapped, this, [firstFrame] {
+    *firstFrame = connect(m_mainView.get(), &QQuickWindow::frameSwapped, this, [this, firstFrame] {
         // Frames already queued come here after the disconnection too.
         if (!QObject::disconnect(*firstFrame))
             return;
+        onFirstFrameShown();
+        // Once the library has been shown: the first frame does not wait for it.
         releaseFreedMemory();
     }, Qt::QueuedConnection);
+    // A window that shows no frame (not exposed) holds nothing back for long.
+    QTimer::singleShot(FirstFrameFallbackMs, this, &FolionexApplication::onFirstFrameShown);
+    if (StartTrace::enabled()) {
+        auto traced = std::make_shared<std::atomic<bool>>(false);
+        connect(m_mainView.get(), &QQuickWindow::frameSwapped, this, [traced] {
+            if (!traced->exchange(true))
+                StartTrace::mark("first frame");
+        }, Qt::DirectConnection);
+    }
 
     // 21. Sends a request only while a user is signed in.
     m_customCollectionsModel->sync();
+    StartTrace::mark("collections sync");
 
     // 22.
     restoreWindow();
+    StartTrace::mark("window shown");
 
     // 23.
     if (m_remoteAPI->loggedIn())
@@ -279,12 +312,14 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     // A library that the cache could not give, or that an interrupted first
     // refresh left incomplete, is fetched again rather than shown as it is.
     refreshIncompleteLibrary();
+    StartTrace::mark("migration");
 
     // 24.
     if (m_settings->checkUpdateOnStart()) {
         m_updater->initializeWithObject(rootItem(QStringLiteral("askUpdateAppDialog")));
         m_updater->checkUpdates(false);
     }
+    StartTrace::mark("application built");
 }
 
 FolionexApplication::~FolionexApplication()
@@ -774,8 +809,22 @@ void FolionexApplication::onLoggedInChanged()
         raiseApp();
 }
 
+void FolionexApplication::onFirstFrameShown()
+{
+    if (m_firstFrameShown)
+        return;
+    m_firstFrameShown = true;
+    // As before the scan when nothing waited: the downloads first.
+    m_downloadManager->releaseQueue();
+    if (m_scanAfterFirstFrame) {
+        m_scanAfterFirstFrame = false;
+        launchScanner(m_settings->libraryDirectory(), true);
+    }
+}
+
 void FolionexApplication::doLogout()
 {
+    m_scanAfterFirstFrame = false;
     m_folderScanner->cancel();
     m_remoteAPI->doLogout();
     m_onlineLibrary->clear();
@@ -808,6 +857,12 @@ void FolionexApplication::onDataMigrationFinished(MigrationDataResult result)
 {
     if (result != MigrationDataResult::NothingMigrated)
         emit dataMigrationFinished();
+    // The scan's preparation walks every file of the library on this thread:
+    // at start, after the first frame.
+    if (!m_firstFrameShown) {
+        m_scanAfterFirstFrame = true;
+        return;
+    }
     launchScanner(m_settings->libraryDirectory(), true);
 }
 

@@ -256,6 +256,8 @@ private:
     // The collection's name for a failure text, or the "unknown" text.
     QString collectionName(const QString& collectionId) const;
     void addError(LibraryErrorType::ErrorType type, const QString& text, qint64 index);
+    // Work of the start that the first frame does not wait for.
+    void onFirstFrameShown();
     void onFreeSpaceTryAgain();
     void onFreeSpaceCancel();
 
@@ -304,4 +306,8 @@ private:
     bool m_isFirstLoginInfo = true;
     bool m_isFolderScanning = false;
     bool m_isInSelectionMode = false;
+    // The main window has presented its first frame (or stopped being waited
+    // for); the start's download queue and folder scan wait for it.
+    bool m_firstFrameShown = false;
+    bool m_scanAfterFirstFrame = false;
 };

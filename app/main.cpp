@@ -1,12 +1,14 @@
 #include "folionexapplication.h"
 #include "logger.h"
 #include "singleapplication.h"
+#include "starttrace.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
 int main(int argc, char* argv[])
 {
+    StartTrace::mark("main");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
@@ -14,6 +16,7 @@ int main(int argc, char* argv[])
 
     if (SingleApplication::raiseRunningInstance())
         return 0;
+    StartTrace::mark("single-instance check");
 
     int exitCode = 0;
     {
@@ -24,6 +27,7 @@ int main(int argc, char* argv[])
         qInstallMessageHandler(qtLogMessageHandler);
         qDebug().noquote().nospace() << "INFO: "
                                      << QStringLiteral("Start application v%1").arg(QCoreApplication::applicationVersion());
+        StartTrace::mark("event loop");
         exitCode = app.exec();
     }
     // The logger is a static of this process; nothing after main may reach it.

@@ -6,6 +6,8 @@
 #include "settings.h"
 
 
+#include <QVector>
+
 #include <algorithm>
 
 namespace {
@@ -14,13 +16,16 @@ namespace {
 // order is date order; identical texts are equal, others compare without
 // regard to letter case. A file without a product has an empty key, lower
 // than any date.
-int compareKeys(const QVariant& a, const QVariant& b)
+int compareKeys(const QString& left, const QString& right)
 {
-    const QString left = a.toString();
-    const QString right = b.toString();
     if (left == right)
         return 0;
     return left.compare(right, Qt::CaseInsensitive);
+}
+
+int compareKeys(const QVariant& a, const QVariant& b)
+{
+    return compareKeys(a.toString(), b.toString());
 }
 
 } // namespace
@@ -120,6 +125,12 @@ void DownloadManager::addFileInState(LibraryFile* file, int state)
 
 void DownloadManager::enqueue(LibraryFile* file)
 {
+    if (m_queueHeld) {
+        // Put in order by the release.
+        m_queue.append(QPointer<LibraryFile>(file));
+        connect(file, &QObject::destroyed, this, &DownloadManager::onQueuedFileDestroyed, Qt::UniqueConnection);
+        return;
+    }
     // The queue is sorted newest first: the new entry goes before the first
     // entry with a lower key, after every entry with a higher or equal one.
     const QVariant key = file->datePurchased();
@@ -152,9 +163,37 @@ void DownloadManager::purgeDeadQueueEntries()
     m_queueHasDeadEntries = false;
 }
 
+void DownloadManager::holdQueue()
+{
+    m_queueHeld = true;
+}
+
+void DownloadManager::releaseQueue()
+{
+    if (!m_queueHeld)
+        return;
+    m_queueHeld = false;
+    purgeDeadQueueEntries();
+    // Each key once: newest first, equal dates in the order queued, as if
+    // every file had been inserted in its place when it was queued.
+    QVector<QPair<QString, QPointer<LibraryFile>>> keyed;
+    keyed.reserve(m_queue.size());
+    for (const QPointer<LibraryFile>& file : qAsConst(m_queue))
+        keyed.append({file->datePurchased().toString(), file});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return compareKeys(a.first, b.first) > 0; });
+    m_queue.clear();
+    m_queue.reserve(keyed.size());
+    for (const auto& entry : qAsConst(keyed))
+        m_queue.append(entry.second);
+    drainQueue();
+    announceRemaining();
+    updateSyncingProgress();
+}
+
 void DownloadManager::drainQueue()
 {
-    if (userSignedIn())
+    if (!m_queueHeld && userSignedIn())
         pickDownloadsFromQueue();
 }
 
@@ -175,7 +214,7 @@ void DownloadManager::downloadNextFromQueue()
 void DownloadManager::pickDownloadsFromQueue()
 {
     // Each round either starts the head or drops it, so this ends.
-    while (userSignedIn() && m_active.size() < simultaneousDownloads() && !m_queue.isEmpty())
+    while (!m_queueHeld && userSignedIn() && m_active.size() < simultaneousDownloads() && !m_queue.isEmpty())
         downloadNextFromQueue();
 }
 
@@ -232,6 +271,8 @@ int DownloadManager::syncingProgress() const
 
 void DownloadManager::announceRemaining()
 {
+    if (m_queueHeld)
+        return; // the release announces
     const int remaining = downloadsRemain();
     if (remaining == m_announcedRemaining)
         return;

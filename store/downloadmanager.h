@@ -40,6 +40,14 @@ public:
     // Downloading, so that the library cache queues both again at the next start.
     void prepareToExitApplication();
 
+    // While the queue is held (the library's load at start), queued files
+    // wait in the order queued, none starts and the count is not announced;
+    // the release puts the queue in its order once, announces it and starts
+    // files. Queueing thousands of files thus costs no search nor start each.
+    void holdQueue();
+    void releaseQueue();
+    bool isQueueHeld() const { return m_queueHeld; }
+
     bool isAnyFileDowloading() const;
     // Running plus queued files.
     int downloadsRemain() const;
@@ -79,6 +87,7 @@ private:
     // insertion's binary search.
     bool m_queueHasDeadEntries = false;
     bool m_syncingProgressPending = false;
+    bool m_queueHeld = false;
     // The file whose local copy is being deleted as it leaves DownloadError:
     // the deletion's own request for Remote is a plain change.
     LibraryFile* m_clearingError = nullptr;

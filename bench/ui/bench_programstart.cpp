@@ -5,7 +5,10 @@
 // memory with the library shown, its peak, and the GUI thread's longest stall
 // while it settles.
 //
-//     xvfb-run -a bench_programstart [--products N] [--runs N]
+//     xvfb-run -a bench_programstart [--products N] [--runs N] [--trace]
+//
+// With --trace the program prints the marks of its start (where its time
+// goes), and each run's timeline follows its figures.
 //
 // Each start is a process of its own: the program binary as built, its
 // keyring read over a private D-Bus session (dbus-daemon and
@@ -75,6 +78,7 @@ int main(int argc, char* argv[])
     int productCount = 20000;
     int runs = 5;
     bool bare = false;
+    bool trace = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--products" && i + 1 < argc)
@@ -83,6 +87,8 @@ int main(int argc, char* argv[])
             runs = std::max(2, QByteArray(argv[++i]).toInt());
         else if (arg == "--bare-list")
             bare = true;
+        else if (arg == "--trace")
+            trace = true;
     }
     if (bare)
         return ProgramStart::runBareList(argc, argv, productCount);
@@ -97,6 +103,8 @@ int main(int argc, char* argv[])
     QProcessEnvironment environment = profile.environment();
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAMARINDHALL_FRAMEPROBE));
     environment.insert(QStringLiteral("TAMARINDHALL_PROBE_LIST"), QStringLiteral("libraryListView"));
+    if (trace)
+        environment.insert(QStringLiteral("TAMARINDHALL_START_TRACE"), QStringLiteral("1"));
 
     Series program, reference;
     for (int run = 0; run < runs; ++run) {
@@ -127,6 +135,21 @@ int main(int argc, char* argv[])
                      .arg(last.peakMiB, 0, 'f', 1)
                      .arg(last.longestStallMs, 0, 'f', 0)
               << Qt::endl;
+        if (trace) {
+            double previous = 0;
+            for (const auto& mark : last.marks) {
+                out() << QStringLiteral("    %1 ms (+%2) %3")
+                             .arg(mark.first, 7, 'f', 1)
+                             .arg(mark.first - previous, 6, 'f', 1)
+                             .arg(mark.second)
+                      << Qt::endl;
+                previous = mark.first;
+            }
+            out() << QStringLiteral("    %1 ms (+%2) first frame with rows")
+                         .arg(last.firstRowsMs, 7, 'f', 1)
+                         .arg(last.firstRowsMs - previous, 6, 'f', 1)
+                  << Qt::endl;
+        }
     }
 
     const bool complete = program.complete(productCount) && reference.complete(productCount);

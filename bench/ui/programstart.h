@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QVector>
 
 #include <ctime>
 #include <memory>
@@ -57,6 +58,9 @@ struct Run
     int stalls = 0;
     int exitCode = -1;
     QStringList otherOutput; // what else the program printed on standard error
+    // The program's own marks of its start (TAMARINDHALL_START_TRACE set):
+    // ms from the process start, and what was reached.
+    QVector<QPair<double, QString>> marks;
 };
 
 // Starts program with arguments and the probe, and waits for it to end.
@@ -85,6 +89,12 @@ inline Run runOnce(const QString& program, const QStringList& arguments, const Q
             const QByteArray line = pending.left(end).trimmed();
             pending.remove(0, end + 1);
             const QList<QByteArray> words = line.split(' ');
+            if (words.value(0) == "starttrace") {
+                const int what = line.indexOf(' ', line.indexOf(' ') + 1);
+                run.marks.append({double(words.value(1).toLongLong() - started) / 1e6,
+                                  QString::fromUtf8(what > 0 ? line.mid(what + 1) : QByteArray())});
+                continue;
+            }
             if (words.value(0) != "frameprobe") {
                 if (!line.isEmpty())
                     run.otherOutput << QString::fromLocal8Bit(line);
@@ -243,6 +253,10 @@ public:
             {QStringLiteral("XDG_DATA_HOME"), m_profile.filePath(QStringLiteral("data"))},
             {QStringLiteral("XDG_CONFIG_HOME"), m_profile.filePath(QStringLiteral("config"))},
             {QStringLiteral("XDG_CACHE_HOME"), m_profile.filePath(QStringLiteral("cache"))},
+            // The single-instance guard's keys derive from the temporary
+            // folder: a program that another run on this machine started
+            // (the same user) must not turn this one away.
+            {QStringLiteral("TMPDIR"), m_profile.filePath(QStringLiteral("tmp"))},
         };
         for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
             QDir().mkpath(it.value());

@@ -54,6 +54,8 @@ private slots:
     void leavingErrorDeletesTheLocalCopy();
     void syncingProgressFollowsTheBytes();
     void quitKeepsStatesForTheNextStart();
+    void heldQueueStartsNothingUntilReleased();
+    void quitWhileHeldKeepsStates();
 
 private:
     void startBed(bool signedIn);
@@ -499,6 +501,74 @@ void tst_DownloadManager::quitKeepsStatesForTheNextStart()
     QTest::qWait(50);
     QCOMPARE(running->downloadedSize(), written);
     QCOMPARE(QFileInfo(running->fullLocalFileName()).size(), m_bed->sampleFile(running).targetSize);
+}
+
+// The start's library load queues its files with the queue held: nothing
+// starts and nothing is announced until the release, which starts them in the
+// queue's order (newest first, equal dates in the order queued), as if each
+// had been queued alone; a file that left the queue meanwhile does not start.
+void tst_DownloadManager::heldQueueStartsNothingUntilReleased()
+{
+    startBed(true);
+    m_bed->settings()->setSimultaneousDownloads(1);
+    const QStringList dates{"2024-02-01 00:00:00", "2024-01-01 00:00:00", "2024-03-01 00:00:00",
+                            "2024-02-01 00:00:00", "2024-12-01 00:00:00", "2025-01-01 00:00:00"};
+    QList<LibraryFile*> files;
+    for (int i = 0; i < dates.size(); ++i)
+        files.append(DownloadTestBed::file(m_bed->addProduct(i, purchasedOn(dates.at(i)))));
+    recordStarts(files);
+    DownloadManager* manager = m_bed->manager();
+    QSignalSpy remain(manager, &DownloadManager::downloadsRemainChanged);
+
+    manager->holdQueue();
+    QVERIFY(manager->isQueueHeld());
+    for (LibraryFile* file : files)
+        manager->addFileInState(file, LibraryFile::Queued);
+    manager->pickDownloadsFromQueue();
+    // The newest leaves the queue again before the release.
+    manager->addFileInState(files.at(5), LibraryFile::Remote);
+    QCoreApplication::processEvents();
+    QVERIFY(m_starts.isEmpty());
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(files.at(i)->status(), LibraryFile::Queued);
+    QCOMPARE(manager->downloadsRemain(), 5);
+    QCOMPARE(remain.count(), 0);
+    QVERIFY(!manager->isAnyFileDowloading());
+
+    manager->releaseQueue();
+    QVERIFY(!manager->isQueueHeld());
+    QCOMPARE(m_starts, QList<LibraryFile*>{files.at(4)});
+    QCOMPARE(remain.count(), 1);
+    QVERIFY(DownloadTestBed::waitFor([&] { return std::all_of(files.begin(), files.begin() + 5, isFinal); }));
+    QList<int> started;
+    for (LibraryFile* file : qAsConst(m_starts))
+        started.append(files.indexOf(file));
+    QCOMPARE(started, (QList<int>{4, 2, 0, 3, 1}));
+    QCOMPARE(files.at(5)->status(), LibraryFile::Remote);
+    // A second release changes nothing.
+    manager->releaseQueue();
+    QCOMPARE(m_starts.size(), 5);
+}
+
+// A quit before the release keeps the queued states for the next start, and
+// the release that comes after it starts nothing.
+void tst_DownloadManager::quitWhileHeldKeepsStates()
+{
+    startBed(true);
+    QList<LibraryFile*> files{DownloadTestBed::file(m_bed->addProduct(0)), DownloadTestBed::file(m_bed->addProduct(1))};
+    recordStarts(files);
+    DownloadManager* manager = m_bed->manager();
+    manager->holdQueue();
+    for (LibraryFile* file : files)
+        manager->addFileInState(file, LibraryFile::Queued);
+    manager->prepareToExitApplication();
+    manager->releaseQueue();
+    QTest::qWait(50);
+    QVERIFY(m_starts.isEmpty());
+    for (LibraryFile* file : files)
+        QCOMPARE(file->status(), LibraryFile::Queued);
+    QCOMPARE(manager->downloadsRemain(), 0);
+    QVERIFY(m_store->simulator().requests(QStringLiteral("/api/v1/file_tasks")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadManager)
