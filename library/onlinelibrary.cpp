@@ -21,8 +21,21 @@
 #include <QQmlEngine>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
+
+// Gives the heap's free pages back to the system. After a load or a save
+// the heap holds tens of megabytes freed at once (the document, the copy
+// written), which the allocator would otherwise keep for the process.
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // An error line: "ERROR: " and then its items separated by blanks, with one
 // blank after the level word as on every other line.
@@ -343,28 +356,41 @@ void OnlineLibrary::announceUpdatedItems(int before)
 
 void OnlineLibrary::connectLibraryitem(LibraryItem* item)
 {
-    connect(item, &LibraryItem::filesInfoUpdated, this, &OnlineLibrary::onItemTitleInfoUpdated);
-    connect(item, &LibraryItem::downloadedDateUpdated, this, &OnlineLibrary::onItemFilesUpdated);
-    connect(item, &LibraryItem::rulesInfoUpdated, this, &OnlineLibrary::onItemRulesUpdated);
-    connect(item, &LibraryItem::itemBadgeUpdated, this, &OnlineLibrary::onItemBadgeUpdated);
-    // The product travels with each of these signals: asking for the sender
-    // would walk every connection of the library, once per product.
-    connect(item, &LibraryItem::selectedForSyncChanged, this, [this, item] {
+    item->setListingLibrary(this);
+}
+
+void OnlineLibrary::onItemChanged(LibraryItem* item, ItemChange change)
+{
+    switch (change) {
+    case ItemChange::FilesInfo:
+        onItemTitleInfoUpdated(item);
+        break;
+    case ItemChange::RulesInfo:
+        onItemRulesUpdated(item);
+        break;
+    case ItemChange::Badge:
+        onItemBadgeUpdated(item);
+        break;
+    case ItemChange::DownloadedDate:
+        onItemFilesUpdated(item);
+        break;
+    case ItemChange::SelectedForSync:
         if (m_rowIndex.contains(item))
             m_selectedCount += item->selectedForSync() ? 1 : -1;
         onSelectedForSyncChanged();
-    });
-    // Only listed products count; a product joins the count with its row.
-    connect(item->filesModel(), &ItemFilesModel::anyFileUpdateAvailableChanged, this, [this, item](bool available) {
+        break;
+    case ItemChange::UpdateAvailable:
+        // Only listed products count; a product joins the count with its row.
         if (m_rowIndex.contains(item))
-            onUpdatedItemsChanged(available);
-    });
+            onUpdatedItemsChanged(item->filesModel()->hasUpdateAvailable());
+        break;
+    }
 }
 
 void OnlineLibrary::disconnectLibraryItem(LibraryItem* item)
 {
-    disconnect(item, nullptr, this, nullptr);
-    disconnect(item->filesModel(), nullptr, this, nullptr);
+    if (item->listingLibrary() == this)
+        item->setListingLibrary(nullptr);
 }
 
 void OnlineLibrary::emitRowChanged(LibraryItem* item, const QVector<int>& roles)
@@ -517,10 +543,13 @@ void OnlineLibrary::saveInBackground()
     // The library as it is now is copied here; encoding and writing it, most
     // of a save's time, go to a worker.
     m_pendingSave = std::async(std::launch::async, [this, path, format = m_format, products = cacheSnapshot(),
-                                                    sizeHint = int(m_lastCacheSize)] {
+                                                    sizeHint = int(m_lastCacheSize)]() mutable {
         const int size = writeCache(path, format, products, sizeHint);
         if (size > 0)
             m_lastCacheSize = size;
+        // The copy goes now, not when the next save replaces this one.
+        products = {};
+        releaseFreeMemory();
     });
 }
 
@@ -559,6 +588,12 @@ void OnlineLibrary::startLoading()
 }
 
 void OnlineLibrary::load()
+{
+    loadCache();
+    releaseFreeMemory();
+}
+
+void OnlineLibrary::loadCache()
 {
     m_cacheUnreadable = false;
     const QString path = libraryFilePath();
