@@ -493,27 +493,37 @@ int OnlineLibrary::writeCache(const QString& path, ModelFormat format,
                               const QVector<LibraryItem::CacheSnapshot>& products, int sizeHint)
 {
     // Written straight into the file's encoding: the same document as the
-    // products' serialize() gives, without building it first.
+    // products' serialize() gives, without building it first, and into the
+    // file as it is made (a large library is not whole in memory twice).
     CacheDocumentWriter writer(format == ModelFormat::Binary ? CacheDocumentWriter::Encoding::BinaryJson
                                                               : CacheDocumentWriter::Encoding::IndentedText);
-    writer.reserve(sizeHint > 0 ? sizeHint + sizeHint / 8 : 2048 * products.size());
-    writer.beginArray();
-    for (const LibraryItem::CacheSnapshot& product : products)
-        LibraryItem::writeCacheObject(product, writer);
-    writer.endArray();
-    const QByteArray encoded = writer.finish();
+    // Room for the pieces it is written in, or for all of a small library.
+    writer.reserve(qMin(sizeHint > 0 ? sizeHint + sizeHint / 8 : 2048 * int(products.size()), 2 << 20));
+    bool encoded = true;
+    QString error;
     // The old cache is replaced only by a complete new one: written aside and
     // renamed over it, never truncated in place.
-    if (encoded.isEmpty()) {
+    const bool written = CacheFile::replace(
+        path,
+        [&](QIODevice& file) {
+            writer.setOutput(&file);
+            writer.beginArray();
+            for (const LibraryItem::CacheSnapshot& product : products)
+                LibraryItem::writeCacheObject(product, writer);
+            writer.endArray();
+            encoded = !writer.failed();
+            return encoded && writer.finishOutput();
+        },
+        &error);
+    if (!encoded) {
         errorLine() << "OnlineLibrary: Cannot encode the library cache; the old one is kept:" << path;
         return 0;
     }
-    QString error;
-    if (!CacheFile::replace(path, encoded, &error)) {
+    if (!written) {
         errorLine() << "OnlineLibrary: Cannot write the library cache" << path << error;
         return 0;
     }
-    return encoded.size();
+    return writer.size();
 }
 
 void OnlineLibrary::waitForSave()
