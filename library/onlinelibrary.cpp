@@ -15,6 +15,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileDevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -511,8 +512,10 @@ int OnlineLibrary::writeCache(const QString& path, ModelFormat format,
             for (const LibraryItem::CacheSnapshot& product : products)
                 LibraryItem::writeCacheObject(product, writer);
             writer.endArray();
-            encoded = !writer.failed();
-            return encoded && writer.finishOutput();
+            // A piece that could not be written fails the writer too.
+            const auto* device = qobject_cast<const QFileDevice*>(&file);
+            encoded = !writer.failed() || (device && device->error() != QFileDevice::NoError);
+            return !writer.failed() && writer.finishOutput();
         },
         &error);
     if (!encoded) {
