@@ -35,13 +35,35 @@ bool isWholeExact(double number)
 
 } // namespace
 
+QString CacheDocument::Value::toString() const
+{
+    if (type != Type::String)
+        return QString();
+    if (length == 0)
+        return QString(QLatin1String(""));
+    switch (encoding) {
+    case Encoding::Latin1:
+        return QString::fromLatin1(characters, length);
+    case Encoding::Utf16:
+        return QString(reinterpret_cast<const QChar*>(characters), length);
+    case Encoding::Utf16LittleEndian:
+        break;
+    }
+    QString text(length, Qt::Uninitialized);
+    QChar* out = text.data();
+    const auto* in = reinterpret_cast<const uchar*>(characters);
+    for (int i = 0; i < length; ++i)
+        out[i] = QChar(qFromLittleEndian<quint16>(in + 2 * i));
+    return text;
+}
+
 qint64 CacheDocument::Value::toInt64(qint64 fallback) const
 {
     if (type == Type::Double)
         return isWholeExact(number) ? static_cast<qint64>(number) : fallback;
     if (type == Type::String) {
         bool ok = false;
-        const qint64 value = text.trimmed().toLongLong(&ok);
+        const qint64 value = toString().trimmed().toLongLong(&ok);
         return ok ? value : fallback;
     }
     return fallback;
@@ -50,7 +72,7 @@ qint64 CacheDocument::Value::toInt64(qint64 fallback) const
 QString CacheDocument::Value::toText() const
 {
     if (type == Type::String)
-        return text;
+        return toString();
     if (type == Type::Double)
         return isWholeExact(number) ? QString::number(static_cast<qint64>(number)) : QString::number(number, 'g', 17);
     return QString();
@@ -59,9 +81,9 @@ QString CacheDocument::Value::toText() const
 class CacheDocument::BinaryReader
 {
 public:
-    BinaryReader(const QByteArray& content, CacheDocument& document)
-        : m_data(reinterpret_cast<const uchar*>(content.constData()))
-        , m_size(content.size())
+    explicit BinaryReader(CacheDocument& document)
+        : m_data(reinterpret_cast<const uchar*>(document.m_content.constData()))
+        , m_size(document.m_content.size())
         , m_document(document)
     {
     }
@@ -193,10 +215,23 @@ private:
                 const int length = qFromLittleEndian<quint16>(m_data + at);
                 if (at + aligned(2 + length) > dataEnd)
                     return false;
-                value.text = QString::fromLatin1(reinterpret_cast<const char*>(m_data + at + 2), length);
+                value.encoding = Encoding::Latin1;
+                value.characters = reinterpret_cast<const char*>(m_data + at + 2);
+                value.length = length;
                 return true;
             }
-            return readUtf16(base + offset, dataEnd, value.text);
+            {
+                const qint64 at = base + offset;
+                if (at + 4 > dataEnd)
+                    return false;
+                const qint64 length = word(at);
+                if (length > 0x7fffffff || at + aligned(4 + 2 * length) > dataEnd)
+                    return false;
+                value.encoding = Encoding::Utf16LittleEndian;
+                value.characters = reinterpret_cast<const char*>(m_data + at + 4);
+                value.length = int(length);
+            }
+            return true;
         case 4:
         case 5:
             value.type = type == 4 ? Type::Array : Type::Object;
@@ -219,9 +254,10 @@ private:
 CacheDocument CacheDocument::fromBinary(const QByteArray& content)
 {
     CacheDocument document;
+    document.m_content = content;
     // The values of a library come to about one per 40 bytes.
     document.m_values.reserve(content.size() / 40);
-    BinaryReader reader(content, document);
+    BinaryReader reader(document);
     if (!reader.read())
         return CacheDocument();
     return document;
@@ -268,7 +304,7 @@ QJsonValue CacheDocument::toJson(const Value& value) const
     case Type::Double:
         return value.number;
     case Type::String:
-        return value.text;
+        return value.toString();
     case Type::Array: {
         QJsonArray array;
         for (int i = 0; i < count(value.container); ++i)
@@ -304,7 +340,10 @@ void CacheDocument::addJson(const QJsonValue& json, Value& into)
         return;
     case QJsonValue::String:
         into.type = Type::String;
-        into.text = json.toString();
+        m_texts.append(json.toString());
+        into.encoding = Encoding::Utf16;
+        into.characters = reinterpret_cast<const char*>(m_texts.last().constData());
+        into.length = m_texts.last().size();
         return;
     case QJsonValue::Array: {
         const QJsonArray array = json.toArray();
@@ -338,6 +377,18 @@ void CacheDocument::addJson(const QJsonValue& json, Value& into)
         into.type = Type::Undefined;
         return;
     }
+}
+
+QString CacheDocument::sharedText(const Value& value) const
+{
+    if (!value.isString())
+        return QString();
+    const QString text = value.toString();
+    const auto known = m_sharedTexts.constFind(text);
+    if (known != m_sharedTexts.constEnd())
+        return *known;
+    m_sharedTexts.insert(text);
+    return text;
 }
 
 const CacheDocument::Value& CacheDocument::member(int object, QLatin1String key) const

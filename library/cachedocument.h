@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
@@ -19,19 +20,28 @@ class CacheDocument final
 public:
     enum class Type : quint8 { Null, Bool, Double, String, Array, Object, Undefined };
 
+    // How a string's characters lie in the document.
+    enum class Encoding : quint8 { Latin1, Utf16LittleEndian, Utf16 };
+
+    // A string is not copied out of the content until it is asked for: the
+    // texts a reader keeps are then made on its own thread, and a document
+    // made on a worker leaves nothing of its own behind in that thread's heap.
     struct Value
     {
         Type type = Type::Undefined;
         bool boolean = false;
+        Encoding encoding = Encoding::Latin1; // of a string
         int key = -1;       // an object member's key: an index into keys()
         int container = -1; // an array or object: an index into the containers
+        int length = 0;     // of a string, in characters
         double number = 0;
-        QString text;
+        const char* characters = nullptr; // of a string, inside its document
 
         bool isString() const { return type == Type::String; }
         bool isObject() const { return type == Type::Object; }
         bool isArray() const { return type == Type::Array; }
-        QString toString() const { return type == Type::String ? text : QString(); }
+        // A string's text; a null string for any other value.
+        QString toString() const;
         double toDouble() const { return type == Type::Double ? number : 0; }
         // As JsonValues reads a QJsonValue of the same kind.
         qint64 toInt64(qint64 fallback = 0) const;
@@ -57,6 +67,10 @@ public:
     const Value& member(int object, QLatin1String key) const;
     // A value as QJsonValue, for the rare members read through one.
     QJsonValue toJson(const Value& value) const;
+    // A string value's text (empty for any other value), one copy for all
+    // equal texts read through here: for the texts that many records repeat
+    // (a folder, a publisher, an error), which would take a heap block each.
+    QString sharedText(const Value& value) const;
 
 private:
     struct Container
@@ -71,9 +85,14 @@ private:
     int internKey(const QString& key);
     void addJson(const QJsonValue& value, Value& into);
 
+    // What the strings point into: the binary content, or the texts of a
+    // parsed JSON value.
+    QByteArray m_content;
+    QVector<QString> m_texts;
     QVector<Container> m_containers;
     QVector<Value> m_values;
     QStringList m_keys;
     QHash<QString, int> m_keyIds;
+    mutable QSet<QString> m_sharedTexts;
     Value m_undefined;
 };

@@ -119,7 +119,7 @@ void CacheDocumentWriter::place(quint32 type, bool inlineFlag, quint32 payload)
             return;
         word |= frame.latinKey ? 1u << 4 : 0u;
         const quint32 little = qToLittleEndian(word);
-        std::memcpy(m_data.data() + frame.entry, &little, 4);
+        std::memcpy(m_data.data() + (frame.entry - m_flushed), &little, 4);
         frame.entry = -1;
     } else {
         frame.table.append(word);
@@ -129,7 +129,7 @@ void CacheDocumentWriter::place(quint32 type, bool inlineFlag, quint32 payload)
 int CacheDocumentWriter::writeString(const QString& text, bool& latin)
 {
     align();
-    const int at = m_data.size();
+    const int at = position();
     latin = isLatin1(text);
     if (latin) {
         const quint16 length = qToLittleEndian(quint16(text.size()));
@@ -253,15 +253,17 @@ void CacheDocumentWriter::beginContainer(bool object)
     frame.object = object;
     if (m_encoding == Encoding::BinaryJson) {
         align();
-        frame.base = m_data.size();
+        frame.base = position();
         if (!m_stack.isEmpty()) {
             const qint64 offset = frame.base - m_stack.last().base;
             if (offset > MaxOffset)
                 m_failed = true;
             place(object ? TypeObject : TypeArray, false, quint32(offset));
         }
+        flushIfLarge();
         m_data.append(ContainerHeader, '\0');
     } else {
+        flushIfLarge();
         m_data.append(object ? '{' : '[');
     }
     m_stack.append(frame);
@@ -278,15 +280,21 @@ void CacheDocumentWriter::endContainer(bool object)
     const Frame frame = m_stack.takeLast();
     if (m_encoding == Encoding::BinaryJson) {
         align();
-        const quint32 tableOffset = quint32(m_data.size() - frame.base);
+        const quint32 tableOffset = quint32(position() - frame.base);
         for (const quint32 word : frame.table)
             append32(word);
         const quint32 header[3] = {
-            qToLittleEndian(quint32(m_data.size() - frame.base)),
+            qToLittleEndian(quint32(position() - frame.base)),
             qToLittleEndian((quint32(frame.table.size()) << 1) | (object ? 1u : 0u)),
             qToLittleEndian(tableOffset),
         };
-        std::memcpy(m_data.data() + frame.base, header, sizeof header);
+        if (frame.base >= m_flushed) {
+            std::memcpy(m_data.data() + (frame.base - m_flushed), header, sizeof header);
+        } else {
+            // The top container's start is in the output already.
+            m_topHeaderAt = frame.base;
+            m_topHeader = QByteArray(reinterpret_cast<const char*>(header), sizeof header);
+        }
     } else {
         m_data.append('\n');
         indent(m_stack.size());
@@ -312,11 +320,11 @@ void CacheDocumentWriter::name(const QString& key)
     frame.lastKey = key;
     if (m_encoding == Encoding::BinaryJson) {
         align();
-        const qint64 offset = m_data.size() - frame.base;
+        const qint64 offset = position() - frame.base;
         if (offset > MaxOffset)
             m_failed = true;
         frame.table.append(quint32(offset));
-        frame.entry = m_data.size();
+        frame.entry = position();
         append32(0); // the value word, filled in when the value comes
         // The key follows the value word directly, without alignment in between.
         frame.latinKey = isLatin1(key);
@@ -420,7 +428,7 @@ void CacheDocumentWriter::number(double number, const qint64* exact)
             place(TypeDouble, true, quint32(small));
         } else {
             align();
-            const qint64 offset = m_data.size() - (m_stack.isEmpty() ? 0 : m_stack.last().base);
+            const qint64 offset = position() - (m_stack.isEmpty() ? 0 : m_stack.last().base);
             if (offset > MaxOffset)
                 m_failed = true;
             const quint64 bits = qToLittleEndian(qFromUnaligned<quint64>(&number));
@@ -457,6 +465,45 @@ void CacheDocumentWriter::text(const QString& text)
         writeText(text);
     }
     finishValue();
+}
+
+void CacheDocumentWriter::setOutput(QIODevice* device)
+{
+    m_output = device;
+}
+
+void CacheDocumentWriter::flushIfLarge()
+{
+    // Only between the top container's elements: everything before is final
+    // but the top container's header.
+    constexpr int Piece = 1 << 20;
+    if (!m_output || m_stack.size() != 1 || m_data.size() < Piece)
+        return;
+    // Whole words, so that alignment stays a matter of the bytes held.
+    const int length = m_data.size() & ~3;
+    if (m_output->write(m_data.constData(), length) != length) {
+        m_failed = true;
+        return;
+    }
+    m_data.remove(0, length);
+    m_flushed += length;
+}
+
+bool CacheDocumentWriter::finishOutput()
+{
+    if (!m_output || m_failed || !m_done || !m_stack.isEmpty())
+        return false;
+    const QByteArray rest = finish();
+    if (m_output->write(rest) != rest.size())
+        return false;
+    m_flushed += rest.size();
+    if (!m_topHeader.isEmpty()) {
+        const qint64 end = m_output->pos();
+        if (!m_output->seek(m_topHeaderAt) || m_output->write(m_topHeader) != m_topHeader.size()
+            || !m_output->seek(end))
+            return false;
+    }
+    return true;
 }
 
 QByteArray CacheDocumentWriter::finish()

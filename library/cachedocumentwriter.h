@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QJsonValue>
 #include <QString>
 #include <QVariant>
@@ -38,8 +39,19 @@ public:
 
     bool failed() const { return m_failed; }
     // The encoded document; empty when the writer failed or the document is
-    // not complete.
+    // not complete. With an output, what was not written to it yet.
     QByteArray finish();
+
+    // From now on the document goes to device in pieces of about a megabyte
+    // as it is made, so that a large one is never whole in memory; the
+    // binary form's first header is written last, by finishOutput(). The
+    // device must be able to seek back.
+    void setOutput(QIODevice* device);
+    // The rest of the document written to the output; false when the writer
+    // or a write failed.
+    bool finishOutput();
+    // The bytes of the document so far.
+    int size() const { return position(); }
 
 private:
     struct Frame
@@ -71,8 +83,15 @@ private:
     void indent(int depth);
     void writeText(const QString& text);
 
+    int position() const { return m_flushed + m_data.size(); }
+    void flushIfLarge();
+
     Encoding m_encoding;
-    QByteArray m_data;
+    QByteArray m_data; // what follows the m_flushed bytes given to the output
+    QIODevice* m_output = nullptr;
+    int m_flushed = 0;
+    int m_topHeaderAt = 0;
+    QByteArray m_topHeader; // when the top container starts before m_data
     QVector<Frame> m_stack;
     bool m_done = false;
     bool m_failed = false;

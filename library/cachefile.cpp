@@ -50,4 +50,14 @@ bool replace(const QString& path, const QByteArray& content, QString* error)
     return false;
 }
 
+bool replace(const QString& path, const std::function<bool(QIODevice& file)>& write, QString* error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && write(file) && file.flush() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
 } // namespace CacheFile

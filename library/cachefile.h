@@ -6,6 +6,10 @@
 #include <QJsonDocument>
 #include <QString>
 
+#include <functional>
+
+class QIODevice;
+
 class QJsonParseError;
 
 // What the library and collections caches share: where a cache file lives,
@@ -27,5 +31,8 @@ QJsonDocument parse(const QByteArray& content, ModelFormat format, QJsonParseErr
 // The content is written aside and renamed over the file, never truncated in
 // place: a failed write leaves the old file whole. False with a reason.
 bool replace(const QString& path, const QByteArray& content, QString* error);
+// The same, the content written by write into the file as it is made (write
+// returns false to give up, and the old file stays).
+bool replace(const QString& path, const std::function<bool(QIODevice& file)>& write, QString* error);
 
 } // namespace CacheFile

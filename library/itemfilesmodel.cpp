@@ -15,7 +15,6 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QQmlEngine>
 #include <QSet>
 
 namespace {
@@ -58,7 +57,6 @@ ItemFilesModel::ItemFilesModel(LibraryItem* item)
     : QAbstractListModel(item)
     , m_item(item)
 {
-    connect(this, &QAbstractItemModel::modelReset, this, &ItemFilesModel::countChanged);
 }
 
 ItemFilesModel::~ItemFilesModel()
@@ -66,7 +64,7 @@ ItemFilesModel::~ItemFilesModel()
     const auto files = m_files;
     m_files.clear();
     for (LibraryFile* file : files) {
-        disconnect(file, nullptr, this, nullptr);
+        file->setListed(false);
         releaseFile(file, false);
         delete file;
     }
@@ -169,7 +167,7 @@ void ItemFilesModel::deserializeFromWeb(const QJsonArray& files)
             if (!stale.contains(file))
                 continue;
             m_files.removeAt(i);
-            disconnect(file, nullptr, this, nullptr);
+            file->setListed(false);
             releaseFile(file, true);
             // Its local copy stays on disk; the object goes once control
             // returns to the event loop.
@@ -179,6 +177,7 @@ void ItemFilesModel::deserializeFromWeb(const QJsonArray& files)
     recomputeFlags(true);
     m_resetting = false;
     endResetModel();
+    emit countChanged();
 }
 
 void ItemFilesModel::releaseFile(LibraryFile* file, bool storeDropped)
@@ -239,7 +238,7 @@ void ItemFilesModel::readCacheRecords(const CacheDocument& document, int array)
     const auto old = m_files;
     m_files.clear();
     for (LibraryFile* file : old) {
-        disconnect(file, nullptr, this, nullptr);
+        file->setListed(false);
         releaseFile(file, false);
         delete file;
     }
@@ -263,17 +262,13 @@ void ItemFilesModel::readCacheRecords(const CacheDocument& document, int array)
     updateAnyError();
     m_resetting = false;
     endResetModel();
+    emit countChanged();
 }
 
 void ItemFilesModel::addNewFile(LibraryFile* file)
 {
-    // A file has no QObject parent: handed to the scenes by a call (the
-    // model's data() with the file-object role), it would become the QML
-    // engine's and be deleted by its garbage collector under this list.
-    QQmlEngine::setObjectOwnership(file, QQmlEngine::CppOwnership);
     m_files.append(file);
-    connect(file, &LibraryFile::downloadProgress, this, &ItemFilesModel::onDownloadProgress);
-    connect(file, &LibraryFile::statusChanged, this, &ItemFilesModel::onStatusChanged);
+    file->setListed(true);
 }
 
 int ItemFilesModel::fileIndexInModel(const QString& name) const
@@ -495,6 +490,8 @@ void ItemFilesModel::recomputeFlags(bool touchDownloadedDate)
     }
     if (m_anyFileUpdateAvailable != anyFileUpdateAvailable) {
         m_anyFileUpdateAvailable = anyFileUpdateAvailable;
+        if (m_item)
+            m_item->onFilesUpdateAvailableChanged();
         emit anyFileUpdateAvailableChanged(anyFileUpdateAvailable);
     }
     if (m_oneFileDownloaded != oneFileDownloaded) {

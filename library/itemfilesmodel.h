@@ -91,6 +91,10 @@ public:
     // (yet) in the list is placed after all listed ones.
     QString distinctLocalName(const LibraryFile* file) const;
 
+    // A listed file's progress and state changed (the file calls these).
+    void onDownloadProgress(LibraryFile* file);
+    void onStatusChanged(LibraryFile* file);
+
 signals:
     void countChanged();
     void downloadAllEnabledChanged();
@@ -103,10 +107,6 @@ signals:
     void totalDownloadingProgressChanged();
     void contentYChanged(int contentY);
     void lastErrorChanged();
-
-private slots:
-    void onDownloadProgress(LibraryFile* file);
-    void onStatusChanged(LibraryFile* file);
 
 private:
     void recomputeFlags(bool touchDownloadedDate);

@@ -18,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSet>
 #include <QtQml>
 
@@ -175,6 +174,21 @@ QString LibraryFile::fitFileName(const QString& name, const QString& suffix)
 void LibraryFile::detachFromLibraryItem()
 {
     m_item = nullptr;
+    m_listed = false;
+}
+
+void LibraryFile::emitStatusChanged()
+{
+    if (m_listed && m_item)
+        m_item->filesModel()->onStatusChanged(this);
+    emit statusChanged(this);
+}
+
+void LibraryFile::emitDownloadProgress()
+{
+    if (m_listed && m_item)
+        m_item->filesModel()->onDownloadProgress(this);
+    emit downloadProgress(this);
 }
 
 void LibraryFile::setLocalDir(const QString& localDir)
@@ -239,23 +253,93 @@ void LibraryFile::setLocalLastModified(const QDateTime& localLastModified)
 // milliseconds, local time) is kept as text until it is asked for: turning
 // local times into instants asks the C library for the time zone each time,
 // which costs more than reading the rest of a file's record.
+namespace {
+
+// The canonical form "yyyy-MM-ddThh:mm:ss.zzz": its seven digit groups, in
+// order, with their widths.
+constexpr int dateGroupStarts[] = {0, 5, 8, 11, 14, 17, 20};
+constexpr int dateGroupWidths[] = {4, 2, 2, 2, 2, 2, 3};
+constexpr int dateGroupBits[] = {14, 7, 7, 7, 7, 7, 10};
+constexpr quint64 packedDateMark = quint64(1) << 63;
+
+// The digit groups of text in the canonical form, packed with the mark; 0
+// for a text of any other form. Any such text (also one that names no valid
+// date) is given back character for character by unpackedDateText.
+template<typename Character>
+quint64 packDateText(const Character* text, int length)
+{
+    if (length != 23)
+        return 0;
+    static const char form[] = "dddd-dd-ddTdd:dd:dd.ddd";
+    for (int i = 0; i < 23; ++i) {
+        const auto c = ushort(text[i]);
+        if (form[i] == 'd' ? (c < '0' || c > '9') : c != ushort(form[i]))
+            return 0;
+    }
+    quint64 packed = packedDateMark;
+    int shift = 0;
+    for (int group = 0; group < 7; ++group) {
+        quint64 number = 0;
+        for (int i = 0; i < dateGroupWidths[group]; ++i)
+            number = number * 10 + (ushort(text[dateGroupStarts[group] + i]) - '0');
+        packed |= number << shift;
+        shift += dateGroupBits[group];
+    }
+    return packed;
+}
+
+QString unpackedDateText(quint64 packed)
+{
+    char text[] = "0000-00-00T00:00:00.000";
+    int shift = 0;
+    for (int group = 0; group < 7; ++group) {
+        quint64 number = (packed >> shift) & ((quint64(1) << dateGroupBits[group]) - 1);
+        shift += dateGroupBits[group];
+        for (int i = dateGroupWidths[group] - 1; i >= 0; --i) {
+            text[dateGroupStarts[group] + i] = char('0' + number % 10);
+            number /= 10;
+        }
+    }
+    return QString::fromLatin1(text, 23);
+}
+
+// A checksum text already in the compact form hashesText() gives.
+bool isCompactHashesText(const QByteArray& text)
+{
+    return !text.isNull() && text.startsWith(R"({"hashes":[)") && text.endsWith("]}") && !text.contains(' ')
+           && !text.contains('\n');
+}
+
+} // namespace
+
+// A date-time of the cache in the form its writer gives (ISO 8601 with
+// milliseconds, local time) is kept as its digits until it is asked for:
+// turning local times into instants asks the C library for the time zone
+// each time, which costs more than reading the rest of a file's record.
 void LibraryFile::CachedDateTime::setText(const CacheDocument::Value& value)
 {
-    static const QRegularExpression canonical(
-        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"));
-    if (value.isString() && value.text.size() == 23 && canonical.match(value.text).hasMatch()) {
-        m_text = value.text;
+    // The cache's own dates are Latin-1 in the binary form; any other is
+    // looked at as text.
+    quint64 packed = 0;
+    if (value.isString() && value.encoding == CacheDocument::Encoding::Latin1) {
+        packed = packDateText(reinterpret_cast<const uchar*>(value.characters), value.length);
+    } else if (value.isString()) {
+        const QString text = value.toString();
+        packed = packDateText(text.utf16(), text.size());
+    }
+    if (packed) {
+        m_pending = packed;
         m_value = QDateTime();
     } else {
-        set(value.isString() ? QDateTime::fromString(value.text, Qt::ISODateWithMs) : QDateTime());
+        set(value.isString() ? QDateTime::fromString(value.toString(), Qt::ISODateWithMs) : QDateTime());
     }
 }
 
 const QDateTime& LibraryFile::CachedDateTime::get() const
 {
-    if (!m_text.isNull()) {
-        m_value = QDateTime::fromString(m_text, Qt::ISODateWithMs);
-        m_text = QString();
+    if (m_pending) {
+        m_value = QDateTime::fromString(unpackedDateText(m_pending), Qt::ISODateWithMs);
+        m_pending = 0;
     }
     return m_value;
 }
@@ -263,7 +347,7 @@ const QDateTime& LibraryFile::CachedDateTime::get() const
 void LibraryFile::CachedDateTime::set(const QDateTime& value)
 {
     m_value = value;
-    m_text = QString();
+    m_pending = 0;
 }
 
 void LibraryFile::setErrorMessage(const QString& message)
@@ -281,12 +365,8 @@ QString LibraryFile::hashesMap() const
 {
     // A single text read from the cache into an empty map, already in the
     // compact form, is its own text form.
-    if (m_hashes.isEmpty() && m_pendingHashes.size() == 1) {
-        const QString& text = m_pendingHashes.first();
-        if (text.startsWith(QLatin1String(R"({"hashes":[)")) && text.endsWith(QLatin1String("]}"))
-            && !text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('\n')))
-            return text;
-    }
+    if (m_hashes.isEmpty() && isCompactHashesText(m_pendingHashes))
+        return QString::fromUtf8(m_pendingHashes);
     mergePendingHashes();
     if (m_hashesText.isEmpty())
         m_hashesText = hashesText(m_hashes);
@@ -307,7 +387,12 @@ QString LibraryFile::hashesText(const QMap<QString, QDateTime>& map)
 
 void LibraryFile::setHashesMap(const QString& text)
 {
-    m_pendingHashes.append(text);
+    // One text waits at a time (a cache record holds one); an earlier one is
+    // merged first, which gives the map the same entries in the same order.
+    mergePendingHashes();
+    m_pendingHashes = text.toUtf8();
+    // The conversion leaves room for three bytes a character.
+    m_pendingHashes.squeeze();
     m_hashesText.clear();
 }
 
@@ -316,27 +401,25 @@ namespace {
 // Calls take with each entry of the checksum texts, in order; a text that is
 // not an object with a "hashes" array gives none.
 template <typename Take>
-void forEachHashEntry(const QStringList& texts, Take take)
+void forEachHashEntry(const QByteArray& text, Take take)
 {
-    for (const QString& text : texts) {
-        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
-        const QJsonValue hashes = document.object().value(QLatin1String("hashes"));
-        if (!document.isObject() || !hashes.isArray())
-            continue;
-        for (const QJsonValue& element : hashes.toArray())
-            take(element.toObject());
-    }
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    const QJsonValue hashes = document.object().value(QLatin1String("hashes"));
+    if (!document.isObject() || !hashes.isArray())
+        return;
+    for (const QJsonValue& element : hashes.toArray())
+        take(element.toObject());
 }
 
 } // namespace
 
 void LibraryFile::mergePendingHashes() const
 {
-    if (m_pendingHashes.isEmpty())
+    if (m_pendingHashes.isNull())
         return;
-    const QStringList texts = m_pendingHashes;
-    m_pendingHashes.clear();
-    forEachHashEntry(texts, [this](const QJsonObject& entry) {
+    const QByteArray text = m_pendingHashes;
+    m_pendingHashes = QByteArray();
+    forEachHashEntry(text, [this](const QJsonObject& entry) {
         m_hashes.insert(entry.value(QLatin1String("hash")).toString(),
                         QDateTime::fromString(entry.value(QLatin1String("hashdate")).toString(), hashDateFormat));
     });
@@ -400,11 +483,11 @@ bool quickHashKeys(const QString& text, QSet<QString>& keys)
 
 QStringList LibraryFile::cryptographicHashes() const
 {
-    if (m_pendingHashes.isEmpty())
+    if (m_pendingHashes.isNull())
         return m_hashes.keys();
-    if (m_hashes.isEmpty() && m_pendingHashes.size() == 1) {
+    if (m_hashes.isEmpty()) {
         QSet<QString> keys;
-        if (quickHashKeys(m_pendingHashes.first(), keys)) {
+        if (quickHashKeys(QString::fromUtf8(m_pendingHashes), keys)) {
             QStringList sorted(keys.cbegin(), keys.cend());
             std::sort(sorted.begin(), sorted.end());
             return sorted;
@@ -423,7 +506,7 @@ QStringList LibraryFile::cryptographicHashes() const
 
 void LibraryFile::setCryptographicHashesMap(const QMap<QString, QDateTime>& hashes)
 {
-    m_pendingHashes.clear();
+    m_pendingHashes = QByteArray();
     m_hashes = hashes;
     m_hashesText.clear();
 }
@@ -524,7 +607,7 @@ void LibraryFile::setStatus(Status status)
         }
     }
     m_status = status;
-    emit statusChanged(this);
+    emitStatusChanged();
 }
 
 void LibraryFile::enterDownloading()
@@ -538,7 +621,7 @@ void LibraryFile::enterDownloading()
     if (!folderInfo.isDir() && !QDir().mkpath(folder)) {
         m_errorMessage = L10n().failedToCreatePathToStoreFile().arg(folder);
         m_status = Downloading;
-        emit statusChanged(this);
+        emitStatusChanged();
         // Posted rather than requested at once: the manager starts the next
         // queued file when this one fails, and with an unusable library folder
         // every queued file would fail inside the previous one's failure. A
@@ -559,7 +642,7 @@ void LibraryFile::enterDownloading()
         m_downloader = new Downloader(this);
     m_downloader->start();
     m_status = Downloading;
-    emit statusChanged(this);
+    emitStatusChanged();
 }
 
 bool LibraryFile::update(int status, const QString& localDir, const QString& localFileName, const QString& hash)
@@ -586,7 +669,7 @@ void LibraryFile::stopSync()
         downloader->pause();
     const bool partialKept = m_status == Downloading && QFileInfo::exists(fullLocalFileName());
     m_status = partialKept ? DownloadPaused : Remote;
-    emit statusChanged(this);
+    emitStatusChanged();
 }
 
 void LibraryFile::pauseBeforeExitApp()
@@ -603,7 +686,7 @@ void LibraryFile::onDownloadedProgress(double fraction)
             m_item->updateDownloadedDate();
     }
     m_downloadProgress = fraction;
-    emit downloadProgress(this);
+    emitDownloadProgress();
 }
 
 QJsonValue LibraryFile::serialize() const
@@ -645,14 +728,16 @@ LibraryFile::CacheSnapshot LibraryFile::cacheSnapshot() const
     file.totalSize = m_totalSize;
     file.dlSize = m_dlSize;
     file.lastModifiedText = m_lastModified.pendingText();
-    if (file.lastModifiedText.isNull())
+    if (!file.lastModifiedText)
         file.lastModified = m_lastModified.get();
     file.localLastModifiedText = m_localLastModified.pendingText();
-    if (file.localLastModifiedText.isNull())
+    if (!file.localLastModifiedText)
         file.localLastModified = m_localLastModified.get();
     file.errorMessage = m_errorMessage;
     // The text form is made by the writer when only the map is at hand.
-    if (m_pendingHashes.isEmpty() && m_hashesText.isEmpty())
+    if (m_hashes.isEmpty() && isCompactHashesText(m_pendingHashes))
+        file.hashesRead = m_pendingHashes;
+    else if (m_pendingHashes.isNull() && m_hashesText.isEmpty())
         file.hashes = m_hashes;
     else
         file.hashesText = hashesMap();
@@ -692,14 +777,17 @@ void LibraryFile::writeCacheRecord(const CacheSnapshot& file, CacheDocumentWrite
     if (file.downloadedSize != 0)
         member(downloadedSize, file.downloadedSize);
     member(errorMessage, file.errorMessage);
-    member(hashesMap, file.hashesText.isNull() ? hashesText(file.hashes) : file.hashesText);
-    member(lastModified, file.lastModifiedText.isNull() ? QVariant(file.lastModified) : QVariant(file.lastModifiedText));
+    member(hashesMap, !file.hashesRead.isNull()  ? QString::fromUtf8(file.hashesRead)
+                      : file.hashesText.isNull() ? hashesText(file.hashes)
+                                                 : file.hashesText);
+    member(lastModified, file.lastModifiedText ? QVariant(unpackedDateText(file.lastModifiedText))
+                                               : QVariant(file.lastModified));
     if (!file.localDir.isEmpty())
         member(localDir, file.localDir);
     member(localFileHash, file.localFileHash);
     member(localFileName, file.localFileName);
-    member(localLastModified, file.localLastModifiedText.isNull() ? QVariant(file.localLastModified)
-                                                                  : QVariant(file.localLastModifiedText));
+    member(localLastModified, file.localLastModifiedText ? QVariant(unpackedDateText(file.localLastModifiedText))
+                                                         : QVariant(file.localLastModified));
     member(serverFileName, file.serverFileName);
     if (file.status != Remote)
         member(status, int(file.status), true);
@@ -746,7 +834,7 @@ void LibraryFile::readCacheRecord(const CacheDocument& document, int record)
             setDownloadProgress(v.toDouble());
             break;
         case RecordKey::ErrorMessage:
-            assignErrorMessage(v.toString());
+            assignErrorMessage(document.sharedText(v));
             break;
         case RecordKey::FileName:
         case RecordKey::ServerFileName:
@@ -759,7 +847,7 @@ void LibraryFile::readCacheRecord(const CacheDocument& document, int record)
             m_lastModified.setText(v);
             break;
         case RecordKey::LocalDir:
-            setLocalDir(v.toString());
+            setLocalDir(document.sharedText(v));
             break;
         case RecordKey::LocalFileHash:
             setLocalFileHash(v.toString());

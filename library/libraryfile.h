@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class CacheDocumentWriter;
 class Downloader;
 class LibraryItem;
@@ -77,6 +79,10 @@ public:
     LibraryItem* libraryItem() const { return m_item; }
     // The file no longer belongs to its product (it left the product's list).
     void detachFromLibraryItem();
+    // The product's files model lists the file and hears of its state and
+    // progress first, by a direct call (two connections per file cost more
+    // memory than the file's own data in a large library).
+    void setListed(bool listed) { m_listed = listed; }
 
     QString localDir() const { return m_localDir; }
     void setLocalDir(const QString& localDir);
@@ -154,13 +160,17 @@ public:
         qint64 downloadedSize = 0;
         qint64 totalSize = 0;
         qint64 dlSize = 0;
+        // The dates, or their text as read from the cache, packed, when they
+        // were not asked for since: texts are made as they are written, so
+        // that a copy of a large library does not take one per date.
         QDateTime lastModified;
-        QString lastModifiedText; // as read from the cache, when not asked for since
+        quint64 lastModifiedText = 0;
         QDateTime localLastModified;
-        QString localLastModifiedText;
+        quint64 localLastModifiedText = 0;
         QString errorMessage;
-        QString hashesText;             // or, when it is still to be made,
-        QMap<QString, QDateTime> hashes; // the map it is made from
+        QByteArray hashesRead;           // the text read from the cache, as UTF-8, when it is its own text form,
+        QString hashesText;              // or the text form,
+        QMap<QString, QDateTime> hashes; // or, when it is still to be made, the map it is made from
         QJsonObject extras;
     };
     CacheSnapshot cacheSnapshot() const;
@@ -195,7 +205,7 @@ public:
     bool renameOldFileIfExists();
     // Where the old copy waits while the update that replaces it downloads;
     // empty when no update replaces it.
-    QString replacedCopyPath() const { return m_replacedCopy.hiddenPath; }
+    QString replacedCopyPath() const { return m_replacedCopy ? m_replacedCopy->hiddenPath : QString(); }
     // The file leaves the library for good, its download stopped: an old
     // copy still waiting for its update goes back to its place.
     void putBackReplacedCopy();
@@ -219,6 +229,8 @@ private slots:
 
 private:
     void assignErrorMessage(const QString& message);
+    void emitStatusChanged();
+    void emitDownloadProgress();
     Downloader* liveDownloader() const;
     void requestState(Status status);
     void enterDownloading();
@@ -237,12 +249,14 @@ private:
     QString moveToNumberedName(const QString& path, const QString& nameSource);
     bool setAsideForReplacement(const QString& path);
     void settleReplacedCopy();
+    ReplacedCopy takeReplacedCopy();
     void discardReplacedCopy();
     void restoreReplacedCopy();
     void readReplacedCopy(const QJsonObject& record);
     void writeReplacedCopy(QJsonObject& record) const;
 
     LibraryItem* m_item;
+    bool m_listed = false;
     QPointer<Downloader> m_downloader;
     // Counts entries into Downloading, so that a failure posted by one entry
     // is not applied to a later one.
@@ -264,24 +278,27 @@ private:
         void setText(const CacheDocument::Value& value);
         void set(const QDateTime& value);
         const QDateTime& get() const;
-        // The text read, while it has not been asked for; null after.
-        const QString& pendingText() const { return m_text; }
+        // The text read, packed, while it has not been asked for; 0 after.
+        quint64 pendingText() const { return m_pending; }
 
     private:
         mutable QDateTime m_value;
-        mutable QString m_text;
+        // The digits of the text read, packed (0: none): the text itself
+        // would take a heap block per date.
+        mutable quint64 m_pending = 0;
     };
     CachedDateTime m_lastModified;
     CachedDateTime m_localLastModified;
     QString m_errorMessage;
     QString m_foundPath;
-    ReplacedCopy m_replacedCopy;
+    // Only while an update replaces the file's copy (null otherwise).
+    std::unique_ptr<ReplacedCopy> m_replacedCopy;
     // The checksum map. Texts read from the cache are merged into it only
     // when the map is first needed: most files of a large library are never
     // scanned or downloaded between two saves, and their text is written back
     // as it was read.
     void mergePendingHashes() const;
     mutable QMap<QString, QDateTime> m_hashes;
-    mutable QStringList m_pendingHashes;
+    mutable QByteArray m_pendingHashes; // UTF-8, null when none waits
     mutable QString m_hashesText; // the map's text form, empty until computed
 };

@@ -110,7 +110,7 @@ void LibraryFile::resetTransferSizes()
     m_dlSize = 0;
     m_downloadProgress = 0;
     m_downloadedSize = 0;
-    emit downloadProgress(this);
+    emitDownloadProgress();
 }
 
 QStringList LibraryFile::managedFolders() const
@@ -453,7 +453,8 @@ bool LibraryFile::setAsideForReplacement(const QString& path)
     }
     qDebug().nospace() << "INFO: " << "LibraryFile: Old file " << path << " set aside as " << hidden
                        << " until its update is downloaded";
-    m_replacedCopy = ReplacedCopy{hidden, path, m_localDir, m_localFileName, m_localFileHash, m_foundPath, QString()};
+    m_replacedCopy = std::make_unique<ReplacedCopy>(
+        ReplacedCopy{hidden, path, m_localDir, m_localFileName, m_localFileHash, m_foundPath, QString()});
     // The update is downloaded to the file's own place in the library folder.
     m_foundPath.clear();
     // Before the file is queued: the queue may start it at once.
@@ -468,7 +469,7 @@ void LibraryFile::onReplacingStatusChanged()
 
 void LibraryFile::settleReplacedCopy()
 {
-    if (!m_replacedCopy.isValid()) {
+    if (!m_replacedCopy) {
         disconnect(this, &LibraryFile::statusChanged, this, &LibraryFile::onReplacingStatusChanged);
         return;
     }
@@ -476,7 +477,7 @@ void LibraryFile::settleReplacedCopy()
     case Downloading:
         // Where the update is written: what is left there if it fails goes
         // before the old copy comes back.
-        m_replacedCopy.target = fullLocalFileName();
+        m_replacedCopy->target = fullLocalFileName();
         break;
     case Queued:
     case DownloadPaused:
@@ -490,9 +491,15 @@ void LibraryFile::settleReplacedCopy()
     }
 }
 
+ReplacedCopy LibraryFile::takeReplacedCopy()
+{
+    const std::unique_ptr<ReplacedCopy> copy = std::move(m_replacedCopy);
+    return copy ? *copy : ReplacedCopy();
+}
+
 void LibraryFile::discardReplacedCopy()
 {
-    const ReplacedCopy copy = std::exchange(m_replacedCopy, ReplacedCopy());
+    const ReplacedCopy copy = takeReplacedCopy();
     disconnect(this, &LibraryFile::statusChanged, this, &LibraryFile::onReplacingStatusChanged);
     if (!existsOrIsLink(copy.hiddenPath))
         return;
@@ -507,7 +514,7 @@ void LibraryFile::discardReplacedCopy()
 
 void LibraryFile::restoreReplacedCopy()
 {
-    const ReplacedCopy copy = std::exchange(m_replacedCopy, ReplacedCopy());
+    const ReplacedCopy copy = takeReplacedCopy();
     disconnect(this, &LibraryFile::statusChanged, this, &LibraryFile::onReplacingStatusChanged);
     if (!existsOrIsLink(copy.hiddenPath)) {
         qDebug().nospace() << "ERROR: " << "LibraryFile: The replaced file is gone: " << copy.hiddenPath;
@@ -545,19 +552,20 @@ void LibraryFile::restoreReplacedCopy()
 
 void LibraryFile::putBackReplacedCopy()
 {
-    if (m_replacedCopy.isValid())
+    if (m_replacedCopy)
         restoreReplacedCopy();
 }
 
 void LibraryFile::readReplacedCopy(const QJsonObject& record)
 {
-    m_replacedCopy = ReplacedCopy::fromJson(record.value(replacedCopyKey));
-    if (m_replacedCopy.isValid())
+    const ReplacedCopy copy = ReplacedCopy::fromJson(record.value(replacedCopyKey));
+    m_replacedCopy = copy.isValid() ? std::make_unique<ReplacedCopy>(copy) : nullptr;
+    if (m_replacedCopy)
         connect(this, &LibraryFile::statusChanged, this, &LibraryFile::onReplacingStatusChanged, Qt::UniqueConnection);
 }
 
 void LibraryFile::writeReplacedCopy(QJsonObject& record) const
 {
-    if (m_replacedCopy.isValid())
-        record.insert(replacedCopyKey, m_replacedCopy.toJson());
+    if (m_replacedCopy)
+        record.insert(replacedCopyKey, m_replacedCopy->toJson());
 }

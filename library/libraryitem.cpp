@@ -148,7 +148,7 @@ void LibraryItem::setTitleBadge(LibraryItemBadge::Badge badge)
     if (badge == LibraryItemBadge::New && m_newBadgeTime.isNull())
         m_newBadgeTime = QDateTime::currentDateTime();
     m_titleBadge = badge;
-    emit itemBadgeUpdated(this);
+    announce(OnlineLibrary::ItemChange::Badge, &LibraryItem::itemBadgeUpdated);
 }
 
 void LibraryItem::setNewBadgeTime(const QDateTime& time)
@@ -171,7 +171,33 @@ void LibraryItem::setSelectedForSync(bool selected)
     if (selected == m_selectedForSync)
         return;
     m_selectedForSync = selected;
+    if (m_library)
+        m_library->onItemChanged(this, OnlineLibrary::ItemChange::SelectedForSync);
     emit selectedForSyncChanged();
+}
+
+void LibraryItem::setListingLibrary(OnlineLibrary* library)
+{
+    m_library = library;
+}
+
+OnlineLibrary* LibraryItem::listingLibrary() const
+{
+    return m_library;
+}
+
+void LibraryItem::onFilesUpdateAvailableChanged()
+{
+    if (m_library)
+        m_library->onItemChanged(this, OnlineLibrary::ItemChange::UpdateAvailable);
+}
+
+template<typename Change, typename Signal>
+void LibraryItem::announce(Change change, Signal signal)
+{
+    if (m_library)
+        m_library->onItemChanged(this, change);
+    emit(this->*signal)(this);
 }
 
 QJsonValue LibraryItem::serialize() const
@@ -284,10 +310,10 @@ void LibraryItem::readCacheObject(const CacheDocument& document, int object)
             setProductId(v.toText());
             break;
         case ProductKey::Publisher:
-            setPublisher(v.toString());
+            setPublisher(document.sharedText(v));
             break;
         case ProductKey::RuleSystem:
-            setRuleSystem(v.toString());
+            setRuleSystem(document.sharedText(v));
             break;
         case ProductKey::ThumbURL:
             setThumbURL(v.toString());
@@ -399,7 +425,7 @@ void LibraryItem::updateTitleBadge()
     if (badge == m_titleBadge)
         return;
     m_titleBadge = badge;
-    emit itemBadgeUpdated(this);
+    announce(OnlineLibrary::ItemChange::Badge, &LibraryItem::itemBadgeUpdated);
 }
 
 void LibraryItem::fetchFilesInformation()
@@ -434,7 +460,7 @@ void LibraryItem::onTitleInfoReceived(bool success, const QJsonValue& product)
         if (info.contains(QLatin1String("products_thumbnail100")))
             setThumbURL(info.value(QLatin1String("products_thumbnail100")).toString());
     }
-    emit filesInfoUpdated(this);
+    announce(OnlineLibrary::ItemChange::FilesInfo, &LibraryItem::filesInfoUpdated);
 }
 
 void LibraryItem::onFiltersInfoReceived(bool success, const QJsonValue& product)
@@ -451,19 +477,19 @@ void LibraryItem::onFiltersInfoReceived(bool success, const QJsonValue& product)
     }
     if (m_ruleSystem.isEmpty())
         setRuleSystem(QStringLiteral("Other systems"));
-    emit rulesInfoUpdated(this);
+    announce(OnlineLibrary::ItemChange::RulesInfo, &LibraryItem::rulesInfoUpdated);
 }
 
 void LibraryItem::updateDownloadedDate()
 {
     m_downloadedDate = QDateTime::currentDateTime().toString(downloadedDateFormat);
-    emit downloadedDateUpdated(this);
+    announce(OnlineLibrary::ItemChange::DownloadedDate, &LibraryItem::downloadedDateUpdated);
 }
 
 void LibraryItem::resetDownloadedDate()
 {
     m_downloadedDate.clear();
-    emit downloadedDateUpdated(this);
+    announce(OnlineLibrary::ItemChange::DownloadedDate, &LibraryItem::downloadedDateUpdated);
 }
 
 QString LibraryItem::downloadedDateFormated() const

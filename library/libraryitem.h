@@ -13,6 +13,7 @@
 class CacheDocument;
 class CacheDocumentWriter;
 class ItemFilesModel;
+class OnlineLibrary;
 
 // Turns "&amp;", then "&#039;" and "&#39;" back into "&" and "'", one pass
 // per entity in this order; the store encodes these in names.
@@ -78,6 +79,15 @@ public:
     void setSelectedForSync(bool selected);
 
     ItemFilesModel* filesModel() const { return m_files; }
+
+    // The library that lists the product and follows its changes (none: no
+    // library hears of them). The product tells it directly, before its own
+    // signals: a connection per signal and product cost more memory than the
+    // product's own data in a large library.
+    void setListingLibrary(OnlineLibrary* library);
+    OnlineLibrary* listingLibrary() const;
+    // The files' update flag changed (the files model tells its product).
+    void onFilesUpdateAvailableChanged();
 
     // The name of the title's folder inside the publisher's: the title under
     // the name rule, unless the product was given a folder of its own
@@ -145,6 +155,11 @@ private:
     // download to inLibrary (the path inside the library folder).
     bool holdsPath(const QString& path, const QString& inLibrary) const;
     void keepCopiesIn(const QString& formerTitleFolder, const LibraryItem* owner);
+    // Emits signal, the listing library told first.
+    template<typename Change, typename Signal>
+    void announce(Change change, Signal signal);
+
+    QPointer<OnlineLibrary> m_library;
 
     ItemFilesModel* m_files;
     QString m_title;

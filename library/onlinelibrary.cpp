@@ -15,14 +15,28 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileDevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
+
+// Gives the heap's free pages back to the system. After a load or a save
+// the heap holds tens of megabytes freed at once (the document, the copy
+// written), which the allocator would otherwise keep for the process.
+void releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // An error line: "ERROR: " and then its items separated by blanks, with one
 // blank after the level word as on every other line.
@@ -343,28 +357,41 @@ void OnlineLibrary::announceUpdatedItems(int before)
 
 void OnlineLibrary::connectLibraryitem(LibraryItem* item)
 {
-    connect(item, &LibraryItem::filesInfoUpdated, this, &OnlineLibrary::onItemTitleInfoUpdated);
-    connect(item, &LibraryItem::downloadedDateUpdated, this, &OnlineLibrary::onItemFilesUpdated);
-    connect(item, &LibraryItem::rulesInfoUpdated, this, &OnlineLibrary::onItemRulesUpdated);
-    connect(item, &LibraryItem::itemBadgeUpdated, this, &OnlineLibrary::onItemBadgeUpdated);
-    // The product travels with each of these signals: asking for the sender
-    // would walk every connection of the library, once per product.
-    connect(item, &LibraryItem::selectedForSyncChanged, this, [this, item] {
+    item->setListingLibrary(this);
+}
+
+void OnlineLibrary::onItemChanged(LibraryItem* item, ItemChange change)
+{
+    switch (change) {
+    case ItemChange::FilesInfo:
+        onItemTitleInfoUpdated(item);
+        break;
+    case ItemChange::RulesInfo:
+        onItemRulesUpdated(item);
+        break;
+    case ItemChange::Badge:
+        onItemBadgeUpdated(item);
+        break;
+    case ItemChange::DownloadedDate:
+        onItemFilesUpdated(item);
+        break;
+    case ItemChange::SelectedForSync:
         if (m_rowIndex.contains(item))
             m_selectedCount += item->selectedForSync() ? 1 : -1;
         onSelectedForSyncChanged();
-    });
-    // Only listed products count; a product joins the count with its row.
-    connect(item->filesModel(), &ItemFilesModel::anyFileUpdateAvailableChanged, this, [this, item](bool available) {
+        break;
+    case ItemChange::UpdateAvailable:
+        // Only listed products count; a product joins the count with its row.
         if (m_rowIndex.contains(item))
-            onUpdatedItemsChanged(available);
-    });
+            onUpdatedItemsChanged(item->filesModel()->hasUpdateAvailable());
+        break;
+    }
 }
 
 void OnlineLibrary::disconnectLibraryItem(LibraryItem* item)
 {
-    disconnect(item, nullptr, this, nullptr);
-    disconnect(item->filesModel(), nullptr, this, nullptr);
+    if (item->listingLibrary() == this)
+        item->setListingLibrary(nullptr);
 }
 
 void OnlineLibrary::emitRowChanged(LibraryItem* item, const QVector<int>& roles)
@@ -467,27 +494,39 @@ int OnlineLibrary::writeCache(const QString& path, ModelFormat format,
                               const QVector<LibraryItem::CacheSnapshot>& products, int sizeHint)
 {
     // Written straight into the file's encoding: the same document as the
-    // products' serialize() gives, without building it first.
+    // products' serialize() gives, without building it first, and into the
+    // file as it is made (a large library is not whole in memory twice).
     CacheDocumentWriter writer(format == ModelFormat::Binary ? CacheDocumentWriter::Encoding::BinaryJson
                                                               : CacheDocumentWriter::Encoding::IndentedText);
-    writer.reserve(sizeHint > 0 ? sizeHint + sizeHint / 8 : 2048 * products.size());
-    writer.beginArray();
-    for (const LibraryItem::CacheSnapshot& product : products)
-        LibraryItem::writeCacheObject(product, writer);
-    writer.endArray();
-    const QByteArray encoded = writer.finish();
+    // Room for the pieces it is written in, or for all of a small library.
+    writer.reserve(qMin(sizeHint > 0 ? sizeHint + sizeHint / 8 : 2048 * int(products.size()), 2 << 20));
+    bool encoded = true;
+    QString error;
     // The old cache is replaced only by a complete new one: written aside and
     // renamed over it, never truncated in place.
-    if (encoded.isEmpty()) {
+    const bool written = CacheFile::replace(
+        path,
+        [&](QIODevice& file) {
+            writer.setOutput(&file);
+            writer.beginArray();
+            for (const LibraryItem::CacheSnapshot& product : products)
+                LibraryItem::writeCacheObject(product, writer);
+            writer.endArray();
+            // A piece that could not be written fails the writer too.
+            const auto* device = qobject_cast<const QFileDevice*>(&file);
+            encoded = !writer.failed() || (device && device->error() != QFileDevice::NoError);
+            return !writer.failed() && writer.finishOutput();
+        },
+        &error);
+    if (!encoded) {
         errorLine() << "OnlineLibrary: Cannot encode the library cache; the old one is kept:" << path;
         return 0;
     }
-    QString error;
-    if (!CacheFile::replace(path, encoded, &error)) {
+    if (!written) {
         errorLine() << "OnlineLibrary: Cannot write the library cache" << path << error;
         return 0;
     }
-    return encoded.size();
+    return writer.size();
 }
 
 void OnlineLibrary::waitForSave()
@@ -517,10 +556,13 @@ void OnlineLibrary::saveInBackground()
     // The library as it is now is copied here; encoding and writing it, most
     // of a save's time, go to a worker.
     m_pendingSave = std::async(std::launch::async, [this, path, format = m_format, products = cacheSnapshot(),
-                                                    sizeHint = int(m_lastCacheSize)] {
+                                                    sizeHint = int(m_lastCacheSize)]() mutable {
         const int size = writeCache(path, format, products, sizeHint);
         if (size > 0)
             m_lastCacheSize = size;
+        // The copy goes now, not when the next save replaces this one.
+        products = {};
+        releaseFreeMemory();
     });
 }
 
@@ -559,6 +601,12 @@ void OnlineLibrary::startLoading()
 }
 
 void OnlineLibrary::load()
+{
+    loadCache();
+    releaseFreeMemory();
+}
+
+void OnlineLibrary::loadCache()
 {
     m_cacheUnreadable = false;
     const QString path = libraryFilePath();

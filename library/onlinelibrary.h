@@ -82,6 +82,9 @@ public:
     void deleteRows(QList<int> rows);
     void deleteRow(int row);
     void connectLibraryitem(LibraryItem* item);
+    // What a listed product tells the library of itself.
+    enum class ItemChange { FilesInfo, RulesInfo, Badge, DownloadedDate, SelectedForSync, UpdateAvailable };
+    void onItemChanged(LibraryItem* item, ItemChange change);
     // Gives the product the folder its names lead to, or, when another listed
     // product's files already take that folder, a folder of its own (the
     // title's folder with the product id appended). Called whenever the
@@ -153,6 +156,8 @@ private:
     };
     // Any thread: nothing but the file and the format.
     static CacheContent readCache(const QString& path, ModelFormat format);
+    // load() but for the heap's free pages.
+    void loadCache();
     QVector<LibraryItem::CacheSnapshot> cacheSnapshot() const;
     // Any thread; the size written, 0 when nothing was.
     static int writeCache(const QString& path, ModelFormat format, const QVector<LibraryItem::CacheSnapshot>& products,

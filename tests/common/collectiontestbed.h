@@ -114,7 +114,8 @@ public:
     {
         LibraryItem* product = library->libraryItem(index);
         product->filesModel()->libraryFile(0)->setStatus(status);
-        emit product->filesInfoUpdated(product);
+        // As a reply of the store's title information announces the product's row.
+        product->onTitleInfoReceived(false, QJsonValue());
     }
 
     Collection* collection(const QString& name) const

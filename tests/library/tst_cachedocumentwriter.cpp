@@ -1,5 +1,6 @@
 #include "cachedocumentwriter.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +8,8 @@
 
 #include <cmath>
 #include <limits>
+
+Q_DECLARE_METATYPE(CacheDocumentWriter::Encoding)
 
 namespace {
 QJsonDocument readBinary(const QByteArray& data)
@@ -33,6 +36,8 @@ private slots:
     void readsBackAsWritten_data();
     void readsBackAsWritten();
     void largeLibraryReadsBack();
+    void writtenToAnOutputAsInMemory_data();
+    void writtenToAnOutputAsInMemory();
     void misuseFails_data();
     void misuseFails();
 };
@@ -115,6 +120,61 @@ void TestCacheDocumentWriter::largeLibraryReadsBack()
                                     {"title", QString(200, QChar(0x410 + i % 32))}});
     }
     QCOMPARE(readBinary(write(products, CacheDocumentWriter::Encoding::BinaryJson)).array(), products);
+}
+
+void TestCacheDocumentWriter::writtenToAnOutputAsInMemory_data()
+{
+    QTest::addColumn<CacheDocumentWriter::Encoding>("encoding");
+    QTest::addColumn<int>("products");
+    QTest::addColumn<bool>("misused");
+
+    for (const auto encoding : {CacheDocumentWriter::Encoding::BinaryJson, CacheDocumentWriter::Encoding::IndentedText}) {
+        const QString name = encoding == CacheDocumentWriter::Encoding::BinaryJson ? "binary" : "text";
+        // Small enough for one piece; large enough for several.
+        QTest::newRow(qPrintable(name + ", one piece")) << encoding << 10 << false;
+        QTest::newRow(qPrintable(name + ", pieces")) << encoding << 6000 << false;
+        QTest::newRow(qPrintable(name + ", pieces, then a key out of order")) << encoding << 6000 << true;
+    }
+}
+
+void TestCacheDocumentWriter::writtenToAnOutputAsInMemory()
+{
+    QFETCH(CacheDocumentWriter::Encoding, encoding);
+    QFETCH(int, products);
+    QFETCH(bool, misused);
+
+    const auto writeInto = [&](CacheDocumentWriter& writer) {
+        writer.beginArray();
+        for (int i = 0; i < products; ++i) {
+            writer.beginObject();
+            writer.name("files");
+            writer.value(QJsonArray{QJsonObject{{"serverFileName", QString("File %1.pdf").arg(i)}, {"totalSize", i}}});
+            writer.name("title");
+            writer.value(QString(150, QChar(i % 2 ? 0x410 + i % 32 : 'a' + i % 26)));
+            if (misused && i == products - 1) {
+                writer.name("productId");
+                writer.value(i);
+            }
+            writer.endObject();
+        }
+        writer.endArray();
+    };
+    CacheDocumentWriter inMemory(encoding);
+    writeInto(inMemory);
+    const QByteArray expected = inMemory.finish();
+    QCOMPARE(expected.isEmpty(), misused);
+
+    QBuffer output;
+    QVERIFY(output.open(QIODevice::WriteOnly));
+    CacheDocumentWriter streamed(encoding);
+    streamed.setOutput(&output);
+    writeInto(streamed);
+    QCOMPARE(streamed.finishOutput(), !misused);
+    if (!misused) {
+        QCOMPARE(output.data().size(), expected.size());
+        QVERIFY(output.data() == expected);
+        QCOMPARE(streamed.size(), expected.size());
+    }
 }
 
 void TestCacheDocumentWriter::misuseFails_data()

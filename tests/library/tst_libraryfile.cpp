@@ -1,3 +1,5 @@
+#include "cachedocument.h"
+#include "cachedocumentwriter.h"
 #include "downloader.h"
 #include "downloadmanager.h"
 #include "itemfilesmodel.h"
@@ -6,6 +8,7 @@
 #include "testapplicationcontext.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -46,6 +49,8 @@ private slots:
     void checksumMapTextMerges();
     void checksumsOfACachedTextAreTheParsedOnes_data();
     void checksumsOfACachedTextAreTheParsedOnes();
+    void cachedDatesAreWrittenBackAsRead_data();
+    void cachedDatesAreWrittenBackAsRead();
     void finishedProgressUpdatesDownloadedDate_data();
     void finishedProgressUpdatesDownloadedDate();
 
@@ -547,6 +552,54 @@ void TestLibraryFile::checksumsOfACachedTextAreTheParsedOnes()
     LibraryFile* merged = addFile("Atlas2.pdf");
     merged->setHashesMap(text);
     QCOMPARE(cached->cryptographicHashes(), merged->cryptographicHashesMap().keys());
+}
+
+void TestLibraryFile::cachedDatesAreWrittenBackAsRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("binary");
+
+    const QStringList texts{
+        "2023-04-15T22:34:55.000",
+        "9999-12-31T23:59:59.999",
+        "0000-00-00T00:00:00.000", // the writer's form, but no date
+        "2023-02-30T25:61:61.999",
+        "2023-04-15T24:00:00.000",
+    };
+    for (const QString& text : texts) {
+        QTest::newRow(qPrintable("binary " + text)) << text << true;
+        QTest::newRow(qPrintable("text " + text)) << text << false;
+    }
+}
+
+void TestLibraryFile::cachedDatesAreWrittenBackAsRead()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, binary);
+
+    // A record as the cache holds it (Latin-1 strings in the binary form).
+    const QJsonArray records{QJsonObject{{"serverFileName", "Atlas.pdf"}, {"lastModified", text}, {"localLastModified", text}}};
+    CacheDocumentWriter encoder(CacheDocumentWriter::Encoding::BinaryJson);
+    encoder.value(records);
+    const CacheDocument document =
+        binary ? CacheDocument::fromBinary(encoder.finish()) : CacheDocument::fromJson(records);
+    QVERIFY(document.isArray());
+    const auto written = [](const LibraryFile& file) {
+        CacheDocumentWriter writer(CacheDocumentWriter::Encoding::IndentedText);
+        file.writeCacheRecord(writer);
+        return QJsonDocument::fromJson(writer.finish()).object();
+    };
+
+    LibraryFile file(m_item.get());
+    file.readCacheRecord(document, document.at(0, 0).container);
+    // Not asked for: written back character for character.
+    QCOMPARE(written(file).value("lastModified").toString(), text);
+    QCOMPARE(written(file).value("localLastModified").toString(), text);
+    // Asked for: the date the text names.
+    const QDateTime expected = QDateTime::fromString(text, Qt::ISODateWithMs);
+    QCOMPARE(file.lastModified(), expected);
+    QCOMPARE(file.localLastModified(), expected);
+    QCOMPARE(file.lastModified().isValid(), expected.isValid());
 }
 
 void TestLibraryFile::finishedProgressUpdatesDownloadedDate_data()
