@@ -8,12 +8,13 @@
 // first refresh has ended: the scene's switch to the library, the refresh
 // pages coming in and the model filling, and what follows the refresh.
 //
-//     xvfb-run -a bench_signin [--products N] [--runs N]
+//     xvfb-run -a bench_signin [--products N] [--runs N] [--stalls]
 //
 // Reports the longest GUI-thread stall (the median of the runs; 3 by default,
 // each in a new profile and keyring) and where it fell, the time from the
 // login to the first frame of the library scene, to the refresh's end and to
-// the first frame with rows after it. Exits non-zero when a goal is missed.
+// the first frame with rows after it (with --stalls, each stall over 50 ms of
+// each run). Exits non-zero when a goal is missed.
 
 #include "benchfigures.h"
 #include "benchgoals.h"
@@ -51,6 +52,7 @@ struct SignIn
     double longestStallMs = -1;
     int stalls = 0;
     QString stallPhase;
+    QStringList gaps; // each stall over 50 ms
     QStringList otherOutput;
 };
 
@@ -133,6 +135,10 @@ SignIn runOnce(const QString& storeUrl, const QString& key)
                 run.rowsMs = since(words.value(4));
                 run.refreshedMs = since(words.value(5));
                 run.rows = words.value(6).toInt();
+            } else if (words.value(1) == "gap") {
+                run.gaps << QStringLiteral("%1 ms (%2, at %3 ms)")
+                                .arg(QString::fromLatin1(words.value(2)), QString::fromLatin1(words.value(3)),
+                                     QString::fromLatin1(words.value(4)));
             } else if (words.value(1) == "stall") {
                 run.longestStallMs = words.value(2).toDouble();
                 run.stalls = words.value(3).toInt();
@@ -199,6 +205,11 @@ int main(int argc, char* argv[])
                      .arg(signIn.refreshedMs, 0, 'f', 0)
                      .arg(signIn.rowsMs, 0, 'f', 0)
               << Qt::endl;
+        if (args.contains(QStringLiteral("--stalls"))) {
+            out() << "  stalls over 50 ms: " << signIn.gaps.join(QStringLiteral("; ")) << Qt::endl;
+            for (const QString& line : signIn.otherOutput)
+                out() << "  program: " << line << Qt::endl;
+        }
         stalls.push_back(signIn.longestStallMs);
         mainScene.push_back(signIn.mainSceneMs);
         refreshed.push_back(signIn.refreshedMs);

@@ -22,8 +22,10 @@
 //     frameprobe signin <ns login sent> <ns first frame of the main scene>
 //         <ns first frame with rows after the refresh> <ns refresh ended>
 //         <rows>
+//     frameprobe gap <ms> <scene, refresh or settle> <ms since the login>
+//         each stall over 50 ms as it ends
 //     frameprobe stall <longest GUI-thread stall ms> <stalls over 50 ms>
-//         <where the longest fell: scene, refresh or settle>
+//         <where the longest fell>
 //
 // the stalls counted from the login to TAMARINDHALL_PROBE_SETTLE_MS after
 // the first frame with rows once the first refresh has ended.
@@ -267,8 +269,11 @@ private:
                 m_longestStall = gap;
                 m_longestStallPhase = m_stallPhase;
             }
-            if (gap > 50)
+            if (gap > 50) {
                 ++m_stalls;
+                std::fprintf(stderr, "frameprobe gap %lld %s %lld\n", static_cast<long long>(gap),
+                             qPrintable(m_stallPhase), static_cast<long long>((monotonicNs() - m_loginNs) / 1000000));
+            }
             // The refresh: seen under way, then ended.
             const bool refreshing = m_api && m_api->property("isRefreshing").toBool();
             const int phase = m_phase.load();
