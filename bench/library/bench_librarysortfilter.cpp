@@ -213,8 +213,9 @@ int main(int argc, char* argv[])
     }
 
     // The views: the program's own tile grid and rows list over the model,
-    // stacked as the main scene stacks them (the one not shown still
-    // follows the model), with their covers served by the store simulator;
+    // stacked as the main scene (MainViewsPanel.qml) stacks them, only the
+    // one shown following the model, with their covers served by the store
+    // simulator;
     // each step timed from the change to the next presented frame in which
     // the view shown holds the model's rows (count and first row).
     FolionexApplication::registerTypes();
@@ -235,16 +236,17 @@ int main(int argc, char* argv[])
                    "import QtQuick.Layouts 1.15\n"
                    "import \"qrc:/modelviews\"\n"
                    "StackLayout {\n"
+                   "    id: views\n"
                    "    property bool tilesShown: true\n"
                    "    currentIndex: tilesShown ? 0 : 1\n"
                    "    LibraryTileView {\n"
                    "        objectName: \"libraryTileView\"\n"
-                   "        model: libraryModel\n"
+                   "        model: views.currentIndex === 0 ? libraryModel : null\n"
                    "        noneSelected: library.noneSelected\n"
                    "    }\n"
                    "    LibraryListView {\n"
                    "        objectName: \"libraryListView\"\n"
-                   "        model: libraryModel\n"
+                   "        model: views.currentIndex === 1 ? libraryModel : null\n"
                    "    }\n"
                    "}\n");
     }
