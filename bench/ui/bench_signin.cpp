@@ -159,6 +159,10 @@ SignIn runOnce(const QString& storeUrl, const QString& key)
         process.waitForFinished(10000);
     }
     readLines();
+    if (run.rowsMs < 0)
+        run.otherOutput << QStringLiteral("the program ended with exit code %1 before the library showed (another "
+                                          "instance of it running on this machine takes over its start)")
+                               .arg(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1);
     return run;
 }
 
