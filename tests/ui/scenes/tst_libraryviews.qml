@@ -85,6 +85,14 @@ TestCase {
     }
 
     Component {
+        id: listViewComponent
+        LibraryListView {
+            width: 700
+            height: 300
+        }
+    }
+
+    Component {
         id: viewsPanelComponent
         MainViewsPanel {
             width: 900
@@ -552,6 +560,33 @@ TestCase {
         libraryModel.rowCount = 3
     }
 
+    // Rows that come and go above the first one shown (a search, a refresh)
+    // leave the list at its top: it follows no current row of its own.
+    function test_listStaysAtItsTopWhenRowsComeAndGo() {
+        var rows = createTemporaryObject(coversModelComponent, testCase)
+        var add = function (count) {
+            for (var i = 0; i < count; ++i)
+                rows.insert(0, { title: "Product " + rows.count, publisher: "P", ruleSystem: "R",
+                                 selectedForSync: false, thumbURL: "" })
+        }
+        add(10)
+        // The model comes after the view, as when the view is shown.
+        var list = createTemporaryObject(listViewComponent, testCase.parent)
+        list.model = rows
+        waitForRendering(list)
+        compare(list.currentIndex, -1)
+        compare(list.contentY, list.originY)
+        add(30)
+        waitForRendering(list)
+        compare(list.contentY, list.originY)
+        verify(list.itemAtIndex(0) !== null)
+        compare(list.itemAtIndex(0).title, "Product 39")
+        rows.remove(0, 35)
+        waitForRendering(list)
+        compare(list.contentY, list.originY)
+        compare(list.itemAtIndex(0).title, "Product 4")
+    }
+
     // The view not shown would rebuild its delegates on every keystroke and
     // sort change as well.
     function test_onlyTheShownViewFollowsTheLibrary() {
@@ -565,10 +600,13 @@ TestCase {
         tryVerify(function() { return tiles.visible })
         verify(tiles.model === libraryModel)
         verify(list.model === null)
+        // No current row, which the view would follow.
+        compare(tiles.currentIndex, -1)
         tryVerify(function() { return tiles.count === 3 })
         find(panel, "tabPanel").tileViewActive = false
         tryVerify(function() { return list.visible && list.count === 3 })
         verify(tiles.model === null)
+        compare(list.currentIndex, -1)
     }
 
     function test_viewsWriteTheSelectionAndAskForDetails() {
