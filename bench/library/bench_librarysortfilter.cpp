@@ -21,7 +21,10 @@
 // is the worst of the operations of its kind, each taken as the median of
 // the runs (3 by default), up to the view holding its new rows (a new
 // layout is only worked out when the view asks for its rows). Exits
-// non-zero when a goal is missed.
+// non-zero when a goal is missed. With BENCH_DETAIL set, each step over
+// 50 ms is printed with the time the change itself took and the time to the
+// synchronisation of its frame, and a step whose frame never came with what
+// the view showed instead.
 
 #include "benchfigures.h"
 #include "benchgoals.h"
@@ -293,6 +296,10 @@ int main(int argc, char* argv[])
         QObject::disconnect(syncing);
         QObject::disconnect(swapped);
         const double shownMs = double(timer.nsecsElapsed()) / 1e6;
+        if (!synced && qEnvironmentVariableIsSet("BENCH_DETAIL"))
+            out() << "  no frame with the rows: count " << shownView->property("count").toInt() << " of " << count << ", contentY "
+                  << shownView->property("contentY").toDouble() << ", currentIndex " << shownView->property("currentIndex").toInt()
+                  << ", first " << shownFirstTitle() << " / " << firstTitle << ", filter " << proxy.filterString() << Qt::endl;
         if (qEnvironmentVariableIsSet("BENCH_DETAIL") && shownMs > 50)
             out() << "  step " << shownMs << " ms: changed " << changedMs << ", synchronised " << syncedMs << Qt::endl;
         return synced ? shownMs : 1e9;
