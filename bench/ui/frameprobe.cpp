@@ -23,7 +23,9 @@
 //         <ns first frame with rows after the refresh> <ns refresh ended>
 //         <rows>
 //     frameprobe gap <ms> <scene, refresh or settle> <ms since the login>
-//         each stall over 50 ms as it ends
+//         each stall over 50 ms as it ends, named by where it began: before
+//         the library scene's first frame, before the refresh's end (its
+//         last page's work included), or after
 //     frameprobe stall <longest GUI-thread stall ms> <stalls over 50 ms>
 //         <where the longest fell>
 //
@@ -260,26 +262,31 @@ private:
         m_api = api;
         login->setProperty("key", m_signInKey);
         m_sinceTick.start();
-        m_stallPhase = QStringLiteral("scene");
         auto* ticks = new QTimer(this);
         ticks->setInterval(5);
         connect(ticks, &QTimer::timeout, this, [this] {
             const qint64 gap = m_sinceTick.restart();
+            // Where the stall began: before the library scene's first frame,
+            // while the refresh was under way, or after its end.
+            const qint64 began = monotonicNs() - gap * 1000000;
+            const qint64 mainShown = m_mainShownNs.load();
+            const QString where = mainShown == 0 || mainShown > began ? QStringLiteral("scene")
+                                  : m_refreshedNs == 0 || m_refreshedNs > began ? QStringLiteral("refresh")
+                                                                               : QStringLiteral("settle");
             if (gap > m_longestStall) {
                 m_longestStall = gap;
-                m_longestStallPhase = m_stallPhase;
+                m_longestStallPhase = where;
             }
             if (gap > 50) {
                 ++m_stalls;
-                std::fprintf(stderr, "frameprobe gap %lld %s %lld\n", static_cast<long long>(gap),
-                             qPrintable(m_stallPhase), static_cast<long long>((monotonicNs() - m_loginNs) / 1000000));
+                std::fprintf(stderr, "frameprobe gap %lld %s %lld\n", static_cast<long long>(gap), qPrintable(where),
+                             static_cast<long long>((monotonicNs() - m_loginNs) / 1000000));
             }
             // The refresh: seen under way, then ended.
             const bool refreshing = m_api && m_api->property("isRefreshing").toBool();
             const int phase = m_phase.load();
             if (refreshing && !m_refreshSeen) {
                 m_refreshSeen = true;
-                m_stallPhase = QStringLiteral("refresh");
             } else if (!refreshing && m_refreshSeen && m_refreshedNs == 0) {
                 m_refreshedNs = monotonicNs();
             }
@@ -297,7 +304,6 @@ private:
 
     void settleSignIn()
     {
-        m_stallPhase = QStringLiteral("settle");
         QTimer::singleShot(m_settleMs, this, [this] {
             std::fprintf(stderr, "frameprobe signin %lld %lld %lld %lld %d\n", static_cast<long long>(m_loginNs),
                          static_cast<long long>(m_mainShownNs.load()), static_cast<long long>(m_rowsShownNs.load()),
@@ -325,7 +331,6 @@ private:
     qint64 m_refreshedNs = 0;
     bool m_refreshSeen = false;
     QPointer<QObject> m_api;
-    QString m_stallPhase;
     QString m_longestStallPhase;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_list;
