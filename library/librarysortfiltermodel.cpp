@@ -7,6 +7,7 @@
 #include "onlinelibrary.h"
 
 #include <QQmlEngine>
+#include <QSignalBlocker>
 #include <QStringMatcher>
 
 #include <algorithm>
@@ -252,8 +253,8 @@ void LibrarySortFilterModel::onSourceDataChanged(const QModelIndex& first, const
 
 void LibrarySortFilterModel::onSourceReset()
 {
-    // Selecting or deselecting every product resets the library with the
-    // same products in the same rows: the copies still hold.
+    // A reset may bring back the same products in the same rows: the
+    // copies still hold then.
     if (!sameRowsAsCopied())
         markLibraryChanged();
     // The base class sorts and filters every row right after this.
@@ -380,11 +381,18 @@ void LibrarySortFilterModel::sortBy(int role, Qt::SortOrder order)
 {
     if (isTextRole(role) && (m_ranksStale || m_rankedRole != role))
         rebuildRanks(role);
-    // Each step that changes the role or the order sorts at once; only the
-    // last one may be a sort by the new role.
-    if (QSortFilterProxyModel::sortRole() != role) {
-        if (sortColumn() >= 0 && sortOrder() != order)
-            QSortFilterProxyModel::sort(-1, order); // back to the library's order: cheap
+    if (QSortFilterProxyModel::sortRole() == role) {
+        QSortFilterProxyModel::sort(0, order);
+        return;
+    }
+    // The base class sorts at each step that changes the role or the order,
+    // and announces each as a layout change on which the views rebind every
+    // delegate. So: back to the library's order (cheap), then the role,
+    // unannounced; then the one sort by the new role, which announces the
+    // rows' new order.
+    {
+        const QSignalBlocker quiet(this);
+        QSortFilterProxyModel::sort(-1, order);
         QSortFilterProxyModel::setSortRole(role);
     }
     QSortFilterProxyModel::sort(0, order);

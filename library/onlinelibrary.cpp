@@ -262,19 +262,26 @@ void OnlineLibrary::deselectAll()
 
 void OnlineLibrary::setAllSelected(bool selected)
 {
-    bool changed = false;
+    // One change over the span of the rows that changed: a reset would make
+    // the proxy sort and filter the whole library again and the views build
+    // every delegate anew, for what is mostly a single product (a search
+    // keystroke drops the selection).
+    int first = m_items.size();
+    int last = -1;
     m_bulkSelection = true;
-    beginResetModel();
-    for (const auto& item : qAsConst(m_items)) {
-        if (item->selectedForSync() != selected) {
-            item->setSelectedForSync(selected);
-            changed = true;
-        }
+    for (int row = 0; row < m_items.size(); ++row) {
+        LibraryItem* item = m_items.at(row).data();
+        if (item->selectedForSync() == selected)
+            continue;
+        item->setSelectedForSync(selected);
+        first = qMin(first, row);
+        last = row;
     }
-    endResetModel();
     m_bulkSelection = false;
-    if (changed)
-        emit selectedForSyncMayUpdated();
+    if (last < 0)
+        return;
+    emit dataChanged(index(first), index(last), {SelectedForSyncRole});
+    emit selectedForSyncMayUpdated();
     updateSelectionSummary();
 }
 

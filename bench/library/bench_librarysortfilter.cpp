@@ -1,9 +1,10 @@
 // Speed of the library's sort-and-filter model over a large library: a search
 // keystroke (with nothing selected, and the first one after a selection,
 // which drops it), a change of the sort key, and selecting and unselecting
-// every product in view; then the same keystrokes and sort changes with a
-// Qt Quick list view over the model, each timed to the next presented frame
-// that shows the changed rows.
+// every product in view; then the same keystrokes and sort changes with the
+// program's library views over the model, the tile grid shown and then the
+// rows list, each timed to the next presented frame that shows the changed
+// rows.
 //
 //     xvfb-run -a bench_librarysortfilter [--products N] [--runs N]
 //
@@ -13,27 +14,38 @@
 //
 // The library (20,000 products by default) comes from the store simulator's
 // sample library as the cache holds it, loaded as at a start; the search
-// text's selection reset is wired as the application wires it. Each figure
+// text's selection reset is wired as the application wires it. The views are
+// the program's own (its compiled scenes, tile grid and rows list stacked as
+// the main scene stacks them), their covers served by the store simulator
+// running as a process of its own. Each figure
 // is the worst of the operations of its kind, each taken as the median of
 // the runs (3 by default), up to the view holding its new rows (a new
 // layout is only worked out when the view asks for its rows). Exits
-// non-zero when a goal is missed.
+// non-zero when a goal is missed. With BENCH_DETAIL set, each step over
+// 50 ms is printed with the time the change itself took and the time to the
+// synchronisation of its frame, and a step whose frame never came with what
+// the view showed instead.
 
 #include "benchfigures.h"
 #include "benchgoals.h"
+#include "folionexapplication.h"
+#include "imageprovider.h"
 #include "librarysortfiltermodel.h"
 #include "onlinelibrary.h"
 #include "samplecache.h"
+#include "simulatorprocess.h"
 #include "testapplicationcontext.h"
 #include "warningsonly.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
 #include <QSet>
 #include <QQmlContext>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
@@ -112,13 +124,24 @@ int main(int argc, char* argv[])
         return 1;
     TestApplicationContext context(dir.path());
     context.dropDownloadManager();
+    // The covers and thumbnails of the views come from the store simulator,
+    // a process of its own, which serves the same sample library.
+    SimulatorProcess store(QStringLiteral(TAMARINDHALL_STORESIM), dir.path(),
+                           {QStringLiteral("--products"), QString::number(productCount), QStringLiteral("--seed"),
+                            QStringLiteral("7"), QStringLiteral("--no-large-files"), QStringLiteral("--long-titles"),
+                            QStringLiteral("--described-checksums")});
+    if (!store.isRunning()) {
+        out() << "The store simulator (" << TAMARINDHALL_STORESIM << ") did not start" << Qt::endl;
+        return 1;
+    }
     {
         OnlineLibrary writer(ModelFormat::Binary);
         QFile cache(writer.libraryFilePath());
         if (!cache.open(QIODevice::WriteOnly))
             return 1;
-        cache.write(
-            SampleCache::encode(SampleCache::products(productCount, context.settings()->libraryDirectory()), true));
+        QJsonArray products = SampleCache::products(productCount, context.settings()->libraryDirectory());
+        SampleCache::serveCoversFrom(products, store.baseUrl().toString());
+        cache.write(SampleCache::encode(products, true));
     }
 
     OnlineLibrary library(ModelFormat::Binary);
@@ -192,89 +215,125 @@ int main(int argc, char* argv[])
         }
     }
 
-    // The view: a list of the rows' titles and publishers in a window, each
-    // step timed from the change to the next presented frame whose list
-    // shows the model's rows (count and first row).
+    // The views: the program's own tile grid and rows list over the model,
+    // stacked as the main scene (MainViewsPanel.qml) stacks them, only the
+    // one shown following the model, with their covers served by the store
+    // simulator;
+    // each step timed from the change to the next presented frame in which
+    // the view shown holds the model's rows (count and first row).
+    FolionexApplication::registerTypes();
+    for (const char* font : {":/fonts/Montserrat-Regular.otf", ":/fonts/Montserrat-SemiBold.otf"})
+        QFontDatabase::addApplicationFont(QString::fromLatin1(font));
     QQuickView view;
+    view.engine()->addImageProvider(QStringLiteral("title"), new ImageProvider(dir.filePath(QStringLiteral("covers"))));
     view.rootContext()->setContextProperty(QStringLiteral("libraryModel"), &proxy);
+    view.rootContext()->setContextProperty(QStringLiteral("library"), &library);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     QTemporaryDir sceneFolder;
-    const QString scene = sceneFolder.filePath(QStringLiteral("List.qml"));
+    const QString scene = sceneFolder.filePath(QStringLiteral("Views.qml"));
     {
         QFile file(scene);
         if (!file.open(QIODevice::WriteOnly))
             return 1;
         file.write("import QtQuick 2.15\n"
-                   "ListView {\n"
-                   "    model: libraryModel\n"
-                   "    delegate: Column {\n"
-                   "        width: ListView.view.width\n"
-                   "        Text { objectName: \"rowTitle\"; text: model.title; elide: Text.ElideRight; width: parent.width }\n"
-                   "        Text { text: model.publisher; color: \"gray\" }\n"
+                   "import QtQuick.Layouts 1.15\n"
+                   "import \"qrc:/modelviews\"\n"
+                   "StackLayout {\n"
+                   "    id: views\n"
+                   "    property bool tilesShown: true\n"
+                   "    currentIndex: tilesShown ? 0 : 1\n"
+                   "    LibraryTileView {\n"
+                   "        objectName: \"libraryTileView\"\n"
+                   "        model: views.currentIndex === 0 ? libraryModel : null\n"
+                   "        noneSelected: library.noneSelected\n"
+                   "    }\n"
+                   "    LibraryListView {\n"
+                   "        objectName: \"libraryListView\"\n"
+                   "        model: views.currentIndex === 1 ? libraryModel : null\n"
                    "    }\n"
                    "}\n");
     }
     view.setSource(QUrl::fromLocalFile(scene));
-    view.resize(920, 700);
+    view.resize(1280, 800);
     view.show();
-    auto* list = qobject_cast<QQuickItem*>(view.rootObject());
-    if (!list) {
-        out() << "the list scene did not load" << Qt::endl;
+    QQuickItem* root = view.rootObject();
+    auto* tiles = root ? root->findChild<QQuickItem*>(QStringLiteral("libraryTileView")) : nullptr;
+    auto* rowsList = root ? root->findChild<QQuickItem*>(QStringLiteral("libraryListView")) : nullptr;
+    if (!tiles || !rowsList || !view.errors().isEmpty()) {
+        out() << "the views' scene did not load" << Qt::endl;
         return 1;
     }
-    // The first row's title as the list shows it, or empty.
-    const auto shownFirstTitle = [list]() -> QString {
-        auto* content = list->property("contentItem").value<QQuickItem*>();
+    QQuickItem* shownView = tiles;
+    // The title of the view's delegate of the first row, empty without one.
+    const auto shownFirstTitle = [&shownView]() -> QString {
         QQuickItem* first = nullptr;
-        for (QQuickItem* row : content->childItems()) {
-            if (row->isVisible() && row->height() > 0 && (!first || row->y() < first->y()))
-                first = row;
-        }
-        if (!first)
-            return QString();
-        auto* title = first->findChild<QQuickItem*>(QStringLiteral("rowTitle"));
-        return title ? title->property("text").toString() : QString();
+        QMetaObject::invokeMethod(shownView, "itemAtIndex", Qt::DirectConnection, Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+        return first && first->isVisible() ? first->property("title").toString() : QString();
     };
     const auto toNextFrameShowingRows = [&](const std::function<void()>& change) {
         QElapsedTimer timer;
         timer.start();
         change();
+        const double changedMs = double(timer.nsecsElapsed()) / 1e6;
+        double syncedMs = -1;
         const int count = proxy.rowCount();
         const QString firstTitle = count > 0 ? proxy.data(proxy.index(0, 0), OnlineLibrary::TitleRole).toString()
                                              : QString();
         bool synced = false;
         QEventLoop loop;
         const auto syncing = QObject::connect(&view, &QQuickWindow::afterSynchronizing, &loop, [&] {
-            synced = list->property("count").toInt() == count && (count == 0 || shownFirstTitle() == firstTitle);
+            synced = shownView->property("count").toInt() == count && (count == 0 || shownFirstTitle() == firstTitle);
+            if (synced && syncedMs < 0)
+                syncedMs = double(timer.nsecsElapsed()) / 1e6;
         }, Qt::DirectConnection);
         const auto swapped = QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, [&] {
             if (synced)
                 loop.quit();
         }, Qt::DirectConnection);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
         view.update();
         loop.exec();
         QObject::disconnect(syncing);
         QObject::disconnect(swapped);
-        return synced ? double(timer.nsecsElapsed()) / 1e6 : 1e9;
+        const double shownMs = double(timer.nsecsElapsed()) / 1e6;
+        if (!synced && qEnvironmentVariableIsSet("BENCH_DETAIL"))
+            out() << "  no frame with the rows: count " << shownView->property("count").toInt() << " of " << count << ", contentY "
+                  << shownView->property("contentY").toDouble() << ", currentIndex " << shownView->property("currentIndex").toInt()
+                  << ", first " << shownFirstTitle() << " / " << firstTitle << ", filter " << proxy.filterString() << Qt::endl;
+        if (qEnvironmentVariableIsSet("BENCH_DETAIL") && shownMs > 50)
+            out() << "  step " << shownMs << " ms: changed " << changedMs << ", synchronised " << syncedMs << Qt::endl;
+        return synced ? shownMs : 1e9;
     };
-    proxy.setFilterString(QString());
-    proxy.setSortRole("purchasedNewest");
-    toNextFrameShowingRows([] {});
-    std::vector<std::vector<double>> viewTyping, viewAfterSelection, viewSorting;
-    for (int run = 0; run < runs; ++run) {
-        std::vector<double> typed;
-        for (const QString& text : keystrokes)
-            typed.push_back(toNextFrameShowingRows([&] { proxy.setFilterString(text); }));
-        viewTyping.push_back(typed);
-        library.setData(library.index(run), true, OnlineLibrary::SelectedForSyncRole);
-        viewAfterSelection.push_back(
-            {toNextFrameShowingRows([&] { proxy.setFilterString(QStringLiteral("e")); })});
-        toNextFrameShowingRows([&] { proxy.setFilterString(QString()); });
-        std::vector<double> sorted;
-        for (const QString& key : sortKeys)
-            sorted.push_back(toNextFrameShowingRows([&] { proxy.setSortRole(key.toLatin1()); }));
-        viewSorting.push_back(sorted);
+    struct ViewFigures
+    {
+        std::vector<std::vector<double>> typing, afterSelection, sorting;
+    };
+    ViewFigures tileFigures, rowFigures;
+    for (ViewFigures* figures : {&tileFigures, &rowFigures}) {
+        shownView = figures == &tileFigures ? tiles : rowsList;
+        root->setProperty("tilesShown", shownView == tiles);
+        proxy.setFilterString(QString());
+        proxy.setSortRole("purchasedNewest");
+        toNextFrameShowingRows([] {});
+        // The first covers in, as a user would see them before typing.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int run = 0; run < runs; ++run) {
+            std::vector<double> typed;
+            for (const QString& text : keystrokes)
+                typed.push_back(toNextFrameShowingRows([&] { proxy.setFilterString(text); }));
+            figures->typing.push_back(typed);
+            library.setData(library.index(run), true, OnlineLibrary::SelectedForSyncRole);
+            figures->afterSelection.push_back(
+                {toNextFrameShowingRows([&] { proxy.setFilterString(QStringLiteral("e")); })});
+            toNextFrameShowingRows([&] { proxy.setFilterString(QString()); });
+            std::vector<double> sorted;
+            for (const QString& key : sortKeys)
+                sorted.push_back(toNextFrameShowingRows([&] { proxy.setSortRole(key.toLatin1()); }));
+            figures->sorting.push_back(sorted);
+        }
     }
 
     out() << "Library: " << productCount << " products; " << runs << " runs; the worst step's median" << Qt::endl;
@@ -291,9 +350,15 @@ int main(int argc, char* argv[])
     report(QStringLiteral("sort change"), worstMedian(sorting), QStringLiteral("(%1 keys)").arg(sortKeys.size()));
     report(QStringLiteral("select filtered (every product in view)"), worstMedian(selecting), QString());
     report(QStringLiteral("unselect filtered"), worstMedian(unselecting), QString());
-    out() << "With the list view, to the next frame that shows the new rows:" << Qt::endl;
-    report(QStringLiteral("search keystroke, shown"), worstMedian(viewTyping), QString());
-    report(QStringLiteral("keystroke that drops a selection, shown"), worstMedian(viewAfterSelection), QString());
-    report(QStringLiteral("sort change, shown"), worstMedian(viewSorting), QString());
+    for (const ViewFigures* figures : {&tileFigures, &rowFigures}) {
+        const bool tileView = figures == &tileFigures;
+        out() << (tileView ? "With the tile grid" : "With the rows list")
+              << " (the program's views), to the next frame that shows the new rows:" << Qt::endl;
+        const QString in = tileView ? QStringLiteral(", tiles") : QStringLiteral(", rows");
+        report(QStringLiteral("search keystroke") + in, worstMedian(figures->typing), QString());
+        report(QStringLiteral("keystroke that drops a selection") + in, worstMedian(figures->afterSelection),
+               QString());
+        report(QStringLiteral("sort change") + in, worstMedian(figures->sorting), QString());
+    }
     return goals.finish(out());
 }

@@ -793,21 +793,29 @@ void TestOrchestration::libraryModelFollowsTheLibraryAndTheSelection()
     QVERIFY(theApp->isInSelectionMode());
     QCOMPARE(mode.count(), 1);
 
-    // Every write of the search text drops the selection, the same text too.
+    // Every write of the search text drops the selection, the same text too:
+    // one change of the rows that were selected, no reset of the library.
     QSignalSpy libraryResets(library(), &QAbstractItemModel::modelReset);
+    QSignalSpy libraryChanges(library(), &QAbstractItemModel::dataChanged);
     proxy->setFilterString(proxy->filterString());
     QVERIFY(library()->noneSelected());
-    QCOMPARE(libraryResets.count(), 1);
+    QCOMPARE(libraryResets.count(), 0);
+    QCOMPARE(libraryChanges.count(), 1);
+    QCOMPARE(libraryChanges.at(0).at(0).toModelIndex().row(), 0);
+    QCOMPARE(libraryChanges.at(0).at(1).toModelIndex().row(), 0);
+    QCOMPARE(libraryChanges.at(0).at(2).value<QVector<int>>(), QVector<int>{OnlineLibrary::SelectedForSyncRole});
     QVERIFY(!proxy->isAnyFilteredSelected());
     // Only the scenes leave the selection mode; the change is announced anyway.
     QVERIFY(theApp->isInSelectionMode());
     QCOMPARE(mode.count(), 2);
     theApp->setIsInSelectionMode(false);
 
-    // With nothing selected a keystroke resets nothing: the views keep their rows.
+    // With nothing selected a keystroke changes nothing in the library.
+    libraryChanges.clear();
     proxy->setFilterString("a");
     proxy->setFilterString("ab");
-    QCOMPARE(libraryResets.count(), 1);
+    QCOMPARE(libraryResets.count(), 0);
+    QCOMPARE(libraryChanges.count(), 0);
 
     // The collection scenes choose a collection from QML.
     QTRY_VERIFY_WITH_TIMEOUT(theApp->customCollectionsModel()->rowCount() > 0, WaitMs);

@@ -186,16 +186,17 @@ void tst_CollectionModels::selectionSourceRebuildsOnAReset()
     select(3);
     QSignalSpy changed(m_c->selection.get(), &CollectionProductsSource::changed);
 
-    // Selecting every product is a reset of the library: the set is emptied
-    // once, then each selected product comes in with its own signal.
+    // Selecting every product changes the rows not selected yet (one change
+    // of the library over their span): each comes in with its own signal,
+    // the two already in stay.
     m_c->library->selectAll();
     QCOMPARE(m_c->selection->productIds().size(), 8);
-    QCOMPARE(changed.count(), 1 + 8);
+    QCOMPARE(changed.count(), 8 - 2);
 
     changed.clear();
     m_c->library->deselectAll();
     QVERIFY(m_c->selection->isEmpty());
-    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.count(), 8);
 
     // A new source model of the view rebuilds as well.
     select(2);

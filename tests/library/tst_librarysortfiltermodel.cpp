@@ -242,11 +242,26 @@ void tst_LibrarySortFilterModel::sortChangeIsOneLayoutChange()
 {
     load(sortFixture());
     QSignalSpy layouts(m_proxy.get(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy layoutsToCome(m_proxy.get(), &QAbstractItemModel::layoutAboutToBeChanged);
     QSignalSpy resets(m_proxy.get(), &QAbstractItemModel::modelReset);
-    m_proxy->setSortRole("titleAZ");
+    // A new role in a new order, a new role in the same order, a new order:
+    // each one layout change, on which the views rebind every delegate once.
+    const QList<QPair<QByteArray, QStringList>> steps{
+        {"titleAZ", {"2", "5", "3", "4", "1"}},
+        {"publisherZA", {"2", "1", "3", "5", "4"}},
+        {"ruleSystemZA", {"5", "3", "1", "4", "2"}},
+        {"ruleSystemAZ", {"2", "1", "4", "3", "5"}},
+        {"titleAZ", {"2", "5", "3", "4", "1"}},
+    };
+    for (const auto& step : steps) {
+        layouts.clear();
+        layoutsToCome.clear();
+        m_proxy->setSortRole(step.first);
+        QCOMPARE(layouts.count(), 1);
+        QCOMPARE(layoutsToCome.count(), 1);
+        QCOMPARE(viewIds(), step.second);
+    }
     QCOMPARE(resets.count(), 0);
-    QVERIFY(layouts.count() >= 1);
-    QCOMPARE(viewIds(), QStringList({"2", "5", "3", "4", "1"}));
 
     // Turning back to the library's order after sorting off keeps the role.
     m_proxy->setSortRole(QByteArray());

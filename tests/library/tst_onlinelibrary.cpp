@@ -238,9 +238,22 @@ void TestOnlineLibrary::selectAllAndDeselectAllAreOneChange()
     QSignalSpy updated(m_library.get(), &OnlineLibrary::selectedForSyncUpdated);
     QSignalSpy mayUpdate(m_library.get(), &OnlineLibrary::selectedForSyncMayUpdated);
     QSignalSpy resets(m_library.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(m_library.get(), &QAbstractItemModel::dataChanged);
+    // One change from the first to the last row that changed, no reset: the
+    // views keep their delegates and their place.
+    const auto checkOneChange = [&](int first, int last) {
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(changes.count(), products > 0 && first >= 0 ? 1 : 0);
+        if (changes.isEmpty())
+            return;
+        const QList<QVariant> change = changes.takeFirst();
+        QCOMPARE(change.at(0).toModelIndex().row(), first);
+        QCOMPARE(change.at(1).toModelIndex().row(), last);
+        QCOMPARE(change.at(2).value<QVector<int>>(), QVector<int>{OnlineLibrary::SelectedForSyncRole});
+    };
 
     m_library->selectAll();
-    QCOMPARE(resets.count(), 1);
+    checkOneChange(preselected > 0 ? 1 : 0, products - 1);
     QCOMPARE(m_library->allSelected(), true);
     QCOMPARE(m_library->noneSelected(), products == 0);
     QCOMPARE(mayUpdate.count(), products > 0 ? 1 : 0);
@@ -250,11 +263,16 @@ void TestOnlineLibrary::selectAllAndDeselectAllAreOneChange()
     QCOMPARE(m_library->calcSizeOfSelectedNotDownloadedItems(), qint64(100) * products);
 
     m_library->deselectAll();
-    QCOMPARE(resets.count(), 2);
+    checkOneChange(0, products - 1);
     QCOMPARE(m_library->allSelected(), products == 0);
     QVERIFY(m_library->noneSelected());
     QCOMPARE(updated.count(), products > 0 ? 2 : 0);
     QCOMPARE(m_library->calcSizeOfSelectedNotDownloadedItems(), qint64(0));
+
+    // Nothing to change, nothing announced.
+    m_library->deselectAll();
+    checkOneChange(-1, -1);
+    QCOMPARE(updated.count(), products > 0 ? 2 : 0);
 
     // Selecting every product one by one reaches the same summary.
     for (int i = 0; i < products; ++i)

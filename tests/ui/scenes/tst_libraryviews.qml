@@ -85,6 +85,14 @@ TestCase {
     }
 
     Component {
+        id: listViewComponent
+        LibraryListView {
+            width: 700
+            height: 300
+        }
+    }
+
+    Component {
         id: viewsPanelComponent
         MainViewsPanel {
             width: 900
@@ -188,8 +196,9 @@ TestCase {
             compare(row.item.calls[0], data.call)
         compare(details.count, data.details)
         compare(toggles.count, data.toggles || 0)
+        // The tip is made when it first opens.
         var tip = find(row, "errorTip")
-        compare(tip.visible, !!data.tip)
+        compare(!!tip && tip.visible, !!data.tip)
         if (data.tip) {
             compare(tip.text, "<b>Disk full</b>")
             compare(tip.timeout, 4000)
@@ -240,10 +249,13 @@ TestCase {
         mouseMove(button, button.width / 2, button.height / 2)
         var timer = find(button, "errorHoverTimer")
         compare(timer.running, data.errored)
-        if (data.errored)
-            tryCompare(find(row, "errorTip"), "visible", true, 10000)
-        else
-            verify(!find(row, "errorTip").visible)
+        if (data.errored) {
+            tryVerify(function() { var tip = find(row, "errorTip"); return tip && tip.visible }, 10000)
+        } else {
+            wait(50)
+            var tip = find(row, "errorTip")
+            verify(!tip || !tip.visible)
+        }
         // Leaving before the time stops it.
         mouseMove(row, 5, 5)
         verify(!timer.running)
@@ -275,14 +287,18 @@ TestCase {
     function test_tileValuesShowWholeAsPlainText() {
         var tile = makeTile({}, { publisher: "<b>Bold</b> Press of the Northern Reaches and the Far Isles" })
         var line = find(tile, "tilePublisher")
-        var tip = find(line, "wholeValue")
-        compare(tip.text, tile.publisher)
-        compare(tip.contentItem.textFormat, Text.PlainText)
+        // Made only while it shows.
+        verify(!find(line, "wholeValue"))
         // From outside the line, so that the pointer enters it.
         mouseMove(testCase.parent, 1, 1)
         mouseMove(line, line.width - 20, line.height / 2)
         mouseMove(line, line.width - 19, line.height / 2)
-        tryCompare(tip, "visible", true, 10000)
+        tryVerify(function() { var tip = find(line, "wholeValue"); return tip && tip.visible }, 10000)
+        var tip = find(line, "wholeValue")
+        compare(tip.text, tile.publisher)
+        compare(tip.contentItem.textFormat, Text.PlainText)
+        mouseMove(testCase.parent, 1, 1)
+        tryVerify(function() { return !find(line, "wholeValue") })
     }
 
     // Every text of the store shows as it stands, in both views and in their
@@ -314,10 +330,17 @@ TestCase {
             verify(PlainText.showsPlain(tip.contentItem, views[v].files.lastError))
             tip.close()
         }
-        // The tile's whole-value tips.
-        var tips = [ find(find(tile, "tilePublisher"), "wholeValue"), find(find(tile, "tileRuleSystem"), "wholeValue") ]
-        verify(PlainText.showsPlain(tips[0].contentItem, texts.publisher))
-        verify(PlainText.showsPlain(tips[1].contentItem, texts.ruleSystem))
+        // The tile's whole-value tips, shown on a rest on their cut lines.
+        var lines = { publisher: find(tile, "tilePublisher"), ruleSystem: find(tile, "tileRuleSystem") }
+        for (var name in lines) {
+            var line = lines[name]
+            mouseMove(testCase.parent, 1, 1)
+            mouseMove(line, line.width - 20, line.height / 2)
+            mouseMove(line, line.width - 19, line.height / 2)
+            tryVerify(function() { var t = find(line, "wholeValue"); return t && t.visible }, 10000)
+            verify(PlainText.showsPlain(find(line, "wholeValue").contentItem, texts[name]), name)
+        }
+        mouseMove(testCase.parent, 1, 1)
         wait(50)
         compare(fetchLog.addresses(), [])
     }
@@ -358,7 +381,8 @@ TestCase {
             compare(tile.item.calls[0], data.call)
         compare(details.count, data.details || 0)
         compare(toggles.count, data.toggles || 0)
-        compare(find(tile, "errorTip").visible, !!data.tip)
+        var tip = find(tile, "errorTip")
+        compare(!!tip && tip.visible, !!data.tip)
     }
 
     function test_selectionLayers() {
@@ -534,6 +558,55 @@ TestCase {
         app.isInSelectionMode = false
         libraryModel.filter = LibraryFilter.ALL
         libraryModel.rowCount = 3
+    }
+
+    // Rows that come and go above the first one shown (a search, a refresh)
+    // leave the list at its top: it follows no current row of its own.
+    function test_listStaysAtItsTopWhenRowsComeAndGo() {
+        var rows = createTemporaryObject(coversModelComponent, testCase)
+        var add = function (count) {
+            for (var i = 0; i < count; ++i)
+                rows.insert(0, { title: "Product " + rows.count, publisher: "P", ruleSystem: "R",
+                                 selectedForSync: false, thumbURL: "" })
+        }
+        add(10)
+        // The model comes after the view, as when the view is shown.
+        var list = createTemporaryObject(listViewComponent, testCase.parent)
+        list.model = rows
+        waitForRendering(list)
+        compare(list.currentIndex, -1)
+        compare(list.contentY, list.originY)
+        add(30)
+        waitForRendering(list)
+        compare(list.contentY, list.originY)
+        verify(list.itemAtIndex(0) !== null)
+        compare(list.itemAtIndex(0).title, "Product 39")
+        rows.remove(0, 35)
+        waitForRendering(list)
+        compare(list.contentY, list.originY)
+        compare(list.itemAtIndex(0).title, "Product 4")
+    }
+
+    // The view not shown would rebuild its delegates on every keystroke and
+    // sort change as well.
+    function test_onlyTheShownViewFollowsTheLibrary() {
+        var panel = createTemporaryObject(viewsPanelComponent, testCase.parent)
+        var list = find(panel, "libraryListView")
+        var tiles = find(panel, "libraryTileView")
+        verify(list.visible)
+        verify(list.model === libraryModel)
+        verify(tiles.model === null)
+        find(panel, "tabPanel").tileViewActive = true
+        tryVerify(function() { return tiles.visible })
+        verify(tiles.model === libraryModel)
+        verify(list.model === null)
+        // No current row, which the view would follow.
+        compare(tiles.currentIndex, -1)
+        tryVerify(function() { return tiles.count === 3 })
+        find(panel, "tabPanel").tileViewActive = false
+        tryVerify(function() { return list.visible && list.count === 3 })
+        verify(tiles.model === null)
+        compare(list.currentIndex, -1)
     }
 
     function test_viewsWriteTheSelectionAndAskForDetails() {

@@ -105,9 +105,12 @@ Rectangle {
         visible: !viewsPanel.firstLoginVisible
         currentIndex: tabPanel.tileViewActive ? 0 : 1
 
+        // Only the view shown follows the library: the other would build
+        // and rebind its delegates on every search keystroke and sort
+        // change as well (it takes the library again when shown).
         LibraryTileView {
             objectName: "libraryTileView"
-            model: libraryModel
+            model: views.currentIndex === 0 ? libraryModel : null
             selectionMode: app.isInSelectionMode
             noneSelected: app.onlineLibrary.noneSelected
             onDetailsRequested: viewsPanel.detailsRequested(row)
@@ -115,7 +118,7 @@ Rectangle {
 
         LibraryListView {
             objectName: "libraryListView"
-            model: libraryModel
+            model: views.currentIndex === 1 ? libraryModel : null
             selectionMode: app.isInSelectionMode
             onDetailsRequested: viewsPanel.detailsRequested(row)
         }

@@ -45,15 +45,20 @@ Item {
         }
 
         // Not the attached tool tip: its text would be read as rich text.
-        ToolTip {
-            objectName: "wholeValue"
-            visible: second.truncated && secondArea.containsMouse
-            delay: Theme.toolTipDelay
-            timeout: Theme.toolTipTimeout
-            text: root.secondText
-            contentItem: Text {
+        // Made only while it shows: a tool tip per line would weigh on every
+        // tile a view builds.
+        Loader {
+            active: second.truncated && secondArea.containsMouse
+            sourceComponent: ToolTip {
+                objectName: "wholeValue"
+                visible: true
+                delay: Theme.toolTipDelay
+                timeout: Theme.toolTipTimeout
                 text: root.secondText
-                textFormat: Text.PlainText
+                contentItem: Text {
+                    text: root.secondText
+                    textFormat: Text.PlainText
+                }
             }
         }
     }

@@ -14,6 +14,11 @@ ListView {
 
     clip: true
     cacheBuffer: 800
+    // No current row: the view would follow it wherever a search or a sort
+    // takes it, away from the top the user looks at. A new model makes its
+    // first row current: none is.
+    currentIndex: -1
+    onModelChanged: currentIndex = -1
     boundsBehavior: Flickable.StopAtBounds
 
     ScrollBar.vertical: ScrollBar {

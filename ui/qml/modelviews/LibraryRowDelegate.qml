@@ -61,8 +61,9 @@ Item {
     }
 
     function showErrorTip() {
-        errorTip.text = row.files ? row.files.lastError : ""
-        errorTip.open()
+        errorTip.active = true
+        errorTip.item.text = row.files ? row.files.lastError : ""
+        errorTip.item.open()
     }
 
     height: 84
@@ -187,15 +188,21 @@ Item {
         }
     }
 
-    ToolTip {
+    // Made the first time it opens: a tool tip per row would weigh on every
+    // row a view builds, and a search or a sort builds a screenful at once.
+    Loader {
         id: errorTip
-        objectName: "errorTip"
-        parent: actionButton
-        timeout: 4000
-        contentItem: Text {
-            text: errorTip.text
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+        active: false
+        sourceComponent: ToolTip {
+            id: tip
+            objectName: "errorTip"
+            parent: actionButton
+            timeout: 4000
+            contentItem: Text {
+                text: tip.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+            }
         }
     }
 }

@@ -40,7 +40,8 @@ Item {
 
     GridView.onPooled: {
         tile.pooled = true
-        errorTip.close()
+        if (errorTip.item)
+            errorTip.item.close()
     }
     GridView.onReused: tile.pooled = false
 
@@ -79,8 +80,9 @@ Item {
             tile.item.updateAllFiles()
             break
         case "errorTip":
-            errorTip.text = tile.files ? tile.files.lastError : ""
-            errorTip.open()
+            errorTip.active = true
+            errorTip.item.text = tile.files ? tile.files.lastError : ""
+            errorTip.item.open()
             break
         default:
             tile.detailsRequested()
@@ -303,15 +305,21 @@ Item {
         }
     }
 
-    ToolTip {
+    // Made the first time it opens: a tool tip per tile would weigh on every
+    // tile a view builds, and a search or a sort builds a screenful at once.
+    Loader {
         id: errorTip
-        objectName: "errorTip"
-        parent: actionButton
-        timeout: 4000
-        contentItem: Text {
-            text: errorTip.text
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
+        active: false
+        sourceComponent: ToolTip {
+            id: tip
+            objectName: "errorTip"
+            parent: actionButton
+            timeout: 4000
+            contentItem: Text {
+                text: tip.text
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+            }
         }
     }
 }

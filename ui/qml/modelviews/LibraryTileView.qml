@@ -28,6 +28,8 @@ GridView {
     // No current tile: the view would keep it alive out of view, and with it
     // its image, also a cover that failed.
     currentIndex: -1
+    // A new model makes its first tile current: none is.
+    onModelChanged: currentIndex = -1
     boundsBehavior: Flickable.StopAtBounds
 
     ScrollBar.vertical: ScrollBar {
