@@ -67,17 +67,7 @@ SignIn runOnce(const QString& storeUrl, const QString& key)
         return run;
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QMap<QString, QString> folders{
-        {QStringLiteral("HOME"), profile.path()},
-        {QStringLiteral("XDG_DATA_HOME"), profile.filePath(QStringLiteral("data"))},
-        {QStringLiteral("XDG_CONFIG_HOME"), profile.filePath(QStringLiteral("config"))},
-        {QStringLiteral("XDG_CACHE_HOME"), profile.filePath(QStringLiteral("cache"))},
-    };
-    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
-        QDir().mkpath(it.value());
-        qputenv(it.key().toLocal8Bit(), it.value().toLocal8Bit());
-        environment.insert(it.key(), it.value());
-    }
+    ProgramStart::useProfileFolders(profile, environment);
     ProgramStart::KeyringSession keyring(profile.filePath(QStringLiteral("keyring")));
     if (keyring.address().isEmpty()) {
         run.otherOutput << QStringLiteral("no private D-Bus session (dbus-daemon and gnome-keyring-daemon are needed)");

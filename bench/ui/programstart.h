@@ -159,6 +159,27 @@ inline int runBareList(int argc, char** argv, int count)
     return app.exec();
 }
 
+// The program's folders (home, data, settings, cache and temporary files)
+// inside profile, for this process and in environment, the program's.
+// The single-instance guard's keys derive from the temporary folder: a
+// program that another run on this machine started (the same user) must not
+// turn this one away.
+inline void useProfileFolders(const QTemporaryDir& profile, QProcessEnvironment& environment)
+{
+    const QMap<QString, QString> folders{
+        {QStringLiteral("HOME"), profile.path()},
+        {QStringLiteral("XDG_DATA_HOME"), profile.filePath(QStringLiteral("data"))},
+        {QStringLiteral("XDG_CONFIG_HOME"), profile.filePath(QStringLiteral("config"))},
+        {QStringLiteral("XDG_CACHE_HOME"), profile.filePath(QStringLiteral("cache"))},
+        {QStringLiteral("TMPDIR"), profile.filePath(QStringLiteral("tmp"))},
+    };
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        QDir().mkpath(it.value());
+        qputenv(it.key().toLocal8Bit(), it.value().toLocal8Bit());
+        environment.insert(it.key(), it.value());
+    }
+}
+
 // A private D-Bus session with an unlocked throw-away keyring, for as long
 // as the object lives.
 class KeyringSession
@@ -248,21 +269,7 @@ public:
             return;
         }
         m_environment = QProcessEnvironment::systemEnvironment();
-        const QMap<QString, QString> folders{
-            {QStringLiteral("HOME"), m_profile.path()},
-            {QStringLiteral("XDG_DATA_HOME"), m_profile.filePath(QStringLiteral("data"))},
-            {QStringLiteral("XDG_CONFIG_HOME"), m_profile.filePath(QStringLiteral("config"))},
-            {QStringLiteral("XDG_CACHE_HOME"), m_profile.filePath(QStringLiteral("cache"))},
-            // The single-instance guard's keys derive from the temporary
-            // folder: a program that another run on this machine started
-            // (the same user) must not turn this one away.
-            {QStringLiteral("TMPDIR"), m_profile.filePath(QStringLiteral("tmp"))},
-        };
-        for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
-            QDir().mkpath(it.value());
-            qputenv(it.key().toLocal8Bit(), it.value().toLocal8Bit());
-            m_environment.insert(it.key(), it.value());
-        }
+        useProfileFolders(m_profile, m_environment);
         // The simulator's addresses (set by TestStore in this process).
         for (const char* name : {"TAMARINDHALL_SITE_URL", "TAMARINDHALL_API_URL", "TAMARINDHALL_UPDATE_URL"})
             m_environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
