@@ -581,9 +581,14 @@ void tst_LibrarySortFilterModel::startStoreWithCollections()
     m_bed = std::make_unique<DownloadTestBed>(m_store->simulator(), m_dir->path(), true);
     m_collections = std::make_unique<CustomCollectionsModel>(ModelFormat::Text, m_bed->api());
     QSignalSpy reset(m_collections.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy replies(m_bed->api()->storeNetwork(), &StoreNetwork::replyArrived);
     m_collections->sync();
     QVERIFY(waitForSignals(reset, 1, WaitMs));
     QVERIFY(m_collections->rowCount() >= 2);
+    // Each new collection asks for its member list: all of them are answered
+    // here, so that none arrives while a test counts the replies of its own
+    // requests.
+    QVERIFY(waitForSignals(replies, 1 + m_collections->rowCount(), WaitMs));
 }
 
 void tst_LibrarySortFilterModel::removedCollectionFallsBackToAll()
@@ -637,14 +642,17 @@ void tst_LibrarySortFilterModel::collectionFilterSurvivesAGoodList()
     QCOMPARE(m_proxy->size(), listed.items.size());
     QSignalSpy kindChanged(m_proxy.get(), &LibrarySortFilterModel::filterTypeChanged);
     QSignalSpy collectionChanged(m_proxy.get(), &LibrarySortFilterModel::customCollectionFilterChanged);
-    // The fewest rows the view shows at any change while the list comes in.
+    // The fewest rows the view shows at any change while the list comes in;
+    // sampled for as long as the sampler lives, which a failing comparison
+    // below ends too.
     int fewest = m_proxy->size();
+    auto sampler = std::make_unique<QObject>();
     const auto sample = [&] { fewest = qMin(fewest, m_proxy->size()); };
-    connect(m_proxy.get(), &QAbstractItemModel::rowsRemoved, this, sample);
-    connect(m_proxy.get(), &QAbstractItemModel::modelReset, this, sample);
-    connect(m_proxy.get(), &QAbstractItemModel::layoutChanged, this, sample);
-    connect(m_collections.get(), &QAbstractItemModel::modelReset, this, sample);
-    connect(m_collections.get(), &QAbstractItemModel::rowsRemoved, this, sample);
+    connect(m_proxy.get(), &QAbstractItemModel::rowsRemoved, sampler.get(), sample);
+    connect(m_proxy.get(), &QAbstractItemModel::modelReset, sampler.get(), sample);
+    connect(m_proxy.get(), &QAbstractItemModel::layoutChanged, sampler.get(), sample);
+    connect(m_collections.get(), &QAbstractItemModel::modelReset, sampler.get(), sample);
+    connect(m_collections.get(), &QAbstractItemModel::rowsRemoved, sampler.get(), sample);
 
     // A good list, and the member lists it asks for: the filter keeps its
     // collection object and the view its rows throughout.
@@ -660,8 +668,7 @@ void tst_LibrarySortFilterModel::collectionFilterSurvivesAGoodList()
     QCOMPARE(fewest, listed.items.size());
     QCOMPARE(m_proxy->size(), listed.items.size());
     QVERIFY(!viewIds().contains("outsider"));
-    disconnect(m_proxy.get(), nullptr, this, nullptr);
-    disconnect(m_collections.get(), nullptr, this, nullptr);
+    sampler.reset();
 
     // A list without it: back to every product, announced once.
     QJsonArray lists;
