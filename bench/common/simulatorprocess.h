@@ -54,6 +54,15 @@ public:
         m_process.waitForFinished(10000);
     }
     SimulatorProcess(const SimulatorProcess&) = delete;
+
+    // The arguments with which it serves the benchmarks' sample library of
+    // productCount products, the one whose cache the library views read.
+    static QStringList sampleLibraryArguments(int productCount)
+    {
+        return {QStringLiteral("--products"), QString::number(productCount), QStringLiteral("--seed"),
+                QStringLiteral("7"), QStringLiteral("--no-large-files"), QStringLiteral("--long-titles"),
+                QStringLiteral("--described-checksums")};
+    }
     SimulatorProcess& operator=(const SimulatorProcess&) = delete;
 
     bool isRunning() const

@@ -127,9 +127,7 @@ int main(int argc, char* argv[])
     // The covers and thumbnails of the views come from the store simulator,
     // a process of its own, which serves the same sample library.
     SimulatorProcess store(QStringLiteral(TAMARINDHALL_STORESIM), dir.path(),
-                           {QStringLiteral("--products"), QString::number(productCount), QStringLiteral("--seed"),
-                            QStringLiteral("7"), QStringLiteral("--no-large-files"), QStringLiteral("--long-titles"),
-                            QStringLiteral("--described-checksums")});
+                           SimulatorProcess::sampleLibraryArguments(productCount));
     if (!store.isRunning()) {
         out() << "The store simulator (" << TAMARINDHALL_STORESIM << ") did not start" << Qt::endl;
         return 1;

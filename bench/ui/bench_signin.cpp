@@ -24,8 +24,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -93,66 +91,38 @@ SignIn runOnce(const QString& storeUrl, const QString& key)
     environment.insert(QStringLiteral("TAMARINDHALL_PROBE_LIST"), QStringLiteral("libraryListView"));
     environment.insert(QStringLiteral("TAMARINDHALL_PROBE_SETTLE_MS"), QStringLiteral("1000"));
 
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(TAMARINDHALL_PROGRAM), QStringList());
-    if (!process.waitForStarted(30000)) {
-        run.otherOutput << QStringLiteral("did not start: ") + process.errorString();
-        return run;
-    }
-    QElapsedTimer waited;
-    waited.start();
-    QByteArray pending;
-    const auto readLines = [&] {
-        pending += process.readAllStandardError();
-        int end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            const QList<QByteArray> words = line.split(' ');
-            if (words.value(0) != "frameprobe") {
-                if (!line.isEmpty())
-                    run.otherOutput << QString::fromLocal8Bit(line);
-                continue;
-            }
-            if (words.value(1) == "signin") {
-                const qint64 login = words.value(2).toLongLong();
-                const auto since = [login](const QByteArray& ns) {
-                    return ns.toLongLong() > 0 ? double(ns.toLongLong() - login) / 1e6 : -1.0;
-                };
-                run.mainSceneMs = since(words.value(3));
-                run.rowsMs = since(words.value(4));
-                run.refreshedMs = since(words.value(5));
-                run.rows = words.value(6).toInt();
-            } else if (words.value(1) == "gap") {
-                run.gaps << QStringLiteral("%1 ms (%2, at %3 ms)")
-                                .arg(QString::fromLatin1(words.value(2)), QString::fromLatin1(words.value(3)),
-                                     QString::fromLatin1(words.value(4)));
-            } else if (words.value(1) == "stall") {
-                run.longestStallMs = words.value(2).toDouble();
-                run.stalls = words.value(3).toInt();
-                run.stallPhase = QString::fromLatin1(words.value(4));
-            } else {
-                run.otherOutput << QString::fromLocal8Bit(line);
-            }
+    qint64 started = 0;
+    const auto take = [&](const QList<QByteArray>& words, const QByteArray&) {
+        if (words.value(0) != "frameprobe")
+            return false;
+        if (words.value(1) == "signin") {
+            const qint64 login = words.value(2).toLongLong();
+            const auto since = [login](const QByteArray& ns) {
+                return ns.toLongLong() > 0 ? double(ns.toLongLong() - login) / 1e6 : -1.0;
+            };
+            run.mainSceneMs = since(words.value(3));
+            run.rowsMs = since(words.value(4));
+            run.refreshedMs = since(words.value(5));
+            run.rows = words.value(6).toInt();
+        } else if (words.value(1) == "gap") {
+            run.gaps << QStringLiteral("%1 ms (%2, at %3 ms)")
+                            .arg(QString::fromLatin1(words.value(2)), QString::fromLatin1(words.value(3)),
+                                 QString::fromLatin1(words.value(4)));
+        } else if (words.value(1) == "stall") {
+            run.longestStallMs = words.value(2).toDouble();
+            run.stalls = words.value(3).toInt();
+            run.stallPhase = QString::fromLatin1(words.value(4));
+        } else {
+            return false;
         }
+        return true;
     };
-    constexpr int TimeoutMs = 240000;
-    while (process.state() != QProcess::NotRunning && waited.elapsed() < TimeoutMs) {
-        process.waitForReadyRead(100);
-        readLines();
-    }
-    if (process.state() != QProcess::NotRunning) {
-        run.otherOutput << QStringLiteral("did not end in %1 s; killed").arg(TimeoutMs / 1000);
-        process.kill();
-        process.waitForFinished(10000);
-    }
-    readLines();
+    const int exitCode = ProgramStart::runProbed(QStringLiteral(TAMARINDHALL_PROGRAM), QStringList(), environment,
+                                                 240000, started, take, run.otherOutput);
     if (run.rowsMs < 0)
         run.otherOutput << QStringLiteral("the program ended with exit code %1 before the library showed (another "
                                           "instance of it running on this machine takes over its start)")
-                               .arg(process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1);
+                               .arg(exitCode);
     return run;
 }
 
@@ -170,9 +140,7 @@ int main(int argc, char* argv[])
     if (!folder.isValid())
         return 1;
     SimulatorProcess store(QStringLiteral(TAMARINDHALL_STORESIM), folder.path(),
-                           {QStringLiteral("--products"), QString::number(productCount), QStringLiteral("--seed"),
-                            QStringLiteral("7"), QStringLiteral("--no-large-files"), QStringLiteral("--long-titles"),
-                            QStringLiteral("--described-checksums")});
+                           SimulatorProcess::sampleLibraryArguments(productCount));
     if (!store.isRunning()) {
         out() << "The store simulator (" << TAMARINDHALL_STORESIM << ") did not start" << Qt::endl;
         return 1;

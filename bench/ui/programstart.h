@@ -35,6 +35,7 @@
 #include <QVector>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 
 namespace ProgramStart {
@@ -63,21 +64,25 @@ struct Run
     QVector<QPair<double, QString>> marks;
 };
 
-// Starts program with arguments and the probe, and waits for it to end.
-inline Run runOnce(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
-                   int timeoutMs = 120000)
+// Starts program with arguments and the probe, hands each line it writes on
+// its error channel, split into words, to take, and waits for it to end.
+// Lines take leaves (it returns false) go to otherOutput. startedNs is the
+// monotonic time just before the start. Returns the exit code, -1 after a
+// crash or when it was killed at the timeout.
+using LineTaker = std::function<bool(const QList<QByteArray>& words, const QByteArray& line)>;
+inline int runProbed(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                     int timeoutMs, qint64& startedNs, const LineTaker& take, QStringList& otherOutput)
 {
-    Run run;
     QProcess process;
     process.setProcessEnvironment(environment);
     // Its log lines on the console go nowhere, as for a start from the desktop.
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    const qint64 started = monotonicNs();
+    startedNs = monotonicNs();
     process.start(program, arguments);
     if (!process.waitForStarted(30000)) {
-        run.otherOutput << QStringLiteral("did not start: ") + process.errorString();
-        return run;
+        otherOutput << QStringLiteral("did not start: ") + process.errorString();
+        return -1;
     }
     QElapsedTimer waited;
     waited.start();
@@ -88,29 +93,8 @@ inline Run runOnce(const QString& program, const QStringList& arguments, const Q
         while ((end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end).trimmed();
             pending.remove(0, end + 1);
-            const QList<QByteArray> words = line.split(' ');
-            if (words.value(0) == "starttrace") {
-                const int what = line.indexOf(' ', line.indexOf(' ') + 1);
-                run.marks.append({double(words.value(1).toLongLong() - started) / 1e6,
-                                  QString::fromUtf8(what > 0 ? line.mid(what + 1) : QByteArray())});
-                continue;
-            }
-            if (words.value(0) != "frameprobe") {
-                if (!line.isEmpty())
-                    run.otherOutput << QString::fromLocal8Bit(line);
-                continue;
-            }
-            if (words.value(1) == "rows") {
-                run.firstRowsMs = double(words.value(2).toLongLong() - started) / 1e6;
-                run.rows = words.value(3).toInt();
-                run.drawn = words.value(4).toInt();
-            } else if (words.value(1) == "memory") {
-                run.residentMiB = words.value(2).toDouble() / 1024.0;
-                run.peakMiB = words.value(3).toDouble() / 1024.0;
-            } else if (words.value(1) == "stall") {
-                run.longestStallMs = words.value(2).toDouble();
-                run.stalls = words.value(3).toInt();
-            }
+            if (!take(line.split(' '), line) && !line.isEmpty())
+                otherOutput << QString::fromLocal8Bit(line);
         }
     };
     while (process.state() != QProcess::NotRunning && waited.elapsed() < timeoutMs) {
@@ -118,12 +102,43 @@ inline Run runOnce(const QString& program, const QStringList& arguments, const Q
         readLines();
     }
     if (process.state() != QProcess::NotRunning) {
-        run.otherOutput << QStringLiteral("did not end in %1 s; killed").arg(timeoutMs / 1000);
+        otherOutput << QStringLiteral("did not end in %1 s; killed").arg(timeoutMs / 1000);
         process.kill();
         process.waitForFinished(10000);
     }
     readLines();
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Starts program with arguments and the probe, and waits for it to end.
+inline Run runOnce(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+                   int timeoutMs = 120000)
+{
+    Run run;
+    qint64 started = 0;
+    const auto take = [&](const QList<QByteArray>& words, const QByteArray& line) {
+        if (words.value(0) == "starttrace") {
+            const int what = line.indexOf(' ', line.indexOf(' ') + 1);
+            run.marks.append({double(words.value(1).toLongLong() - started) / 1e6,
+                              QString::fromUtf8(what > 0 ? line.mid(what + 1) : QByteArray())});
+            return true;
+        }
+        if (words.value(0) != "frameprobe")
+            return false;
+        if (words.value(1) == "rows") {
+            run.firstRowsMs = double(words.value(2).toLongLong() - started) / 1e6;
+            run.rows = words.value(3).toInt();
+            run.drawn = words.value(4).toInt();
+        } else if (words.value(1) == "memory") {
+            run.residentMiB = words.value(2).toDouble() / 1024.0;
+            run.peakMiB = words.value(3).toDouble() / 1024.0;
+        } else if (words.value(1) == "stall") {
+            run.longestStallMs = words.value(2).toDouble();
+            run.stalls = words.value(3).toInt();
+        }
+        return true;
+    };
+    run.exitCode = runProbed(program, arguments, environment, timeoutMs, started, take, run.otherOutput);
     return run;
 }
 
