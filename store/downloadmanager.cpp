@@ -6,6 +6,7 @@
 #include "settings.h"
 
 
+#include <QTimer>
 #include <QVector>
 
 #include <algorithm>
@@ -263,16 +264,24 @@ void DownloadManager::untrackProgress(LibraryFile* file)
 void DownloadManager::updateSyncingProgress()
 {
     // The sum walks the whole queue: done once per turn of the event loop, so
-    // that queueing thousands of files (a cache load, a sync) stays linear.
+    // that queueing thousands of files (a cache load, a sync) stays linear,
+    // and while downloads keep reporting (many small files ending one after
+    // another) at most once per progressIntervalMs, so that they do not keep
+    // the GUI thread busy.
     if (m_syncingProgressPending)
         return;
     m_syncingProgressPending = true;
-    QMetaObject::invokeMethod(this, &DownloadManager::recomputeSyncingProgress, Qt::QueuedConnection);
+    const qint64 since = m_progressComputed.isValid() ? m_progressComputed.elapsed() : progressIntervalMs;
+    if (since >= progressIntervalMs)
+        QMetaObject::invokeMethod(this, &DownloadManager::recomputeSyncingProgress, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(int(progressIntervalMs - since), this, &DownloadManager::recomputeSyncingProgress);
 }
 
 void DownloadManager::recomputeSyncingProgress()
 {
     m_syncingProgressPending = false;
+    m_progressComputed.start();
     qint64 sum = 0;
     qint64 done = 0;
     const auto add = [&sum, &done](const LibraryFile* file) {

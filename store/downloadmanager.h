@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -52,8 +53,10 @@ public:
     bool isAnyFileDowloading() const;
     // Running plus queued files.
     int downloadsRemain() const;
-    // Per cent of the pending bytes received, or -1 while nothing runs.
+    // Per cent of the pending bytes received, or -1 while nothing runs;
+    // brought up to date at most every progressIntervalMs.
     int syncingProgress() const;
+    static constexpr int progressIntervalMs = 100;
 
 signals:
     // The active set and the queue have both become empty as a file left Downloading.
@@ -93,6 +96,7 @@ private:
     qint64 m_doneBytes = 0;
     qint64 m_totalBytes = 0;
     bool m_syncingProgressPending = false;
+    QElapsedTimer m_progressComputed;
     bool m_queueHeld = false;
     // The file whose local copy is being deleted as it leaves DownloadError:
     // the deletion's own request for Remote is a plain change.
