@@ -10,6 +10,7 @@
 #include "datamigrationprovider.h"
 #include "errorslistmodel.h"
 #include "folderscanner.h"
+#include "folderscanpreparation.h"
 #include "folderscannerinfo.h"
 #include "freespacewarningdialog.h"
 #include "imageprovider.h"
@@ -715,6 +716,7 @@ void FolionexApplication::onAboutToQuit()
     // 3. Queued files keep their states; running ones pause with their partial files.
     m_downloadManager->prepareToExitApplication();
     // 4.
+    cancelScanPreparation();
     m_folderScanner->cancel();
     // 5. Whatever the library holds, also in the middle of a refresh (the
     //    first one after a sign-in included). An empty library has nothing to
@@ -825,6 +827,7 @@ void FolionexApplication::onFirstFrameShown()
 void FolionexApplication::doLogout()
 {
     m_scanAfterFirstFrame = false;
+    cancelScanPreparation();
     m_folderScanner->cancel();
     m_remoteAPI->doLogout();
     m_onlineLibrary->clear();
@@ -872,11 +875,27 @@ void FolionexApplication::launchScanner(const QString& folder, bool withUI)
         qDebug() << "FolionexApplication::launchScanner scan folder does not exist:" << folder;
         return;
     }
-    FolderScannerInfo info;
-    m_onlineLibrary->prepareFilesHashMap(info);
-    if (info.filesByHash.isEmpty())
+    // Its input names every file of the library: built a slice at a time,
+    // so that the window keeps answering; a newer scan replaces it.
+    cancelScanPreparation();
+    m_scanPreparation = new FolderScanPreparation(m_onlineLibrary.get(), this);
+    connect(m_scanPreparation, &FolderScanPreparation::prepared, this, [this, folder, withUI] {
+        FolderScannerInfo info = m_scanPreparation->takeInfo();
+        cancelScanPreparation();
+        if (info.filesByHash.isEmpty())
+            return;
+        m_folderScanner->run(std::move(info), folder, withUI);
+    });
+    m_scanPreparation->start();
+}
+
+void FolionexApplication::cancelScanPreparation()
+{
+    if (!m_scanPreparation)
         return;
-    m_folderScanner->run(info, folder, withUI);
+    m_scanPreparation->disconnect(this);
+    m_scanPreparation->deleteLater();
+    m_scanPreparation = nullptr;
 }
 
 void FolionexApplication::scanFolder(const QString& initialFolderPath, const QString& newFolderPath)

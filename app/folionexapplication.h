@@ -28,6 +28,7 @@ class CustomCollectionsModel;
 class DataMigrationProvider;
 class ErrorsListModel;
 class FolderScanner;
+class FolderScanPreparation;
 class FreeSpaceWarningDialog;
 class LibraryFilterModel;
 class LibraryItem;
@@ -167,6 +168,7 @@ public:
     // Scans the folder for files of the library, when it exists and the
     // library knows any checksum.
     void launchScanner(const QString& folder, bool withUI);
+    void cancelScanPreparation();
 
     // Runs `proceed` when what is still to download fits on the library
     // folder's volume; otherwise asks the user, whose try-again runs `retry`
@@ -280,6 +282,8 @@ private:
     std::unique_ptr<FreeSpaceWarningDialog> m_freeSpaceDialog; // on demand
     std::unique_ptr<ApplicationUpdater> m_updater;
     FolderScanner* m_folderScanner = nullptr;                  // child, deleted in order
+    // The input of the next folder scan being built; child.
+    QPointer<FolderScanPreparation> m_scanPreparation;
     std::unique_ptr<DataMigrationProvider> m_migrationProvider;
     std::unique_ptr<PdfDocumentDataModel> m_pdfDocumentModel;
     QPointer<PdfImageProvider> m_pdfImageProvider; // owned by the main window's QML engine

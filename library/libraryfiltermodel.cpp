@@ -7,6 +7,7 @@
 #include "onlinelibrary.h"
 
 #include <QMetaObject>
+#include <QTimer>
 
 LibraryFilterModel::LibraryFilterModel(CustomCollectionsModel* collections, QObject* parent)
     : QAbstractListModel(parent), m_collections(new CustomCollectionsSortModel(this))
@@ -158,13 +159,16 @@ void LibraryFilterModel::scheduleRecount()
     if (m_recountScheduled)
         return;
     m_recountScheduled = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_recountScheduled = false;
-            updateFromOnlineLibrary(true);
-        },
-        Qt::QueuedConnection);
+    const qint64 since = m_lastRecount.isValid() ? m_lastRecount.elapsed() : recountIntervalMs;
+    const auto recount = [this] {
+        m_recountScheduled = false;
+        m_lastRecount.start();
+        updateFromOnlineLibrary(true);
+    };
+    if (since >= recountIntervalMs)
+        QMetaObject::invokeMethod(this, recount, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(int(recountIntervalMs - since), this, recount);
 }
 
 void LibraryFilterModel::updateFromOnlineLibrary(bool emitSignals)

@@ -3,6 +3,7 @@
 #include "libraryfiltertype.h"
 
 #include <QAbstractListModel>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMap>
 #include <QPersistentModelIndex>
@@ -21,7 +22,9 @@ class OnlineLibrary;
 //
 // The counts follow the library: any change of its rows asks for a recount,
 // and the recount runs once, when control returns to the event loop, however
-// many products changed in between.
+// many products changed in between. A recount walks every product: while
+// changes keep coming (downloads ending one after another), they run at most
+// once per recountIntervalMs.
 //
 // It also keeps the updates-acknowledged flag: whether the user has picked
 // the update filter since the library was set.
@@ -38,6 +41,8 @@ public:
         ProductsCountRole,                 // 259
         ModelDataRole,                     // 260
     };
+
+    static constexpr int recountIntervalMs = 250;
 
     explicit LibraryFilterModel(CustomCollectionsModel* collections, QObject* parent = nullptr);
     ~LibraryFilterModel() override;
@@ -95,7 +100,8 @@ private:
     QString label(const QString& name, int count) const;
     QString fixedName(LibraryFilterType::EnFilterType type) const;
     void setAcknowledged(bool acknowledged);
-    // A recount with signals once control returns to the event loop.
+    // A recount with signals once control returns to the event loop, or
+    // when recountIntervalMs have passed since the last one.
     void scheduleRecount();
 
     CustomCollectionsSortModel* m_collections; // child
@@ -103,6 +109,7 @@ private:
     bool m_updatesAcknowledged = false;
     QMap<LibraryFilterType::EnFilterType, int> m_fixedRows;
     bool m_recountScheduled = false;
+    QElapsedTimer m_lastRecount;
     // Across a layout change of the collections: the persistent indexes of
     // this model's collection rows and where they were in the collections.
     QModelIndexList m_layoutIndexes;

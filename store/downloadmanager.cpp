@@ -6,6 +6,7 @@
 #include "settings.h"
 
 
+#include <QTimer>
 #include <QVector>
 
 #include <algorithm>
@@ -23,10 +24,6 @@ int compareKeys(const QString& left, const QString& right)
     return left.compare(right, Qt::CaseInsensitive);
 }
 
-int compareKeys(const QVariant& a, const QVariant& b)
-{
-    return compareKeys(a.toString(), b.toString());
-}
 
 } // namespace
 
@@ -74,7 +71,6 @@ void DownloadManager::addFileInState(LibraryFile* file, int state)
         // A running file is never also queued; nothing asks for this.
         if (from == LibraryFile::Downloading)
             return;
-        purgeDeadQueueEntries();
         enqueue(file);
         file->setStatus(LibraryFile::Queued);
         drainQueue();
@@ -125,42 +121,26 @@ void DownloadManager::addFileInState(LibraryFile* file, int state)
 
 void DownloadManager::enqueue(LibraryFile* file)
 {
+    QueueEntry entry{QPointer<LibraryFile>(file), file->datePurchased().toString()};
     if (m_queueHeld) {
         // Put in order by the release.
-        m_queue.append(QPointer<LibraryFile>(file));
-        connect(file, &QObject::destroyed, this, &DownloadManager::onQueuedFileDestroyed, Qt::UniqueConnection);
+        m_queue.append(std::move(entry));
         return;
     }
     // The queue is sorted newest first: the new entry goes before the first
     // entry with a lower key, after every entry with a higher or equal one.
-    const QVariant key = file->datePurchased();
-    const auto at = std::partition_point(m_queue.begin(), m_queue.end(), [&key](const QPointer<LibraryFile>& queued) {
-        return compareKeys(queued->datePurchased(), key) >= 0;
+    const auto at = std::partition_point(m_queue.begin(), m_queue.end(), [&entry](const QueueEntry& queued) {
+        return compareKeys(queued.key, entry.key) >= 0;
     });
-    m_queue.insert(at, QPointer<LibraryFile>(file));
-    connect(file, &QObject::destroyed, this, &DownloadManager::onQueuedFileDestroyed, Qt::UniqueConnection);
+    m_queue.insert(at, std::move(entry));
 }
 
 void DownloadManager::removeFromQueue(LibraryFile* file)
 {
-    const auto at = std::find(m_queue.begin(), m_queue.end(), file);
+    const auto at =
+        std::find_if(m_queue.begin(), m_queue.end(), [file](const QueueEntry& queued) { return queued.file == file; });
     if (at != m_queue.end())
         m_queue.erase(at);
-}
-
-void DownloadManager::onQueuedFileDestroyed()
-{
-    m_queueHasDeadEntries = true;
-}
-
-void DownloadManager::purgeDeadQueueEntries()
-{
-    if (!m_queueHasDeadEntries)
-        return;
-    m_queue.erase(std::remove_if(m_queue.begin(), m_queue.end(),
-                                 [](const QPointer<LibraryFile>& queued) { return queued.isNull(); }),
-                  m_queue.end());
-    m_queueHasDeadEntries = false;
 }
 
 void DownloadManager::holdQueue()
@@ -173,19 +153,10 @@ void DownloadManager::releaseQueue()
     if (!m_queueHeld)
         return;
     m_queueHeld = false;
-    purgeDeadQueueEntries();
-    // Each key once: newest first, equal dates in the order queued, as if
-    // every file had been inserted in its place when it was queued.
-    QVector<QPair<QString, QPointer<LibraryFile>>> keyed;
-    keyed.reserve(m_queue.size());
-    for (const QPointer<LibraryFile>& file : qAsConst(m_queue))
-        keyed.append({file->datePurchased().toString(), file});
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return compareKeys(a.first, b.first) > 0; });
-    m_queue.clear();
-    m_queue.reserve(keyed.size());
-    for (const auto& entry : qAsConst(keyed))
-        m_queue.append(entry.second);
+    // Newest first, equal dates in the order queued, as if every file had
+    // been inserted in its place when it was queued.
+    std::stable_sort(m_queue.begin(), m_queue.end(),
+                     [](const QueueEntry& a, const QueueEntry& b) { return compareKeys(a.key, b.key) > 0; });
     drainQueue();
     announceRemaining();
     updateSyncingProgress();
@@ -200,7 +171,7 @@ void DownloadManager::drainQueue()
 void DownloadManager::downloadNextFromQueue()
 {
     while (!m_queue.isEmpty()) {
-        LibraryFile* head = m_queue.first();
+        LibraryFile* head = m_queue.first().file;
         if (head && head->status() == LibraryFile::Queued) {
             addFileInState(head, LibraryFile::Downloading);
             return;
@@ -220,13 +191,13 @@ void DownloadManager::pickDownloadsFromQueue()
 
 void DownloadManager::stopSync()
 {
-    const QList<QPointer<LibraryFile>> queued = m_queue;
+    const QList<QueueEntry> queued = m_queue;
     const QList<LibraryFile*> active = m_active;
     m_queue.clear();
     m_active.clear();
-    for (const QPointer<LibraryFile>& file : queued) {
-        if (file)
-            file->stopSync();
+    for (const QueueEntry& entry : queued) {
+        if (entry.file)
+            entry.file->stopSync();
     }
     for (LibraryFile* file : active) {
         untrackProgress(file);
@@ -293,16 +264,24 @@ void DownloadManager::untrackProgress(LibraryFile* file)
 void DownloadManager::updateSyncingProgress()
 {
     // The sum walks the whole queue: done once per turn of the event loop, so
-    // that queueing thousands of files (a cache load, a sync) stays linear.
+    // that queueing thousands of files (a cache load, a sync) stays linear,
+    // and while downloads keep reporting (many small files ending one after
+    // another) at most once per progressIntervalMs, so that they do not keep
+    // the GUI thread busy.
     if (m_syncingProgressPending)
         return;
     m_syncingProgressPending = true;
-    QMetaObject::invokeMethod(this, &DownloadManager::recomputeSyncingProgress, Qt::QueuedConnection);
+    const qint64 since = m_progressComputed.isValid() ? m_progressComputed.elapsed() : progressIntervalMs;
+    if (since >= progressIntervalMs)
+        QMetaObject::invokeMethod(this, &DownloadManager::recomputeSyncingProgress, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(int(progressIntervalMs - since), this, &DownloadManager::recomputeSyncingProgress);
 }
 
 void DownloadManager::recomputeSyncingProgress()
 {
     m_syncingProgressPending = false;
+    m_progressComputed.start();
     qint64 sum = 0;
     qint64 done = 0;
     const auto add = [&sum, &done](const LibraryFile* file) {
@@ -311,9 +290,9 @@ void DownloadManager::recomputeSyncingProgress()
     };
     for (const LibraryFile* file : qAsConst(m_active))
         add(file);
-    for (const QPointer<LibraryFile>& file : qAsConst(m_queue)) {
-        if (file)
-            add(file);
+    for (const QueueEntry& entry : qAsConst(m_queue)) {
+        if (entry.file)
+            add(entry.file);
     }
     if (sum == m_totalBytes && done == m_doneBytes)
         return;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 class LibraryFile;
 class LibraryItem;
@@ -51,8 +53,10 @@ public:
     bool isAnyFileDowloading() const;
     // Running plus queued files.
     int downloadsRemain() const;
-    // Per cent of the pending bytes received, or -1 while nothing runs.
+    // Per cent of the pending bytes received, or -1 while nothing runs;
+    // brought up to date at most every progressIntervalMs.
     int syncingProgress() const;
+    static constexpr int progressIntervalMs = 100;
 
 signals:
     // The active set and the queue have both become empty as a file left Downloading.
@@ -65,7 +69,6 @@ signals:
 private slots:
     void updateSyncingProgress();
     void recomputeSyncingProgress();
-    void onQueuedFileDestroyed();
 
 private:
     bool userSignedIn() const;
@@ -74,19 +77,26 @@ private:
     void announceRemaining();
     void enqueue(LibraryFile* file);
     void removeFromQueue(LibraryFile* file);
-    void purgeDeadQueueEntries();
     void trackProgress(LibraryFile* file);
     void untrackProgress(LibraryFile* file);
 
+    // A queued file with its purchase date as it was queued: the queue's
+    // order needs no file, so that a file destroyed while queued needs no
+    // watching (a connection each would cost thousands of queued files
+    // megabytes); its entry is dropped when it reaches the head.
+    struct QueueEntry
+    {
+        QPointer<LibraryFile> file;
+        QString key;
+    };
+
     QList<LibraryFile*> m_active; // in the order started
-    QList<QPointer<LibraryFile>> m_queue;
+    QList<QueueEntry> m_queue;
     int m_announcedRemaining = 0;
     qint64 m_doneBytes = 0;
     qint64 m_totalBytes = 0;
-    // A queued file was destroyed: its reference must go before the next
-    // insertion's binary search.
-    bool m_queueHasDeadEntries = false;
     bool m_syncingProgressPending = false;
+    QElapsedTimer m_progressComputed;
     bool m_queueHeld = false;
     // The file whose local copy is being deleted as it leaves DownloadError:
     // the deletion's own request for Remote is a plain change.

@@ -7,7 +7,21 @@
 #include <QDir>
 #include <QThread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
+
+// A scan's input names every file of the library, and its walk leaves many
+// small pieces behind: once freed they go back to the system, so that the
+// program's resident memory after a scan is what the library keeps.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // Whether no other checksum of the file is dated later than this one. A
 // checksum without a date loses against a dated one: an old version found on
@@ -46,7 +60,7 @@ FolderScanner::~FolderScanner()
     stopThread();
 }
 
-void FolderScanner::run(const FolderScannerInfo& info, const QString& folder, bool withUI)
+void FolderScanner::run(FolderScannerInfo info, const QString& folder, bool withUI)
 {
     cancel();
     qDebug() << "INFO: " << "FolderScanner: Started scanning " << folder << " for known files" << "allowUI:" << withUI;
@@ -56,7 +70,7 @@ void FolderScanner::run(const FolderScannerInfo& info, const QString& folder, bo
 
     stopThread();
     ++m_scan;
-    m_task = std::make_unique<FolderScannerTask>(FolderScannerTaskData(info, folder), m_scan);
+    m_task = std::make_unique<FolderScannerTask>(FolderScannerTaskData(std::move(info), folder), m_scan);
     m_thread = std::make_unique<QThread>();
     m_task->moveToThread(m_thread.get());
 
@@ -70,7 +84,7 @@ void FolderScanner::run(const FolderScannerInfo& info, const QString& folder, bo
     connect(task, &FolderScannerTask::scanningProgress, this, &FolderScanner::onScanningProgress);
     connect(task, &FolderScannerTask::fileFound, this, &FolderScanner::onFileFound);
     connect(task, &FolderScannerTask::localLastModifiedFound, this, &FolderScanner::onLocalLastModifiedFound);
-    connect(thread, &QThread::finished, this, &FolderScanner::cleanUp);
+    connect(thread, &QThread::finished, this, [this, scan = m_scan] { cleanUp(scan); });
     connect(
         thread, &QThread::finished, this, [this] { const std::lock_guard<std::mutex> mark(m_threadEnd); },
         Qt::DirectConnection);
@@ -179,8 +193,16 @@ void FolderScanner::onScanningProgress(quint64 scan, double progress)
     setScanningProgress(static_cast<int>(progress));
 }
 
-void FolderScanner::cleanUp()
+void FolderScanner::cleanUp(quint64 scan)
 {
+    // A cancel or a newer scan may have come meanwhile: the thread is then
+    // another scan's, or already taken care of.
+    if (scan != m_scan || !m_thread || !m_thread->isFinished())
+        return;
+    // The reports of the scan came before its thread's end: nothing more of
+    // it is to be applied, and its copy of the input goes.
+    stopThread();
+    releaseFreedMemory();
 }
 
 bool FolderScanner::isCurrent(const FolderScannerReport& report) const

@@ -29,8 +29,10 @@ public:
     ~FolderScanner() override;
 
     // Scans the folder for the files the input knows; a running scan is
-    // cancelled first. withUI: the scan is shown to the user.
-    void run(const FolderScannerInfo& info, const QString& folder, bool withUI);
+    // cancelled first. withUI: the scan is shown to the user. The scan thread
+    // frees its input as it ends: handed over, a large one is not freed on
+    // this thread.
+    void run(FolderScannerInfo info, const QString& folder, bool withUI);
     // Stops a running scan and waits for its thread; nothing it found after
     // this is applied.
     void cancel();
@@ -53,11 +55,12 @@ private slots:
     void onScanningFinished(quint64 scan);
     void onScanningCanceled(quint64 scan);
     void onScanningProgress(quint64 scan, double progress);
-    void cleanUp();
     void onFileFound(const FolderScannerReport& report);
     void onLocalLastModifiedFound(const FolderScannerReport& report);
 
 private:
+    // Once the scan's thread has ended: its task and thread go.
+    void cleanUp(quint64 scan);
     bool isCurrent(const FolderScannerReport& report) const;
     // The current scan, or the one cancelled last when no scan replaced it:
     // its end is the scanner's end.

@@ -129,6 +129,10 @@ bool FolderScannerTask::searchFilesInFolderByHash()
         emit scanningProgress(m_scan, total > 0 ? hashed * 100.0 / total : 100.0);
     }
 
+    // The input names every file of the library: freed here, on this thread,
+    // and not where the task is deleted.
+    m_data = FolderScannerTaskData(FolderScannerInfo(), folder);
+    m_block = QByteArray();
     emit scanningProgress(m_scan, 100);
     setRunning(false);
     if (isCancelled())

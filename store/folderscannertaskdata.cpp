@@ -3,8 +3,8 @@
 class FolderScannerTaskData::Private : public QSharedData
 {
 public:
-    Private(const FolderScannerInfo& info, const QString& folder)
-        : info(info)
+    Private(FolderScannerInfo info, const QString& folder)
+        : info(std::move(info))
         , folder(folder)
     {
     }
@@ -13,8 +13,8 @@ public:
     QString folder;
 };
 
-FolderScannerTaskData::FolderScannerTaskData(const FolderScannerInfo& info, const QString& folder)
-    : d(new Private(info, folder))
+FolderScannerTaskData::FolderScannerTaskData(FolderScannerInfo info, const QString& folder)
+    : d(new Private(std::move(info), folder))
 {
 }
 

@@ -10,7 +10,7 @@
 class FolderScannerTaskData
 {
 public:
-    FolderScannerTaskData(const FolderScannerInfo& info, const QString& folder);
+    FolderScannerTaskData(FolderScannerInfo info, const QString& folder);
     FolderScannerTaskData(const FolderScannerTaskData& other);
     FolderScannerTaskData& operator=(const FolderScannerTaskData& other);
     virtual ~FolderScannerTaskData();

@@ -33,6 +33,7 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -91,6 +92,14 @@ public:
         item->onTitleInfoReceived(true, reply);
         m_items.push_back(std::move(item));
         return m_items.back().get();
+    }
+
+    // Destroys the product and its files, as a refresh that no longer lists it does.
+    void removeProduct(LibraryItem* item)
+    {
+        m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
+                                     [item](const std::unique_ptr<LibraryItem>& held) { return held.get() == item; }),
+                      m_items.end());
     }
 
     static LibraryFile* file(LibraryItem* item, int index = 0) { return item->filesModel()->libraryFile(index); }

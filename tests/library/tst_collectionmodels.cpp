@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,7 @@ private slots:
     void filterListRowsAndCounts();
     void emptyLibraryShowsAllAlone();
     void recountsOncePerEventLoopTurn();
+    void changesThatKeepComingRecountAtIntervals();
     void fixedRowsComeAndGo();
     void updatesAcknowledged();
     void collectionRowsFollowTheCollections();
@@ -549,6 +551,28 @@ void tst_CollectionModels::emptyLibraryShowsAllAlone()
     QCOMPARE(m_c->filterList->rowCount(), 3);
     QCOMPARE(m_c->filterList->index(0, 0).data(LibraryFilterModel::FilterTypeRole).toInt(),
              int(LibraryFilterType::CUSTOM_COLLECTION));
+}
+
+// Products that change turn after turn (downloads ending one after another)
+// are counted at most once per interval, and the counts end right.
+void tst_CollectionModels::changesThatKeepComingRecountAtIntervals()
+{
+    start();
+    QSignalSpy changed(m_c->filterList.get(), &QAbstractItemModel::dataChanged);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Each turn changes the counts: a recount per turn would announce each.
+    int turns = 0;
+    while (elapsed.elapsed() < LibraryFilterModel::recountIntervalMs / 2) {
+        setFileStatus(0, turns % 2 ? LibraryFile::Remote : LibraryFile::Downloaded);
+        QTest::qWait(5);
+        ++turns;
+    }
+    QVERIFY2(turns >= 6, "the machine is too slow for this test");
+    QVERIFY2(changed.count() <= 2, qPrintable(QString::number(changed.count())));
+    const bool lastDownloaded = (turns - 1) % 2 == 0;
+    QTRY_COMPARE(labels(*m_c->filterList).mid(0, 2),
+                 (lastDownloaded ? QStringList{"All (8)", "Downloaded (1)"} : QStringList{"All (8)", "Not Downloaded (8)"}));
 }
 
 void tst_CollectionModels::recountsOncePerEventLoopTurn()

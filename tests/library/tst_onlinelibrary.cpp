@@ -1,6 +1,7 @@
 #include "collection.h"
 #include "downloadmanager.h"
 #include "folderscannerinfo.h"
+#include "folderscanpreparation.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
 #include "libraryitem.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -66,6 +68,8 @@ private slots:
     void librarySums();
     void downloadAllAndSelected();
     void scanInputCoversEveryProduct();
+    void scanInputPreparedInSlicesIsTheSame();
+    void scanInputLeavesOutProductsRemovedMeanwhile();
     void shownNamesHaveEveryEntityDecoded();
     void productsWithOneFolderNameNeverShareIt_data();
     void productsWithOneFolderNameNeverShareIt();
@@ -448,6 +452,93 @@ void TestOnlineLibrary::scanInputCoversEveryProduct()
     QCOMPARE(info.downloadedFilesByPath.size(), 1);
     QCOMPARE(info.downloadedFilesByPath.firstKey(),
              m_library->libraryItem(0)->filesModel()->libraryFile(0)->fullLocalFileName());
+}
+
+namespace {
+
+// Products whose files share checksums, some downloaded, enough for several
+// slices of preparation.
+QJsonArray productsForScan(int count)
+{
+    QJsonArray products;
+    for (int i = 0; i < count; ++i) {
+        QJsonArray files;
+        for (int f = 0; f < 3; ++f) {
+            QJsonObject file = fileRecord(QStringLiteral("f%1-%2.pdf").arg(i).arg(f),
+                                          f == 0 ? LibraryFile::Downloaded : LibraryFile::Remote);
+            file.insert("hashesMap", QStringLiteral(R"({"hashes":[{"hash":"h%1","hashdate":""},)"
+                                                    R"({"hash":"s%2","hashdate":"2020-01-0%3T00:00:00"}]})")
+                                         .arg(i * 3 + f)
+                                         .arg(i % 7)
+                                         .arg(f + 1));
+            files.append(file);
+        }
+        products.append(product(QString::number(1000 + i), files));
+    }
+    return products;
+}
+
+// The files each checksum names, in the order a scan reports them.
+QMap<QString, QList<LibraryFile*>> filesByHash(const FolderScannerInfo& info)
+{
+    QMap<QString, QList<LibraryFile*>> result;
+    for (const QString& hash : info.filesByHash.uniqueKeys()) {
+        for (const QPointer<LibraryFile>& file : info.filesByHash.values(hash))
+            result[hash].append(file.data());
+    }
+    return result;
+}
+
+QMap<QString, QPair<LibraryFile*, QDateTime>> downloadedByPath(const FolderScannerInfo& info)
+{
+    QMap<QString, QPair<LibraryFile*, QDateTime>> result;
+    for (auto it = info.downloadedFilesByPath.cbegin(); it != info.downloadedFilesByPath.cend(); ++it)
+        result.insert(it.key(), qMakePair(it.value().first.data(), it.value().second));
+    return result;
+}
+
+// False when the preparation does not end.
+bool prepareInSlices(const OnlineLibrary* library, FolderScannerInfo& info, const std::function<void()>& meanwhile = {})
+{
+    FolderScanPreparation preparation(library);
+    QSignalSpy prepared(&preparation, &FolderScanPreparation::prepared);
+    preparation.start();
+    // Nothing is built before the event loop turns.
+    if (meanwhile)
+        meanwhile();
+    if (!QTest::qWaitFor([&prepared] { return prepared.count() > 0; }, 10000) || prepared.count() != 1)
+        return false;
+    info = preparation.takeInfo();
+    return true;
+}
+
+} // namespace
+
+void TestOnlineLibrary::scanInputPreparedInSlicesIsTheSame()
+{
+    loadProducts(productsForScan(400));
+    FolderScannerInfo atOnce;
+    m_library->prepareFilesHashMap(atOnce);
+    FolderScannerInfo sliced;
+    QVERIFY(prepareInSlices(m_library.get(), sliced));
+    QCOMPARE(sliced.filesByHash.size(), atOnce.filesByHash.size());
+    QCOMPARE(filesByHash(sliced), filesByHash(atOnce));
+    QCOMPARE(downloadedByPath(sliced), downloadedByPath(atOnce));
+    QCOMPARE(sliced.downloadedFilesByPath.size(), 400);
+}
+
+void TestOnlineLibrary::scanInputLeavesOutProductsRemovedMeanwhile()
+{
+    loadProducts(productsForScan(50));
+    QPointer<LibraryFile> removed = m_library->libraryItem(10)->filesModel()->libraryFile(0);
+    FolderScannerInfo sliced;
+    QVERIFY(prepareInSlices(m_library.get(), sliced, [this] { m_library->deleteRow(10); }));
+    QVERIFY(removed.isNull());
+    FolderScannerInfo atOnce;
+    m_library->prepareFilesHashMap(atOnce);
+    QCOMPARE(filesByHash(sliced), filesByHash(atOnce));
+    QCOMPARE(downloadedByPath(sliced), downloadedByPath(atOnce));
+    QCOMPARE(sliced.downloadedFilesByPath.size(), 49);
 }
 
 namespace {

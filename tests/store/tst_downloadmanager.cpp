@@ -56,6 +56,8 @@ private slots:
     void quitKeepsStatesForTheNextStart();
     void heldQueueStartsNothingUntilReleased();
     void quitWhileHeldKeepsStates();
+    void fileDestroyedWhileQueuedIsDropped_data();
+    void fileDestroyedWhileQueuedIsDropped();
 
 private:
     void startBed(bool signedIn);
@@ -569,6 +571,51 @@ void tst_DownloadManager::quitWhileHeldKeepsStates()
         QCOMPARE(file->status(), LibraryFile::Queued);
     QCOMPARE(manager->downloadsRemain(), 0);
     QVERIFY(m_store->simulator().requests(QStringLiteral("/api/v1/file_tasks")).isEmpty());
+}
+
+void tst_DownloadManager::fileDestroyedWhileQueuedIsDropped_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("queue running") << false;
+    QTest::newRow("queue held") << true;
+}
+
+// A queued file whose product goes away is not started, and the files queued
+// after it still take their places by date.
+void tst_DownloadManager::fileDestroyedWhileQueuedIsDropped()
+{
+    QFETCH(bool, held);
+    startBed(true);
+    m_bed->settings()->setSimultaneousDownloads(1);
+    const QStringList dates{"2024-01-01 00:00:00", "2024-03-01 00:00:00", "2024-02-01 00:00:00",
+                            "2024-04-01 00:00:00", "2023-01-01 00:00:00"};
+    QList<LibraryItem*> products;
+    QList<LibraryFile*> files;
+    for (int i = 0; i < dates.size(); ++i) {
+        products.append(m_bed->addProduct(i, purchasedOn(dates.at(i))));
+        files.append(DownloadTestBed::file(products.last()));
+    }
+    recordStarts(files);
+    DownloadManager* manager = m_bed->manager();
+    QSignalSpy finished(manager, &DownloadManager::allDownloadsFinished);
+    if (held)
+        manager->holdQueue();
+    for (int i = 0; i < 3; ++i)
+        manager->addFileInState(files.at(i), LibraryFile::Queued);
+    // Queued, not running, in either case.
+    QCOMPARE(files.at(1)->status(), LibraryFile::Queued);
+    m_bed->removeProduct(products.at(1));
+    manager->addFileInState(files.at(3), LibraryFile::Queued);
+    manager->addFileInState(files.at(4), LibraryFile::Queued);
+    if (held)
+        manager->releaseQueue();
+
+    QVERIFY(DownloadTestBed::waitFor([&] { return finished.count() == 1; }));
+    QList<int> started;
+    for (LibraryFile* file : qAsConst(m_starts))
+        started.append(files.indexOf(file));
+    QCOMPARE(started, held ? (QList<int>{3, 2, 0, 4}) : (QList<int>{0, 3, 2, 4}));
+    QCOMPARE(manager->downloadsRemain(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_DownloadManager)

@@ -99,6 +99,7 @@ private slots:
     void foundPlaceSurvivesRestart_data();
     void foundPlaceSurvivesRestart();
     void noThreadLeftWhenTheScannerGoes();
+    void inputIsFreedWhenTheScanEnds();
 
 private:
     LibraryItem* addProduct(const QString& title);
@@ -188,6 +189,25 @@ bool TestFolderScanner::scan(FolderScanner& scanner)
             return false;
     }
     return true;
+}
+
+void TestFolderScanner::inputIsFreedWhenTheScanEnds()
+{
+    LibraryItem* item = addProduct(QStringLiteral("Atlas of Ruins"));
+    LibraryFile* file = addFile(item, QStringLiteral("Atlas.pdf"), {{md5(newerContent), newerDate}});
+    QVERIFY(!writeFile(QStringLiteral("Atlas.pdf"), newerContent).isEmpty());
+    FolderScannerInfo info = input();
+    // A copy that shares the input's data: alone again once the scan has
+    // let go of it.
+    const QMultiHash<QString, QPointer<LibraryFile>> kept = info.filesByHash;
+    QVERIFY(!kept.isDetached());
+
+    FolderScanner scanner;
+    QSignalSpy changed(&scanner, &FolderScanner::scanningChanged);
+    scanner.run(std::move(info), m_library, true);
+    QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 2 && !scanner.scanning(), 60000);
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QTRY_VERIFY(kept.isDetached());
 }
 
 void TestFolderScanner::match_data()
