@@ -851,8 +851,9 @@ void TestOrchestration::collectionModelsFollowTheLibraryAndTheScenes()
     QVERIFY(!theApp->property("useBookDetailsProductSource").toBool());
 
     QVERIFY(signIn());
-    QCOMPARE(theApp->libraryFilterModel()->index(0, 0).data().toString(),
-             QStringLiteral("All (%1)").arg(library()->rowCount()));
+    // The counts follow the library's changes at most a few times a second.
+    QTRY_COMPARE_WITH_TIMEOUT(theApp->libraryFilterModel()->index(0, 0).data().toString(),
+                              QStringLiteral("All (%1)").arg(library()->rowCount()), WaitMs);
     library()->setData(library()->index(0), true, OnlineLibrary::SelectedForSyncRole);
     QCOMPARE(theApp->libraryProductsSource()->productIds().size(), 1);
 
