@@ -15,6 +15,7 @@
 class Collection;
 class LibraryItem;
 class QJsonArray;
+class QThread;
 struct FolderScannerInfo;
 
 // The list model of all purchased products, their owner and the owner of the
@@ -146,6 +147,12 @@ private slots:
     void onSelectedForSyncChanged();
 
 private:
+    // Who holds which folder (LibraryItem::folderKey), and the reverse.
+    struct FolderClaims
+    {
+        QHash<QString, LibraryItem*> owners;
+        QHash<const LibraryItem*, QString> claimed;
+    };
     struct CacheContent
     {
         bool opened = false;
@@ -153,9 +160,22 @@ private:
         int size = 0;
         QString error; // text that does not parse
         CacheDocument document;
+        // The document's products, read with their files but their states
+        // not yet taken (LibraryItem::readCacheContent), in the order of the
+        // document, and the folders they claimed in that order.
+        bool productsRead = false;
+        QList<QSharedPointer<LibraryItem>> products;
+        FolderClaims claims;
     };
     // Any thread: nothing but the file and the format.
     static CacheContent readCache(const QString& path, ModelFormat format);
+    // The same, the products read too and handed to the thread owner.
+    static CacheContent readCache(const QString& path, ModelFormat format, QThread* owner);
+    // Any thread; the products are created on it and on helper threads, and
+    // handed to owner (none: to the calling thread).
+    static void readProducts(CacheContent& cache, QThread* owner);
+    static void claimFolderIn(FolderClaims& claims, LibraryItem* item);
+    static void releaseFolderIn(FolderClaims& claims, const LibraryItem* item);
     // load() but for the heap's free pages.
     void loadCache();
     QVector<LibraryItem::CacheSnapshot> cacheSnapshot() const;
@@ -179,9 +199,7 @@ private:
     void releaseAllFolders();
 
     ModelFormat m_format;
-    // Who holds which folder (LibraryItem::folderKey), and the reverse.
-    QHash<QString, LibraryItem*> m_folderOwners;
-    QHash<const LibraryItem*, QString> m_claimedFolders;
+    FolderClaims m_folders;
     bool m_loading = false;     // the cache is being read
     bool m_mergingPage = false; // folders are claimed once the page is merged
     QList<QSharedPointer<LibraryItem>> m_items;
