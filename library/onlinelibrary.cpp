@@ -23,12 +23,16 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 namespace {
+
+// Threads that read a cache's products at most.
+constexpr int MaxRanges = 3;
 
 // Gives the heap's free pages back to the system. After a load or a save
 // the heap holds tens of megabytes freed at once (the document, the copy
@@ -617,14 +621,17 @@ void OnlineLibrary::readProducts(CacheContent& cache, QThread* owner)
             objects.append(element.container);
     }
     QVector<QSharedPointer<LibraryItem>> products(objects.size());
+    QVector<QString> folderKeys(objects.size());
     QThread* const target = owner ? owner : QThread::currentThread();
     // The products are read in ranges on threads of their own, each with
     // its own copy of the document (its texts shared per copy); each range
     // is handed to the target thread by the thread that made it.
-    const auto readRange = [&objects, &products, target](const CacheDocument& rangeDocument, int first, int last) {
+    const auto readRange = [&objects, &products, &folderKeys, target](const CacheDocument& rangeDocument, int first,
+                                                                      int last) {
         for (int i = first; i < last; ++i) {
             products[i] = QSharedPointer<LibraryItem>(new LibraryItem);
             products[i]->readCacheContent(rangeDocument, objects.at(i));
+            folderKeys[i] = products[i]->folderKey();
         }
         if (QThread::currentThread() == target)
             return;
@@ -637,30 +644,39 @@ void OnlineLibrary::readProducts(CacheContent& cache, QThread* owner)
             products.at(i)->moveToThread(target);
         }
     };
-    constexpr int MinProductsPerRange = 2000;
-    const int ranges = qBound(1, objects.size() / MinProductsPerRange, 3);
-    const int perRange = (objects.size() + ranges - 1) / qMax(1, ranges);
-    std::vector<std::future<void>> others;
-    for (int r = 1; r < ranges; ++r) {
-        const int first = r * perRange;
-        const int last = qMin(objects.size(), first + perRange);
-        others.push_back(std::async(std::launch::async, [&readRange, rangeDocument = document, first, last] {
-            readRange(rangeDocument, first, last);
-        }));
-    }
-    readRange(document, 0, qMin(objects.size(), perRange));
-    for (auto& range : others)
-        range.get();
+    const auto inRanges = [count = objects.size()](const std::function<void(int, int, int)>& work) {
+        constexpr int MinProductsPerRange = 2000;
+        const int ranges = qBound(1, count / MinProductsPerRange, MaxRanges);
+        const int perRange = (count + ranges - 1) / ranges;
+        std::vector<std::future<void>> others;
+        for (int r = 1; r < ranges; ++r) {
+            const int first = r * perRange;
+            const int last = qMin(count, first + perRange);
+            others.push_back(std::async(std::launch::async, [&work, r, first, last] { work(r, first, last); }));
+        }
+        work(0, 0, qMin(count, perRange));
+        for (auto& range : others)
+            range.get();
+    };
+    // The copies are made before any range starts: a range adds to its
+    // document's shared texts.
+    std::vector<CacheDocument> documents(MaxRanges, document);
+    inRanges([&](int range, int first, int last) { readRange(documents[range], first, last); });
+    documents.clear();
 
     // Products claim their folders in the cache's order: of two with the
     // same folder, the one listed first keeps it. The claims start from
-    // none, as the load lets every earlier claim go. The partial files of
-    // interrupted downloads are looked for where the claims put them.
-    for (const auto& item : qAsConst(products)) {
-        claimFolderIn(cache.claims, item.data());
-        item->checkPartialFiles();
-    }
-    cache.products = products.toList();
+    // none, as the load lets every earlier claim go.
+    for (int i = 0; i < products.size(); ++i)
+        claimFolderIn(cache.claims, products.at(i).data(), folderKeys.at(i));
+    folderKeys = {};
+    // The partial files of interrupted downloads are looked for where the
+    // claims put them.
+    inRanges([&products](int, int first, int last) {
+        for (int i = first; i < last; ++i)
+            products.at(i)->checkPartialFiles();
+    });
+    cache.products = std::move(products);
 }
 
 void OnlineLibrary::startLoading()
@@ -882,7 +898,11 @@ void OnlineLibrary::claimFolder(LibraryItem* item)
 
 void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item)
 {
-    const QString key = item->folderKey();
+    claimFolderIn(claims, item, item->folderKey());
+}
+
+void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item, const QString& key)
+{
     const auto claimed = claims.claimed.constFind(item);
     if (claimed != claims.claimed.constEnd()) {
         if (claimed.value() == key)

@@ -164,7 +164,7 @@ private:
         // not yet taken (LibraryItem::readCacheContent), in the order of the
         // document, and the folders they claimed in that order.
         bool productsRead = false;
-        QList<QSharedPointer<LibraryItem>> products;
+        QVector<QSharedPointer<LibraryItem>> products;
         FolderClaims claims;
     };
     // Any thread: nothing but the file and the format.
@@ -175,6 +175,8 @@ private:
     // handed to owner (none: to the calling thread).
     static void readProducts(CacheContent& cache, QThread* owner);
     static void claimFolderIn(FolderClaims& claims, LibraryItem* item);
+    // The same with the item's folderKey() known.
+    static void claimFolderIn(FolderClaims& claims, LibraryItem* item, const QString& key);
     static void releaseFolderIn(FolderClaims& claims, const LibraryItem* item);
     // load() but for the heap's free pages.
     void loadCache();
