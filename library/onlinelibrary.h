@@ -72,8 +72,9 @@ public:
     qint64 calcSizeOfSelectedNotDownloadedItems() const;
     void prepareFilesHashMap(FolderScannerInfo& info) const;
 
-    // Reads and decodes the cache file on a worker thread, for the next
-    // load() to take over: the program starts it while its scenes are built.
+    // Reads and decodes the cache file on a worker thread and makes its
+    // products and files there, for the next load() to take over: the
+    // program starts it while its scenes are built.
     void startLoading();
 
     void clear();
@@ -121,8 +122,10 @@ public slots:
     void saveInBackground();
     // Returns once a save in the background has ended.
     void waitForSave();
-    // Reads the cache into the library in one model reset; the reading
-    // itself is done by the worker startLoading began, when it was called.
+    // Reads the cache into the library in one model reset; the reading and
+    // the products are made by the worker startLoading began, when it was
+    // called: the GUI thread then only takes the files' states (the download
+    // queue) and lists the products.
     void load();
     // One page of a library refresh: known products are updated, new ones
     // appended, known products that the store lists without files removed.
