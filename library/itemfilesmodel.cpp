@@ -233,6 +233,16 @@ void ItemFilesModel::deserialize(const QJsonValue& array)
 
 void ItemFilesModel::readCacheRecords(const CacheDocument& document, int array)
 {
+    readCacheRecords(document, array, true);
+}
+
+void ItemFilesModel::readCacheContent(const CacheDocument& document, int array)
+{
+    readCacheRecords(document, array, false);
+}
+
+void ItemFilesModel::readCacheRecords(const CacheDocument& document, int array, bool settle)
+{
     beginResetModel();
     m_resetting = true;
     const auto old = m_files;
@@ -254,15 +264,45 @@ void ItemFilesModel::readCacheRecords(const CacheDocument& document, int array)
         if (name.toString().isEmpty())
             continue;
         auto* file = new LibraryFile(m_item);
-        file->readCacheRecord(document, element.container);
+        file->readCacheContent(document, element.container);
         addNewFile(file);
     }
-    // The downloaded date read from the cache stays as it is.
-    recomputeFlags(false);
-    updateAnyError();
+    m_statesToSettle = true;
+    if (settle) {
+        checkPartialFiles();
+        settleFiles();
+    }
     m_resetting = false;
     endResetModel();
     emit countChanged();
+}
+
+void ItemFilesModel::checkPartialFiles()
+{
+    for (LibraryFile* file : qAsConst(m_files))
+        file->checkPartialFile();
+}
+
+void ItemFilesModel::settleCacheRecords()
+{
+    const bool resetting = m_resetting;
+    m_resetting = true;
+    settleFiles();
+    m_resetting = resetting;
+}
+
+void ItemFilesModel::settleFiles()
+{
+    for (LibraryFile* file : qAsConst(m_files)) {
+        // The state is taken as it was before the file was listed.
+        file->setListed(false);
+        file->settleCacheRecord();
+        file->setListed(true);
+    }
+    m_statesToSettle = false;
+    // The downloaded date read from the cache stays as it is.
+    recomputeFlags(false);
+    updateAnyError();
 }
 
 void ItemFilesModel::addNewFile(LibraryFile* file)

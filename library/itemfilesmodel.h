@@ -58,6 +58,13 @@ public:
     void deserialize(const QJsonValue& array);
     // The same, from an array of a cache document (-1 for none).
     void readCacheRecords(const CacheDocument& document, int array);
+    // The same in steps (see LibraryFile::readCacheContent): the records
+    // read, the partial files looked for, the states taken.
+    void readCacheContent(const CacheDocument& document, int array);
+    void checkPartialFiles();
+    void settleCacheRecords();
+    // Read by readCacheContent, the states not yet taken.
+    bool statesToSettle() const { return m_statesToSettle; }
     QVector<LibraryFile::CacheSnapshot> cacheSnapshots() const;
 
     void addNewFile(LibraryFile* file);
@@ -109,6 +116,9 @@ signals:
     void lastErrorChanged();
 
 private:
+    void readCacheRecords(const CacheDocument& document, int array, bool settle);
+    // Takes the states the files' records were read with.
+    void settleFiles();
     void recomputeFlags(bool touchDownloadedDate);
     // storeDropped: the store no longer lists the file (else the list goes).
     void releaseFile(LibraryFile* file, bool storeDropped);
@@ -116,6 +126,7 @@ private:
     LibraryItem* m_item;
     QList<LibraryFile*> m_files;
     bool m_resetting = false;
+    bool m_statesToSettle = false;
     bool m_downloadAllEnabled = true;
     bool m_oneFileDownloaded = false;
     bool m_allFilesDownloaded = false;

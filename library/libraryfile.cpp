@@ -807,6 +807,13 @@ void LibraryFile::deserialize(const QJsonValue& value)
 
 void LibraryFile::readCacheRecord(const CacheDocument& document, int record)
 {
+    readCacheContent(document, record);
+    checkPartialFile();
+    settleCacheRecord();
+}
+
+void LibraryFile::readCacheContent(const CacheDocument& document, int record)
+{
     const auto& keys = recordKeys();
     Status recorded = Remote;
     QJsonObject replacedCopy;
@@ -874,17 +881,30 @@ void LibraryFile::readCacheRecord(const CacheDocument& document, int record)
             break;
         }
     }
-    if (recorded == Queued || recorded == DownloadPaused) {
-        const QFileInfo partial(fullServerFileName());
-        if (partial.exists()) {
-            // The partial file is created at the download's full length.
-            if (partial.size() > 0)
-                m_downloadProgress = double(m_downloadedSize) / double(partial.size());
-        } else {
-            m_downloadedSize = 0;
-        }
-    }
     readReplacedCopy(replacedCopy);
+    m_stateToSettle = static_cast<qint8>(recorded);
+}
+
+void LibraryFile::checkPartialFile()
+{
+    if (m_stateToSettle != Queued && m_stateToSettle != DownloadPaused)
+        return;
+    const QFileInfo partial(fullServerFileName());
+    if (partial.exists()) {
+        // The partial file is created at the download's full length.
+        if (partial.size() > 0)
+            m_downloadProgress = double(m_downloadedSize) / double(partial.size());
+    } else {
+        m_downloadedSize = 0;
+    }
+}
+
+void LibraryFile::settleCacheRecord()
+{
+    if (m_stateToSettle < 0)
+        return;
+    const auto recorded = static_cast<Status>(m_stateToSettle);
+    m_stateToSettle = -1;
     requestState(recorded);
     settleReplacedCopy();
 }

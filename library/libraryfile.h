@@ -182,6 +182,13 @@ public:
     void deserialize(const QJsonValue& record);
     // The same, from a record of a cache document (an object).
     void readCacheRecord(const CacheDocument& document, int record);
+    // readCacheRecord in steps: the record is read on any thread (the file's
+    // own); once the product's folder is settled, an interrupted download's
+    // partial file is looked for (any thread); the state the record holds is
+    // taken last, on the thread of the download manager.
+    void readCacheContent(const CacheDocument& document, int record);
+    void checkPartialFile();
+    void settleCacheRecord();
 
     // The user's actions on the file. Each acts only in the states it is
     // offered for and logs a refusal in any other; state changes go through
@@ -257,6 +264,8 @@ private:
 
     LibraryItem* m_item;
     bool m_listed = false;
+    // The state read by readCacheContent until it is settled (-1: none).
+    qint8 m_stateToSettle = -1;
     QPointer<Downloader> m_downloader;
     // Counts entries into Downloading, so that a failure posted by one entry
     // is not applied to a later one.

@@ -278,6 +278,30 @@ void LibraryItem::deserialize(const QJsonValue& value)
 
 void LibraryItem::readCacheObject(const CacheDocument& document, int object)
 {
+    const int files = readCacheMembers(document, object);
+    // The folder is settled before the files are read: a file that goes
+    // back into the download queue may start at once.
+    m_formerTitleFolder.clear();
+    if (auto* library = qobject_cast<OnlineLibrary*>(parent()))
+        library->claimFolder(this);
+    m_files->readCacheRecords(document, files);
+    settleProduct();
+}
+
+void LibraryItem::readCacheContent(const CacheDocument& document, int object)
+{
+    const int files = readCacheMembers(document, object);
+    m_formerTitleFolder.clear();
+    m_files->readCacheContent(document, files);
+}
+
+void LibraryItem::checkPartialFiles()
+{
+    m_files->checkPartialFiles();
+}
+
+int LibraryItem::readCacheMembers(const CacheDocument& document, int object)
+{
     const auto& keys = productKeys();
     int files = -1;
     // Keys come in sorted order: a stored "newBadgeTime" is set before a
@@ -336,12 +360,17 @@ void LibraryItem::readCacheObject(const CacheDocument& document, int object)
         }
         }
     }
-    // The folder is settled before the files are read: a file that goes
-    // back into the download queue may start at once.
-    m_formerTitleFolder.clear();
-    if (auto* library = qobject_cast<OnlineLibrary*>(parent()))
-        library->claimFolder(this);
-    m_files->readCacheRecords(document, files);
+    return files;
+}
+
+void LibraryItem::settleCacheContent()
+{
+    m_files->settleCacheRecords();
+    settleProduct();
+}
+
+void LibraryItem::settleProduct()
+{
     if (!m_formerTitleFolder.isEmpty()) {
         keepCopiesIn(m_formerTitleFolder, m_formerOwner);
         m_formerTitleFolder.clear();
@@ -371,7 +400,8 @@ void LibraryItem::takeOwnTitleFolder(const QString& name, LibraryItem* owner)
     m_titleFolder = name;
     qDebug().nospace() << "INFO: " << "LibraryItem: Another product's files take the folder of this title; "
                        << "its own folder: " << name << ". Product: " << m_productId;
-    if (m_files->count() > 0) {
+    // Copies are looked for once the files' states are known.
+    if (m_files->count() > 0 && !m_files->statesToSettle()) {
         keepCopiesIn(former, owner);
     } else {
         m_formerTitleFolder = former;

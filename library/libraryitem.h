@@ -127,6 +127,14 @@ public:
     void deserialize(const QJsonValue& value);
     // The same, from a product object of a cache document.
     void readCacheObject(const CacheDocument& document, int object);
+    // The same in steps, for products read on workers: the product and its
+    // files' records are read on any thread (the product's own); the caller
+    // then claims its folder; the partial files of interrupted downloads are
+    // looked for (any thread); the files' states and what follows from them
+    // are taken last, on the thread of the download manager.
+    void readCacheContent(const CacheDocument& document, int object);
+    void checkPartialFiles();
+    void settleCacheContent();
 
     void updateTitleBadge();
 
@@ -151,6 +159,10 @@ signals:
     void selectedForSyncChanged();
 
 private:
+    // The product's own members; the files' array (-1: none).
+    int readCacheMembers(const CacheDocument& document, int object);
+    // What follows from the files' states once they are taken.
+    void settleProduct();
     // One of the product's files has its local copy at path, or would
     // download to inLibrary (the path inside the library folder).
     bool holdsPath(const QString& path, const QString& inLibrary) const;

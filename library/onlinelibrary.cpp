@@ -20,13 +20,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
+#include <QThread>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 namespace {
+
+// Threads that read a cache's products at most.
+constexpr int MaxRanges = 3;
 
 // Gives the heap's free pages back to the system. After a load or a save
 // the heap holds tens of megabytes freed at once (the document, the copy
@@ -573,6 +579,14 @@ void OnlineLibrary::saveInBackground()
     });
 }
 
+OnlineLibrary::CacheContent OnlineLibrary::readCache(const QString& path, ModelFormat format, QThread* owner)
+{
+    CacheContent cache = readCache(path, format);
+    if (owner)
+        readProducts(cache, owner);
+    return cache;
+}
+
 OnlineLibrary::CacheContent OnlineLibrary::readCache(const QString& path, ModelFormat format)
 {
     CacheContent cache;
@@ -600,11 +614,87 @@ OnlineLibrary::CacheContent OnlineLibrary::readCache(const QString& path, ModelF
     return cache;
 }
 
+void OnlineLibrary::readProducts(CacheContent& cache, QThread* owner)
+{
+    if (cache.productsRead)
+        return;
+    cache.productsRead = true;
+    const CacheDocument& document = cache.document;
+    // A document that is not an array has no products.
+    QVector<int> objects;
+    for (int i = 0; document.isArray() && i < document.count(0); ++i) {
+        const CacheDocument::Value& element = document.at(0, i);
+        if (element.isObject())
+            objects.append(element.container);
+    }
+    QVector<QSharedPointer<LibraryItem>> products(objects.size());
+    QVector<QString> folderKeys(objects.size());
+    QThread* const target = owner ? owner : QThread::currentThread();
+    // The products are read in ranges on threads of their own, each with
+    // its own copy of the document (its texts shared per copy); each range
+    // is handed to the target thread by the thread that made it.
+    const auto readRange = [&objects, &products, &folderKeys, target](const CacheDocument& rangeDocument, int first,
+                                                                      int last) {
+        for (int i = first; i < last; ++i) {
+            products[i] = QSharedPointer<LibraryItem>(new LibraryItem);
+            products[i]->readCacheContent(rangeDocument, objects.at(i));
+            folderKeys[i] = products[i]->folderKey();
+        }
+        if (QThread::currentThread() == target)
+            return;
+        // Files have no parent: each moves on its own; a product takes its
+        // files model along.
+        for (int i = first; i < last; ++i) {
+            const ItemFilesModel* files = products.at(i)->filesModel();
+            for (int f = 0; f < files->count(); ++f)
+                files->libraryFile(f)->moveToThread(target);
+            products.at(i)->moveToThread(target);
+        }
+    };
+    const auto inRanges = [count = objects.size()](const std::function<void(int, int, int)>& work) {
+        constexpr int MinProductsPerRange = 2000;
+        const int ranges = qBound(1, count / MinProductsPerRange, MaxRanges);
+        const int perRange = (count + ranges - 1) / ranges;
+        std::vector<std::future<void>> others;
+        for (int r = 1; r < ranges; ++r) {
+            const int first = r * perRange;
+            const int last = qMin(count, first + perRange);
+            others.push_back(std::async(std::launch::async, [&work, r, first, last] { work(r, first, last); }));
+        }
+        work(0, 0, qMin(count, perRange));
+        for (auto& range : others)
+            range.get();
+    };
+    // The copies are made before any range starts: a range adds to its
+    // document's shared texts.
+    std::vector<CacheDocument> documents(MaxRanges, document);
+    inRanges([&](int range, int first, int last) { readRange(documents[range], first, last); });
+    documents.clear();
+
+    // Products claim their folders in the cache's order: of two with the
+    // same folder, the one listed first keeps it. The claims start from
+    // none, as the load lets every earlier claim go.
+    for (int i = 0; i < products.size(); ++i)
+        claimFolderIn(cache.claims, products.at(i).data(), folderKeys.at(i));
+    folderKeys = {};
+    // The partial files of interrupted downloads are looked for where the
+    // claims put them.
+    inRanges([&products](int, int first, int last) {
+        for (int i = first; i < last; ++i)
+            products.at(i)->checkPartialFiles();
+    });
+    cache.products = std::move(products);
+}
+
 void OnlineLibrary::startLoading()
 {
     if (m_pendingLoad.valid())
         return;
-    m_pendingLoad = std::async(std::launch::async, &OnlineLibrary::readCache, libraryFilePath(), m_format);
+    // The products are made on the worker too, while the scenes are built;
+    // the GUI thread takes them over as they are.
+    m_pendingLoad = std::async(std::launch::async, [path = libraryFilePath(), format = m_format, owner = thread()] {
+        return readCache(path, format, owner);
+    });
 }
 
 void OnlineLibrary::load()
@@ -617,7 +707,7 @@ void OnlineLibrary::loadCache()
 {
     m_cacheUnreadable = false;
     const QString path = libraryFilePath();
-    const CacheContent cache = m_pendingLoad.valid() ? m_pendingLoad.get() : readCache(path, m_format);
+    CacheContent cache = m_pendingLoad.valid() ? m_pendingLoad.get() : readCache(path, m_format);
     if (!cache.opened) {
         // No cache yet is no failure; one that is there but does not open is.
         if (!path.isEmpty() && cache.exists) {
@@ -641,30 +731,27 @@ void OnlineLibrary::loadCache()
                     << (m_format == ModelFormat::Binary ? "not a valid binary document" : "not a list of products");
     }
 
+    readProducts(cache, nullptr);
+
     beginResetModel();
     for (const auto& item : qAsConst(m_items))
         disconnectLibraryItem(item.data());
     m_items.clear();
     m_rowIndex.clear();
     m_refreshSnapshot.clear();
-    releaseAllFolders();
-    const CacheDocument& document = cache.document;
-    // A document that is not an array has no products.
-    const int count = document.isArray() ? document.count(0) : 0;
-    m_items.reserve(count);
-    // Products claim their folders in the cache's order: of two with the
-    // same folder, the one listed first keeps it.
+    m_folders = std::move(cache.claims);
+    m_items.reserve(cache.products.size());
+    m_rowIndex.reserve(cache.products.size());
     m_loading = true;
-    for (int i = 0; i < count; ++i) {
-        const CacheDocument::Value& element = document.at(0, i);
-        if (!element.isObject())
-            continue;
-        QSharedPointer<LibraryItem> item(new LibraryItem(this));
+    for (const auto& item : qAsConst(cache.products)) {
+        item->setParent(this);
         connectLibraryitem(item.data());
-        item->readCacheObject(document, element.container);
+        // The files' states join the download manager in the cache's order.
+        item->settleCacheContent();
         m_rowIndex.insert(item.data(), m_items.size());
         m_items.append(item);
     }
+    cache.products.clear();
     m_loading = false;
     m_libraryEmpty = m_items.isEmpty();
     endResetModel();
@@ -813,46 +900,59 @@ void OnlineLibrary::claimFolder(LibraryItem* item)
 {
     if (m_mergingPage || (!m_loading && !m_rowIndex.contains(item)))
         return;
-    const QString key = item->folderKey();
-    const auto claimed = m_claimedFolders.constFind(item);
-    if (claimed != m_claimedFolders.constEnd()) {
+    claimFolderIn(m_folders, item);
+}
+
+void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item)
+{
+    claimFolderIn(claims, item, item->folderKey());
+}
+
+void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item, const QString& key)
+{
+    const auto claimed = claims.claimed.constFind(item);
+    if (claimed != claims.claimed.constEnd()) {
         if (claimed.value() == key)
             return;
-        releaseFolder(item);
+        releaseFolderIn(claims, item);
     }
-    LibraryItem* owner = m_folderOwners.value(key);
+    LibraryItem* owner = claims.owners.value(key);
     if (owner && owner != item) {
         const QString publisherFolder = LibraryFile::sanitizeFileNamePart(item->publisher()) + QLatin1Char('/');
         const QString base = LibraryFile::sanitizeFileNamePart(item->title());
         const QString id = QLatin1Char(' ') + LibraryFile::sanitizeFileNamePart(item->productId());
         QString name = LibraryFile::fitFileName(base, id);
-        for (int n = 2; m_folderOwners.contains((publisherFolder + name).toCaseFolded()); ++n)
+        for (int n = 2; claims.owners.contains((publisherFolder + name).toCaseFolded()); ++n)
             name = LibraryFile::fitFileName(base, id + QLatin1Char('-') + QString::number(n));
         item->takeOwnTitleFolder(name, owner);
         const QString held = item->folderKey();
-        m_folderOwners.insert(held, item);
-        m_claimedFolders.insert(item, held);
+        claims.owners.insert(held, item);
+        claims.claimed.insert(item, held);
         return;
     }
-    m_folderOwners.insert(key, item);
-    m_claimedFolders.insert(item, key);
+    claims.owners.insert(key, item);
+    claims.claimed.insert(item, key);
 }
 
 void OnlineLibrary::releaseFolder(const LibraryItem* item)
 {
-    const auto claimed = m_claimedFolders.find(item);
-    if (claimed == m_claimedFolders.end())
+    releaseFolderIn(m_folders, item);
+}
+
+void OnlineLibrary::releaseFolderIn(FolderClaims& claims, const LibraryItem* item)
+{
+    const auto claimed = claims.claimed.find(item);
+    if (claimed == claims.claimed.end())
         return;
-    const auto owner = m_folderOwners.find(claimed.value());
-    if (owner != m_folderOwners.end() && owner.value() == item)
-        m_folderOwners.erase(owner);
-    m_claimedFolders.erase(claimed);
+    const auto owner = claims.owners.find(claimed.value());
+    if (owner != claims.owners.end() && owner.value() == item)
+        claims.owners.erase(owner);
+    claims.claimed.erase(claimed);
 }
 
 void OnlineLibrary::releaseAllFolders()
 {
-    m_folderOwners.clear();
-    m_claimedFolders.clear();
+    m_folders = FolderClaims();
 }
 
 void OnlineLibrary::onTitlesRefreshFinished()

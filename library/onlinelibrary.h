@@ -15,6 +15,7 @@
 class Collection;
 class LibraryItem;
 class QJsonArray;
+class QThread;
 struct FolderScannerInfo;
 
 // The list model of all purchased products, their owner and the owner of the
@@ -71,8 +72,9 @@ public:
     qint64 calcSizeOfSelectedNotDownloadedItems() const;
     void prepareFilesHashMap(FolderScannerInfo& info) const;
 
-    // Reads and decodes the cache file on a worker thread, for the next
-    // load() to take over: the program starts it while its scenes are built.
+    // Reads and decodes the cache file on a worker thread and makes its
+    // products and files there, for the next load() to take over: the
+    // program starts it while its scenes are built.
     void startLoading();
 
     void clear();
@@ -120,8 +122,10 @@ public slots:
     void saveInBackground();
     // Returns once a save in the background has ended.
     void waitForSave();
-    // Reads the cache into the library in one model reset; the reading
-    // itself is done by the worker startLoading began, when it was called.
+    // Reads the cache into the library in one model reset; the reading and
+    // the products are made by the worker startLoading began, when it was
+    // called: the GUI thread then only takes the files' states (the download
+    // queue) and lists the products.
     void load();
     // One page of a library refresh: known products are updated, new ones
     // appended, known products that the store lists without files removed.
@@ -146,6 +150,12 @@ private slots:
     void onSelectedForSyncChanged();
 
 private:
+    // Who holds which folder (LibraryItem::folderKey), and the reverse.
+    struct FolderClaims
+    {
+        QHash<QString, LibraryItem*> owners;
+        QHash<const LibraryItem*, QString> claimed;
+    };
     struct CacheContent
     {
         bool opened = false;
@@ -153,9 +163,24 @@ private:
         int size = 0;
         QString error; // text that does not parse
         CacheDocument document;
+        // The document's products, read with their files but their states
+        // not yet taken (LibraryItem::readCacheContent), in the order of the
+        // document, and the folders they claimed in that order.
+        bool productsRead = false;
+        QVector<QSharedPointer<LibraryItem>> products;
+        FolderClaims claims;
     };
     // Any thread: nothing but the file and the format.
     static CacheContent readCache(const QString& path, ModelFormat format);
+    // The same, the products read too and handed to the thread owner.
+    static CacheContent readCache(const QString& path, ModelFormat format, QThread* owner);
+    // Any thread; the products are created on it and on helper threads, and
+    // handed to owner (none: to the calling thread).
+    static void readProducts(CacheContent& cache, QThread* owner);
+    static void claimFolderIn(FolderClaims& claims, LibraryItem* item);
+    // The same with the item's folderKey() known.
+    static void claimFolderIn(FolderClaims& claims, LibraryItem* item, const QString& key);
+    static void releaseFolderIn(FolderClaims& claims, const LibraryItem* item);
     // load() but for the heap's free pages.
     void loadCache();
     QVector<LibraryItem::CacheSnapshot> cacheSnapshot() const;
@@ -179,9 +204,7 @@ private:
     void releaseAllFolders();
 
     ModelFormat m_format;
-    // Who holds which folder (LibraryItem::folderKey), and the reverse.
-    QHash<QString, LibraryItem*> m_folderOwners;
-    QHash<const LibraryItem*, QString> m_claimedFolders;
+    FolderClaims m_folders;
     bool m_loading = false;     // the cache is being read
     bool m_mergingPage = false; // folders are claimed once the page is merged
     QList<QSharedPointer<LibraryItem>> m_items;

@@ -83,6 +83,8 @@ private slots:
     void saveKilledMidwayLeavesALoadableCache();
     void readAheadOnAWorkerLoadsTheSame_data();
     void readAheadOnAWorkerLoadsTheSame();
+    void readAheadClaimsFoldersAndHandsProductsOver();
+    void readAheadNeverTakenIsLetGo();
     void datesGoBackAsTheyWereRead_data();
     void datesGoBackAsTheyWereRead();
     void saveInTheBackgroundWritesTheLibraryAsItWas_data();
@@ -262,19 +264,26 @@ void TestLibraryCache::interruptedDownloadsComeBack_data()
     QTest::addColumn<LibraryFile::Status>("expected");
     QTest::addColumn<double>("progress");
     QTest::addColumn<qint64>("downloadedSize");
+    QTest::addColumn<bool>("readAhead"); // read on a worker first, as at a start
 
-    QTest::newRow("downloading with its partial file") << LibraryFile::Downloading << 1000 << LibraryFile::Queued << 0.25
-                                                       << qint64(250);
-    QTest::newRow("downloading without partial file") << LibraryFile::Downloading << -1 << LibraryFile::Queued << 0.0
-                                                      << qint64(0);
-    QTest::newRow("queued") << LibraryFile::Queued << 2000 << LibraryFile::Queued << 0.125 << qint64(250);
-    QTest::newRow("paused") << LibraryFile::DownloadPaused << 500 << LibraryFile::DownloadPaused << 0.5 << qint64(250);
-    QTest::newRow("paused, empty partial file") << LibraryFile::DownloadPaused << 0 << LibraryFile::DownloadPaused
-                                                << 0.0 << qint64(250);
-    QTest::newRow("paused without partial file") << LibraryFile::DownloadPaused << -1 << LibraryFile::DownloadPaused
-                                                 << 0.0 << qint64(0);
-    QTest::newRow("error is left alone") << LibraryFile::DownloadError << 1000 << LibraryFile::DownloadError << 0.0
-                                         << qint64(250);
+    for (const bool ahead : {false, true}) {
+        const auto row = [ahead](const char* name) {
+            return &QTest::newRow(qPrintable(QString::fromLatin1(name) + (ahead ? ", read ahead" : "")));
+        };
+        *row("downloading with its partial file") << LibraryFile::Downloading << 1000 << LibraryFile::Queued << 0.25
+                                                  << qint64(250) << ahead;
+        *row("downloading without partial file") << LibraryFile::Downloading << -1 << LibraryFile::Queued << 0.0
+                                                 << qint64(0) << ahead;
+        *row("queued") << LibraryFile::Queued << 2000 << LibraryFile::Queued << 0.125 << qint64(250) << ahead;
+        *row("paused") << LibraryFile::DownloadPaused << 500 << LibraryFile::DownloadPaused << 0.5 << qint64(250)
+                       << ahead;
+        *row("paused, empty partial file") << LibraryFile::DownloadPaused << 0 << LibraryFile::DownloadPaused << 0.0
+                                           << qint64(250) << ahead;
+        *row("paused without partial file") << LibraryFile::DownloadPaused << -1 << LibraryFile::DownloadPaused
+                                            << 0.0 << qint64(0) << ahead;
+        *row("error is left alone") << LibraryFile::DownloadError << 1000 << LibraryFile::DownloadError << 0.0
+                                    << qint64(250) << ahead;
+    }
 }
 
 void TestLibraryCache::interruptedDownloadsComeBack()
@@ -284,6 +293,7 @@ void TestLibraryCache::interruptedDownloadsComeBack()
     QFETCH(LibraryFile::Status, expected);
     QFETCH(double, progress);
     QFETCH(qint64, downloadedSize);
+    QFETCH(bool, readAhead);
 
     const QString library = m_context->settings()->libraryDirectory();
     if (partialSize >= 0)
@@ -294,6 +304,12 @@ void TestLibraryCache::interruptedDownloadsComeBack()
                                                   {"localDir", library},
                                                   {"downloadedSize", 250},
                                                   {"totalSize", 1000}}})});
+    if (readAhead) {
+        online.startLoading();
+        // Nothing joins the download manager before the load.
+        QThread::msleep(50);
+        QCOMPARE(m_context->downloadManager()->downloadsRemain(), 0);
+    }
     online.load();
     QCOMPARE(online.rowCount(), 1);
     LibraryFile* file = online.libraryItem(0)->filesModel()->libraryFile(0);
@@ -689,6 +705,84 @@ void TestLibraryCache::readAheadOnAWorkerLoadsTheSame()
     QCOMPARE(savedProducts(ahead), savedProducts(plain));
     QCOMPARE(ahead.libraryItem(60)->filesModel()->count(), 0);
     QVERIFY(!ahead.libraryEmpty());
+}
+
+void TestLibraryCache::readAheadClaimsFoldersAndHandsProductsOver()
+{
+    // Two products of the same folder, each with a queued download whose
+    // partial file lies in its own folder: the one listed first keeps the
+    // folder, the other gets one of its own before its files are looked for.
+    const QString library = m_context->settings()->libraryDirectory();
+    writeFile(library + "/Pub/Title 7/Atlas.pdf", 500);
+    writeFile(library + "/Pub/Title 7 8/Atlas.pdf", 1000);
+    const auto queued = [&library] {
+        return QJsonArray{QJsonObject{{"serverFileName", "Atlas.pdf"},
+                                      {"status", int(LibraryFile::Queued)},
+                                      {"localDir", library},
+                                      {"downloadedSize", 250},
+                                      {"totalSize", 1000}}};
+    };
+    QJsonObject twin = product("8", queued());
+    twin.insert("title", "Title 7");
+    // Enough products between the two for them to be read on different
+    // threads.
+    QJsonArray products = SampleCache::products(5000, library);
+    products.prepend(product("7", queued()));
+    products.append(twin);
+    OnlineLibrary online(ModelFormat::Binary);
+    writeCache(online, products);
+    online.startLoading();
+    online.load();
+
+    QCOMPARE(online.rowCount(), products.size());
+    LibraryItem* first = online.libraryItem(0);
+    LibraryItem* second = online.libraryItem(online.rowCount() - 1);
+    QCOMPARE(second->productId(), QStringLiteral("8"));
+    QCOMPARE(first->titleFolderName(), QStringLiteral("Title 7"));
+    QCOMPARE(second->titleFolderName(), QStringLiteral("Title 7 8"));
+    QCOMPARE(first->filesModel()->libraryFile(0)->downloadProgressValue(), 0.5);
+    QCOMPARE(second->filesModel()->libraryFile(0)->downloadProgressValue(), 0.25);
+    QCOMPARE(first->filesModel()->libraryFile(0)->status(), LibraryFile::Queued);
+    QCOMPARE(second->filesModel()->libraryFile(0)->status(), LibraryFile::Queued);
+    // Every queued file of the cache joined the download manager.
+    int queuedFiles = 0;
+    // The products and their files are the library's thread's, the products
+    // its children, as if read on it.
+    for (int row = 0; row < online.rowCount(); ++row) {
+        const LibraryItem* item = online.libraryItem(row);
+        QCOMPARE(item->thread(), online.thread());
+        QCOMPARE(item->parent(), &online);
+        QCOMPARE(item->filesModel()->thread(), online.thread());
+        for (int f = 0; f < item->filesModel()->count(); ++f) {
+            const LibraryFile* file = item->filesModel()->libraryFile(f);
+            QCOMPARE(file->thread(), online.thread());
+            const bool queued = file->status() == LibraryFile::Queued || file->status() == LibraryFile::Downloading;
+            queuedFiles += queued ? 1 : 0;
+        }
+    }
+    QCOMPARE(m_context->downloadManager()->downloadsRemain(), queuedFiles);
+    // The folders claimed on the worker are the library's: a product renamed
+    // into the second one's folder gets a folder of its own.
+    first->setTitle(QStringLiteral("Title 7 8"));
+    online.claimFolder(first);
+    QCOMPARE(first->titleFolderName(), QStringLiteral("Title 7 8 7"));
+}
+
+void TestLibraryCache::readAheadNeverTakenIsLetGo()
+{
+    // A program that quits before its start has taken the library over lets
+    // the products read ahead go with the library.
+    QJsonArray products = SampleCache::products(5000, m_context->settings()->libraryDirectory());
+    {
+        OnlineLibrary online(ModelFormat::Binary);
+        writeCache(online, products);
+        online.startLoading();
+    }
+    QCOMPARE(m_context->downloadManager()->downloadsRemain(), 0);
+    OnlineLibrary again(ModelFormat::Binary);
+    again.startLoading();
+    again.load();
+    QCOMPARE(again.rowCount(), 5000);
 }
 
 void TestLibraryCache::datesGoBackAsTheyWereRead_data()
