@@ -158,6 +158,10 @@ private:
     // Checks against the simulator offering the version, until the check ends.
     bool offer(const QString& version);
     QStringList downloadedFiles() const;
+    // Answers the dialog's question with yes and waits until the download ends.
+    void downloadAndWait();
+    // The download was refused and left nothing behind.
+    void verifyNothingSaved();
     QString downloads() const { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
 
     QQmlEngine m_engine;
@@ -213,6 +217,24 @@ bool TestApplicationUpdater::offer(const QString& version)
 QStringList TestApplicationUpdater::downloadedFiles() const
 {
     return QDir(downloads()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+void TestApplicationUpdater::downloadAndWait()
+{
+    QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
+    QMetaObject::invokeMethod(m_dialog.get(), "yes");
+    QVERIFY(m_updater->downloading());
+    QCOMPARE(m_updater->progress(), 0);
+    QVERIFY(waitForSignals(downloading, 2, 20000));
+    QVERIFY(!m_updater->downloading());
+}
+
+void TestApplicationUpdater::verifyNothingSaved()
+{
+    QVERIFY(!m_updater->failure().isEmpty());
+    QVERIFY(m_updater->installerPath().isEmpty());
+    QVERIFY(m_opener->opened.isEmpty());
+    QCOMPARE(downloadedFiles(), QStringList());
 }
 
 void TestApplicationUpdater::versionComparison_data()
@@ -434,18 +456,11 @@ void TestApplicationUpdater::installer()
     else if (course == "dropped")
         store.stop(); // nothing answers any more
 
-    QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
-    QMetaObject::invokeMethod(m_dialog.get(), "yes");
-    QVERIFY(m_updater->downloading());
-    QCOMPARE(m_updater->progress(), 0);
-    QVERIFY(waitForSignals(downloading, 2, 20000));
-    QVERIFY(!m_updater->downloading());
-
+    downloadAndWait();
+    if (QTest::currentTestFailed())
+        return;
     if (!saved) {
-        QVERIFY(!m_updater->failure().isEmpty());
-        QVERIFY(m_updater->installerPath().isEmpty());
-        QVERIFY(m_opener->opened.isEmpty());
-        QCOMPARE(downloadedFiles(), QStringList());
+        verifyNothingSaved();
         return;
     }
     QCOMPARE(m_updater->failure(), QString());
@@ -532,15 +547,11 @@ void TestApplicationUpdater::installerEndingEarlyIsRefused()
         context.network.shortPath = store.installerUrl("3.3.0.0").path();
     QVERIFY(offer("3.3.0.0"));
 
-    QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
-    QMetaObject::invokeMethod(m_dialog.get(), "yes");
-    QTRY_COMPARE_WITH_TIMEOUT(downloading.count(), 2, 20000);
-    QVERIFY(!m_updater->downloading());
+    downloadAndWait();
+    if (QTest::currentTestFailed())
+        return;
     if (!saved) {
-        QVERIFY(!m_updater->failure().isEmpty());
-        QVERIFY(m_updater->installerPath().isEmpty());
-        QVERIFY(m_opener->opened.isEmpty());
-        QCOMPARE(downloadedFiles(), QStringList());
+        verifyNothingSaved();
         return;
     }
     QCOMPARE(m_updater->failure(), QString());
@@ -617,12 +628,10 @@ void TestApplicationUpdater::insecureAddressesAreRefused()
     }
     QVERIFY(dialogCalls().contains("open"));
 
-    QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
-    QMetaObject::invokeMethod(m_dialog.get(), "yes");
-    QTRY_COMPARE_WITH_TIMEOUT(downloading.count(), 2, 20000);
-    QVERIFY(!m_updater->failure().isEmpty());
-    QCOMPARE(downloadedFiles(), QStringList());
-    QVERIFY(m_opener->opened.isEmpty());
+    downloadAndWait();
+    if (QTest::currentTestFailed())
+        return;
+    verifyNothingSaved();
     // The redirect was answered, its target never asked for.
     QCOMPARE(store.requests(installerPath).size(), 1);
     for (const QUrl& url : qAsConst(context.network.asked))
