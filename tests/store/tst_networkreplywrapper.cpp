@@ -25,6 +25,10 @@
 
 namespace {
 
+// Replies pass through the store simulator and, under the sanitizers on a
+// busy machine, take seconds; a wait fails only when the reply is really lost.
+constexpr int WaitMs = 30000;
+
 // This process's TCP connections to the port (the client's side of them).
 QList<int> connectionsTo(quint16 port)
 {
@@ -288,7 +292,7 @@ void tst_NetworkReplyWrapper::replyIsJudgedByItsService()
                                             QString(), false, false);
     QSignalSpy finished(wrapper, &NetworkReplyWrapper::replyFinished);
     QPointer<NetworkReplyWrapper> guard(wrapper);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
 
     QCOMPARE(finished.at(0).at(0).toBool(), success);
     const QJsonValue message = finished.at(0).at(1).value<QJsonValue>();
@@ -330,7 +334,7 @@ void tst_NetworkReplyWrapper::replyIsJudgedByItsService()
     }
 
     // Delivered once, then gone.
-    QTRY_VERIFY(guard.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), WaitMs);
     QCOMPARE(finished.count(), 1);
 }
 
@@ -359,7 +363,7 @@ void tst_NetworkReplyWrapper::requestGoesOutWithItsVerbAndBody()
     auto* wrapper = new NetworkReplyWrapper(NewApi, request(NewApi, path, RemoteAPI::VndApiJson),
                                             HTTP::RequestMethod(method), body, QString(), false, false);
     QSignalSpy finished(wrapper, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
 
     const QList<StoreRequest> sent = m_store->requests(QStringLiteral("/api/vBeta/") + path);
     QCOMPARE(sent.size(), 1);
@@ -382,7 +386,7 @@ void tst_NetworkReplyWrapper::emptyTokenSendsNoAuthorization()
 
     auto* wrapper = new NetworkReplyWrapper(OldApi, built, HTTP::GET, QString(), false, false);
     QSignalSpy finished(wrapper, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     const QList<StoreRequest> sent = m_store->requests(QStringLiteral("/api/v1") + path);
     QCOMPARE(sent.size(), 1);
@@ -396,7 +400,7 @@ void tst_NetworkReplyWrapper::requestAndReplyAreLogged()
     auto* wrapper = new NetworkReplyWrapper(OldApi, request(OldApi, path), HTTP::GET,
                                             QStringLiteral("Get title info"), true, false);
     QSignalSpy finished(wrapper, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QVERIFY(finished.at(0).at(0).toBool());
 
     const QString address = m_store->baseUrl().toString() + QStringLiteral("/api/v1") + path;
@@ -414,7 +418,7 @@ void tst_NetworkReplyWrapper::requestAndReplyAreLogged()
     m_store->failNextRequest(404, ReplyFault::Body::Empty);
     auto* failing = new NetworkReplyWrapper(OldApi, request(OldApi, path), HTTP::GET, QString(), false, false);
     QSignalSpy failed(failing, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(failed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, WaitMs);
     QCOMPARE(log.count(QStringLiteral("INFO: Network: Reply received. Status: 404 (")), 1);
     QVERIFY(log.contains(QStringLiteral("). Reply: . RequestURL: %1. Error: QNetworkReply::ContentNotFoundError")
                              .arg(address)));
@@ -433,7 +437,7 @@ void tst_NetworkReplyWrapper::headersAreLoggedWithoutAuthorization()
     auto* wrapper = new NetworkReplyWrapper(OldApi, built, HTTP::POST, body, QStringLiteral("Download link"), true,
                                             true);
     QSignalSpy finished(wrapper, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
 
     QVERIFY(log.messages.contains(
         QStringLiteral("INFO: RawHeader \"Content-Type\" : \"application/x-www-form-urlencoded\"")));
@@ -451,7 +455,7 @@ void tst_NetworkReplyWrapper::replyBodyOfCredentialsIsNotLogged()
                                             HTTP::GET, QStringLiteral("{}"), false, false,
                                             NetworkReplyWrapper::CarriesCredentials);
     QSignalSpy finished(wrapper, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QVERIFY(finished.at(0).at(0).toBool());
     QCOMPARE(log.count(QStringLiteral("INFO: Network: Reply for {} request received. Status: 200 (OK). RequestURL: ")),
              1);
@@ -494,9 +498,9 @@ void tst_NetworkReplyWrapper::abortDeliversOnceWhileTheReplyRuns()
     QVERIFY(finished.at(0).at(1).value<QJsonValue>().isNull());
     wrapper->abort();
     QCOMPARE(finished.count(), 1);
-    QTRY_VERIFY(guard.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), WaitMs);
     // The reply itself ran to its end; its result reached nobody.
-    QTRY_COMPARE(m_store->requests(QStringLiteral("/api/vBeta/product_lists")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->requests(QStringLiteral("/api/vBeta/product_lists")).size(), 1, WaitMs);
     QCOMPARE(finished.count(), 1);
 }
 
@@ -506,7 +510,7 @@ void tst_NetworkReplyWrapper::abortAfterDeliveryDoesNothing()
                                             HTTP::GET, QString(), true, false);
     QSignalSpy finished(wrapper, &NetworkReplyWrapper::replyFinished);
     connect(wrapper, &NetworkReplyWrapper::replyFinished, wrapper, &NetworkReplyWrapper::abort);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QVERIFY(finished.at(0).at(0).toBool());
     QCOMPARE(finished.count(), 1);
 }
@@ -529,7 +533,7 @@ void tst_NetworkReplyWrapper::insecureAddressIsRefused()
     auto* wrapper = new NetworkReplyWrapper(OldApi, built, HTTP::GET, QString(), true, false);
     QSignalSpy finished(wrapper, &NetworkReplyWrapper::replyFinished);
     QCOMPARE(finished.count(), 0); // never before the caller could connect
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     const QJsonObject error = errorOf(finished.at(0).at(1).value<QJsonValue>());
     QCOMPARE(error.value(QStringLiteral("status")).toInt(-1), 0);
@@ -543,7 +547,7 @@ void tst_NetworkReplyWrapper::redirectIsNotFollowed()
     m_store->redirectNextRequest(m_store->url(QStringLiteral("/api/v1") + path).toEncoded());
     auto* wrapper = new NetworkReplyWrapper(OldApi, request(OldApi, path), HTTP::GET, QString(), true, false);
     QSignalSpy finished(wrapper, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(errorOf(finished.at(0).at(1).value<QJsonValue>()).value(QStringLiteral("status")).toInt(), 302);
     QCOMPARE(m_store->requests(QStringLiteral("/api/v1") + path).size(), 1);
@@ -558,7 +562,7 @@ void tst_NetworkReplyWrapper::stalledReplyFailsAfterTheTransferTimeout()
     stall.bytesPerSecond = 1;
     m_store->setFileFaults(product.productId, product.files.first().bundleId, stall);
     QSignalSpy linked(fileTask(product), &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(linked.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(linked.count(), 1, WaitMs);
     QVERIFY(linked.at(0).at(0).toBool());
     const QUrl address(linked.at(0).at(1).value<QJsonValue>().toObject().value(QStringLiteral("download_url")).toString());
     QVERIFY(address.isValid());
@@ -566,7 +570,7 @@ void tst_NetworkReplyWrapper::stalledReplyFailsAfterTheTransferTimeout()
     NetworkReplyWrapper::setTransferTimeout(300);
     auto* transfer = new NetworkReplyWrapper(NewApi, QNetworkRequest(address), HTTP::GET, QString(), false, false);
     QSignalSpy finished(transfer, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     const QJsonObject error = errorOf(finished.at(0).at(1).value<QJsonValue>());
     QCOMPARE(error.value(QStringLiteral("code")).toInt(), int(QNetworkReply::OperationCanceledError));
@@ -578,14 +582,14 @@ void tst_NetworkReplyWrapper::bodyOnAKeptConnectionLeavesAtOnce()
     const QString path = QStringLiteral("/products/") + m_store->products().first().productId;
     auto* first = new NetworkReplyWrapper(OldApi, request(OldApi, path), HTTP::GET, QString(), false, false);
     QSignalSpy firstFinished(first, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(firstFinished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(firstFinished.count(), 1, WaitMs);
     QVERIFY(!connectionsTo(m_store->port()).isEmpty());
 
     // Qt writes the form after the header: the connection must send it
     // without waiting for the server to acknowledge the header.
     QByteArray body;
     QSignalSpy finished(fileTask(m_store->products().first(), &body), &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QVERIFY(finished.at(0).at(0).toBool());
     QCOMPARE(m_store->requests(QStringLiteral("/api/v1/file_tasks")).first().body, body);
 
@@ -613,7 +617,7 @@ void tst_NetworkReplyWrapper::requestLeavesWhileTheGuiThreadIsBusy()
     QCOMPARE(sent.first().method, QByteArray("POST"));
     QVERIFY(sent.first().body.contains("\"productListId\":"));
     QCOMPARE(delivered.count(), 0);
-    QTRY_COMPARE(delivered.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(delivered.count(), 1, WaitMs);
     QVERIFY(delivered.first().at(0).toBool());
 }
 
@@ -637,7 +641,7 @@ void tst_NetworkReplyWrapper::everyReplyOfABurstIsDeliveredOnce()
         if (i % 3 == 0)
             request->abort();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), count, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), count, WaitMs);
     QCoreApplication::processEvents();
     QCOMPARE(m_store->requests(QStringLiteral("/api/vBeta/product_lists")).size(), count);
     for (int i = 0; i < count; ++i) {
@@ -657,7 +661,7 @@ void tst_NetworkReplyWrapper::clientGoesWithRequestsInFlight()
         NetworkReplyWrapper* request = m_api->requestCollections();
         connect(request, &NetworkReplyWrapper::replyFinished, this, [&delivered] { ++delivered; });
     }
-    QTRY_VERIFY(!m_store->requests(QStringLiteral("/api/vBeta/product_lists")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_store->requests(QStringLiteral("/api/vBeta/product_lists")).isEmpty(), WaitMs);
     m_context->setRemoteAPI(nullptr);
     m_api.reset();
     const int atTheEnd = delivered;

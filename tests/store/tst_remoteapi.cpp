@@ -15,6 +15,10 @@
 
 namespace {
 
+// Replies pass through the store simulator and, under the sanitizers on a
+// busy machine, take seconds; a wait fails only when the reply is really lost.
+constexpr int WaitMs = 30000;
+
 const QByteArray boundary = "TAMARINDHALL1Q2W8E3R4T5Y";
 
 QByteArray expectedForm(const QByteArray& email, const QByteArray& password)
@@ -148,7 +152,7 @@ void tst_RemoteAPI::signIn(RemoteAPI* api)
 {
     QSignalSpy succeeded(api, &RemoteAPI::loginSucceeded);
     api->doLogin(m_store->demoAccount().applicationKey);
-    QTRY_COMPARE(succeeded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, WaitMs);
     QVERIFY(api->loggedIn());
 }
 
@@ -180,7 +184,7 @@ void tst_RemoteAPI::signInWithKey()
     api->doLogin(account.applicationKey);
     // Not signed in before the store has accepted the key.
     QVERIFY(!api->loggedIn());
-    QTRY_COMPARE(recorder.names.size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.names.size(), 3, WaitMs);
     QCOMPARE(recorder.names,
              (QStringList{QStringLiteral("loginSucceeded"), QStringLiteral("nameSurnameChanged"),
                           QStringLiteral("loggedInChanged")}));
@@ -218,7 +222,7 @@ void tst_RemoteAPI::signInWithKey()
     QSignalSpy oldFinished(oldRequest, &NetworkReplyWrapper::replyFinished);
     auto* newRequest = sendAuthorized(api, NewApi, newPath());
     QSignalSpy newFinished(newRequest, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(oldFinished.count() + newFinished.count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(oldFinished.count() + newFinished.count(), 2, WaitMs);
     QVERIFY(oldFinished.at(0).at(0).toBool());
     QVERIFY(newFinished.at(0).at(0).toBool());
 }
@@ -253,7 +257,7 @@ void tst_RemoteAPI::signInWithEmailAndPassword()
 
     api->validateLogin(account.email, account.password);
     if (!signsIn) {
-        QTRY_COMPARE(validationFailed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(validationFailed.count(), 1, WaitMs);
         QCOMPARE(validationFailed.at(0).at(0).toString(),
                  QStringLiteral("No match for email or password. <a href=''><u>Click here</u></a> to create an "
                                 "account or reset your password."));
@@ -263,7 +267,7 @@ void tst_RemoteAPI::signInWithEmailAndPassword()
         QCOMPARE(m_store->requests(QStringLiteral("/create_account_app.php")).size(), 0);
         return;
     }
-    QTRY_VERIFY(recorder.names.contains(QStringLiteral("loggedInChanged")));
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.names.contains(QStringLiteral("loggedInChanged")), WaitMs);
     QCOMPARE(validationFailed.count(), 0);
     QCOMPARE(keyFailed.count(), 0);
     QVERIFY(api->loggedIn());
@@ -311,7 +315,7 @@ void tst_RemoteAPI::displayNameJoinsFirstAndLastName()
     RemoteAPI* api = makeClient();
     QSignalSpy succeeded(api, &RemoteAPI::loginSucceeded);
     api->doLogin(account.applicationKey);
-    QTRY_COMPARE(succeeded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, WaitMs);
     QCOMPARE(api->nameSurname(), name);
     QCOMPARE(QSettings().value(RemoteAPI::nameSurnameSetting).toString(), name);
 }
@@ -322,7 +326,7 @@ void tst_RemoteAPI::wrongKeyLeavesTheClientSignedOut()
     SignalRecorder recorder(api);
     QSignalSpy failed(api, &RemoteAPI::loginFailed);
     api->doLogin(QStringLiteral("not-a-key"));
-    QTRY_COMPARE(failed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, WaitMs);
     QCOMPARE(recorder.names, QStringList{QStringLiteral("loginFailed")});
     QVERIFY(!api->loggedIn());
     QVERIFY(api->appKey().isEmpty());
@@ -365,7 +369,7 @@ void tst_RemoteAPI::keySignInFailureSaysWhatFailed()
     QSignalSpy failed(api, &RemoteAPI::loginFailed);
     QSignalSpy succeeded(api, &RemoteAPI::loginSucceeded);
     api->doLogin(key);
-    QTRY_COMPARE(failed.count() + succeeded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count() + succeeded.count(), 1, WaitMs);
     QCOMPARE(failed.count(), 1);
     const QString shown = failed.at(0).at(0).toString();
     if (message == "*")
@@ -385,13 +389,13 @@ void tst_RemoteAPI::wrongPasswordIsRefused()
     QSignalSpy keySucceeded(api, &RemoteAPI::getKeySucceeded);
 
     api->validateLogin(account.email, QStringLiteral("wrong"));
-    QTRY_COMPARE(validationFailed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(validationFailed.count(), 1, WaitMs);
     QVERIFY(validationFailed.at(0).at(0).toString().startsWith(QStringLiteral("No match for email or password.")));
     QCOMPARE(validationSucceeded.count(), 0);
 
     // The key page refuses it as well, with its own text.
     api->doGetKey(account.email, QStringLiteral("wrong"));
-    QTRY_COMPARE(keyFailed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(keyFailed.count(), 1, WaitMs);
     QCOMPARE(keyFailed.at(0).at(0).toString(), QStringLiteral("The e-mail address or the password is not correct."));
     QCOMPARE(keySucceeded.count(), 0);
     QVERIFY(!api->loggedIn());
@@ -405,13 +409,13 @@ void tst_RemoteAPI::failedValidationRequestIsAnInvalidResponse()
     QSignalSpy keyFailed(api, &RemoteAPI::getKeyFailed);
     m_store->failNextRequest(500, ReplyFault::Body::Html, QStringLiteral("/validate_login_credentials.php"));
     api->validateLogin(m_store->demoAccount().email, m_store->demoAccount().password);
-    QTRY_COMPARE(validationFailed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(validationFailed.count(), 1, WaitMs);
     QCOMPARE(validationFailed.at(0).at(0).toString(), QStringLiteral("Invalid server response."));
 
     // A key page failure with the error object carries no text.
     m_store->failNextRequest(500, ReplyFault::Body::Empty, QStringLiteral("/create_account_app.php"));
     api->doGetKey(m_store->demoAccount().email, m_store->demoAccount().password);
-    QTRY_COMPARE(keyFailed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(keyFailed.count(), 1, WaitMs);
     QCOMPARE(keyFailed.at(0).at(0).toString(), QString());
 }
 
@@ -457,14 +461,14 @@ void tst_RemoteAPI::storedLoginAtStart()
     QCOMPARE(api->nameSurname(), QStringLiteral("Stored Name"));
     if (tokenRequests > 0) {
         QSignalSpy succeeded(api, &RemoteAPI::loginSucceeded);
-        QTRY_COMPARE(succeeded.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, WaitMs);
         QVERIFY(api->loggedIn());
     }
     // A request round trip later, nothing more has been asked for.
     auto* probe = new NetworkReplyWrapper(NewApi, QNetworkRequest(m_store->updateInformationUrl()), HTTP::GET,
                                           QString(), false, false);
     QSignalSpy probed(probe, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(probed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(probed.count(), 1, WaitMs);
     QCOMPARE(m_store->requests(QStringLiteral("/api/v1/token")).size(), tokenRequests);
 }
 
@@ -524,11 +528,11 @@ void tst_RemoteAPI::signOutDuringSignInRaisesNothing()
     recorder.names.clear();
 
     // The token request has been answered and its answer reached nobody.
-    QTRY_COMPARE(m_store->requests(QStringLiteral("/api/v1/token")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->requests(QStringLiteral("/api/v1/token")).size(), 1, WaitMs);
     auto* probe = new NetworkReplyWrapper(NewApi, QNetworkRequest(m_store->updateInformationUrl()), HTTP::GET,
                                           QString(), false, false);
     QSignalSpy probed(probe, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(probed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(probed.count(), 1, WaitMs);
     QVERIFY(recorder.names.isEmpty());
     QVERIFY(!api->loggedIn());
     QVERIFY(m_credentials->entries().isEmpty());
@@ -559,7 +563,7 @@ void tst_RemoteAPI::unauthorizedRequestIsRenewedOnceAndResentOnce()
     const QString path = service == OldApi ? oldPath() : newPath();
     auto* request = sendAuthorized(api, service, path);
     QSignalSpy finished(request, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QVERIFY(finished.at(0).at(0).toBool());
 
     const QString prefix = (service == OldApi ? QStringLiteral("/api/v1") : QStringLiteral("/api/vBeta/"))
@@ -594,7 +598,7 @@ void tst_RemoteAPI::secondUnauthorizedReplyIsFinal()
     m_store->failNextRequest(401, ReplyFault::Body::Json, QStringLiteral("/api/v1/products/"));
     auto* request = sendAuthorized(api, OldApi, oldPath());
     QSignalSpy finished(request, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     // The service's own error object of the second 401.
     const QJsonObject message = finished.at(0).at(1).value<QJsonValue>().toObject();
@@ -615,7 +619,7 @@ void tst_RemoteAPI::failedRenewalFailsTheRequestAndKeepsTheLogin()
 
     auto* request = sendAuthorized(api, NewApi, newPath());
     QSignalSpy finished(request, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(finished.at(0).at(1).value<QJsonValue>().toObject(), unauthorizedError());
     QCOMPARE(failed.count(), 1);
@@ -639,7 +643,7 @@ void tst_RemoteAPI::requestsMeetingUnauthorizedTogetherShareOneRenewal()
         spies.append(QSharedPointer<QSignalSpy>::create(request, &NetworkReplyWrapper::replyFinished));
     }
     for (const auto& spy : spies)
-        QTRY_COMPARE(spy->count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(spy->count(), 1, WaitMs);
     for (const auto& spy : spies)
         QVERIFY(spy->at(0).at(0).toBool());
 
@@ -674,11 +678,11 @@ void tst_RemoteAPI::signOutDuringRenewalFailsTheWaitingRequests()
     auto* second = sendAuthorized(api, NewApi, newPath());
     QSignalSpy firstFinished(first, &NetworkReplyWrapper::replyFinished);
     QSignalSpy secondFinished(second, &NetworkReplyWrapper::replyFinished);
-    QTRY_VERIFY(signedOut);
+    QTRY_VERIFY_WITH_TIMEOUT(signedOut, WaitMs);
 
     // Both fail with the 401 error object, and nothing is sent again.
-    QTRY_COMPARE(firstFinished.count(), 1);
-    QTRY_COMPARE(secondFinished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(firstFinished.count(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(secondFinished.count(), 1, WaitMs);
     QCOMPARE(firstFinished.at(0).at(0).toBool(), false);
     QCOMPARE(firstFinished.at(0).at(1).value<QJsonValue>().toObject(), unauthorizedError());
     QCOMPARE(secondFinished.at(0).at(1).value<QJsonValue>().toObject(), unauthorizedError());
@@ -688,7 +692,7 @@ void tst_RemoteAPI::signOutDuringRenewalFailsTheWaitingRequests()
     const StoreAccount other = m_store->addAccount(QStringLiteral("other@example.test"), QStringLiteral("pw"));
     QSignalSpy succeeded(api, &RemoteAPI::loginSucceeded);
     api->doLogin(other.applicationKey);
-    QTRY_COMPARE(succeeded.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, WaitMs);
     QCOMPARE(api->customerId(), other.customerId);
     // The renewal's answer, whenever it came, reached nobody.
     QCOMPARE(recorder.names.count(QStringLiteral("loginSucceeded")), 1);
@@ -722,7 +726,7 @@ void tst_RemoteAPI::requestFromBeforeSignOutIsNeverRenewed()
     m_store->injectReplyFault(fault);
     auto* request = sendAuthorized(api, OldApi, oldPath());
     QSignalSpy finished(request, &NetworkReplyWrapper::replyFinished);
-    QTRY_COMPARE(m_store->heldReplies(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->heldReplies(), 1, WaitMs);
 
     api->doLogout();
     SignalRecorder recorder(api);
@@ -733,17 +737,17 @@ void tst_RemoteAPI::requestFromBeforeSignOutIsNeverRenewed()
                                 : m_store->addAccount(QStringLiteral("next@example.test"), QStringLiteral("pw")).applicationKey;
         QSignalSpy succeeded(api, &RemoteAPI::loginSucceeded);
         api->doLogin(key);
-        QTRY_COMPARE(succeeded.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(succeeded.count(), 1, WaitMs);
     }
     const int tokenRequests = m_store->requests(QStringLiteral("/api/v1/token")).size();
     m_store->releaseHeldReplies();
 
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QCOMPARE(finished.at(0).at(1).value<QJsonValue>().toObject(), unauthorizedError());
     // No renewal for it, no failed sign-in, and nothing sent again under the
     // login that followed.
-    QTRY_COMPARE(m_store->requests(QStringLiteral("/api/v1/products/")).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->requests(QStringLiteral("/api/v1/products/")).size(), 1, WaitMs);
     QCOMPARE(m_store->requests(QStringLiteral("/api/v1/products/")).first().status, 401);
     QCOMPARE(m_store->requests(QStringLiteral("/api/v1/token")).size(), tokenRequests);
     QCOMPARE(recorder.names.count(QStringLiteral("loginFailed")), 0);
@@ -758,7 +762,7 @@ void tst_RemoteAPI::formPagesNeverCarryAuthorization()
     QSignalSpy validationSucceeded(api, &RemoteAPI::validationLoginSucceeded);
     m_store->failNextRequest(401, ReplyFault::Body::Json, QStringLiteral("/validate_login_credentials.php"));
     api->validateLogin(m_store->demoAccount().email, m_store->demoAccount().password);
-    QTRY_COMPARE(validationSucceeded.count() + validationFailed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(validationSucceeded.count() + validationFailed.count(), 1, WaitMs);
 
     // Renewed and sent again, each time without Authorization.
     const QList<StoreRequest> sent = m_store->requests(QStringLiteral("/validate_login_credentials.php"));
@@ -787,10 +791,10 @@ void tst_RemoteAPI::abortWhileWaitingForRenewalDoesNothing()
             guard->abort();
         aborted = true;
     });
-    QTRY_VERIFY(aborted);
+    QTRY_VERIFY_WITH_TIMEOUT(aborted, WaitMs);
     QCOMPARE(finishedAtAbort, 0);
     // The renewal goes on and the request is answered once.
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, WaitMs);
     QVERIFY(finished.at(0).at(0).toBool());
     QCOMPARE(m_store->requests(QStringLiteral("/api/v1/products/")).size(), 2);
 }
