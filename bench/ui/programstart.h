@@ -175,10 +175,11 @@ inline int runBareList(int argc, char** argv, int count)
 }
 
 // The program's folders (home, data, settings, cache and temporary files)
-// inside profile, for this process and in environment, the program's.
-// The single-instance guard's keys derive from the temporary folder: a
-// program that another run on this machine started (the same user) must not
-// turn this one away.
+// inside profile, in environment, the program's, and for this process (the
+// keyring it starts), except the temporary folder: this process makes the
+// next run's profile there after this one is gone. The single-instance guard's
+// keys derive from the temporary folder: a program that another run on this
+// machine started (the same user) must not turn this one away.
 inline void useProfileFolders(const QTemporaryDir& profile, QProcessEnvironment& environment)
 {
     const QMap<QString, QString> folders{
@@ -190,7 +191,8 @@ inline void useProfileFolders(const QTemporaryDir& profile, QProcessEnvironment&
     };
     for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
         QDir().mkpath(it.value());
-        qputenv(it.key().toLocal8Bit(), it.value().toLocal8Bit());
+        if (it.key() != QLatin1String("TMPDIR"))
+            qputenv(it.key().toLocal8Bit(), it.value().toLocal8Bit());
         environment.insert(it.key(), it.value());
     }
 }
