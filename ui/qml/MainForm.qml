@@ -115,6 +115,12 @@ Item {
     }
 
     Component.onCompleted: prepareTimer.start()
+    // A creation still under way at the engine's end would be reported as
+    // unfinished; it is finished here, into the dock that goes with the root.
+    Component.onDestruction: {
+        if (mainSceneIncubator && mainSceneIncubator.status === Component.Loading)
+            mainSceneIncubator.forceCompletion()
+    }
 
     Keys.onPressed: {
         if (event.key === Qt.Key_O && (event.modifiers & Qt.ShiftModifier)) {

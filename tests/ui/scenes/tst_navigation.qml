@@ -98,6 +98,22 @@ RootSceneCase {
         waitForTheMainSceneMadeAhead()
     }
 
+    // The program can end while the next main scene is being made: the root
+    // going away ends its creation, which the engine would otherwise find
+    // unfinished at its own end.
+    function test_rootGoneWhileTheMainSceneIsBeingMade() {
+        createRoot(false)
+        tryVerify(function() { return scene.mainSceneIncubator !== null })
+        compare(scene.mainSceneIncubator.status, Component.Loading)
+        verify(sceneTest.incubatingObjects() > 0)
+        var gone = stack
+        scene.destroy()
+        scene = null
+        stack = null
+        tryVerify(function() { return gone.objectName === undefined }, 5000, "the root was not deleted")
+        compare(sceneTest.incubatingObjects(), 0)
+    }
+
     // A dialog asked for at once after the sign-in opens with its contents.
     function test_dialogOpensAtOnceAfterTheSignIn() {
         createRoot(false)
