@@ -77,11 +77,14 @@ RootSceneCase {
     // still being made: every sign-in shows a complete main scene, and no
     // scene is left behind.
     function test_signInWhileTheMainSceneIsStillBeingMade() {
-        createRoot(false)
-        tryVerify(function() { return scene.mainSceneIncubator !== null })
-        var scenes = []
+        createRoot(true)
+        var scenes = [stack.currentItem]
         for (var round = 0; round < 3; ++round) {
+            app.remoteAPI.loggedIn = false
+            compare(stack.depth, 1)
+            compare(currentName(), "loginWindow")
             compare(scene.mainSceneIncubator.status, Component.Loading)
+
             app.remoteAPI.loggedIn = true
             compare(stack.busy, false)
             compare(stack.depth, 1)
@@ -90,11 +93,8 @@ RootSceneCase {
             verify(scenes.indexOf(stack.currentItem) < 0)
             scenes.push(stack.currentItem)
             compare(scene.mainSceneIncubator, null)
-
-            app.remoteAPI.loggedIn = false
-            compare(stack.depth, 1)
-            compare(currentName(), "loginWindow")
         }
+        app.remoteAPI.loggedIn = false
         waitForTheMainSceneMadeAhead()
     }
 
@@ -102,8 +102,8 @@ RootSceneCase {
     // going away ends its creation, which the engine would otherwise find
     // unfinished at its own end.
     function test_rootGoneWhileTheMainSceneIsBeingMade() {
-        createRoot(false)
-        tryVerify(function() { return scene.mainSceneIncubator !== null })
+        createRoot(true)
+        app.remoteAPI.loggedIn = false
         compare(scene.mainSceneIncubator.status, Component.Loading)
         verify(sceneTest.incubatingObjects() > 0)
         var gone = stack
