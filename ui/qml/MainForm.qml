@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import L10n 1.0
 import "theme"
 import "screens"
@@ -14,6 +15,9 @@ Item {
     // Product details scenes on the stack; the collection button works on
     // the shown product while there is one.
     property int bookDetailsScenes: 0
+    // The incubator of the main scene made ahead while no user is signed in
+    // (null: none under way or ready), so that a sign-in only swaps scenes.
+    property var mainSceneIncubator: null
 
     focus: true
 
@@ -65,6 +69,59 @@ Item {
             app.useBookDetailsProductSource = false
     }
 
+    // Starts making the next sign-in's main scene in slices between frames,
+    // in mainSceneDock; creating it at the sign-in would hold the first frame
+    // after it for the whole scene.
+    function prepareMainScene() {
+        if (mainSceneIncubator || app.remoteAPI.loggedIn)
+            return
+        // At the stack's size, so that its views lay out once; nameless
+        // until shown, so that nothing takes it for the shown main scene.
+        var incubator = mainViewComponent.incubateObject(mainSceneDock, {
+            "madeAhead": true,
+            "objectName": "",
+            "width": stackView.width,
+            "height": stackView.height
+        }, Qt.Asynchronous)
+        mainSceneIncubator = incubator
+        if (incubator.status === Component.Ready) {
+            mainSceneDock.warmUp()
+        } else {
+            incubator.onStatusChanged = function(status) {
+                if (status === Component.Ready && rootWindow.mainSceneIncubator === incubator)
+                    mainSceneDock.warmUp()
+            }
+        }
+    }
+
+    // The main scene made ahead, finished now if it is still being made; the
+    // component when none is under way.
+    function takeMainScene() {
+        var incubator = mainSceneIncubator
+        mainSceneIncubator = null
+        mainSceneDock.warmFrames = 0
+        if (!incubator)
+            return mainViewComponent
+        if (incubator.status === Component.Loading)
+            incubator.forceCompletion()
+        if (incubator.status !== Component.Ready)
+            return mainViewComponent
+        var scene = incubator.object
+        scene.objectName = "mainScreen"
+        // Sized by the stack from here on, as a scene it creates.
+        scene.width = undefined
+        scene.height = undefined
+        return scene
+    }
+
+    Component.onCompleted: prepareTimer.start()
+    // A creation still under way at the engine's end would be reported as
+    // unfinished; it is finished here, into the dock that goes with the root.
+    Component.onDestruction: {
+        if (mainSceneIncubator && mainSceneIncubator.status === Component.Loading)
+            mainSceneIncubator.forceCompletion()
+    }
+
     Keys.onPressed: {
         if (event.key === Qt.Key_O && (event.modifiers & Qt.ShiftModifier)) {
             // A PDF file from outside the library, in the built-in reader.
@@ -77,11 +134,12 @@ Item {
         target: app.remoteAPI
         function onLoggedInChanged() {
             if (app.remoteAPI.loggedIn) {
-                stackView.replace(mainViewComponent, {}, StackView.Immediate)
+                stackView.replace(rootWindow.takeMainScene(), {}, StackView.Immediate)
             } else {
                 statusBar.hide()
                 stackView.pop(null, StackView.Immediate)
                 stackView.replace(loginWindowComponent, {}, StackView.Immediate)
+                rootWindow.prepareMainScene()
             }
         }
         function onRefreshLibraryFinished(success) {
@@ -131,6 +189,38 @@ Item {
         }
     }
 
+    // Holds a main scene made ahead until a sign-in puts it on the stack;
+    // under the stack, and never takes input. Once the scene is complete it
+    // shows for a frame, covered by the sign-in scene: the renderer then
+    // prepares the scene's shaders, glyphs and textures, which the first
+    // frame after the sign-in would otherwise wait for.
+    Item {
+        id: mainSceneDock
+        objectName: "mainSceneDock"
+
+        // Frames still to show.
+        property int warmFrames: 0
+
+        function warmUp() {
+            warmFrames = 2
+        }
+
+        anchors.fill: parent
+        visible: warmFrames > 0
+        enabled: false
+
+        // The second frame's start: the first, with the scene, has been
+        // synchronised and is drawn before the next synchronisation.
+        Connections {
+            target: mainSceneDock.visible ? rootWindow.Window.window : null
+            function onAfterAnimating() {
+                mainSceneDock.warmFrames -= 1
+                if (mainSceneDock.warmFrames > 0)
+                    rootWindow.Window.window.update()
+            }
+        }
+    }
+
     StackView {
         id: stackView
         objectName: "stackView"
@@ -145,10 +235,24 @@ Item {
         replaceExit: FadeOut {}
     }
 
+    // Once the program has sized the window.
+    Timer {
+        id: prepareTimer
+        interval: 0
+        onTriggered: rootWindow.prepareMainScene()
+    }
+
     Component {
         id: mainViewComponent
         MainScreen {
+            // Made ahead by prepareMainScene(): the stack does not delete it.
+            property bool madeAhead: false
+
             objectName: "mainScreen"
+            StackView.onRemoved: {
+                if (madeAhead)
+                    destroy()
+            }
             onSettingsRequested: rootWindow.showSettings()
             onDetailsRequested: rootWindow.openBookDetails(row)
         }

@@ -28,6 +28,105 @@ RootSceneCase {
         verify(stack.currentItem !== login)
     }
 
+    function dock() {
+        var item = findChild(scene, "mainSceneDock")
+        verify(item)
+        return item
+    }
+
+    // The main scene made ahead while signed out, complete and drawn once.
+    function waitForTheMainSceneMadeAhead() {
+        tryVerify(function() { return scene.mainSceneIncubator !== null
+                                      && scene.mainSceneIncubator.status === Component.Ready })
+        tryCompare(dock(), "visible", false)
+        compare(dock().children.length, 1)
+        return dock().children[0]
+    }
+
+    // While signed out the next main scene is made ahead, hidden and
+    // nameless; the sign-in puts that very scene on the stack, where it
+    // takes input, follows the stack's size and shows the first-login notice.
+    function test_signInShowsTheMainSceneMadeAhead() {
+        createRoot(false)
+        var madeAhead = waitForTheMainSceneMadeAhead()
+        compare(madeAhead.visible, false)
+        compare(findChild(scene, "mainScreen"), null)
+        compare(currentName(), "loginWindow")
+
+        app.remoteAPI.loggedIn = true
+        compare(stack.busy, false)
+        compare(stack.depth, 1)
+        verify(stack.currentItem === madeAhead)
+        compare(currentName(), "mainScreen")
+        compare(madeAhead.visible, true)
+        compare(dock().children.length, 0)
+
+        scene.width = 1000
+        compare(madeAhead.width, 1000)
+        compare(madeAhead.height, stack.height)
+
+        scene.showFirstLoginInfo()
+        compare(findChild(madeAhead, "firstLoginPanel").visible, true)
+
+        mouseClick(findChild(madeAhead, "settingsButton"))
+        waitForStack()
+        compare(currentName(), "settingsWindow")
+    }
+
+    // Sign-ins and sign-outs in a row, each while the next main scene is
+    // still being made: every sign-in shows a complete main scene, and no
+    // scene is left behind.
+    function test_signInWhileTheMainSceneIsStillBeingMade() {
+        createRoot(true)
+        var scenes = [stack.currentItem]
+        for (var round = 0; round < 3; ++round) {
+            app.remoteAPI.loggedIn = false
+            compare(stack.depth, 1)
+            compare(currentName(), "loginWindow")
+            compare(scene.mainSceneIncubator.status, Component.Loading)
+
+            app.remoteAPI.loggedIn = true
+            compare(stack.busy, false)
+            compare(stack.depth, 1)
+            compare(currentName(), "mainScreen")
+            verify(findChild(stack.currentItem, "libraryListView"))
+            verify(scenes.indexOf(stack.currentItem) < 0)
+            scenes.push(stack.currentItem)
+            compare(scene.mainSceneIncubator, null)
+        }
+        app.remoteAPI.loggedIn = false
+        waitForTheMainSceneMadeAhead()
+    }
+
+    // The program can end while the next main scene is being made: the root
+    // going away ends its creation, which the engine would otherwise find
+    // unfinished at its own end.
+    function test_rootGoneWhileTheMainSceneIsBeingMade() {
+        createRoot(true)
+        app.remoteAPI.loggedIn = false
+        compare(scene.mainSceneIncubator.status, Component.Loading)
+        verify(sceneTest.incubatingObjects() > 0)
+        var gone = stack
+        scene.destroy()
+        scene = null
+        stack = null
+        tryVerify(function() { return gone.objectName === undefined }, 5000, "the root was not deleted")
+        compare(sceneTest.incubatingObjects(), 0)
+    }
+
+    // A dialog asked for at once after the sign-in opens with its contents.
+    function test_dialogOpensAtOnceAfterTheSignIn() {
+        createRoot(false)
+        waitForTheMainSceneMadeAhead()
+        app.remoteAPI.loggedIn = true
+        var bar = findChild(scene, "statusBar")
+        bar.showError("failed")
+        mouseClick(bar, 10, 20)
+        var dialog = findChild(scene, "errorsListDialog")
+        tryCompare(dialog, "opened", true)
+        verify(dialog.contentItem.visible)
+    }
+
     function test_signOutFromTheSettingsLeavesOnlyTheSignIn() {
         createRoot(true)
         var bar = findChild(scene, "statusBar")
