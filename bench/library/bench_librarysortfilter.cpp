@@ -51,10 +51,13 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -268,21 +271,50 @@ int main(int argc, char* argv[])
         QMetaObject::invokeMethod(shownView, "itemAtIndex", Qt::DirectConnection, Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
         return first && first->isVisible() ? first->property("title").toString() : QString();
     };
+    // One step's figures: the GUI thread's stall (to the end of the
+    // synchronisation that takes the new rows into the scene: with a render
+    // thread the GUI thread runs on from there; without one it renders the
+    // frame too, and its stall lasts to the presented frame), the time to
+    // the presented frame, and the GUI thread's processor time in its stall,
+    // which the machine's load barely changes.
+    struct Step
+    {
+        double stallMs = 1e9;
+        double shownMs = 1e9;
+        double cpuMs = 1e9;
+    };
+    clockid_t guiClock;
+    pthread_getcpuclockid(pthread_self(), &guiClock);
+    const auto cpuNow = [guiClock] {
+        timespec at {};
+        clock_gettime(guiClock, &at);
+        return double(at.tv_sec) * 1e3 + double(at.tv_nsec) / 1e6;
+    };
+    QThread* const guiThread = QThread::currentThread();
+    bool renderThreadSeen = false;
     const auto toNextFrameShowingRows = [&](const std::function<void()>& change) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = cpuNow();
         change();
         const double changedMs = double(timer.nsecsElapsed()) / 1e6;
         double syncedMs = -1;
+        double syncedCpuMs = -1;
+        bool syncedOnRenderThread = false;
         const int count = proxy.rowCount();
         const QString firstTitle = count > 0 ? proxy.data(proxy.index(0, 0), OnlineLibrary::TitleRole).toString()
                                              : QString();
         bool synced = false;
         QEventLoop loop;
+        // The GUI thread is blocked while the scene synchronises: its items
+        // can be read from the render thread here.
         const auto syncing = QObject::connect(&view, &QQuickWindow::afterSynchronizing, &loop, [&] {
             synced = shownView->property("count").toInt() == count && (count == 0 || shownFirstTitle() == firstTitle);
-            if (synced && syncedMs < 0)
+            if (synced && syncedMs < 0) {
                 syncedMs = double(timer.nsecsElapsed()) / 1e6;
+                syncedCpuMs = cpuNow() - cpuStart;
+                syncedOnRenderThread = QThread::currentThread() != guiThread;
+            }
         }, Qt::DirectConnection);
         const auto swapped = QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, [&] {
             if (synced)
@@ -299,12 +331,37 @@ int main(int argc, char* argv[])
                   << shownView->property("contentY").toDouble() << ", currentIndex " << shownView->property("currentIndex").toInt()
                   << ", first " << shownFirstTitle() << " / " << firstTitle << ", filter " << proxy.filterString() << Qt::endl;
         if (qEnvironmentVariableIsSet("BENCH_DETAIL") && shownMs > 50)
-            out() << "  step " << shownMs << " ms: changed " << changedMs << ", synchronised " << syncedMs << Qt::endl;
-        return synced ? shownMs : 1e9;
+            out() << "  step " << shownMs << " ms: changed " << changedMs << ", synchronised " << syncedMs
+                  << ", GUI thread processor " << syncedCpuMs << Qt::endl;
+        Step step;
+        if (synced) {
+            renderThreadSeen = renderThreadSeen || syncedOnRenderThread;
+            step.stallMs = syncedOnRenderThread ? syncedMs : shownMs;
+            step.shownMs = shownMs;
+            step.cpuMs = syncedCpuMs;
+        }
+        return step;
+    };
+    // Per kind of step: the runs, each a list of steps, of each figure.
+    struct Figures
+    {
+        std::vector<std::vector<double>> stall, shown, cpu;
+
+        void add(const std::vector<Step>& steps)
+        {
+            stall.emplace_back();
+            shown.emplace_back();
+            cpu.emplace_back();
+            for (const Step& step : steps) {
+                stall.back().push_back(step.stallMs);
+                shown.back().push_back(step.shownMs);
+                cpu.back().push_back(step.cpuMs);
+            }
+        }
     };
     struct ViewFigures
     {
-        std::vector<std::vector<double>> typing, afterSelection, sorting;
+        Figures typing, afterSelection, sorting;
     };
     ViewFigures tileFigures, rowFigures;
     for (ViewFigures* figures : {&tileFigures, &rowFigures}) {
@@ -319,18 +376,17 @@ int main(int argc, char* argv[])
         while (settle.elapsed() < 1500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         for (int run = 0; run < runs; ++run) {
-            std::vector<double> typed;
+            std::vector<Step> typed;
             for (const QString& text : keystrokes)
                 typed.push_back(toNextFrameShowingRows([&] { proxy.setFilterString(text); }));
-            figures->typing.push_back(typed);
+            figures->typing.add(typed);
             library.setData(library.index(run), true, OnlineLibrary::SelectedForSyncRole);
-            figures->afterSelection.push_back(
-                {toNextFrameShowingRows([&] { proxy.setFilterString(QStringLiteral("e")); })});
+            figures->afterSelection.add({toNextFrameShowingRows([&] { proxy.setFilterString(QStringLiteral("e")); })});
             toNextFrameShowingRows([&] { proxy.setFilterString(QString()); });
-            std::vector<double> sorted;
+            std::vector<Step> sorted;
             for (const QString& key : sortKeys)
                 sorted.push_back(toNextFrameShowingRows([&] { proxy.setSortRole(key.toLatin1()); }));
-            figures->sorting.push_back(sorted);
+            figures->sorting.add(sorted);
         }
     }
 
@@ -348,15 +404,26 @@ int main(int argc, char* argv[])
     report(QStringLiteral("sort change"), worstMedian(sorting), QStringLiteral("(%1 keys)").arg(sortKeys.size()));
     report(QStringLiteral("select filtered (every product in view)"), worstMedian(selecting), QString());
     report(QStringLiteral("unselect filtered"), worstMedian(unselecting), QString());
+    out() << "Scene graph render loop: "
+          << (renderThreadSeen ? "threaded (the frame is rendered on a thread of its own)"
+                               : "on the GUI thread (the frame's rendering counts in the GUI thread's stall)")
+          << Qt::endl;
     for (const ViewFigures* figures : {&tileFigures, &rowFigures}) {
         const bool tileView = figures == &tileFigures;
         out() << (tileView ? "With the tile grid" : "With the rows list")
-              << " (the program's views), to the next frame that shows the new rows:" << Qt::endl;
+              << " (the program's views), the GUI thread's stall until the scene holds the new rows; after it "
+                 "the time to the presented frame and the GUI thread's processor time:"
+              << Qt::endl;
         const QString in = tileView ? QStringLiteral(", tiles") : QStringLiteral(", rows");
-        report(QStringLiteral("search keystroke") + in, worstMedian(figures->typing), QString());
-        report(QStringLiteral("keystroke that drops a selection") + in, worstMedian(figures->afterSelection),
-               QString());
-        report(QStringLiteral("sort change") + in, worstMedian(figures->sorting), QString());
+        const auto reportView = [](const QString& what, const Figures& kind) {
+            report(what, worstMedian(kind.stall),
+                   QStringLiteral("(frame %1 ms, processor %2 ms)")
+                       .arg(worstMedian(kind.shown), 0, 'f', 1)
+                       .arg(worstMedian(kind.cpu), 0, 'f', 1));
+        };
+        reportView(QStringLiteral("search keystroke") + in, figures->typing);
+        reportView(QStringLiteral("keystroke that drops a selection") + in, figures->afterSelection);
+        reportView(QStringLiteral("sort change") + in, figures->sorting);
     }
     return goals.finish(out());
 }
