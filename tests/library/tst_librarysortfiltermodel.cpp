@@ -69,6 +69,8 @@ private slots:
     void sortKeys_data();
     void sortKeys();
     void sortChangeIsOneLayoutChange();
+    void sortKeysFollowChangedProducts_data();
+    void sortKeysFollowChangedProducts();
     void filterKinds_data();
     void filterKinds();
     void filesChangingStateMoveInAndOut();
@@ -268,6 +270,51 @@ void tst_LibrarySortFilterModel::sortChangeIsOneLayoutChange()
     m_proxy->setSortOrder(Qt::DescendingOrder);
     QCOMPARE(viewIds(), QStringList({"1", "4", "3", "5", "2"}));
     QCOMPARE(resets.count(), 0);
+}
+
+// Going back to a sort key sorts by the products as they are then, whatever
+// changed while another key sorted: a text of a product, or the rows.
+void tst_LibrarySortFilterModel::sortKeysFollowChangedProducts_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a publisher, announced with its role")
+        << QByteArray("publisherAZ") << "publisher" << QStringList{"2", "4", "3", "5", "1"};
+    QTest::newRow("a rule system, announced with every role")
+        << QByteArray("ruleSystemAZ") << "ruleSystem" << QStringList{"5", "2", "1", "4", "3"};
+    QTest::newRow("a row removed") << QByteArray("publisherAZ") << "remove" << QStringList{"3", "5", "1", "2"};
+    QTest::newRow("a publisher, while sorted by it")
+        << QByteArray("publisherAZ") << "publisher, sorted" << QStringList{"2", "4", "3", "5", "1"};
+}
+
+void tst_LibrarySortFilterModel::sortKeysFollowChangedProducts()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QString, change);
+    QFETCH(QStringList, expected);
+
+    load(sortFixture());
+    m_proxy->setSortRole(key);
+    if (!change.endsWith(QLatin1String("sorted")))
+        m_proxy->setSortRole("titleAZ");
+    // Changed as the library changes its products: the texts, then the row's
+    // change announced.
+    const QModelIndex second = m_library->index(1);
+    const QModelIndex fifth = m_library->index(4);
+    if (change.startsWith(QLatin1String("publisher"))) {
+        m_library->libraryItem(1)->setPublisher(QStringLiteral("Aardvark"));
+        emit m_library->dataChanged(second, second, {OnlineLibrary::PublisherRole});
+    } else if (change == QLatin1String("ruleSystem")) {
+        m_library->libraryItem(4)->setRuleSystem(QStringLiteral("Aaa"));
+        emit m_library->dataChanged(fifth, fifth, {});
+    } else {
+        m_library->deleteRow(3);
+    }
+    m_proxy->setSortRole("titleZA");
+    m_proxy->setSortRole(key);
+    QCOMPARE(viewIds(), expected);
 }
 
 void tst_LibrarySortFilterModel::filterKinds_data()
