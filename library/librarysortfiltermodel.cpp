@@ -455,10 +455,17 @@ void LibrarySortFilterModel::setFilterString(const QString& text)
             changes += was != is ? 1 : 0;
         }
     }
-    if (changes > ManyChangedRows)
+    if (changes > ManyChangedRows) {
+        // The new layout sorts every row in view again: by ranks, also when
+        // a change of the library (a refresh adding products) left them
+        // stale, rather than by the products' own texts.
+        const int role = QSortFilterProxyModel::sortRole();
+        if (sortColumn() >= 0 && isTextRole(role) && ranksOf(role)->stale)
+            rebuildRanks(role);
         invalidate();
-    else
+    } else {
         invalidateFilter();
+    }
     emit filterStringChanged();
 }
 
@@ -575,11 +582,18 @@ void LibrarySortFilterModel::updateFilteredSelected()
     bool all = true;
     bool any = false;
     const int rows = rowCount();
+    const int selected = m_library->selectedCount();
     if (rows == m_library->rowCount()) {
         // Every product is in view: the library keeps the count.
-        const int selected = m_library->selectedCount();
         setIsAllFilteredSelected(selected == rows);
         setIsAnyFilteredSelected(selected > 0);
+        return;
+    }
+    if (selected == 0 || selected == m_library->rowCount()) {
+        // None or every product selected: so are those in view, which need
+        // no pass (after every search keystroke).
+        setIsAllFilteredSelected(selected > 0 || rows == 0);
+        setIsAnyFilteredSelected(selected > 0 && rows > 0);
         return;
     }
     for (int row = 0; row < rows && (all || !any); ++row) {
