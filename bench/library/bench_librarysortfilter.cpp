@@ -3,8 +3,12 @@
 // which drops it), a change of the sort key, and selecting and unselecting
 // every product in view; then the same keystrokes and sort changes with the
 // program's library views over the model, the tile grid shown and then the
-// rows list, each timed to the next presented frame that shows the changed
-// rows.
+// rows list, each timed as the GUI thread's stall: to the synchronisation of
+// the frame that shows the changed rows when a render thread draws it (the
+// GUI thread runs on from there), to the presented frame when the GUI thread
+// draws it too. Beside it: the time to the presented frame, and the GUI
+// thread's processor time in its stall, which the machine's load barely
+// changes.
 //
 //     xvfb-run -a bench_librarysortfilter [--products N] [--runs N]
 //
@@ -20,8 +24,8 @@
 // running as a process of its own. Each figure
 // is the worst of the operations of its kind, each taken as the median of
 // the runs (3 by default), up to the view holding its new rows (a new
-// layout is only worked out when the view asks for its rows). Exits
-// non-zero when a goal is missed. With BENCH_DETAIL set, each step over
+// layout is only worked out when the view asks for its rows); the goals are
+// judged on the stall. Exits non-zero when a goal is missed. With BENCH_DETAIL set, each step over
 // 50 ms is printed with the time the change itself took and the time to the
 // synchronisation of its frame, and a step whose frame never came with what
 // the view showed instead.

@@ -98,11 +98,24 @@ Item {
             anchors.bottom: parent.bottom
             width: 48
 
-            CustomCheckbox {
+            // Drawn as the list's check box (CustomCheckbox) draws itself,
+            // without a control per row: a search or a sort builds a
+            // screenful of rows at once.
+            Image {
                 objectName: "rowCheckBox"
                 anchors.centerIn: parent
-                checked: row.selected
-                onToggled: row.selectionToggled(checked)
+                width: 16
+                height: 16
+                sourceSize: Qt.size(16, 16)
+                fillMode: Image.PreserveAspectFit
+                source: row.selected ? "qrc:///icons/checkbox_list_view_checked.svg"
+                                     : "qrc:///icons/checkbox_list_view_unchecked.svg"
+
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: row.toggleSelection()
+                }
             }
         }
 
