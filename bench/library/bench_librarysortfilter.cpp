@@ -336,7 +336,8 @@ int main(int argc, char* argv[])
                   << ", first " << shownFirstTitle() << " / " << firstTitle << ", filter " << proxy.filterString() << Qt::endl;
         if (qEnvironmentVariableIsSet("BENCH_DETAIL") && shownMs > 50)
             out() << "  step " << shownMs << " ms: changed " << changedMs << ", synchronised " << syncedMs
-                  << ", GUI thread processor " << syncedCpuMs << Qt::endl;
+                  << ", GUI thread processor " << syncedCpuMs << " (search \"" << proxy.filterString() << "\", sort "
+                  << proxy.sortRole() << ", " << count << " rows)" << Qt::endl;
         Step step;
         if (synced) {
             renderThreadSeen = renderThreadSeen || syncedOnRenderThread;
