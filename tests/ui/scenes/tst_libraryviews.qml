@@ -231,12 +231,22 @@ TestCase {
         compare(toggles.count, data.toggles || 0)
     }
 
+    // As a check box control: a click toggles it and gives it the keyboard
+    // focus, Space toggles it again.
     function test_rowCheckBoxToggles() {
         var row = makeRow({})
         var toggles = createTemporaryObject(spyComponent, testCase, { target: row, signalName: "selectionToggled" })
-        mouseClick(find(row, "rowCheckBox"))
+        var checkBox = find(row, "rowCheckBox")
+        mouseClick(checkBox)
         compare(toggles.count, 1)
         compare(toggles.signalArguments[0][0], true)
+        row.selected = true
+        keyClick(Qt.Key_Space)
+        compare(toggles.count, 2)
+        compare(toggles.signalArguments[1][0], false)
+        // Other keys pass on.
+        keyClick(Qt.Key_A)
+        compare(toggles.count, 2)
     }
 
     function test_rowErrorHover_data() {
