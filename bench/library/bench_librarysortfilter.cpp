@@ -1,7 +1,9 @@
 // Speed of the library's sort-and-filter model over a large library: a search
 // keystroke (with nothing selected, and the first one after a selection,
-// which drops it), a change of the sort key, and selecting and unselecting
-// every product in view; then the same keystrokes and sort changes with the
+// which drops it), a change of the sort key, selecting and unselecting
+// every product in view, and a page of a refresh that brings 500 products new
+// to the library (the library's own part of it printed beside it: the rest is
+// the proxy's); then the same keystrokes, sort changes and page with the
 // program's library views over the model, the tile grid shown and then the
 // rows list, each timed as the GUI thread's stall: to the synchronisation of
 // the frame that shows the changed rows when a render thread draws it (the
@@ -47,6 +49,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
+#include <QJsonArray>
 #include <QSet>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -179,6 +182,29 @@ int main(int argc, char* argv[])
                 || (it.value() == titlesWithWord.value(rare) && it.key() < rare)))
             rare = it.key();
     }
+    // A page of a refresh after a sign-in: 500 products new to the library,
+    // whose rows the sort scatters through the view. They are the library's
+    // last products, taken out before each page and brought back by it.
+    const int pageSize = std::min(500, productCount / 2);
+    QJsonArray refreshPage;
+    QSet<QString> pageIds;
+    {
+        const SampleLibrary sample(SampleCache::options(productCount));
+        for (int i = productCount - pageSize; i < productCount; ++i) {
+            refreshPage.append(sample.productJson(i, store.baseUrl().toString()));
+            pageIds.insert(sample.product(i).productId);
+        }
+    }
+    const auto takeOutPage = [&] {
+        QList<int> rows;
+        for (int row = 0; row < library.rowCount(); ++row) {
+            if (pageIds.contains(library.libraryItem(row)->productId()))
+                rows.append(row);
+        }
+        library.deleteRows(rows);
+    };
+    const auto addPage = [&] { library.onTitlesRefreshResult(2, refreshPage); };
+
     QStringList keystrokes = {"t", "th", "the", "the ", "th", "t", "", "e", "d?a", "d*s", ""};
     for (int i = 1; i <= rare.size(); ++i)
         keystrokes << rare.left(i);
@@ -186,7 +212,8 @@ int main(int argc, char* argv[])
         keystrokes << rare.left(i);
     const QStringList sortKeys = {"titleAZ",      "titleZA",      "publisherAZ",  "publisherZA",    "ruleSystemAZ",
                                   "ruleSystemZA", "purchasedOldest", "purchasedNewest"};
-    std::vector<std::vector<double>> typing, firstAfterSelection, sorting, selecting, unselecting;
+    std::vector<std::vector<double>> typing, firstAfterSelection, sorting, selecting, unselecting, libraryPage,
+        proxyPage;
     int fewest = productCount, most = 0;
     for (int run = 0; run < runs; ++run) {
         std::vector<double> typed;
@@ -216,6 +243,20 @@ int main(int argc, char* argv[])
         unselecting.push_back({milliseconds([&] { proxy.unselectFiltered(); proxy.size(); })});
         if (!library.noneSelected()) {
             out() << "unselect-filtered left products selected" << Qt::endl;
+            return 1;
+        }
+
+        // The refresh page, by the library alone and with the sorted proxy.
+        proxy.setSourceModel(nullptr);
+        takeOutPage();
+        libraryPage.push_back({milliseconds(addPage)});
+        proxy.setSourceModel(&library);
+        proxy.setSortRole("purchasedNewest");
+        takeOutPage();
+        proxyPage.push_back({milliseconds([&] { addPage(); proxy.size(); })});
+        if (library.rowCount() != productCount || proxy.size() != productCount) {
+            out() << "the refresh page left " << library.rowCount() << " products, " << proxy.size() << " in view"
+                  << Qt::endl;
             return 1;
         }
     }
@@ -366,7 +407,7 @@ int main(int argc, char* argv[])
     };
     struct ViewFigures
     {
-        Figures typing, afterSelection, sorting;
+        Figures typing, afterSelection, sorting, refreshPage;
     };
     ViewFigures tileFigures, rowFigures;
     for (ViewFigures* figures : {&tileFigures, &rowFigures}) {
@@ -392,6 +433,10 @@ int main(int argc, char* argv[])
             for (const QString& key : sortKeys)
                 sorted.push_back(toNextFrameShowingRows([&] { proxy.setSortRole(key.toLatin1()); }));
             figures->sorting.add(sorted);
+            proxy.setSortRole("purchasedNewest");
+            takeOutPage();
+            toNextFrameShowingRows([] {});
+            figures->refreshPage.add({toNextFrameShowingRows(addPage)});
         }
     }
 
@@ -409,6 +454,8 @@ int main(int argc, char* argv[])
     report(QStringLiteral("sort change"), worstMedian(sorting), QStringLiteral("(%1 keys)").arg(sortKeys.size()));
     report(QStringLiteral("select filtered (every product in view)"), worstMedian(selecting), QString());
     report(QStringLiteral("unselect filtered"), worstMedian(unselecting), QString());
+    report(QStringLiteral("refresh page of %1 new products").arg(pageSize), worstMedian(proxyPage),
+           QStringLiteral("(the library alone %1 ms)").arg(worstMedian(libraryPage), 0, 'f', 1));
     out() << "Scene graph render loop: "
           << (renderThreadSeen ? "threaded (the frame is rendered on a thread of its own)"
                                : "on the GUI thread (the frame's rendering counts in the GUI thread's stall)")
@@ -429,6 +476,7 @@ int main(int argc, char* argv[])
         reportView(QStringLiteral("search keystroke") + in, figures->typing);
         reportView(QStringLiteral("keystroke that drops a selection") + in, figures->afterSelection);
         reportView(QStringLiteral("sort change") + in, figures->sorting);
+        reportView(QStringLiteral("refresh page of %1 new products").arg(pageSize) + in, figures->refreshPage);
     }
     return goals.finish(out());
 }
