@@ -14,6 +14,7 @@
 #include "serializer.h"
 #include "webaddress.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -389,9 +390,21 @@ QString LibraryItem::titleFolderName() const
     return m_titleFolder.isEmpty() ? LibraryFile::sanitizeFileNamePart(m_title) : m_titleFolder;
 }
 
-QString LibraryItem::folderKey() const
+FolderKey FolderKey::of(const QString& folder)
 {
-    return (LibraryFile::sanitizeFileNamePart(m_publisher) + QLatin1Char('/') + titleFolderName()).toCaseFolded();
+    const QString folded = folder.toCaseFolded();
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    digest.addData(reinterpret_cast<const char*>(folded.utf16()), folded.size() * int(sizeof(ushort)));
+    const QByteArray bytes = digest.result();
+    FolderKey key;
+    memcpy(&key.high, bytes.constData(), sizeof key.high);
+    memcpy(&key.low, bytes.constData() + sizeof key.high, sizeof key.low);
+    return key;
+}
+
+FolderKey LibraryItem::folderKey() const
+{
+    return FolderKey::of(LibraryFile::sanitizeFileNamePart(m_publisher) + QLatin1Char('/') + titleFolderName());
 }
 
 void LibraryItem::takeOwnTitleFolder(const QString& name, LibraryItem* owner)
