@@ -197,15 +197,17 @@ void LibraryFile::setLocalDir(const QString& localDir)
     emit localDirChanged(m_localDir);
 }
 
+// A file's local name is most often its name on the server: the two then
+// share one text.
 void LibraryFile::setServerFileName(const QString& name)
 {
     if (m_serverFileName != name)
-        m_serverFileName = name;
+        m_serverFileName = name == m_localFileName ? m_localFileName : name;
 }
 
 void LibraryFile::setLocalFileName(const QString& name)
 {
-    m_localFileName = name;
+    m_localFileName = name == m_serverFileName ? m_serverFileName : name;
     emit localFileNameChanged();
 }
 

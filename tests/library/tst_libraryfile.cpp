@@ -51,6 +51,8 @@ private slots:
     void checksumsOfACachedTextAreTheParsedOnes();
     void checksumTextsOfTheStoreAreKeptAsRead_data();
     void checksumTextsOfTheStoreAreKeptAsRead();
+    void namesReadFromTheCache_data();
+    void namesReadFromTheCache();
     void cachedDatesAreWrittenBackAsRead_data();
     void cachedDatesAreWrittenBackAsRead();
     void finishedProgressUpdatesDownloadedDate_data();
@@ -625,6 +627,49 @@ void TestLibraryFile::checksumTextsOfTheStoreAreKeptAsRead()
     merged.setHashesMap(R"({"hashes":[{"hash":"aa","hashdate":""}]})");
     expected.insert("aa", QDateTime());
     QCOMPARE(merged.cryptographicHashesMap(), expected);
+}
+
+void TestLibraryFile::namesReadFromTheCache_data()
+{
+    QTest::addColumn<QString>("serverFileName");
+    QTest::addColumn<QString>("localFileName");
+
+    QTest::newRow("the same") << "Atlas of Ruins.pdf" << "Atlas of Ruins.pdf";
+    QTest::newRow("other") << "Atlas: Ruins?.pdf" << "Atlas_ Ruins_.pdf";
+    QTest::newRow("letter case") << "Atlas.pdf" << "atlas.pdf";
+    QTest::newRow("no local name") << "Atlas.pdf" << "";
+}
+
+void TestLibraryFile::namesReadFromTheCache()
+{
+    QFETCH(QString, serverFileName);
+    QFETCH(QString, localFileName);
+
+    const QJsonArray records{QJsonObject{{"serverFileName", serverFileName}, {"localFileName", localFileName}}};
+    CacheDocumentWriter encoder(CacheDocumentWriter::Encoding::BinaryJson);
+    encoder.value(records);
+    const CacheDocument document = CacheDocument::fromBinary(encoder.finish());
+    QVERIFY(document.isArray());
+    LibraryFile file(m_item.get());
+    file.readCacheRecord(document, document.at(0, 0).container);
+    QCOMPARE(file.serverFileName(), serverFileName);
+    QCOMPARE(file.localFileName(), localFileName);
+    // A local name that is the server's is held once.
+    if (!localFileName.isEmpty())
+        QCOMPARE(file.localFileName().constData() == file.serverFileName().constData(),
+                 localFileName == serverFileName);
+
+    // Set the other way round, the same.
+    LibraryFile set(m_item.get());
+    set.setServerFileName(serverFileName);
+    set.setLocalFileName(localFileName);
+    QCOMPARE(set.serverFileName(), serverFileName);
+    QCOMPARE(set.localFileName(), localFileName);
+    if (!localFileName.isEmpty())
+        QCOMPARE(set.localFileName().constData() == set.serverFileName().constData(), localFileName == serverFileName);
+    set.setServerFileName("Other.pdf");
+    QCOMPARE(set.serverFileName(), QString("Other.pdf"));
+    QCOMPARE(set.localFileName(), localFileName);
 }
 
 void TestLibraryFile::cachedDatesAreWrittenBackAsRead_data()
