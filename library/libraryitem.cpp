@@ -38,6 +38,15 @@ QString webAddressOrEmpty(const QString& text)
     return QString();
 }
 
+// An address as the product keeps it: UTF-8 without the room the
+// conversion leaves for three bytes a character.
+QByteArray keptAddress(const QString& text)
+{
+    QByteArray utf8 = webAddressOrEmpty(text).toUtf8();
+    utf8.squeeze();
+    return utf8;
+}
+
 enum class ProductKey {
     Archived,
     CoverURL,
@@ -118,12 +127,12 @@ void LibraryItem::setPublisher(const QString& publisher)
 
 void LibraryItem::setThumbURL(const QString& url)
 {
-    m_thumbURL = webAddressOrEmpty(url);
+    m_thumbURL = keptAddress(url);
 }
 
 void LibraryItem::setCoverURL(const QString& url)
 {
-    m_coverURL = webAddressOrEmpty(url);
+    m_coverURL = keptAddress(url);
 }
 
 void LibraryItem::setRuleSystem(const QString& ruleSystem)
@@ -249,7 +258,7 @@ void LibraryItem::writeCacheObject(const CacheSnapshot& product, CacheDocumentWr
         writer.value(QVariant(value), false);
     };
     writer.beginObject();
-    member(coverURL, product.coverURL);
+    member(coverURL, QString::fromUtf8(product.coverURL));
     member(datePurchased, product.datePurchased);
     member(downloadedDate, product.downloadedDate);
     writer.name(files);
@@ -264,7 +273,7 @@ void LibraryItem::writeCacheObject(const CacheSnapshot& product, CacheDocumentWr
     member(productId, product.productId);
     member(publisher, product.publisher);
     member(ruleSystem, product.ruleSystem);
-    member(thumbURL, product.thumbURL);
+    member(thumbURL, QString::fromUtf8(product.thumbURL));
     member(title, product.title);
     if (!product.titleFolder.isEmpty())
         member(titleFolder, product.titleFolder);

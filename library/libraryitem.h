@@ -72,10 +72,10 @@ public:
     void setTitle(const QString& title);
     QString publisher() const { return m_publisher; }
     void setPublisher(const QString& publisher);
-    QString thumbURL() const { return m_thumbURL; }
+    QString thumbURL() const { return QString::fromUtf8(m_thumbURL); }
     // Cover addresses are kept only when they are http or https (or empty).
     void setThumbURL(const QString& url);
-    QString coverURL() const { return m_coverURL; }
+    QString coverURL() const { return QString::fromUtf8(m_coverURL); }
     void setCoverURL(const QString& url);
     QString ruleSystem() const { return m_ruleSystem; }
     void setRuleSystem(const QString& ruleSystem);
@@ -128,14 +128,14 @@ public:
     // thread, so that its object can be written on any other.
     struct CacheSnapshot
     {
-        QString coverURL;
+        QByteArray coverURL; // UTF-8, as the product keeps it
         QString datePurchased;
         QString downloadedDate;
         QDateTime newBadgeTime;
         QString productId;
         QString publisher;
         QString ruleSystem;
-        QString thumbURL;
+        QByteArray thumbURL; // UTF-8
         QString title;
         QString titleFolder; // written when not empty
         QVector<LibraryFile::CacheSnapshot> files;
@@ -196,8 +196,10 @@ private:
     ItemFilesModel* m_files;
     QString m_title;
     QString m_publisher;
-    QString m_thumbURL;
-    QString m_coverURL;
+    // The addresses as UTF-8, half the size of their text for the ASCII
+    // they mostly are; they are read only for the rows shown.
+    QByteArray m_thumbURL;
+    QByteArray m_coverURL;
     QString m_ruleSystem;
     QString m_shownTitle;
     QString m_shownPublisher;

@@ -1,3 +1,4 @@
+#include "cachedocumentwriter.h"
 #include "downloadtestbed.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
@@ -8,6 +9,7 @@
 #include "teststore.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -299,6 +301,8 @@ void TestLibraryItem::coverAddresses_data()
                            << "https://cdn.example.com/covers/Map of Ruins.jpg";
     QTest::newRow("bar") << "https://cdn.example.com/covers/Atlas|Deluxe.jpg?v=1|2"
                          << "https://cdn.example.com/covers/Atlas|Deluxe.jpg?v=1|2";
+    QTest::newRow("beyond ASCII") << "https://cdn.example.com/covers/Straße–Ära ☂.jpg"
+                                  << "https://cdn.example.com/covers/Straße–Ära ☂.jpg";
     QTest::newRow("no scheme") << "//cdn.example.com/x.jpg" << "";
     QTest::newRow("javascript") << "javascript:alert(1)" << "";
 }
@@ -319,6 +323,12 @@ void TestLibraryItem::coverAddresses()
     cached.deserialize(QJsonObject{{"coverURL", address}, {"thumbURL", address}});
     QCOMPARE(cached.coverURL(), kept);
     QCOMPARE(cached.thumbURL(), kept);
+    // And written back as kept.
+    CacheDocumentWriter writer(CacheDocumentWriter::Encoding::IndentedText);
+    cached.writeCacheObject(writer);
+    const QJsonObject written = QJsonDocument::fromJson(writer.finish()).object();
+    QCOMPARE(written.value("coverURL").toString(), kept);
+    QCOMPARE(written.value("thumbURL").toString(), kept);
 }
 
 void TestLibraryItem::titleInformationFromTheStore_data()
