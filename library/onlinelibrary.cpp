@@ -628,7 +628,7 @@ void OnlineLibrary::readProducts(CacheContent& cache, QThread* owner)
             objects.append(element.container);
     }
     QVector<QSharedPointer<LibraryItem>> products(objects.size());
-    QVector<QString> folderKeys(objects.size());
+    QVector<FolderKey> folderKeys(objects.size());
     QThread* const target = owner ? owner : QThread::currentThread();
     // The products are read in ranges on threads of their own, each with
     // its own copy of the document (its texts shared per copy); each range
@@ -908,7 +908,7 @@ void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item)
     claimFolderIn(claims, item, item->folderKey());
 }
 
-void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item, const QString& key)
+void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item, const FolderKey& key)
 {
     const auto claimed = claims.claimed.constFind(item);
     if (claimed != claims.claimed.constEnd()) {
@@ -922,10 +922,10 @@ void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item, const
         const QString base = LibraryFile::sanitizeFileNamePart(item->title());
         const QString id = QLatin1Char(' ') + LibraryFile::sanitizeFileNamePart(item->productId());
         QString name = LibraryFile::fitFileName(base, id);
-        for (int n = 2; claims.owners.contains((publisherFolder + name).toCaseFolded()); ++n)
+        for (int n = 2; claims.owners.contains(FolderKey::of(publisherFolder + name)); ++n)
             name = LibraryFile::fitFileName(base, id + QLatin1Char('-') + QString::number(n));
         item->takeOwnTitleFolder(name, owner);
-        const QString held = item->folderKey();
+        const FolderKey held = item->folderKey();
         claims.owners.insert(held, item);
         claims.claimed.insert(item, held);
         return;

@@ -153,8 +153,8 @@ private:
     // Who holds which folder (LibraryItem::folderKey), and the reverse.
     struct FolderClaims
     {
-        QHash<QString, LibraryItem*> owners;
-        QHash<const LibraryItem*, QString> claimed;
+        QHash<FolderKey, LibraryItem*> owners;
+        QHash<const LibraryItem*, FolderKey> claimed;
     };
     struct CacheContent
     {
@@ -179,7 +179,7 @@ private:
     static void readProducts(CacheContent& cache, QThread* owner);
     static void claimFolderIn(FolderClaims& claims, LibraryItem* item);
     // The same with the item's folderKey() known.
-    static void claimFolderIn(FolderClaims& claims, LibraryItem* item, const QString& key);
+    static void claimFolderIn(FolderClaims& claims, LibraryItem* item, const FolderKey& key);
     static void releaseFolderIn(FolderClaims& claims, const LibraryItem* item);
     // load() but for the heap's free pages.
     void loadCache();
