@@ -24,6 +24,16 @@ int compareKeys(const QString& left, const QString& right)
     return left.compare(right, Qt::CaseInsensitive);
 }
 
+// A key of ASCII characters that are no letters (a store date is) compares
+// to another such key as its plain text does: letter case plays no part.
+bool isCaseless(const QString& key)
+{
+    return std::all_of(key.cbegin(), key.cend(), [](QChar c) {
+        const ushort u = c.unicode();
+        return u < 0x80 && !((u | 0x20) >= 'a' && (u | 0x20) <= 'z');
+    });
+}
+
 
 } // namespace
 
@@ -121,7 +131,8 @@ void DownloadManager::addFileInState(LibraryFile* file, int state)
 
 void DownloadManager::enqueue(LibraryFile* file)
 {
-    QueueEntry entry{QPointer<LibraryFile>(file), file->datePurchased().toString()};
+    QueueEntry entry{QPointer<LibraryFile>(file), file->datePurchased().toString(), false};
+    entry.caseless = isCaseless(entry.key);
     if (m_queueHeld) {
         // Put in order by the release.
         m_queue.append(std::move(entry));
@@ -130,9 +141,16 @@ void DownloadManager::enqueue(LibraryFile* file)
     // The queue is sorted newest first: the new entry goes before the first
     // entry with a lower key, after every entry with a higher or equal one.
     const auto at = std::partition_point(m_queue.begin(), m_queue.end(), [&entry](const QueueEntry& queued) {
-        return compareKeys(queued.key, entry.key) >= 0;
+        return compare(queued, entry) >= 0;
     });
     m_queue.insert(at, std::move(entry));
+}
+
+int DownloadManager::compare(const QueueEntry& left, const QueueEntry& right)
+{
+    if (left.caseless && right.caseless)
+        return QString::compare(left.key, right.key, Qt::CaseSensitive);
+    return compareKeys(left.key, right.key);
 }
 
 void DownloadManager::removeFromQueue(LibraryFile* file)
@@ -154,9 +172,11 @@ void DownloadManager::releaseQueue()
         return;
     m_queueHeld = false;
     // Newest first, equal dates in the order queued, as if every file had
-    // been inserted in its place when it was queued.
-    std::stable_sort(m_queue.begin(), m_queue.end(),
-                     [](const QueueEntry& a, const QueueEntry& b) { return compareKeys(a.key, b.key) > 0; });
+    // been inserted in its place when it was queued. A queue already in that
+    // order (a store that lists its newest purchases first) is only checked.
+    const auto newer = [](const QueueEntry& a, const QueueEntry& b) { return compare(a, b) > 0; };
+    if (!std::is_sorted(m_queue.cbegin(), m_queue.cend(), newer))
+        std::stable_sort(m_queue.begin(), m_queue.end(), newer);
     drainQueue();
     announceRemaining();
     updateSyncingProgress();
