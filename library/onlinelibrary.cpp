@@ -44,6 +44,24 @@ void releaseFreeMemory()
 #endif
 }
 
+// Runs work(range, first, last) over [0, count) in up to MaxRanges ranges of
+// at least minPerRange items, the first range on the calling thread and each
+// other on a thread of its own; returns when all have ended.
+void inRanges(int count, int minPerRange, const std::function<void(int, int, int)>& work)
+{
+    const int ranges = qBound(1, count / minPerRange, MaxRanges);
+    const int perRange = (count + ranges - 1) / ranges;
+    std::vector<std::future<void>> others;
+    for (int r = 1; r < ranges; ++r) {
+        const int first = r * perRange;
+        const int last = qMin(count, first + perRange);
+        others.push_back(std::async(std::launch::async, [&work, r, first, last] { work(r, first, last); }));
+    }
+    work(0, 0, qMin(count, perRange));
+    for (auto& range : others)
+        range.get();
+}
+
 // An error line: "ERROR: " and then its items separated by blanks, with one
 // blank after the level word as on every other line.
 QDebug errorLine()
@@ -496,10 +514,17 @@ QString OnlineLibrary::libraryFilePath() const
 
 QVector<LibraryItem::CacheSnapshot> OnlineLibrary::cacheSnapshot() const
 {
-    QVector<LibraryItem::CacheSnapshot> products;
-    products.reserve(m_items.size());
-    for (const auto& item : m_items)
-        products.append(item->cacheSnapshot());
+    // The copy touches every product and file, most of its time spent
+    // waiting for memory: it is made in ranges on helper threads too, while
+    // this thread, the only one that changes products, waits for them.
+    constexpr int MinProductsPerRange = 4000;
+    QVector<LibraryItem::CacheSnapshot> products(m_items.size());
+    LibraryItem::CacheSnapshot* const copies = products.data();
+    const QList<QSharedPointer<LibraryItem>>& items = m_items;
+    inRanges(items.size(), MinProductsPerRange, [copies, &items](int, int first, int last) {
+        for (int i = first; i < last; ++i)
+            copies[i] = items.at(i)->cacheSnapshot();
+    });
     return products;
 }
 
@@ -562,15 +587,18 @@ void OnlineLibrary::save()
 
 void OnlineLibrary::saveInBackground()
 {
-    waitForSave();
     const QString path = libraryFilePath();
     if (path.isEmpty())
         return;
     // The library as it is now is copied here; encoding and writing it, most
-    // of a save's time, go to a worker.
+    // of a save's time, go to a worker. A write still under way is not waited
+    // for here but by the worker, before its own: the saves reach the file in
+    // the order asked for, and the GUI thread never waits for a write.
     m_pendingSave = std::async(std::launch::async, [this, path, format = m_format, products = cacheSnapshot(),
-                                                    sizeHint = int(m_lastCacheSize)]() mutable {
-        const int size = writeCache(path, format, products, sizeHint);
+                                                    previous = std::move(m_pendingSave)]() mutable {
+        if (previous.valid())
+            previous.get();
+        const int size = writeCache(path, format, products, m_lastCacheSize);
         if (size > 0)
             m_lastCacheSize = size;
         // The copy goes now, not when the next save replaces this one.
@@ -651,24 +679,12 @@ void OnlineLibrary::readProducts(CacheContent& cache, QThread* owner)
             products.at(i)->moveToThread(target);
         }
     };
-    const auto inRanges = [count = objects.size()](const std::function<void(int, int, int)>& work) {
-        constexpr int MinProductsPerRange = 2000;
-        const int ranges = qBound(1, count / MinProductsPerRange, MaxRanges);
-        const int perRange = (count + ranges - 1) / ranges;
-        std::vector<std::future<void>> others;
-        for (int r = 1; r < ranges; ++r) {
-            const int first = r * perRange;
-            const int last = qMin(count, first + perRange);
-            others.push_back(std::async(std::launch::async, [&work, r, first, last] { work(r, first, last); }));
-        }
-        work(0, 0, qMin(count, perRange));
-        for (auto& range : others)
-            range.get();
-    };
+    constexpr int MinProductsPerRange = 2000;
     // The copies are made before any range starts: a range adds to its
     // document's shared texts.
     std::vector<CacheDocument> documents(MaxRanges, document);
-    inRanges([&](int range, int first, int last) { readRange(documents[range], first, last); });
+    inRanges(objects.size(), MinProductsPerRange,
+             [&](int range, int first, int last) { readRange(documents[range], first, last); });
     documents.clear();
 
     // Products claim their folders in the cache's order: of two with the
@@ -679,7 +695,7 @@ void OnlineLibrary::readProducts(CacheContent& cache, QThread* owner)
     folderKeys = {};
     // The partial files of interrupted downloads are looked for where the
     // claims put them.
-    inRanges([&products](int, int first, int last) {
+    inRanges(products.size(), MinProductsPerRange, [&products](int, int first, int last) {
         for (int i = first; i < last; ++i)
             products.at(i)->checkPartialFiles();
     });

@@ -98,6 +98,8 @@ public:
     bool libraryEmpty() const { return m_libraryEmpty; }
     // The last load() found a cache it could not read (it logged why).
     bool cacheUnreadable() const { return m_cacheUnreadable; }
+    // A save in the background was asked for and not waited for since.
+    bool savePending() const { return m_pendingSave.valid(); }
     // The library holds part of a first refresh only: the products that the
     // next refresh adds are not new to the user.
     void markIncomplete();
