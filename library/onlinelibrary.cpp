@@ -21,9 +21,11 @@
 #include <QJsonObject>
 #include <QQmlEngine>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -473,7 +475,7 @@ void OnlineLibrary::deleteRow(int row)
     const QSharedPointer<LibraryItem> item = m_items.takeAt(row);
     m_rowIndex.remove(item.data());
     const auto snapshot = m_refreshSnapshot.constFind(item->productId());
-    if (snapshot != m_refreshSnapshot.constEnd() && snapshot.value() == item)
+    if (snapshot != m_refreshSnapshot.constEnd() && snapshot.value() == item.data())
         m_refreshSnapshot.remove(item->productId());
     for (int i = row; i < m_items.size(); ++i)
         m_rowIndex.insert(m_items.at(i).data(), i);
@@ -814,7 +816,7 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
 
     if (page == 1) {
         for (const auto& item : qAsConst(m_items))
-            m_refreshSnapshot.insert(item->productId(), item);
+            m_refreshSnapshot.insert(item->productId(), item.data());
     }
 
     const int countBefore = m_items.size();
@@ -838,9 +840,19 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
             continue;
         }
 
-        QSharedPointer<LibraryItem> item = m_refreshSnapshot.value(id);
+        // A product of the snapshot is listed, or new on this page.
+        LibraryItem* const inSnapshot = m_refreshSnapshot.value(id);
+        const int row = inSnapshot ? m_rowIndex.value(inSnapshot, -1) : -1;
+        QSharedPointer<LibraryItem> item;
+        if (row >= 0) {
+            item = m_items.at(row);
+        } else if (inSnapshot) {
+            for (const auto& added : qAsConst(newItems)) {
+                if (added.data() == inSnapshot)
+                    item = added;
+            }
+        }
         const bool known = !item.isNull();
-        const int row = known ? m_rowIndex.value(item.data(), -1) : -1;
         if (row >= 0) {
             lowestKnownRow = qMin(lowestKnownRow, row);
             highestKnownRow = qMax(highestKnownRow, row);
@@ -855,7 +867,7 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
             newItems.append(item);
             // An id that comes again in this refresh (the pages shifted under
             // a new purchase) merges into this product instead of making a twin.
-            m_refreshSnapshot.insert(id, item);
+            m_refreshSnapshot.insert(id, item.data());
         }
 
         item->onTitleInfoReceived(true, product);
@@ -987,5 +999,7 @@ void OnlineLibrary::markIncomplete()
 void OnlineLibrary::closeRefresh()
 {
     m_libraryEmpty = m_items.isEmpty();
-    m_refreshSnapshot.clear();
+    // A large library's snapshot takes a while to free: at a later turn than
+    // the one that merged the last page. It owns no product.
+    QTimer::singleShot(0, this, [snapshot = std::exchange(m_refreshSnapshot, {})]() mutable { snapshot.clear(); });
 }

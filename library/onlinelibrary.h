@@ -211,7 +211,9 @@ private:
     bool m_mergingPage = false; // folders are claimed once the page is merged
     QList<QSharedPointer<LibraryItem>> m_items;
     QHash<const LibraryItem*, int> m_rowIndex;
-    QHash<QString, QSharedPointer<LibraryItem>> m_refreshSnapshot;
+    // Each product listed or new in the refresh under way, by id; every one
+    // of them is held by m_items or, while its page is merged, by the page.
+    QHash<QString, LibraryItem*> m_refreshSnapshot;
     bool m_libraryEmpty = true;
     bool m_cacheUnreadable = false;
     bool m_allSelected = false;
