@@ -6,10 +6,12 @@
 #include "settings.h"
 
 
+#include <QStringView>
 #include <QTimer>
 #include <QVector>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -153,6 +155,49 @@ int DownloadManager::compare(const QueueEntry& left, const QueueEntry& right)
     return compareKeys(left.key, right.key);
 }
 
+void DownloadManager::sortQueue()
+{
+    // The keys are sorted apart, side by side, and the entries then put in
+    // their order by swapping their places: sorting the entries themselves
+    // would copy each file's guard and key many times over.
+    struct Key
+    {
+        QStringView text;
+        bool caseless;
+        int at;
+    };
+    const int count = m_queue.size();
+    std::vector<Key> keys;
+    keys.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QueueEntry& entry = m_queue.at(i);
+        keys.push_back({QStringView(entry.key), entry.caseless, i});
+    }
+    // The order of compare(), of keys.
+    const auto newer = [](const Key& a, const Key& b) {
+        if (a.caseless && b.caseless)
+            return a.text.compare(b.text, Qt::CaseSensitive) > 0;
+        return a.text != b.text && a.text.compare(b.text, Qt::CaseInsensitive) > 0;
+    };
+    if (std::is_sorted(keys.cbegin(), keys.cend(), newer))
+        return;
+    std::stable_sort(keys.begin(), keys.end(), newer);
+    // Place i takes the entry at keys[i].at: each cycle of the permutation
+    // is followed once.
+    std::vector<bool> placed(count, false);
+    for (int i = 0; i < count; ++i) {
+        int place = i;
+        while (!placed[place]) {
+            placed[place] = true;
+            const int from = keys[place].at;
+            if (from == i)
+                break;
+            m_queue.swapItemsAt(place, from);
+            place = from;
+        }
+    }
+}
+
 void DownloadManager::removeFromQueue(LibraryFile* file)
 {
     const auto at =
@@ -174,9 +219,7 @@ void DownloadManager::releaseQueue()
     // Newest first, equal dates in the order queued, as if every file had
     // been inserted in its place when it was queued. A queue already in that
     // order (a store that lists its newest purchases first) is only checked.
-    const auto newer = [](const QueueEntry& a, const QueueEntry& b) { return compare(a, b) > 0; };
-    if (!std::is_sorted(m_queue.cbegin(), m_queue.cend(), newer))
-        std::stable_sort(m_queue.begin(), m_queue.end(), newer);
+    sortQueue();
     drainQueue();
     announceRemaining();
     updateSyncingProgress();
