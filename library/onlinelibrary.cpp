@@ -517,16 +517,31 @@ QString OnlineLibrary::libraryFilePath() const
 QVector<LibraryItem::CacheSnapshot> OnlineLibrary::cacheSnapshot() const
 {
     // The copy touches every product and file, most of its time spent
-    // waiting for memory: it is made in ranges on helper threads too, while
-    // this thread, the only one that changes products, waits for them.
-    constexpr int MinProductsPerRange = 4000;
-    QVector<LibraryItem::CacheSnapshot> products(m_items.size());
+    // waiting for memory: helper threads copy too, while this thread, the
+    // only one that changes products, copies and waits for them. The work is
+    // taken a slice at a time, so that a helper the system runs late leaves
+    // its share to the others instead of holding this thread.
+    constexpr int PerSlice = 500;
+    constexpr int MinProductsPerHelper = 4000;
+    const int count = m_items.size();
+    QVector<LibraryItem::CacheSnapshot> products(count);
     LibraryItem::CacheSnapshot* const copies = products.data();
     const QList<QSharedPointer<LibraryItem>>& items = m_items;
-    inRanges(items.size(), MinProductsPerRange, [copies, &items](int, int first, int last) {
-        for (int i = first; i < last; ++i)
-            copies[i] = items.at(i)->cacheSnapshot();
-    });
+    const int slices = (count + PerSlice - 1) / PerSlice;
+    std::atomic<int> next{0};
+    const auto copySlices = [copies, &items, &next, slices, count] {
+        for (int slice = next.fetch_add(1); slice < slices; slice = next.fetch_add(1)) {
+            const int last = qMin(count, (slice + 1) * PerSlice);
+            for (int i = slice * PerSlice; i < last; ++i)
+                copies[i] = items.at(i)->cacheSnapshot();
+        }
+    };
+    std::vector<std::future<void>> helpers;
+    for (int h = 1; h < qBound(1, count / MinProductsPerHelper, MaxRanges); ++h)
+        helpers.push_back(std::async(std::launch::async, copySlices));
+    copySlices();
+    for (auto& helper : helpers)
+        helper.get();
     return products;
 }
 
