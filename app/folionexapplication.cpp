@@ -863,7 +863,9 @@ void FolionexApplication::onTitlesRefreshFinished(bool success)
     QSettings().remove(RefreshIncompleteKey);
     if (!m_isSyncing)
         m_migrationProvider->run();
-    m_onlineLibrary->save();
+    // Written on a worker: a large library's encoding and file would hold the
+    // window for the time of a save.
+    m_onlineLibrary->saveInBackground();
 }
 
 void FolionexApplication::onDataMigrationStarted()

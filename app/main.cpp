@@ -6,9 +6,21 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 int main(int argc, char* argv[])
 {
     StartTrace::mark("main");
+#ifdef __GLIBC__
+    // Large buffers (the cache file read, the load's copies of its document,
+    // decoded images) get pages of their own, given back whole when freed.
+    // By default the C library raises this threshold at the first such free,
+    // after which those buffers come from the heaps, among the products made
+    // at the same time, and keep the pages around them resident.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));

@@ -197,15 +197,17 @@ void LibraryFile::setLocalDir(const QString& localDir)
     emit localDirChanged(m_localDir);
 }
 
+// A file's local name is most often its name on the server: the two then
+// share one text.
 void LibraryFile::setServerFileName(const QString& name)
 {
     if (m_serverFileName != name)
-        m_serverFileName = name;
+        m_serverFileName = name == m_localFileName ? m_localFileName : name;
 }
 
 void LibraryFile::setLocalFileName(const QString& name)
 {
-    m_localFileName = name;
+    m_localFileName = name == m_serverFileName ? m_serverFileName : name;
     emit localFileNameChanged();
 }
 
@@ -310,7 +312,127 @@ bool isCompactHashesText(const QByteArray& text)
            && !text.contains('\n');
 }
 
+// The checksum texts of the store's files, in the compact form, with MD5
+// checksums in lower-case hex and dates in hashDateFormat or none, are kept
+// packed: 24 bytes an entry (the checksum's 16 bytes, the date's digits with
+// a mark) in place of some 90 characters. The packed form gives the text
+// back byte for byte; any other text is kept as it is.
+const QByteArray packedHead = R"({"hashes":[)", packedTail = "]}", packedEntryHead = R"({"hash":")",
+                 packedDateHead = R"(","hashdate":")", packedEntryTail = R"("})";
+constexpr int packedHashBytes = 16;
+constexpr int packedEntryBytes = packedHashBytes + int(sizeof(quint64));
+constexpr int packedDateLength = 19;
+constexpr char packedDateForm[] = "dddd-dd-ddTdd:dd:dd";
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The packed form of text, null when it has another form.
+QByteArray packedHashesText(const QByteArray& text)
+{
+    if (!text.startsWith(packedHead) || !text.endsWith(packedTail)
+        || text.size() == packedHead.size() + packedTail.size())
+        return QByteArray();
+    QByteArray packed;
+    const char* at = text.constData() + packedHead.size();
+    const char* const end = text.constData() + text.size() - packedTail.size();
+    const auto take = [&at, end](const QByteArray& expected) {
+        if (end - at < expected.size() || memcmp(at, expected.constData(), size_t(expected.size())) != 0)
+            return false;
+        at += expected.size();
+        return true;
+    };
+    while (at < end) {
+        if (!packed.isEmpty() && !take(QByteArrayLiteral(",")))
+            return QByteArray();
+        if (!take(packedEntryHead) || end - at < 2 * packedHashBytes)
+            return QByteArray();
+        char entry[packedEntryBytes];
+        for (int i = 0; i < packedHashBytes; ++i) {
+            const int high = hexDigit(at[2 * i]), low = hexDigit(at[2 * i + 1]);
+            if (high < 0 || low < 0)
+                return QByteArray();
+            entry[i] = char(high << 4 | low);
+        }
+        at += 2 * packedHashBytes;
+        if (!take(packedDateHead))
+            return QByteArray();
+        quint64 date = 0;
+        if (end - at > packedDateLength && at[packedDateLength] == '"') {
+            date = packedDateMark;
+            quint64 digits = 0;
+            for (int i = 0; i < packedDateLength; ++i) {
+                const char c = at[i];
+                if (packedDateForm[i] == 'd' ? (c < '0' || c > '9') : c != packedDateForm[i])
+                    return QByteArray();
+                if (packedDateForm[i] == 'd')
+                    digits = digits * 10 + quint64(c - '0');
+            }
+            date |= digits;
+            at += packedDateLength;
+        }
+        if (!take(packedEntryTail))
+            return QByteArray();
+        memcpy(entry + packedHashBytes, &date, sizeof date);
+        packed.append(entry, packedEntryBytes);
+    }
+    packed.squeeze();
+    return packed;
+}
+
+// The text packedHashesText() was given.
+QByteArray unpackedHashesText(const QByteArray& packed)
+{
+    static const char hex[] = "0123456789abcdef";
+    QByteArray text;
+    const int entries = packed.size() / packedEntryBytes;
+    text.reserve(packedHead.size() + packedTail.size()
+                 + entries * (packedEntryHead.size() + 2 * packedHashBytes + packedDateHead.size() + packedDateLength
+                              + packedEntryTail.size() + 1));
+    text.append(packedHead);
+    for (int e = 0; e < entries; ++e) {
+        const char* entry = packed.constData() + e * packedEntryBytes;
+        if (e > 0)
+            text.append(',');
+        text.append(packedEntryHead);
+        for (int i = 0; i < packedHashBytes; ++i) {
+            text.append(hex[uchar(entry[i]) >> 4]);
+            text.append(hex[uchar(entry[i]) & 0xf]);
+        }
+        text.append(packedDateHead);
+        quint64 date = 0;
+        memcpy(&date, entry + packedHashBytes, sizeof date);
+        if (date & packedDateMark) {
+            char digits[packedDateLength];
+            quint64 number = date & ~packedDateMark;
+            for (int i = packedDateLength - 1; i >= 0; --i) {
+                if (packedDateForm[i] == 'd') {
+                    digits[i] = char('0' + number % 10);
+                    number /= 10;
+                } else {
+                    digits[i] = packedDateForm[i];
+                }
+            }
+            text.append(digits, packedDateLength);
+        }
+        text.append(packedEntryTail);
+    }
+    text.append(packedTail);
+    return text;
+}
+
 } // namespace
+
+QByteArray LibraryFile::pendingHashes() const
+{
+    return m_hashesPacked ? unpackedHashesText(m_pendingHashes) : m_pendingHashes;
+}
 
 // A date-time of the cache in the form its writer gives (ISO 8601 with
 // milliseconds, local time) is kept as its digits until it is asked for:
@@ -365,8 +487,8 @@ QString LibraryFile::hashesMap() const
 {
     // A single text read from the cache into an empty map, already in the
     // compact form, is its own text form.
-    if (m_hashes.isEmpty() && isCompactHashesText(m_pendingHashes))
-        return QString::fromUtf8(m_pendingHashes);
+    if (m_hashes.isEmpty() && (m_hashesPacked || isCompactHashesText(m_pendingHashes)))
+        return QString::fromUtf8(pendingHashes());
     mergePendingHashes();
     if (m_hashesText.isEmpty())
         m_hashesText = hashesText(m_hashes);
@@ -390,9 +512,14 @@ void LibraryFile::setHashesMap(const QString& text)
     // One text waits at a time (a cache record holds one); an earlier one is
     // merged first, which gives the map the same entries in the same order.
     mergePendingHashes();
-    m_pendingHashes = text.toUtf8();
-    // The conversion leaves room for three bytes a character.
-    m_pendingHashes.squeeze();
+    const QByteArray utf8 = text.toUtf8();
+    m_pendingHashes = packedHashesText(utf8);
+    m_hashesPacked = !m_pendingHashes.isNull();
+    if (!m_hashesPacked) {
+        m_pendingHashes = utf8;
+        // The conversion leaves room for three bytes a character.
+        m_pendingHashes.squeeze();
+    }
     m_hashesText.clear();
 }
 
@@ -417,8 +544,9 @@ void LibraryFile::mergePendingHashes() const
 {
     if (m_pendingHashes.isNull())
         return;
-    const QByteArray text = m_pendingHashes;
+    const QByteArray text = pendingHashes();
     m_pendingHashes = QByteArray();
+    m_hashesPacked = false;
     forEachHashEntry(text, [this](const QJsonObject& entry) {
         m_hashes.insert(entry.value(QLatin1String("hash")).toString(),
                         QDateTime::fromString(entry.value(QLatin1String("hashdate")).toString(), hashDateFormat));
@@ -487,7 +615,7 @@ QStringList LibraryFile::cryptographicHashes() const
         return m_hashes.keys();
     if (m_hashes.isEmpty()) {
         QSet<QString> keys;
-        if (quickHashKeys(QString::fromUtf8(m_pendingHashes), keys)) {
+        if (quickHashKeys(QString::fromUtf8(pendingHashes()), keys)) {
             QStringList sorted(keys.cbegin(), keys.cend());
             std::sort(sorted.begin(), sorted.end());
             return sorted;
@@ -496,7 +624,7 @@ QStringList LibraryFile::cryptographicHashes() const
     // The keys the merge would give: those of the map and of every pending
     // text it would take, the dates left as they are until they are asked for.
     QSet<QString> keys(m_hashes.keyBegin(), m_hashes.keyEnd());
-    forEachHashEntry(m_pendingHashes, [&keys](const QJsonObject& entry) {
+    forEachHashEntry(pendingHashes(), [&keys](const QJsonObject& entry) {
         keys.insert(entry.value(QLatin1String("hash")).toString());
     });
     QStringList sorted(keys.cbegin(), keys.cend());
@@ -507,6 +635,7 @@ QStringList LibraryFile::cryptographicHashes() const
 void LibraryFile::setCryptographicHashesMap(const QMap<QString, QDateTime>& hashes)
 {
     m_pendingHashes = QByteArray();
+    m_hashesPacked = false;
     m_hashes = hashes;
     m_hashesText.clear();
 }
@@ -735,9 +864,10 @@ LibraryFile::CacheSnapshot LibraryFile::cacheSnapshot() const
         file.localLastModified = m_localLastModified.get();
     file.errorMessage = m_errorMessage;
     // The text form is made by the writer when only the map is at hand.
-    if (m_hashes.isEmpty() && isCompactHashesText(m_pendingHashes))
+    if (m_hashes.isEmpty() && (m_hashesPacked || isCompactHashesText(m_pendingHashes))) {
         file.hashesRead = m_pendingHashes;
-    else if (m_pendingHashes.isNull() && m_hashesText.isEmpty())
+        file.hashesPacked = m_hashesPacked;
+    } else if (m_pendingHashes.isNull() && m_hashesText.isEmpty())
         file.hashes = m_hashes;
     else
         file.hashesText = hashesMap();
@@ -777,7 +907,8 @@ void LibraryFile::writeCacheRecord(const CacheSnapshot& file, CacheDocumentWrite
     if (file.downloadedSize != 0)
         member(downloadedSize, file.downloadedSize);
     member(errorMessage, file.errorMessage);
-    member(hashesMap, !file.hashesRead.isNull()  ? QString::fromUtf8(file.hashesRead)
+    member(hashesMap, !file.hashesRead.isNull()
+                          ? QString::fromUtf8(file.hashesPacked ? unpackedHashesText(file.hashesRead) : file.hashesRead)
                       : file.hashesText.isNull() ? hashesText(file.hashes)
                                                  : file.hashesText);
     member(lastModified, file.lastModifiedText ? QVariant(unpackedDateText(file.lastModifiedText))

@@ -168,7 +168,8 @@ public:
         QDateTime localLastModified;
         quint64 localLastModifiedText = 0;
         QString errorMessage;
-        QByteArray hashesRead;           // the text read from the cache, as UTF-8, when it is its own text form,
+        QByteArray hashesRead;           // the text read from the cache, as UTF-8, when it is its own text form
+        bool hashesPacked = false;       // (packed as LibraryFile keeps it when this is set),
         QString hashesText;              // or the text form,
         QMap<QString, QDateTime> hashes; // or, when it is still to be made, the map it is made from
         QJsonObject extras;
@@ -266,6 +267,7 @@ private:
     bool m_listed = false;
     // The state read by readCacheContent until it is settled (-1: none).
     qint8 m_stateToSettle = -1;
+    mutable bool m_hashesPacked = false; // m_pendingHashes is packed (fills the padding here)
     QPointer<Downloader> m_downloader;
     // Counts entries into Downloading, so that a failure posted by one entry
     // is not applied to a later one.
@@ -308,6 +310,8 @@ private:
     // as it was read.
     void mergePendingHashes() const;
     mutable QMap<QString, QDateTime> m_hashes;
-    mutable QByteArray m_pendingHashes; // UTF-8, null when none waits
+    mutable QByteArray m_pendingHashes; // UTF-8 or packed, null when none waits
+    // The text that waits, as UTF-8.
+    QByteArray pendingHashes() const;
     mutable QString m_hashesText; // the map's text form, empty until computed
 };

@@ -14,6 +14,7 @@
 #include "serializer.h"
 #include "webaddress.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -35,6 +36,15 @@ QString webAddressOrEmpty(const QString& text)
         return text;
     qDebug() << "Cover address refused:" << text;
     return QString();
+}
+
+// An address as the product keeps it: UTF-8 without the room the
+// conversion leaves for three bytes a character.
+QByteArray keptAddress(const QString& text)
+{
+    QByteArray utf8 = webAddressOrEmpty(text).toUtf8();
+    utf8.squeeze();
+    return utf8;
 }
 
 enum class ProductKey {
@@ -117,12 +127,12 @@ void LibraryItem::setPublisher(const QString& publisher)
 
 void LibraryItem::setThumbURL(const QString& url)
 {
-    m_thumbURL = webAddressOrEmpty(url);
+    m_thumbURL = keptAddress(url);
 }
 
 void LibraryItem::setCoverURL(const QString& url)
 {
-    m_coverURL = webAddressOrEmpty(url);
+    m_coverURL = keptAddress(url);
 }
 
 void LibraryItem::setRuleSystem(const QString& ruleSystem)
@@ -248,7 +258,7 @@ void LibraryItem::writeCacheObject(const CacheSnapshot& product, CacheDocumentWr
         writer.value(QVariant(value), false);
     };
     writer.beginObject();
-    member(coverURL, product.coverURL);
+    member(coverURL, QString::fromUtf8(product.coverURL));
     member(datePurchased, product.datePurchased);
     member(downloadedDate, product.downloadedDate);
     writer.name(files);
@@ -263,7 +273,7 @@ void LibraryItem::writeCacheObject(const CacheSnapshot& product, CacheDocumentWr
     member(productId, product.productId);
     member(publisher, product.publisher);
     member(ruleSystem, product.ruleSystem);
-    member(thumbURL, product.thumbURL);
+    member(thumbURL, QString::fromUtf8(product.thumbURL));
     member(title, product.title);
     if (!product.titleFolder.isEmpty())
         member(titleFolder, product.titleFolder);
@@ -389,9 +399,21 @@ QString LibraryItem::titleFolderName() const
     return m_titleFolder.isEmpty() ? LibraryFile::sanitizeFileNamePart(m_title) : m_titleFolder;
 }
 
-QString LibraryItem::folderKey() const
+FolderKey FolderKey::of(const QString& folder)
 {
-    return (LibraryFile::sanitizeFileNamePart(m_publisher) + QLatin1Char('/') + titleFolderName()).toCaseFolded();
+    const QString folded = folder.toCaseFolded();
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    digest.addData(reinterpret_cast<const char*>(folded.utf16()), folded.size() * int(sizeof(ushort)));
+    const QByteArray bytes = digest.result();
+    FolderKey key;
+    memcpy(&key.high, bytes.constData(), sizeof key.high);
+    memcpy(&key.low, bytes.constData() + sizeof key.high, sizeof key.low);
+    return key;
+}
+
+FolderKey LibraryItem::folderKey() const
+{
+    return FolderKey::of(LibraryFile::sanitizeFileNamePart(m_publisher) + QLatin1Char('/') + titleFolderName());
 }
 
 void LibraryItem::takeOwnTitleFolder(const QString& name, LibraryItem* owner)

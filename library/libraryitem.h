@@ -4,6 +4,7 @@
 #include "libraryitembadge.h"
 
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
@@ -18,6 +19,25 @@ class OnlineLibrary;
 // Turns "&amp;", then "&#039;" and "&#39;" back into "&" and "'", one pass
 // per entity in this order; the store encodes these in names.
 QString decodeHtmlEntities(const QString& text);
+
+// A product's folder as the folder claims hold it: the MD5 digest of its
+// case-folded "publisher folder/title folder" text, two words in place of a
+// text of some hundred characters for each of many thousand products.
+struct FolderKey
+{
+    quint64 high = 0;
+    quint64 low = 0;
+
+    // The key of a folder's text, case-folded here.
+    static FolderKey of(const QString& folder);
+    bool operator==(const FolderKey& other) const { return high == other.high && low == other.low; }
+    bool operator!=(const FolderKey& other) const { return !(*this == other); }
+};
+
+inline uint qHash(const FolderKey& key, uint seed = 0)
+{
+    return ::qHash(key.low ^ key.high, seed);
+}
 
 // One purchased product: its names, covers, rule system, ids, dates, New
 // badge and selection mark, and the list of its files, which it owns.
@@ -52,10 +72,10 @@ public:
     void setTitle(const QString& title);
     QString publisher() const { return m_publisher; }
     void setPublisher(const QString& publisher);
-    QString thumbURL() const { return m_thumbURL; }
+    QString thumbURL() const { return QString::fromUtf8(m_thumbURL); }
     // Cover addresses are kept only when they are http or https (or empty).
     void setThumbURL(const QString& url);
-    QString coverURL() const { return m_coverURL; }
+    QString coverURL() const { return QString::fromUtf8(m_coverURL); }
     void setCoverURL(const QString& url);
     QString ruleSystem() const { return m_ruleSystem; }
     void setRuleSystem(const QString& ruleSystem);
@@ -96,7 +116,7 @@ public:
     // "publisher folder/title folder", case-folded: two products with the
     // same key would share their files' folder (also on a file system that
     // ignores letter case).
-    QString folderKey() const;
+    FolderKey folderKey() const;
     // From now on the product's files go into the title folder of this name.
     // Local copies already in the former folder stay there and are found
     // there, unless a file of owner (the product that keeps the former
@@ -108,14 +128,14 @@ public:
     // thread, so that its object can be written on any other.
     struct CacheSnapshot
     {
-        QString coverURL;
+        QByteArray coverURL; // UTF-8, as the product keeps it
         QString datePurchased;
         QString downloadedDate;
         QDateTime newBadgeTime;
         QString productId;
         QString publisher;
         QString ruleSystem;
-        QString thumbURL;
+        QByteArray thumbURL; // UTF-8
         QString title;
         QString titleFolder; // written when not empty
         QVector<LibraryFile::CacheSnapshot> files;
@@ -176,8 +196,10 @@ private:
     ItemFilesModel* m_files;
     QString m_title;
     QString m_publisher;
-    QString m_thumbURL;
-    QString m_coverURL;
+    // The addresses as UTF-8, half the size of their text for the ASCII
+    // they mostly are; they are read only for the rows shown.
+    QByteArray m_thumbURL;
+    QByteArray m_coverURL;
     QString m_ruleSystem;
     QString m_shownTitle;
     QString m_shownPublisher;

@@ -235,7 +235,35 @@ bool LibrarySortFilterModel::isTextRole(int role)
 void LibrarySortFilterModel::markLibraryChanged()
 {
     m_searchIndexStale = true;
-    m_ranksStale = true;
+    for (Ranks& ranks : m_ranks)
+        ranks.stale = true;
+}
+
+LibrarySortFilterModel::Ranks* LibrarySortFilterModel::ranksOf(int role)
+{
+    return const_cast<Ranks*>(static_cast<const LibrarySortFilterModel*>(this)->ranksOf(role));
+}
+
+const LibrarySortFilterModel::Ranks* LibrarySortFilterModel::ranksOf(int role) const
+{
+    switch (role) {
+    case OnlineLibrary::TitleRole:
+        return &m_ranks[0];
+    case OnlineLibrary::PublisherRole:
+        return &m_ranks[1];
+    case OnlineLibrary::RuleSystemRole:
+        return &m_ranks[2];
+    case OnlineLibrary::DatePurchasedRole:
+        return &m_ranks[3];
+    default:
+        return nullptr;
+    }
+}
+
+bool LibrarySortFilterModel::anyCopyValid() const
+{
+    return !m_searchIndexStale
+           || std::any_of(std::begin(m_ranks), std::end(m_ranks), [](const Ranks& ranks) { return !ranks.stale; });
 }
 
 void LibrarySortFilterModel::onSourceDataChanged(const QModelIndex& first, const QModelIndex& last,
@@ -247,8 +275,11 @@ void LibrarySortFilterModel::onSourceDataChanged(const QModelIndex& first, const
     if (touches(OnlineLibrary::TitleRole) || touches(OnlineLibrary::PublisherRole)
         || touches(OnlineLibrary::RuleSystemRole))
         m_searchIndexStale = true;
-    if (touches(m_rankedRole))
-        m_ranksStale = true;
+    for (const int role : {OnlineLibrary::TitleRole, OnlineLibrary::PublisherRole, OnlineLibrary::RuleSystemRole,
+                           OnlineLibrary::DatePurchasedRole}) {
+        if (touches(role))
+            ranksOf(role)->stale = true;
+    }
 }
 
 void LibrarySortFilterModel::onSourceReset()
@@ -257,6 +288,10 @@ void LibrarySortFilterModel::onSourceReset()
     // copies still hold then.
     if (!sameRowsAsCopied())
         markLibraryChanged();
+    // The ranks are made anew for the sort role only, as they were before
+    // ranks were kept per role; the others wait until a sort asks for them.
+    for (Ranks& ranks : m_ranks)
+        ranks.stale = true;
     // The base class sorts and filters every row right after this.
     const int role = QSortFilterProxyModel::sortRole();
     if (sortColumn() >= 0 && isTextRole(role))
@@ -300,7 +335,7 @@ void LibrarySortFilterModel::rebuildSearchIndex()
         }
     }
     m_fieldStarts.append(m_foldedTexts.size());
-    if (m_ranksStale)
+    if (!anyCopyValid())
         copyRows();
     m_searchIndexStale = false;
 }
@@ -364,22 +399,22 @@ void LibrarySortFilterModel::rebuildRanks(int role)
                      [&keys](int a, int b) { return QString::compare(keys.at(a), keys.at(b), Qt::CaseSensitive) < 0; });
     // Equal texts share their rank, so that ties keep the library's order in
     // either direction.
-    m_ranks.resize(rows);
+    Ranks& ranks = *ranksOf(role);
+    ranks.ofRow.resize(rows);
     int rank = 0;
     for (int i = 0; i < rows; ++i) {
         if (i > 0 && keys.at(order[size_t(i)]) != keys.at(order[size_t(i - 1)]))
             ++rank;
-        m_ranks[order[size_t(i)]] = rank;
+        ranks.ofRow[order[size_t(i)]] = rank;
     }
-    m_rankedRole = role;
-    if (m_searchIndexStale)
+    if (!anyCopyValid())
         copyRows();
-    m_ranksStale = false;
+    ranks.stale = false;
 }
 
 void LibrarySortFilterModel::sortBy(int role, Qt::SortOrder order)
 {
-    if (isTextRole(role) && (m_ranksStale || m_rankedRole != role))
+    if (isTextRole(role) && ranksOf(role)->stale)
         rebuildRanks(role);
     if (QSortFilterProxyModel::sortRole() == role) {
         QSortFilterProxyModel::sort(0, order);
@@ -420,10 +455,17 @@ void LibrarySortFilterModel::setFilterString(const QString& text)
             changes += was != is ? 1 : 0;
         }
     }
-    if (changes > ManyChangedRows)
+    if (changes > ManyChangedRows) {
+        // The new layout sorts every row in view again: by ranks, also when
+        // a change of the library (a refresh adding products) left them
+        // stale, rather than by the products' own texts.
+        const int role = QSortFilterProxyModel::sortRole();
+        if (sortColumn() >= 0 && isTextRole(role) && ranksOf(role)->stale)
+            rebuildRanks(role);
         invalidate();
-    else
+    } else {
         invalidateFilter();
+    }
     emit filterStringChanged();
 }
 
@@ -540,11 +582,18 @@ void LibrarySortFilterModel::updateFilteredSelected()
     bool all = true;
     bool any = false;
     const int rows = rowCount();
+    const int selected = m_library->selectedCount();
     if (rows == m_library->rowCount()) {
         // Every product is in view: the library keeps the count.
-        const int selected = m_library->selectedCount();
         setIsAllFilteredSelected(selected == rows);
         setIsAnyFilteredSelected(selected > 0);
+        return;
+    }
+    if (selected == 0 || selected == m_library->rowCount()) {
+        // None or every product selected: so are those in view, which need
+        // no pass (after every search keystroke).
+        setIsAllFilteredSelected(selected > 0 || rows == 0);
+        setIsAnyFilteredSelected(selected > 0 && rows > 0);
         return;
     }
     for (int row = 0; row < rows && (all || !any); ++row) {
@@ -672,10 +721,10 @@ bool LibrarySortFilterModel::lessThan(const QModelIndex& sourceLeft, const QMode
     const int role = QSortFilterProxyModel::sortRole();
     if (role == Qt::InitialSortOrderRole)
         return sourceLeft.row() < sourceRight.row();
-    if (role == m_rankedRole && !m_ranksStale && sourceLeft.row() < m_ranks.size()
-        && sourceRight.row() < m_ranks.size()) {
-        const int left = m_ranks.at(sourceLeft.row());
-        const int right = m_ranks.at(sourceRight.row());
+    const Ranks* ranks = ranksOf(role);
+    if (ranks && !ranks->stale && sourceLeft.row() < ranks->ofRow.size() && sourceRight.row() < ranks->ofRow.size()) {
+        const int left = ranks->ofRow.at(sourceLeft.row());
+        const int right = ranks->ofRow.at(sourceRight.row());
         return left != right ? left < right : tie();
     }
 

@@ -125,9 +125,17 @@ private:
         static SearchPattern fromText(const QString& text);
     };
 
+    // The ranks of every row under each text role, kept for each role
+    // once made, so that going back to an earlier sort key sorts at once.
+    struct Ranks
+    {
+        QVector<int> ofRow;
+        bool stale = true;
+    };
+
     // Products are scattered in memory; the filter and the sort over a
     // large library run over compact copies instead: the case-folded texts
-    // of every library row, and the rank of every row under the sort role.
+    // of every library row, and the rank of every row under each sort role.
     // A change of the library marks them stale; until they are rebuilt, rows
     // are read from the products themselves.
     void markLibraryChanged();
@@ -136,6 +144,11 @@ private:
     void rebuildSearchIndex();
     void rebuildMatches();
     void rebuildRanks(int role);
+    // The ranks of a text role; null for other roles.
+    Ranks* ranksOf(int role);
+    const Ranks* ranksOf(int role) const;
+    // Some copy (the search index, ranks) is up to date with the library.
+    bool anyCopyValid() const;
     bool rowMatchesSearch(int sourceRow) const;
     // The copies were made for exactly the library's current products.
     bool sameRowsAsCopied() const;
@@ -160,9 +173,8 @@ private:
     bool m_searchIndexStale = true;
     // Per library row: the search text matches it (valid while the index is).
     QVector<bool> m_matches;
-    QVector<int> m_ranks;
-    int m_rankedRole = -1;
-    bool m_ranksStale = true;
+    static constexpr int RankedRoles = 4;
+    Ranks m_ranks[RankedRoles];
     QVector<const LibraryItem*> m_copiedRows;
     bool m_isAllFilteredSelected = false;
     bool m_isAnyFilteredSelected = false;

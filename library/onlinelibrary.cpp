@@ -21,9 +21,11 @@
 #include <QJsonObject>
 #include <QQmlEngine>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -42,6 +44,24 @@ void releaseFreeMemory()
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+}
+
+// Runs work(range, first, last) over [0, count) in up to MaxRanges ranges of
+// at least minPerRange items, the first range on the calling thread and each
+// other on a thread of its own; returns when all have ended.
+void inRanges(int count, int minPerRange, const std::function<void(int, int, int)>& work)
+{
+    const int ranges = qBound(1, count / minPerRange, MaxRanges);
+    const int perRange = (count + ranges - 1) / ranges;
+    std::vector<std::future<void>> others;
+    for (int r = 1; r < ranges; ++r) {
+        const int first = r * perRange;
+        const int last = qMin(count, first + perRange);
+        others.push_back(std::async(std::launch::async, [&work, r, first, last] { work(r, first, last); }));
+    }
+    work(0, 0, qMin(count, perRange));
+    for (auto& range : others)
+        range.get();
 }
 
 // An error line: "ERROR: " and then its items separated by blanks, with one
@@ -455,7 +475,7 @@ void OnlineLibrary::deleteRow(int row)
     const QSharedPointer<LibraryItem> item = m_items.takeAt(row);
     m_rowIndex.remove(item.data());
     const auto snapshot = m_refreshSnapshot.constFind(item->productId());
-    if (snapshot != m_refreshSnapshot.constEnd() && snapshot.value() == item)
+    if (snapshot != m_refreshSnapshot.constEnd() && snapshot.value() == item.data())
         m_refreshSnapshot.remove(item->productId());
     for (int i = row; i < m_items.size(); ++i)
         m_rowIndex.insert(m_items.at(i).data(), i);
@@ -496,10 +516,32 @@ QString OnlineLibrary::libraryFilePath() const
 
 QVector<LibraryItem::CacheSnapshot> OnlineLibrary::cacheSnapshot() const
 {
-    QVector<LibraryItem::CacheSnapshot> products;
-    products.reserve(m_items.size());
-    for (const auto& item : m_items)
-        products.append(item->cacheSnapshot());
+    // The copy touches every product and file, most of its time spent
+    // waiting for memory: helper threads copy too, while this thread, the
+    // only one that changes products, copies and waits for them. The work is
+    // taken a slice at a time, so that a helper the system runs late leaves
+    // its share to the others instead of holding this thread.
+    constexpr int PerSlice = 500;
+    constexpr int MinProductsPerHelper = 4000;
+    const int count = m_items.size();
+    QVector<LibraryItem::CacheSnapshot> products(count);
+    LibraryItem::CacheSnapshot* const copies = products.data();
+    const QList<QSharedPointer<LibraryItem>>& items = m_items;
+    const int slices = (count + PerSlice - 1) / PerSlice;
+    std::atomic<int> next{0};
+    const auto copySlices = [copies, &items, &next, slices, count] {
+        for (int slice = next.fetch_add(1); slice < slices; slice = next.fetch_add(1)) {
+            const int last = qMin(count, (slice + 1) * PerSlice);
+            for (int i = slice * PerSlice; i < last; ++i)
+                copies[i] = items.at(i)->cacheSnapshot();
+        }
+    };
+    std::vector<std::future<void>> helpers;
+    for (int h = 1; h < qBound(1, count / MinProductsPerHelper, MaxRanges); ++h)
+        helpers.push_back(std::async(std::launch::async, copySlices));
+    copySlices();
+    for (auto& helper : helpers)
+        helper.get();
     return products;
 }
 
@@ -562,15 +604,18 @@ void OnlineLibrary::save()
 
 void OnlineLibrary::saveInBackground()
 {
-    waitForSave();
     const QString path = libraryFilePath();
     if (path.isEmpty())
         return;
     // The library as it is now is copied here; encoding and writing it, most
-    // of a save's time, go to a worker.
+    // of a save's time, go to a worker. A write still under way is not waited
+    // for here but by the worker, before its own: the saves reach the file in
+    // the order asked for, and the GUI thread never waits for a write.
     m_pendingSave = std::async(std::launch::async, [this, path, format = m_format, products = cacheSnapshot(),
-                                                    sizeHint = int(m_lastCacheSize)]() mutable {
-        const int size = writeCache(path, format, products, sizeHint);
+                                                    previous = std::move(m_pendingSave)]() mutable {
+        if (previous.valid())
+            previous.get();
+        const int size = writeCache(path, format, products, m_lastCacheSize);
         if (size > 0)
             m_lastCacheSize = size;
         // The copy goes now, not when the next save replaces this one.
@@ -628,7 +673,7 @@ void OnlineLibrary::readProducts(CacheContent& cache, QThread* owner)
             objects.append(element.container);
     }
     QVector<QSharedPointer<LibraryItem>> products(objects.size());
-    QVector<QString> folderKeys(objects.size());
+    QVector<FolderKey> folderKeys(objects.size());
     QThread* const target = owner ? owner : QThread::currentThread();
     // The products are read in ranges on threads of their own, each with
     // its own copy of the document (its texts shared per copy); each range
@@ -651,24 +696,12 @@ void OnlineLibrary::readProducts(CacheContent& cache, QThread* owner)
             products.at(i)->moveToThread(target);
         }
     };
-    const auto inRanges = [count = objects.size()](const std::function<void(int, int, int)>& work) {
-        constexpr int MinProductsPerRange = 2000;
-        const int ranges = qBound(1, count / MinProductsPerRange, MaxRanges);
-        const int perRange = (count + ranges - 1) / ranges;
-        std::vector<std::future<void>> others;
-        for (int r = 1; r < ranges; ++r) {
-            const int first = r * perRange;
-            const int last = qMin(count, first + perRange);
-            others.push_back(std::async(std::launch::async, [&work, r, first, last] { work(r, first, last); }));
-        }
-        work(0, 0, qMin(count, perRange));
-        for (auto& range : others)
-            range.get();
-    };
+    constexpr int MinProductsPerRange = 2000;
     // The copies are made before any range starts: a range adds to its
     // document's shared texts.
     std::vector<CacheDocument> documents(MaxRanges, document);
-    inRanges([&](int range, int first, int last) { readRange(documents[range], first, last); });
+    inRanges(objects.size(), MinProductsPerRange,
+             [&](int range, int first, int last) { readRange(documents[range], first, last); });
     documents.clear();
 
     // Products claim their folders in the cache's order: of two with the
@@ -679,7 +712,7 @@ void OnlineLibrary::readProducts(CacheContent& cache, QThread* owner)
     folderKeys = {};
     // The partial files of interrupted downloads are looked for where the
     // claims put them.
-    inRanges([&products](int, int first, int last) {
+    inRanges(products.size(), MinProductsPerRange, [&products](int, int first, int last) {
         for (int i = first; i < last; ++i)
             products.at(i)->checkPartialFiles();
     });
@@ -798,7 +831,7 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
 
     if (page == 1) {
         for (const auto& item : qAsConst(m_items))
-            m_refreshSnapshot.insert(item->productId(), item);
+            m_refreshSnapshot.insert(item->productId(), item.data());
     }
 
     const int countBefore = m_items.size();
@@ -822,9 +855,19 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
             continue;
         }
 
-        QSharedPointer<LibraryItem> item = m_refreshSnapshot.value(id);
+        // A product of the snapshot is listed, or new on this page.
+        LibraryItem* const inSnapshot = m_refreshSnapshot.value(id);
+        const int row = inSnapshot ? m_rowIndex.value(inSnapshot, -1) : -1;
+        QSharedPointer<LibraryItem> item;
+        if (row >= 0) {
+            item = m_items.at(row);
+        } else if (inSnapshot) {
+            for (const auto& added : qAsConst(newItems)) {
+                if (added.data() == inSnapshot)
+                    item = added;
+            }
+        }
         const bool known = !item.isNull();
-        const int row = known ? m_rowIndex.value(item.data(), -1) : -1;
         if (row >= 0) {
             lowestKnownRow = qMin(lowestKnownRow, row);
             highestKnownRow = qMax(highestKnownRow, row);
@@ -839,7 +882,7 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
             newItems.append(item);
             // An id that comes again in this refresh (the pages shifted under
             // a new purchase) merges into this product instead of making a twin.
-            m_refreshSnapshot.insert(id, item);
+            m_refreshSnapshot.insert(id, item.data());
         }
 
         item->onTitleInfoReceived(true, product);
@@ -908,7 +951,7 @@ void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item)
     claimFolderIn(claims, item, item->folderKey());
 }
 
-void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item, const QString& key)
+void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item, const FolderKey& key)
 {
     const auto claimed = claims.claimed.constFind(item);
     if (claimed != claims.claimed.constEnd()) {
@@ -922,10 +965,10 @@ void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item, const
         const QString base = LibraryFile::sanitizeFileNamePart(item->title());
         const QString id = QLatin1Char(' ') + LibraryFile::sanitizeFileNamePart(item->productId());
         QString name = LibraryFile::fitFileName(base, id);
-        for (int n = 2; claims.owners.contains((publisherFolder + name).toCaseFolded()); ++n)
+        for (int n = 2; claims.owners.contains(FolderKey::of(publisherFolder + name)); ++n)
             name = LibraryFile::fitFileName(base, id + QLatin1Char('-') + QString::number(n));
         item->takeOwnTitleFolder(name, owner);
-        const QString held = item->folderKey();
+        const FolderKey held = item->folderKey();
         claims.owners.insert(held, item);
         claims.claimed.insert(item, held);
         return;
@@ -971,5 +1014,7 @@ void OnlineLibrary::markIncomplete()
 void OnlineLibrary::closeRefresh()
 {
     m_libraryEmpty = m_items.isEmpty();
-    m_refreshSnapshot.clear();
+    // A large library's snapshot takes a while to free: at a later turn than
+    // the one that merged the last page. It owns no product.
+    QTimer::singleShot(0, this, [snapshot = std::exchange(m_refreshSnapshot, {})]() mutable { snapshot.clear(); });
 }

@@ -98,6 +98,8 @@ public:
     bool libraryEmpty() const { return m_libraryEmpty; }
     // The last load() found a cache it could not read (it logged why).
     bool cacheUnreadable() const { return m_cacheUnreadable; }
+    // A save in the background was asked for and not waited for since.
+    bool savePending() const { return m_pendingSave.valid(); }
     // The library holds part of a first refresh only: the products that the
     // next refresh adds are not new to the user.
     void markIncomplete();
@@ -153,8 +155,8 @@ private:
     // Who holds which folder (LibraryItem::folderKey), and the reverse.
     struct FolderClaims
     {
-        QHash<QString, LibraryItem*> owners;
-        QHash<const LibraryItem*, QString> claimed;
+        QHash<FolderKey, LibraryItem*> owners;
+        QHash<const LibraryItem*, FolderKey> claimed;
     };
     struct CacheContent
     {
@@ -179,7 +181,7 @@ private:
     static void readProducts(CacheContent& cache, QThread* owner);
     static void claimFolderIn(FolderClaims& claims, LibraryItem* item);
     // The same with the item's folderKey() known.
-    static void claimFolderIn(FolderClaims& claims, LibraryItem* item, const QString& key);
+    static void claimFolderIn(FolderClaims& claims, LibraryItem* item, const FolderKey& key);
     static void releaseFolderIn(FolderClaims& claims, const LibraryItem* item);
     // load() but for the heap's free pages.
     void loadCache();
@@ -209,7 +211,9 @@ private:
     bool m_mergingPage = false; // folders are claimed once the page is merged
     QList<QSharedPointer<LibraryItem>> m_items;
     QHash<const LibraryItem*, int> m_rowIndex;
-    QHash<QString, QSharedPointer<LibraryItem>> m_refreshSnapshot;
+    // Each product listed or new in the refresh under way, by id; every one
+    // of them is held by m_items or, while its page is merged, by the page.
+    QHash<QString, LibraryItem*> m_refreshSnapshot;
     bool m_libraryEmpty = true;
     bool m_cacheUnreadable = false;
     bool m_allSelected = false;

@@ -6,10 +6,12 @@
 #include "settings.h"
 
 
+#include <QStringView>
 #include <QTimer>
 #include <QVector>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,16 @@ int compareKeys(const QString& left, const QString& right)
     if (left == right)
         return 0;
     return left.compare(right, Qt::CaseInsensitive);
+}
+
+// A key of ASCII characters that are no letters (a store date is) compares
+// to another such key as its plain text does: letter case plays no part.
+bool isCaseless(const QString& key)
+{
+    return std::all_of(key.cbegin(), key.cend(), [](QChar c) {
+        const ushort u = c.unicode();
+        return u < 0x80 && !((u | 0x20) >= 'a' && (u | 0x20) <= 'z');
+    });
 }
 
 
@@ -121,7 +133,8 @@ void DownloadManager::addFileInState(LibraryFile* file, int state)
 
 void DownloadManager::enqueue(LibraryFile* file)
 {
-    QueueEntry entry{QPointer<LibraryFile>(file), file->datePurchased().toString()};
+    QueueEntry entry{QPointer<LibraryFile>(file), file->datePurchased().toString(), false};
+    entry.caseless = isCaseless(entry.key);
     if (m_queueHeld) {
         // Put in order by the release.
         m_queue.append(std::move(entry));
@@ -130,9 +143,59 @@ void DownloadManager::enqueue(LibraryFile* file)
     // The queue is sorted newest first: the new entry goes before the first
     // entry with a lower key, after every entry with a higher or equal one.
     const auto at = std::partition_point(m_queue.begin(), m_queue.end(), [&entry](const QueueEntry& queued) {
-        return compareKeys(queued.key, entry.key) >= 0;
+        return compare(queued, entry) >= 0;
     });
     m_queue.insert(at, std::move(entry));
+}
+
+int DownloadManager::compare(const QueueEntry& left, const QueueEntry& right)
+{
+    if (left.caseless && right.caseless)
+        return QString::compare(left.key, right.key, Qt::CaseSensitive);
+    return compareKeys(left.key, right.key);
+}
+
+void DownloadManager::sortQueue()
+{
+    // The keys are sorted apart, side by side, and the entries then put in
+    // their order by swapping their places: sorting the entries themselves
+    // would copy each file's guard and key many times over.
+    struct Key
+    {
+        QStringView text;
+        bool caseless;
+        int at;
+    };
+    const int count = m_queue.size();
+    std::vector<Key> keys;
+    keys.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QueueEntry& entry = m_queue.at(i);
+        keys.push_back({QStringView(entry.key), entry.caseless, i});
+    }
+    // The order of compare(), of keys.
+    const auto newer = [](const Key& a, const Key& b) {
+        if (a.caseless && b.caseless)
+            return a.text.compare(b.text, Qt::CaseSensitive) > 0;
+        return a.text != b.text && a.text.compare(b.text, Qt::CaseInsensitive) > 0;
+    };
+    if (std::is_sorted(keys.cbegin(), keys.cend(), newer))
+        return;
+    std::stable_sort(keys.begin(), keys.end(), newer);
+    // Place i takes the entry at keys[i].at: each cycle of the permutation
+    // is followed once.
+    std::vector<bool> placed(count, false);
+    for (int i = 0; i < count; ++i) {
+        int place = i;
+        while (!placed[place]) {
+            placed[place] = true;
+            const int from = keys[place].at;
+            if (from == i)
+                break;
+            m_queue.swapItemsAt(place, from);
+            place = from;
+        }
+    }
 }
 
 void DownloadManager::removeFromQueue(LibraryFile* file)
@@ -154,9 +217,9 @@ void DownloadManager::releaseQueue()
         return;
     m_queueHeld = false;
     // Newest first, equal dates in the order queued, as if every file had
-    // been inserted in its place when it was queued.
-    std::stable_sort(m_queue.begin(), m_queue.end(),
-                     [](const QueueEntry& a, const QueueEntry& b) { return compareKeys(a.key, b.key) > 0; });
+    // been inserted in its place when it was queued. A queue already in that
+    // order (a store that lists its newest purchases first) is only checked.
+    sortQueue();
     drainQueue();
     announceRemaining();
     updateSyncingProgress();

@@ -88,7 +88,12 @@ private:
     {
         QPointer<LibraryFile> file;
         QString key;
+        bool caseless = false; // the key has no letters: its plain text order is its order
     };
+    // The order of the keys: above 0 when left's is the newer purchase.
+    static int compare(const QueueEntry& left, const QueueEntry& right);
+    // Puts the queue in its order (a stable sort by compare()).
+    void sortQueue();
 
     QList<LibraryFile*> m_active; // in the order started
     QList<QueueEntry> m_queue;

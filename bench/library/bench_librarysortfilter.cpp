@@ -1,10 +1,16 @@
 // Speed of the library's sort-and-filter model over a large library: a search
 // keystroke (with nothing selected, and the first one after a selection,
-// which drops it), a change of the sort key, and selecting and unselecting
-// every product in view; then the same keystrokes and sort changes with the
+// which drops it), a change of the sort key, selecting and unselecting
+// every product in view, and a page of a refresh that brings 500 products new
+// to the library (the library's own part of it printed beside it: the rest is
+// the proxy's); then the same keystrokes, sort changes and page with the
 // program's library views over the model, the tile grid shown and then the
-// rows list, each timed to the next presented frame that shows the changed
-// rows.
+// rows list, each timed as the GUI thread's stall: to the synchronisation of
+// the frame that shows the changed rows when a render thread draws it (the
+// GUI thread runs on from there), to the presented frame when the GUI thread
+// draws it too. Beside it: the time to the presented frame, and the GUI
+// thread's processor time in its stall, which the machine's load barely
+// changes.
 //
 //     xvfb-run -a bench_librarysortfilter [--products N] [--runs N]
 //
@@ -20,8 +26,8 @@
 // running as a process of its own. Each figure
 // is the worst of the operations of its kind, each taken as the median of
 // the runs (3 by default), up to the view holding its new rows (a new
-// layout is only worked out when the view asks for its rows). Exits
-// non-zero when a goal is missed. With BENCH_DETAIL set, each step over
+// layout is only worked out when the view asks for its rows); the goals are
+// judged on the stall. Exits non-zero when a goal is missed. With BENCH_DETAIL set, each step over
 // 50 ms is printed with the time the change itself took and the time to the
 // synchronisation of its frame, and a step whose frame never came with what
 // the view showed instead.
@@ -43,6 +49,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
+#include <QJsonArray>
 #include <QSet>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -51,10 +58,13 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -172,6 +182,29 @@ int main(int argc, char* argv[])
                 || (it.value() == titlesWithWord.value(rare) && it.key() < rare)))
             rare = it.key();
     }
+    // A page of a refresh after a sign-in: 500 products new to the library,
+    // whose rows the sort scatters through the view. They are the library's
+    // last products, taken out before each page and brought back by it.
+    const int pageSize = std::min(500, productCount / 2);
+    QJsonArray refreshPage;
+    QSet<QString> pageIds;
+    {
+        const SampleLibrary sample(SampleCache::options(productCount));
+        for (int i = productCount - pageSize; i < productCount; ++i) {
+            refreshPage.append(sample.productJson(i, store.baseUrl().toString()));
+            pageIds.insert(sample.product(i).productId);
+        }
+    }
+    const auto takeOutPage = [&] {
+        QList<int> rows;
+        for (int row = 0; row < library.rowCount(); ++row) {
+            if (pageIds.contains(library.libraryItem(row)->productId()))
+                rows.append(row);
+        }
+        library.deleteRows(rows);
+    };
+    const auto addPage = [&] { library.onTitlesRefreshResult(2, refreshPage); };
+
     QStringList keystrokes = {"t", "th", "the", "the ", "th", "t", "", "e", "d?a", "d*s", ""};
     for (int i = 1; i <= rare.size(); ++i)
         keystrokes << rare.left(i);
@@ -179,7 +212,8 @@ int main(int argc, char* argv[])
         keystrokes << rare.left(i);
     const QStringList sortKeys = {"titleAZ",      "titleZA",      "publisherAZ",  "publisherZA",    "ruleSystemAZ",
                                   "ruleSystemZA", "purchasedOldest", "purchasedNewest"};
-    std::vector<std::vector<double>> typing, firstAfterSelection, sorting, selecting, unselecting;
+    std::vector<std::vector<double>> typing, firstAfterSelection, sorting, selecting, unselecting, libraryPage,
+        proxyPage;
     int fewest = productCount, most = 0;
     for (int run = 0; run < runs; ++run) {
         std::vector<double> typed;
@@ -209,6 +243,20 @@ int main(int argc, char* argv[])
         unselecting.push_back({milliseconds([&] { proxy.unselectFiltered(); proxy.size(); })});
         if (!library.noneSelected()) {
             out() << "unselect-filtered left products selected" << Qt::endl;
+            return 1;
+        }
+
+        // The refresh page, by the library alone and with the sorted proxy.
+        proxy.setSourceModel(nullptr);
+        takeOutPage();
+        libraryPage.push_back({milliseconds(addPage)});
+        proxy.setSourceModel(&library);
+        proxy.setSortRole("purchasedNewest");
+        takeOutPage();
+        proxyPage.push_back({milliseconds([&] { addPage(); proxy.size(); })});
+        if (library.rowCount() != productCount || proxy.size() != productCount) {
+            out() << "the refresh page left " << library.rowCount() << " products, " << proxy.size() << " in view"
+                  << Qt::endl;
             return 1;
         }
     }
@@ -268,21 +316,50 @@ int main(int argc, char* argv[])
         QMetaObject::invokeMethod(shownView, "itemAtIndex", Qt::DirectConnection, Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
         return first && first->isVisible() ? first->property("title").toString() : QString();
     };
+    // One step's figures: the GUI thread's stall (to the end of the
+    // synchronisation that takes the new rows into the scene: with a render
+    // thread the GUI thread runs on from there; without one it renders the
+    // frame too, and its stall lasts to the presented frame), the time to
+    // the presented frame, and the GUI thread's processor time in its stall,
+    // which the machine's load barely changes.
+    struct Step
+    {
+        double stallMs = 1e9;
+        double shownMs = 1e9;
+        double cpuMs = 1e9;
+    };
+    clockid_t guiClock;
+    pthread_getcpuclockid(pthread_self(), &guiClock);
+    const auto cpuNow = [guiClock] {
+        timespec at {};
+        clock_gettime(guiClock, &at);
+        return double(at.tv_sec) * 1e3 + double(at.tv_nsec) / 1e6;
+    };
+    QThread* const guiThread = QThread::currentThread();
+    bool renderThreadSeen = false;
     const auto toNextFrameShowingRows = [&](const std::function<void()>& change) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = cpuNow();
         change();
         const double changedMs = double(timer.nsecsElapsed()) / 1e6;
         double syncedMs = -1;
+        double syncedCpuMs = -1;
+        bool syncedOnRenderThread = false;
         const int count = proxy.rowCount();
         const QString firstTitle = count > 0 ? proxy.data(proxy.index(0, 0), OnlineLibrary::TitleRole).toString()
                                              : QString();
         bool synced = false;
         QEventLoop loop;
+        // The GUI thread is blocked while the scene synchronises: its items
+        // can be read from the render thread here.
         const auto syncing = QObject::connect(&view, &QQuickWindow::afterSynchronizing, &loop, [&] {
             synced = shownView->property("count").toInt() == count && (count == 0 || shownFirstTitle() == firstTitle);
-            if (synced && syncedMs < 0)
+            if (synced && syncedMs < 0) {
                 syncedMs = double(timer.nsecsElapsed()) / 1e6;
+                syncedCpuMs = cpuNow() - cpuStart;
+                syncedOnRenderThread = QThread::currentThread() != guiThread;
+            }
         }, Qt::DirectConnection);
         const auto swapped = QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, [&] {
             if (synced)
@@ -299,12 +376,38 @@ int main(int argc, char* argv[])
                   << shownView->property("contentY").toDouble() << ", currentIndex " << shownView->property("currentIndex").toInt()
                   << ", first " << shownFirstTitle() << " / " << firstTitle << ", filter " << proxy.filterString() << Qt::endl;
         if (qEnvironmentVariableIsSet("BENCH_DETAIL") && shownMs > 50)
-            out() << "  step " << shownMs << " ms: changed " << changedMs << ", synchronised " << syncedMs << Qt::endl;
-        return synced ? shownMs : 1e9;
+            out() << "  step " << shownMs << " ms: changed " << changedMs << ", synchronised " << syncedMs
+                  << ", GUI thread processor " << syncedCpuMs << " (search \"" << proxy.filterString() << "\", sort "
+                  << proxy.sortRole() << ", " << count << " rows)" << Qt::endl;
+        Step step;
+        if (synced) {
+            renderThreadSeen = renderThreadSeen || syncedOnRenderThread;
+            step.stallMs = syncedOnRenderThread ? syncedMs : shownMs;
+            step.shownMs = shownMs;
+            step.cpuMs = syncedCpuMs;
+        }
+        return step;
+    };
+    // Per kind of step: the runs, each a list of steps, of each figure.
+    struct Figures
+    {
+        std::vector<std::vector<double>> stall, shown, cpu;
+
+        void add(const std::vector<Step>& steps)
+        {
+            stall.emplace_back();
+            shown.emplace_back();
+            cpu.emplace_back();
+            for (const Step& step : steps) {
+                stall.back().push_back(step.stallMs);
+                shown.back().push_back(step.shownMs);
+                cpu.back().push_back(step.cpuMs);
+            }
+        }
     };
     struct ViewFigures
     {
-        std::vector<std::vector<double>> typing, afterSelection, sorting;
+        Figures typing, afterSelection, sorting, refreshPage;
     };
     ViewFigures tileFigures, rowFigures;
     for (ViewFigures* figures : {&tileFigures, &rowFigures}) {
@@ -319,18 +422,21 @@ int main(int argc, char* argv[])
         while (settle.elapsed() < 1500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         for (int run = 0; run < runs; ++run) {
-            std::vector<double> typed;
+            std::vector<Step> typed;
             for (const QString& text : keystrokes)
                 typed.push_back(toNextFrameShowingRows([&] { proxy.setFilterString(text); }));
-            figures->typing.push_back(typed);
+            figures->typing.add(typed);
             library.setData(library.index(run), true, OnlineLibrary::SelectedForSyncRole);
-            figures->afterSelection.push_back(
-                {toNextFrameShowingRows([&] { proxy.setFilterString(QStringLiteral("e")); })});
+            figures->afterSelection.add({toNextFrameShowingRows([&] { proxy.setFilterString(QStringLiteral("e")); })});
             toNextFrameShowingRows([&] { proxy.setFilterString(QString()); });
-            std::vector<double> sorted;
+            std::vector<Step> sorted;
             for (const QString& key : sortKeys)
                 sorted.push_back(toNextFrameShowingRows([&] { proxy.setSortRole(key.toLatin1()); }));
-            figures->sorting.push_back(sorted);
+            figures->sorting.add(sorted);
+            proxy.setSortRole("purchasedNewest");
+            takeOutPage();
+            toNextFrameShowingRows([] {});
+            figures->refreshPage.add({toNextFrameShowingRows(addPage)});
         }
     }
 
@@ -348,15 +454,29 @@ int main(int argc, char* argv[])
     report(QStringLiteral("sort change"), worstMedian(sorting), QStringLiteral("(%1 keys)").arg(sortKeys.size()));
     report(QStringLiteral("select filtered (every product in view)"), worstMedian(selecting), QString());
     report(QStringLiteral("unselect filtered"), worstMedian(unselecting), QString());
+    report(QStringLiteral("refresh page of %1 new products").arg(pageSize), worstMedian(proxyPage),
+           QStringLiteral("(the library alone %1 ms)").arg(worstMedian(libraryPage), 0, 'f', 1));
+    out() << "Scene graph render loop: "
+          << (renderThreadSeen ? "threaded (the frame is rendered on a thread of its own)"
+                               : "on the GUI thread (the frame's rendering counts in the GUI thread's stall)")
+          << Qt::endl;
     for (const ViewFigures* figures : {&tileFigures, &rowFigures}) {
         const bool tileView = figures == &tileFigures;
         out() << (tileView ? "With the tile grid" : "With the rows list")
-              << " (the program's views), to the next frame that shows the new rows:" << Qt::endl;
+              << " (the program's views), the GUI thread's stall until the scene holds the new rows; after it "
+                 "the time to the presented frame and the GUI thread's processor time:"
+              << Qt::endl;
         const QString in = tileView ? QStringLiteral(", tiles") : QStringLiteral(", rows");
-        report(QStringLiteral("search keystroke") + in, worstMedian(figures->typing), QString());
-        report(QStringLiteral("keystroke that drops a selection") + in, worstMedian(figures->afterSelection),
-               QString());
-        report(QStringLiteral("sort change") + in, worstMedian(figures->sorting), QString());
+        const auto reportView = [](const QString& what, const Figures& kind) {
+            report(what, worstMedian(kind.stall),
+                   QStringLiteral("(frame %1 ms, processor %2 ms)")
+                       .arg(worstMedian(kind.shown), 0, 'f', 1)
+                       .arg(worstMedian(kind.cpu), 0, 'f', 1));
+        };
+        reportView(QStringLiteral("search keystroke") + in, figures->typing);
+        reportView(QStringLiteral("keystroke that drops a selection") + in, figures->afterSelection);
+        reportView(QStringLiteral("sort change") + in, figures->sorting);
+        reportView(QStringLiteral("refresh page of %1 new products").arg(pageSize) + in, figures->refreshPage);
     }
     return goals.finish(out());
 }

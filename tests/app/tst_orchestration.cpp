@@ -129,6 +129,7 @@ private slots:
     void runningRefreshIsNotStartedTwice();
     void syncDuringTitleInformationRefreshesAndEnds();
     void refreshWithoutScanIsClosed();
+    void refreshEndWritesTheCacheOnAWorker();
     void downloadsEndingBeforeTheSyncQueuesDoNotEndIt();
     void signOutDuringSyncStopsIt();
     void signOutShowsAHiddenWindow();
@@ -408,6 +409,20 @@ void TestOrchestration::refreshWithoutScanIsClosed()
         QCOMPARE(item->titleBadge(), item->productId() == store.products().at(9).productId ? LibraryItemBadge::New
                                                                                             : LibraryItemBadge::None);
     }
+}
+
+void TestOrchestration::refreshEndWritesTheCacheOnAWorker()
+{
+    // Connected after the application's own reactions to the end.
+    bool pendingAtTheEnd = false;
+    const QMetaObject::Connection ended =
+        connect(api(), &RemoteAPI::refreshLibraryFinished, this,
+                [this, &pendingAtTheEnd] { pendingAtTheEnd = library()->savePending(); });
+    QVERIFY(signIn());
+    disconnect(ended);
+    QVERIFY(pendingAtTheEnd);
+    library()->waitForSave();
+    QVERIFY(QFileInfo(library()->libraryFilePath()).size() > 0);
 }
 
 void TestOrchestration::downloadsEndingBeforeTheSyncQueuesDoNotEndIt()

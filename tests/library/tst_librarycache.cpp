@@ -878,6 +878,22 @@ void TestLibraryCache::saveInTheBackgroundWritesTheLibraryAsItWas()
         QCOMPARE(written.rowCount(), 299);
         QCOMPARE(written.libraryItem(0)->title(), QStringLiteral("Changed after the save was asked for"));
     }
+    // Saves asked for while one is written reach the file in the order asked.
+    library.saveInBackground();
+    library.libraryItem(0)->setTitle(QStringLiteral("Second"));
+    library.saveInBackground();
+    library.libraryItem(0)->setTitle(QStringLiteral("Third"));
+    library.saveInBackground();
+    library.libraryItem(0)->setTitle(QStringLiteral("Not asked for"));
+    library.waitForSave();
+    QVERIFY(!library.savePending());
+    {
+        OnlineLibrary written(format);
+        written.load();
+        QCOMPARE(written.rowCount(), 299);
+        QCOMPARE(written.libraryItem(0)->title(), QStringLiteral("Third"));
+    }
+    library.saveInBackground();
     library.saveInBackground();
     library.clear();
     QVERIFY(!QFileInfo::exists(library.libraryFilePath()));

@@ -49,6 +49,10 @@ private slots:
     void checksumMapTextMerges();
     void checksumsOfACachedTextAreTheParsedOnes_data();
     void checksumsOfACachedTextAreTheParsedOnes();
+    void checksumTextsOfTheStoreAreKeptAsRead_data();
+    void checksumTextsOfTheStoreAreKeptAsRead();
+    void namesReadFromTheCache_data();
+    void namesReadFromTheCache();
     void cachedDatesAreWrittenBackAsRead_data();
     void cachedDatesAreWrittenBackAsRead();
     void finishedProgressUpdatesDownloadedDate_data();
@@ -552,6 +556,120 @@ void TestLibraryFile::checksumsOfACachedTextAreTheParsedOnes()
     LibraryFile* merged = addFile("Atlas2.pdf");
     merged->setHashesMap(text);
     QCOMPARE(cached->cryptographicHashes(), merged->cryptographicHashesMap().keys());
+}
+
+void TestLibraryFile::checksumTextsOfTheStoreAreKeptAsRead_data()
+{
+    QTest::addColumn<QString>("text");
+
+    // Texts the store's MD5 checksums give (kept packed), then texts next
+    // to that form (kept as they are).
+    const QString md5 = "0123456789abcdef0123456789abcdef", other = "fedcba9876543210fedcba9876543210";
+    QTest::newRow("one, dated") << R"({"hashes":[{"hash":")" + md5 + R"(","hashdate":"2024-05-06T07:08:09"}]})";
+    QTest::newRow("one, no date") << R"({"hashes":[{"hash":")" + md5 + R"(","hashdate":""}]})";
+    QTest::newRow("several, unsorted, one twice")
+        << R"({"hashes":[{"hash":")" + other + R"(","hashdate":"9999-12-31T23:59:59"},{"hash":")" + md5
+               + R"(","hashdate":"0000-00-00T00:00:00"},{"hash":")" + other + R"(","hashdate":""}]})";
+    QTest::newRow("no date that exists")
+        << R"({"hashes":[{"hash":")" + md5 + R"(","hashdate":"2023-02-30T25:61:61"}]})";
+    QTest::newRow("upper-case checksum") << R"({"hashes":[{"hash":")" + md5.toUpper() + R"(","hashdate":""}]})";
+    QTest::newRow("checksum a digit short") << R"({"hashes":[{"hash":")" + md5.chopped(1) + R"(","hashdate":""}]})";
+    QTest::newRow("checksum a digit long") << R"({"hashes":[{"hash":")" + md5 + R"(0","hashdate":""}]})";
+    QTest::newRow("not hex") << R"({"hashes":[{"hash":")" + md5.chopped(1) + R"(g","hashdate":""}]})";
+    QTest::newRow("date with milliseconds")
+        << R"({"hashes":[{"hash":")" + md5 + R"(","hashdate":"2024-05-06T07:08:09.123"}]})";
+    QTest::newRow("date short") << R"({"hashes":[{"hash":")" + md5 + R"(","hashdate":"2024-05-06T07:08"}]})";
+    QTest::newRow("date other form") << R"({"hashes":[{"hash":")" + md5 + R"(","hashdate":"2024/05/06 07:08:09"}]})";
+    QTest::newRow("non-Latin date") << R"({"hashes":[{"hash":")" + md5 + R"(","hashdate":"２024-05-06T07:08:09"}]})";
+    QTest::newRow("none") << R"({"hashes":[]})";
+    QTest::newRow("trailing comma") << R"({"hashes":[{"hash":")" + md5 + R"(","hashdate":""},]})";
+    QTest::newRow("cut short") << R"({"hashes":[{"hash":")" + md5 + R"(","hashdate":""})";
+    QTest::newRow("other member order") << R"({"hashes":[{"hashdate":"","hash":")" + md5 + R"("}]})";
+    QTest::newRow("blanks") << R"({"hashes": [{"hash":")" + md5 + R"(","hashdate":""}]})";
+}
+
+void TestLibraryFile::checksumTextsOfTheStoreAreKeptAsRead()
+{
+    QFETCH(QString, text);
+
+    // What the JSON parser makes of the text, as the map takes it.
+    QMap<QString, QDateTime> expected;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(text.toUtf8()).object().value("hashes").toArray())
+        expected.insert(entry.toObject().value("hash").toString(),
+                        QDateTime::fromString(entry.toObject().value("hashdate").toString(), "yyyy-MM-ddThh:mm:ss"));
+    const bool compact = text.startsWith(R"({"hashes":[)") && text.endsWith("]}") && !text.contains(' ');
+
+    // A record as the cache holds it, read, then written back unasked.
+    const QJsonArray records{QJsonObject{{"serverFileName", "Atlas.pdf"}, {"hashesMap", text}}};
+    CacheDocumentWriter encoder(CacheDocumentWriter::Encoding::BinaryJson);
+    encoder.value(records);
+    const CacheDocument document = CacheDocument::fromBinary(encoder.finish());
+    QVERIFY(document.isArray());
+    LibraryFile file(m_item.get());
+    file.readCacheRecord(document, document.at(0, 0).container);
+    CacheDocumentWriter writer(CacheDocumentWriter::Encoding::IndentedText);
+    file.writeCacheRecord(writer);
+    const QString written = QJsonDocument::fromJson(writer.finish()).object().value("hashesMap").toString();
+    if (compact)
+        QCOMPARE(written, text);
+    else
+        QCOMPARE(written, LibraryFile::hashesText(expected));
+
+    if (compact)
+        QCOMPARE(file.hashesMap(), text);
+    QCOMPARE(file.cryptographicHashes(), expected.keys());
+    QCOMPARE(file.cryptographicHashesMap(), expected);
+    QCOMPARE(file.hashesMap(), LibraryFile::hashesText(expected));
+
+    // A second text merges into what the first gave.
+    LibraryFile merged(m_item.get());
+    merged.setHashesMap(text);
+    merged.setHashesMap(R"({"hashes":[{"hash":"aa","hashdate":""}]})");
+    expected.insert("aa", QDateTime());
+    QCOMPARE(merged.cryptographicHashesMap(), expected);
+}
+
+void TestLibraryFile::namesReadFromTheCache_data()
+{
+    QTest::addColumn<QString>("serverFileName");
+    QTest::addColumn<QString>("localFileName");
+
+    QTest::newRow("the same") << "Atlas of Ruins.pdf" << "Atlas of Ruins.pdf";
+    QTest::newRow("other") << "Atlas: Ruins?.pdf" << "Atlas_ Ruins_.pdf";
+    QTest::newRow("letter case") << "Atlas.pdf" << "atlas.pdf";
+    QTest::newRow("no local name") << "Atlas.pdf" << "";
+}
+
+void TestLibraryFile::namesReadFromTheCache()
+{
+    QFETCH(QString, serverFileName);
+    QFETCH(QString, localFileName);
+
+    const QJsonArray records{QJsonObject{{"serverFileName", serverFileName}, {"localFileName", localFileName}}};
+    CacheDocumentWriter encoder(CacheDocumentWriter::Encoding::BinaryJson);
+    encoder.value(records);
+    const CacheDocument document = CacheDocument::fromBinary(encoder.finish());
+    QVERIFY(document.isArray());
+    LibraryFile file(m_item.get());
+    file.readCacheRecord(document, document.at(0, 0).container);
+    QCOMPARE(file.serverFileName(), serverFileName);
+    QCOMPARE(file.localFileName(), localFileName);
+    // A local name that is the server's is held once.
+    if (!localFileName.isEmpty())
+        QCOMPARE(file.localFileName().constData() == file.serverFileName().constData(),
+                 localFileName == serverFileName);
+
+    // Set the other way round, the same.
+    LibraryFile set(m_item.get());
+    set.setServerFileName(serverFileName);
+    set.setLocalFileName(localFileName);
+    QCOMPARE(set.serverFileName(), serverFileName);
+    QCOMPARE(set.localFileName(), localFileName);
+    if (!localFileName.isEmpty())
+        QCOMPARE(set.localFileName().constData() == set.serverFileName().constData(), localFileName == serverFileName);
+    set.setServerFileName("Other.pdf");
+    QCOMPARE(set.serverFileName(), QString("Other.pdf"));
+    QCOMPARE(set.localFileName(), localFileName);
 }
 
 void TestLibraryFile::cachedDatesAreWrittenBackAsRead_data()

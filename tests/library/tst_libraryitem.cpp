@@ -1,3 +1,4 @@
+#include "cachedocumentwriter.h"
 #include "downloadtestbed.h"
 #include "itemfilesmodel.h"
 #include "libraryfile.h"
@@ -8,6 +9,7 @@
 #include "teststore.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -41,6 +43,8 @@ private slots:
     void titleInformationFromTheStore();
     void formattedDates();
     void productActionsReachTheFiles();
+    void folderKeysMatchWhereTheFoldersDo_data();
+    void folderKeysMatchWhereTheFoldersDo();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -297,6 +301,8 @@ void TestLibraryItem::coverAddresses_data()
                            << "https://cdn.example.com/covers/Map of Ruins.jpg";
     QTest::newRow("bar") << "https://cdn.example.com/covers/Atlas|Deluxe.jpg?v=1|2"
                          << "https://cdn.example.com/covers/Atlas|Deluxe.jpg?v=1|2";
+    QTest::newRow("beyond ASCII") << "https://cdn.example.com/covers/Straße–Ära ☂.jpg"
+                                  << "https://cdn.example.com/covers/Straße–Ära ☂.jpg";
     QTest::newRow("no scheme") << "//cdn.example.com/x.jpg" << "";
     QTest::newRow("javascript") << "javascript:alert(1)" << "";
 }
@@ -317,6 +323,12 @@ void TestLibraryItem::coverAddresses()
     cached.deserialize(QJsonObject{{"coverURL", address}, {"thumbURL", address}});
     QCOMPARE(cached.coverURL(), kept);
     QCOMPARE(cached.thumbURL(), kept);
+    // And written back as kept.
+    CacheDocumentWriter writer(CacheDocumentWriter::Encoding::IndentedText);
+    cached.writeCacheObject(writer);
+    const QJsonObject written = QJsonDocument::fromJson(writer.finish()).object();
+    QCOMPARE(written.value("coverURL").toString(), kept);
+    QCOMPARE(written.value("thumbURL").toString(), kept);
 }
 
 void TestLibraryItem::titleInformationFromTheStore_data()
@@ -388,6 +400,46 @@ void TestLibraryItem::productActionsReachTheFiles()
     QCOMPARE(m_context->downloadManager()->downloadsRemain(), 2);
     QTest::ignoreMessage(QtDebugMsg, "void LibraryItem::updateAllFiles() const");
     m_item->updateAllFiles();
+}
+
+void TestLibraryItem::folderKeysMatchWhereTheFoldersDo_data()
+{
+    QTest::addColumn<QString>("publisher");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("otherPublisher");
+    QTest::addColumn<QString>("otherTitle");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("same names") << "Halloway & Sons" << "Atlas" << "Halloway & Sons" << "Atlas" << true;
+    QTest::newRow("letter case") << "Halloway & Sons" << "Atlas of Ruins" << "HALLOWAY & sons" << "atlas OF ruins"
+                                 << true;
+    QTest::newRow("case folding beyond Latin") << "Éditions" << "Σίσυφος" << "ÉDITIONS" << "ΣΊΣΥΦΟΣ" << true;
+    QTest::newRow("other title") << "Halloway" << "Atlas" << "Halloway" << "Atlas 2" << false;
+    QTest::newRow("other publisher") << "Halloway" << "Atlas" << "Hallowell" << "Atlas" << false;
+    QTest::newRow("the slash moved") << "Halloway" << "Sons Atlas" << "Halloway Sons" << "Atlas" << false;
+    QTest::newRow("no publisher") << "" << "Atlas" << "" << "atlas" << true;
+}
+
+void TestLibraryItem::folderKeysMatchWhereTheFoldersDo()
+{
+    QFETCH(QString, publisher);
+    QFETCH(QString, title);
+    QFETCH(QString, otherPublisher);
+    QFETCH(QString, otherTitle);
+    QFETCH(bool, same);
+
+    LibraryItem other;
+    m_item->setPublisher(publisher);
+    m_item->setTitle(title);
+    other.setPublisher(otherPublisher);
+    other.setTitle(otherTitle);
+    // The keys match exactly where the case-folded folder texts do.
+    const QString folder = LibraryFile::sanitizeFileNamePart(publisher) + '/' + m_item->titleFolderName();
+    const QString otherFolder = LibraryFile::sanitizeFileNamePart(otherPublisher) + '/' + other.titleFolderName();
+    QCOMPARE(folder.toCaseFolded() == otherFolder.toCaseFolded(), same);
+    QCOMPARE(m_item->folderKey() == other.folderKey(), same);
+    QCOMPARE(m_item->folderKey(), FolderKey::of(folder));
+    QCOMPARE(other.folderKey(), FolderKey::of(otherFolder.toUpper()));
 }
 
 QTEST_GUILESS_MAIN(TestLibraryItem)

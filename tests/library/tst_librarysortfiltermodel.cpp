@@ -69,6 +69,10 @@ private slots:
     void sortKeys_data();
     void sortKeys();
     void sortChangeIsOneLayoutChange();
+    void sortKeysFollowChangedProducts_data();
+    void sortKeysFollowChangedProducts();
+    void viewEqualsAFreshSort_data();
+    void viewEqualsAFreshSort();
     void filterKinds_data();
     void filterKinds();
     void filesChangingStateMoveInAndOut();
@@ -270,6 +274,137 @@ void tst_LibrarySortFilterModel::sortChangeIsOneLayoutChange()
     QCOMPARE(resets.count(), 0);
 }
 
+// Going back to a sort key sorts by the products as they are then, whatever
+// changed while another key sorted: a text of a product, or the rows.
+void tst_LibrarySortFilterModel::sortKeysFollowChangedProducts_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("a publisher, announced with its role")
+        << QByteArray("publisherAZ") << "publisher" << QStringList{"2", "4", "3", "5", "1"};
+    QTest::newRow("a rule system, announced with every role")
+        << QByteArray("ruleSystemAZ") << "ruleSystem" << QStringList{"5", "2", "1", "4", "3"};
+    QTest::newRow("a row removed") << QByteArray("publisherAZ") << "remove" << QStringList{"3", "5", "1", "2"};
+    QTest::newRow("a publisher, while sorted by it")
+        << QByteArray("publisherAZ") << "publisher, sorted" << QStringList{"2", "4", "3", "5", "1"};
+}
+
+void tst_LibrarySortFilterModel::sortKeysFollowChangedProducts()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QString, change);
+    QFETCH(QStringList, expected);
+
+    load(sortFixture());
+    m_proxy->setSortRole(key);
+    if (!change.endsWith(QLatin1String("sorted")))
+        m_proxy->setSortRole("titleAZ");
+    // Changed as the library changes its products: the texts, then the row's
+    // change announced.
+    const QModelIndex second = m_library->index(1);
+    const QModelIndex fifth = m_library->index(4);
+    if (change.startsWith(QLatin1String("publisher"))) {
+        m_library->libraryItem(1)->setPublisher(QStringLiteral("Aardvark"));
+        emit m_library->dataChanged(second, second, {OnlineLibrary::PublisherRole});
+    } else if (change == QLatin1String("ruleSystem")) {
+        m_library->libraryItem(4)->setRuleSystem(QStringLiteral("Aaa"));
+        emit m_library->dataChanged(fifth, fifth, {});
+    } else {
+        m_library->deleteRow(3);
+    }
+    m_proxy->setSortRole("titleZA");
+    m_proxy->setSortRole(key);
+    QCOMPARE(viewIds(), expected);
+}
+
+// A library large enough that a search keystroke lays the view out anew
+// (hundreds of rows come or go), with repeated titles, publishers, rule
+// systems and dates, so that ties count.
+static QJsonArray largeFixture()
+{
+    const QStringList words{"red", "Blue", "green", "blue", "Red dawn", "amber", "the grey"};
+    const QStringList publishers{"Mongoose", "acme", "Bard", "Zeta", "acme"};
+    const QStringList systems{"Fate", "GURPS", "D&D 5E", "Other systems"};
+    QJsonArray products;
+    for (int i = 0; i < 700; ++i) {
+        products.append(product(QString::number(i), QStringLiteral("%1 %2").arg(words.at(i % words.size())).arg(i % 40),
+                                publishers.at((i * 3) % publishers.size()), systems.at((i / 3) % systems.size()),
+                                QStringLiteral("2024-0%1-01 10:00:00").arg(i % 9 + 1)));
+    }
+    return products;
+}
+
+// After a change of the library between searches and sorts, the view holds
+// the rows, in the order, that a new model sorting and filtering the library
+// as it is then shows.
+void tst_LibrarySortFilterModel::viewEqualsAFreshSort_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QByteArray>("nextKey");
+
+    QTest::newRow("widening after a row removed") << QByteArray("titleAZ") << "blue" << "remove" << "" << QByteArray("titleZA");
+    QTest::newRow("narrowing after a title changed")
+        << QByteArray("publisherAZ") << "" << "title" << "gr" << QByteArray("titleAZ");
+    QTest::newRow("narrowing after a publisher changed")
+        << QByteArray("publisherZA") << "" << "publisher" << "am" << QByteArray("publisherAZ");
+    QTest::newRow("a wildcard after a row removed")
+        << QByteArray("purchasedNewest") << "" << "remove" << "r*d" << QByteArray("ruleSystemZA");
+    QTest::newRow("with a selection") << QByteArray("ruleSystemAZ") << "red" << "select" << "" << QByteArray("purchasedOldest");
+}
+
+void tst_LibrarySortFilterModel::viewEqualsAFreshSort()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QString, before);
+    QFETCH(QString, change);
+    QFETCH(QString, after);
+    QFETCH(QByteArray, nextKey);
+
+    load(largeFixture());
+    const auto freshIds = [this](const QByteArray& sortKey) {
+        LibrarySortFilterModel fresh(nullptr);
+        fresh.setSourceModel(m_library.get());
+        fresh.setSortRole(sortKey);
+        fresh.setFilterString(m_proxy->filterString());
+        QStringList ids;
+        for (int row = 0; row < fresh.size(); ++row)
+            ids << fresh.get(row, "productId").toString();
+        return ids;
+    };
+    m_proxy->setSortRole(nextKey);
+    m_proxy->setSortRole(key);
+    m_proxy->setFilterString(before);
+    QCOMPARE(viewIds(), freshIds(key));
+
+    const QModelIndex sixth = m_library->index(5);
+    if (change == QLatin1String("remove")) {
+        m_library->deleteRow(10);
+    } else if (change == QLatin1String("title")) {
+        m_library->libraryItem(5)->setTitle(QStringLiteral("Aaa first"));
+        emit m_library->dataChanged(sixth, sixth, {OnlineLibrary::TitleRole});
+    } else if (change == QLatin1String("publisher")) {
+        m_library->libraryItem(5)->setPublisher(QStringLiteral("Zzz last"));
+        emit m_library->dataChanged(sixth, sixth, {OnlineLibrary::PublisherRole});
+    } else {
+        m_library->setData(m_library->index(7), true, OnlineLibrary::SelectedForSyncRole);
+    }
+    QCOMPARE(viewIds(), freshIds(key));
+    // Hundreds of rows come or go: the view is laid out anew.
+    const int shownBefore = m_proxy->size();
+    m_proxy->setFilterString(after);
+    QVERIFY2(qAbs(m_proxy->size() - shownBefore) > 256, qPrintable(QString::number(m_proxy->size())));
+    QCOMPARE(viewIds(), freshIds(key));
+    m_proxy->setSortRole(nextKey);
+    QCOMPARE(viewIds(), freshIds(nextKey));
+    m_proxy->setSortRole(key);
+    QCOMPARE(viewIds(), freshIds(key));
+}
+
 void tst_LibrarySortFilterModel::filterKinds_data()
 {
     QTest::addColumn<int>("kind");
@@ -426,10 +561,25 @@ void tst_LibrarySortFilterModel::selectionSummary()
     QVERIFY(!m_proxy->isAnyFilteredSelected());
     QCOMPARE(anyChanged.count(), 4);
 
+    // Every product of the library selected: so is every one in view, and
+    // all of an empty view.
+    m_library->selectAll();
+    m_proxy->setFilterString("alpha");
+    QVERIFY(m_proxy->isAllFilteredSelected());
+    QVERIFY(m_proxy->isAnyFilteredSelected());
+    m_proxy->setFilterString("zzz");
+    QVERIFY(m_proxy->isAllFilteredSelected());
+    QVERIFY(!m_proxy->isAnyFilteredSelected());
+    m_library->deselectAll();
+    m_proxy->setFilterString(QString());
+    QVERIFY(!m_proxy->isAllFilteredSelected());
+    QVERIFY(!m_proxy->isAnyFilteredSelected());
+    anyChanged.clear();
+
     // Writes change the value and announce only a change.
     m_proxy->setIsAnyFilteredSelected(true);
     m_proxy->setIsAnyFilteredSelected(true);
-    QCOMPARE(anyChanged.count(), 5);
+    QCOMPARE(anyChanged.count(), 1);
 }
 
 void tst_LibrarySortFilterModel::selectionActionsWriteTheViewRowsOnly_data()

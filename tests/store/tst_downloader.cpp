@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -12,6 +14,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <algorithm>
 #include <memory>
 
 #include <unistd.h>
@@ -116,6 +119,15 @@ private:
     // Queues the file with its first transfer dropped after 20,000 bytes and
     // waits until that download has ended.
     bool downloadCutShort(LibraryFile* file);
+    // The transfers in the request log that the downloader asked for. After a
+    // cut, Qt's HTTP layer may send the cut request once more on its own, with
+    // no Range, and at any time: the download has failed by then and nothing
+    // reads that reply, but the request reaches the store, after a test has
+    // cleared the log or armed a fault. It is left out here, and faults meant
+    // for a resume ask for its Range.
+    QList<StoreRequest> sentTransfers() const;
+    // Sends that repeat now, as late as it can come, and waits for its end.
+    bool repeatCutRequest();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestStore> m_store;
@@ -123,6 +135,7 @@ private:
     std::unique_ptr<QSignalSpy> m_failures;
     QDateTime m_clockBase;
     qint64 m_clockOffset = 0;
+    QString m_cutAddress; // the path of the transfer downloadCutShort() cut
 };
 
 void tst_Downloader::initTestCase()
@@ -144,6 +157,7 @@ void tst_Downloader::init()
     Downloader::setPollInterval(10);
     m_clockBase = QDateTime::currentDateTime();
     m_clockOffset = 0;
+    m_cutAddress.clear();
     Downloader::setClock([this] { return m_clockBase.addSecs(m_clockOffset); });
 }
 
@@ -165,7 +179,36 @@ bool tst_Downloader::downloadCutShort(LibraryFile* file)
     cut.transfers = 1;
     m_store->simulator().setFileFaults(file->libraryItem()->productId(), file->bundleId(), cut);
     queue(file);
-    return finish(file);
+    if (!finish(file))
+        return false;
+    const QList<StoreRequest> sent = transfers(m_store->simulator());
+    if (sent.isEmpty())
+        return false;
+    m_cutAddress = sent.last().path;
+    return true;
+}
+
+bool tst_Downloader::repeatCutRequest()
+{
+    if (m_cutAddress.isEmpty())
+        return false;
+    QUrl address = m_store->simulator().baseUrl();
+    address.setPath(m_cutAddress);
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(address)));
+    return DownloadTestBed::waitFor([&reply] { return reply->isFinished(); });
+}
+
+QList<StoreRequest> tst_Downloader::sentTransfers() const
+{
+    QList<StoreRequest> sent = transfers(m_store->simulator());
+    sent.erase(std::remove_if(sent.begin(), sent.end(),
+                              [this](const StoreRequest& request) {
+                                  return !m_cutAddress.isEmpty() && request.path == m_cutAddress
+                                         && !request.hasHeader("Range");
+                              }),
+               sent.end());
+    return sent;
 }
 
 void tst_Downloader::retryStartsOverAndSucceeds(LibraryFile* file, const QString& path)
@@ -175,8 +218,9 @@ void tst_Downloader::retryStartsOverAndSucceeds(LibraryFile* file, const QString
     queue(file);
     QVERIFY(finish(file));
     QCOMPARE(file->status(), LibraryFile::Downloaded);
-    QCOMPARE(transfers(store).size(), 1);
-    QVERIFY(!transfers(store).first().hasHeader("Range"));
+    const QList<StoreRequest> sent = sentTransfers();
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(!sent.first().hasHeader("Range"));
     QCOMPARE(readAll(path), m_bed->content(file));
 }
 
@@ -309,6 +353,7 @@ void tst_Downloader::interruptedTransferResumes()
         FileFaults whole;
         whole.ignoreRange = true;
         whole.transfers = 1;
+        whole.rangedOnly = true;
         store.setFileFaults(productId, file->bundleId(), whole);
     } else if (situation == QLatin1String("folder changed")) {
         const QString other = m_dir->path() + QStringLiteral("/Elsewhere");
@@ -325,7 +370,10 @@ void tst_Downloader::interruptedTransferResumes()
     QCOMPARE(file->status(), LibraryFile::Downloaded);
     QCOMPARE(m_failures->count(), 1);
 
-    const QList<StoreRequest> retry = transfers(store);
+    // A retry from byte 0 on the cut transfer's own address looks like the
+    // HTTP layer's repeat of the cut request: only there is every transfer counted.
+    const bool sameAsCut = !resumed && linkRequests == 1;
+    const QList<StoreRequest> retry = sameAsCut ? transfers(store) : sentTransfers();
     QCOMPARE(retry.size(), 1);
     if (resumed)
         QCOMPARE(retry.first().header("Range"), "bytes=" + QByteArray::number(written) + '-');
@@ -410,8 +458,12 @@ void tst_Downloader::refusedEarlierLinkIsAskedForAgainOnce()
     store.clearRequestLog();
     if (newLinkRefused) {
         // Both the earlier link and the new one are refused.
-        store.failNextRequest(404, ReplyFault::Body::Json, QStringLiteral("/downloads/"));
-        store.failNextRequest(404, ReplyFault::Body::Json, QStringLiteral("/downloads/"));
+        ReplyFault refused;
+        refused.status = 404;
+        refused.pathPrefix = QStringLiteral("/downloads/");
+        refused.header = "Range";
+        store.injectReplyFault(refused);
+        store.injectReplyFault(refused);
     } else {
         // The store restarts: the link it gave is no longer known.
         store.forgetFileTasks();
@@ -419,7 +471,7 @@ void tst_Downloader::refusedEarlierLinkIsAskedForAgainOnce()
     queue(file); // the user's retry, on the link of the first attempt
     QVERIFY(finish(file));
 
-    const QList<StoreRequest> sent = transfers(store);
+    const QList<StoreRequest> sent = sentTransfers();
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent.at(0).header("Range"), "bytes=" + QByteArray::number(written) + '-');
     QCOMPARE(::linkRequests(store), 1); // asked for again once, not more
@@ -505,7 +557,7 @@ void tst_Downloader::linkAgeCountsFromItsArrival()
         QCOMPARE(file->status(), LibraryFile::DownloadError);
     }
     QVERIFY(m_store->waitForRequests(QStringLiteral("/api/v1/file_tasks")));
-    QCOMPARE(transfers(store).size(), 0);
+    QCOMPARE(sentTransfers().size(), 0);
 
     // A little later the old address is no younger: a new link comes first.
     m_clockOffset = 7300;
@@ -514,7 +566,7 @@ void tst_Downloader::linkAgeCountsFromItsArrival()
     QVERIFY(finish(file));
     QCOMPARE(file->status(), LibraryFile::Downloaded);
     QCOMPARE(::linkRequests(store), 1);
-    const QList<StoreRequest> sent = transfers(store);
+    const QList<StoreRequest> sent = sentTransfers();
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sent.first().header("Range"), "bytes=" + QByteArray::number(written) + '-');
     QVERIFY(sent.first().path != oldAddress);
@@ -568,8 +620,14 @@ void tst_Downloader::refusedReplyWritesNothing()
     fault.status = status;
     fault.body = static_cast<ReplyFault::Body>(body);
     fault.location = location;
+    if (resume)
+        fault.header = "Range";
     store.injectReplyFault(fault);
     store.clearRequestLog();
+    // The HTTP layer's repeat of the cut request, at its worst moment: after
+    // the fault is armed and the log cleared. It meets neither.
+    if (resume)
+        QVERIFY(repeatCutRequest());
 
     queue(file);
     QVERIFY(finish(file));
@@ -581,8 +639,8 @@ void tst_Downloader::refusedReplyWritesNothing()
                                        .arg(status)
                                        .arg(QString::fromLatin1(reason)));
     QCOMPARE(m_failures->first().at(1).toString(), file->errorMessage());
-    QCOMPARE(transfers(store).size(), 1);
-    QCOMPARE(transfers(store).first().hasHeader("Range"), resume);
+    QCOMPARE(sentTransfers().size(), 1);
+    QCOMPARE(sentTransfers().first().hasHeader("Range"), resume);
     // Not a byte of the refused reply reached the file.
     if (resume)
         QCOMPARE(readAll(path), before);
@@ -658,13 +716,14 @@ void tst_Downloader::misplacedRangeIsRefused()
     FileFaults shifted;
     shifted.rangeShift = 1000;
     shifted.transfers = 1;
+    shifted.rangedOnly = true;
     store.setFileFaults(productId, file->bundleId(), shifted);
     store.clearRequestLog();
     queue(file);
     QVERIFY(finish(file));
     QCOMPARE(file->status(), LibraryFile::DownloadError);
     QCOMPARE(m_failures->count(), 2);
-    QCOMPARE(transfers(store).first().header("Range"), "bytes=" + QByteArray::number(written) + '-');
+    QCOMPARE(sentTransfers().first().header("Range"), "bytes=" + QByteArray::number(written) + '-');
     QCOMPARE(readAll(path), before);
     QCOMPARE(file->downloadedSize(), qint64(0));
 
@@ -742,13 +801,14 @@ void tst_Downloader::checksumMismatchStartsOverOnRetry()
     FileFaults wrong;
     wrong.wrongContent = true;
     wrong.transfers = 1;
+    wrong.rangedOnly = resumed;
     store.setFileFaults(file->libraryItem()->productId(), file->bundleId(), wrong);
     store.clearRequestLog();
 
     queue(file);
     QVERIFY(finish(file));
-    QCOMPARE(transfers(store).size(), 1);
-    QCOMPARE(transfers(store).first().hasHeader("Range"), resumed);
+    QCOMPARE(sentTransfers().size(), 1);
+    QCOMPARE(sentTransfers().first().hasHeader("Range"), resumed);
     QCOMPARE(file->status(), LibraryFile::DownloadError);
     QCOMPARE(file->errorMessage(), QStringLiteral("Download error: hash doesn't match."));
     QCOMPARE(m_failures->count(), 1);

@@ -141,19 +141,35 @@ void tst_DownloadManager::queueOrder_data()
 {
     QTest::addColumn<QStringList>("dates");     // purchase dates, in the order queued
     QTest::addColumn<QList<int>>("startOrder"); // indexes into dates
+    QTest::addColumn<bool>("held");             // queued while held, as at a start, then released
 
-    QTest::newRow("May, June, May")
-        << QStringList{"2024-05-10 10:00:00", "2024-06-02 09:00:00", "2024-05-10 10:00:00"} << QList<int>{1, 0, 2};
-    QTest::newRow("newest first across years")
-        << QStringList{"2023-12-31 23:59:59", "2024-01-01 00:00:00", "2022-06-01 12:00:00", "2024-01-01 00:00:00"}
-        << QList<int>{1, 3, 0, 2};
-    QTest::newRow("no date waits for the dated") << QStringList{"", "2021-03-03 03:03:03", ""} << QList<int>{1, 0, 2};
+    for (const bool held : {false, true}) {
+        const auto row = [held](const char* name) {
+            return &QTest::newRow(qPrintable(QString::fromLatin1(name) + (held ? ", held" : "")));
+        };
+        *row("May, June, May") << QStringList{"2024-05-10 10:00:00", "2024-06-02 09:00:00", "2024-05-10 10:00:00"}
+                               << QList<int>{1, 0, 2} << held;
+        *row("newest first across years")
+            << QStringList{"2023-12-31 23:59:59", "2024-01-01 00:00:00", "2022-06-01 12:00:00", "2024-01-01 00:00:00"}
+            << QList<int>{1, 3, 0, 2} << held;
+        *row("no date waits for the dated") << QStringList{"", "2021-03-03 03:03:03", ""} << QList<int>{1, 0, 2}
+                                            << held;
+        *row("already in order") << QStringList{"2024-06-02 09:00:00", "2024-05-10 10:00:00", "2024-05-10 10:00:00"}
+                                 << QList<int>{0, 1, 2} << held;
+        // Letters compare without regard to their case: "b" and "B" are the
+        // same key, after "a" in either case.
+        *row("letters without their case") << QStringList{"2024-05-10a", "2024-05-10B", "2024-05-10b"}
+                                           << QList<int>{1, 2, 0} << held;
+        *row("letters beside digits") << QStringList{"2024-05-10 10:00:00", "2024-05-10A", "2024-05-10 09:00:00"}
+                                      << QList<int>{1, 0, 2} << held;
+    }
 }
 
 void tst_DownloadManager::queueOrder()
 {
     QFETCH(QStringList, dates);
     QFETCH(QList<int>, startOrder);
+    QFETCH(bool, held);
 
     startBed(false);
     m_bed->settings()->setSimultaneousDownloads(1);
@@ -162,8 +178,12 @@ void tst_DownloadManager::queueOrder()
         files.append(DownloadTestBed::file(m_bed->addProduct(i, purchasedOn(dates.at(i)))));
     recordStarts(files);
     DownloadManager* manager = m_bed->manager();
+    if (held)
+        manager->holdQueue();
     for (LibraryFile* file : files)
         manager->addFileInState(file, LibraryFile::Queued);
+    if (held)
+        manager->releaseQueue();
     QCOMPARE(manager->downloadsRemain(), files.size());
     QVERIFY(m_starts.isEmpty());
 

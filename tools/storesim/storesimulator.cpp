@@ -902,6 +902,8 @@ bool StoreSimulator::Private::applyReplyFault(const Request& req, Response& res)
     const auto matches = [&path, &req](const ReplyFault& f) {
         if (!path.startsWith(f.pathPrefix))
             return false;
+        if (!f.header.isEmpty() && !req.has_header(f.header.constData()))
+            return false;
         for (const auto& item : f.queryItems) {
             const std::string name = item.first.toStdString();
             if (!req.has_param(name.c_str()) || param(req, name.c_str()) != item.second)
@@ -1413,7 +1415,7 @@ void StoreSimulator::Private::download(const Request& req, Response& res)
         transfer.product = library.product(found->product);
         transfer.file = transfer.product.files.at(found->file);
         const auto faults = fileFaults.find(FileKey(transfer.product.productId, transfer.file.bundleId));
-        if (faults != fileFaults.end() && faults->transfers != 0) {
+        if (faults != fileFaults.end() && faults->transfers != 0 && (!faults->rangedOnly || req.has_header("Range"))) {
             transfer.faults = *faults;
             if (faults->transfers > 0)
                 --faults->transfers;

@@ -78,6 +78,9 @@ struct FileFaults
     // How many transfers the transfer faults above (drop, range, length,
     // content, throttle) apply to; -1: every one.
     int transfers = -1;
+    // The transfer faults apply only to transfers that ask for a range (a
+    // resume), and only those count against `transfers`.
+    bool rangedOnly = false;
     // File-task replies give "download_url" only once the task is complete.
     bool linkOnlyWhenComplete = false;
     // The "download_url" of file tasks starts with this ("scheme://host:port")
@@ -132,6 +135,9 @@ struct ReplyFault
     // And whose query has these items with these values (a later library
     // page, for instance); empty: any query.
     QList<QPair<QString, QString>> queryItems;
+    // And that carries this header (a resume's "Range", for instance);
+    // empty: any request.
+    QByteArray header;
     int status = 500;
     Body body = Body::Json;
     // The Location header (a redirect when the status is 3xx).

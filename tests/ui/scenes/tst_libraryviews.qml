@@ -231,12 +231,22 @@ TestCase {
         compare(toggles.count, data.toggles || 0)
     }
 
+    // As a check box control: a click toggles it and gives it the keyboard
+    // focus, Space toggles it again.
     function test_rowCheckBoxToggles() {
         var row = makeRow({})
         var toggles = createTemporaryObject(spyComponent, testCase, { target: row, signalName: "selectionToggled" })
-        mouseClick(find(row, "rowCheckBox"))
+        var checkBox = find(row, "rowCheckBox")
+        mouseClick(checkBox)
         compare(toggles.count, 1)
         compare(toggles.signalArguments[0][0], true)
+        row.selected = true
+        keyClick(Qt.Key_Space)
+        compare(toggles.count, 2)
+        compare(toggles.signalArguments[1][0], false)
+        // Other keys pass on.
+        keyClick(Qt.Key_A)
+        compare(toggles.count, 2)
     }
 
     function test_rowErrorHover_data() {
@@ -347,14 +357,14 @@ TestCase {
 
     function test_tileClicks_data() {
         return [
-            { tag: "cover, one file downloaded", area: "tileCoverArea",
+            { tag: "cover, one file downloaded", area: "tileCover",
               flags: { oneFileDownloaded: true, anyFilesDownloaded: true }, call: "openOneFile", details: 0 },
-            { tag: "cover, downloaded and in error", area: "tileCoverArea",
+            { tag: "cover, downloaded and in error", area: "tileCover",
               flags: { oneFileDownloaded: true, anyFilesDownloaded: true, anyFileIsErrored: true }, details: 1 },
-            { tag: "cover, nothing downloaded", area: "tileCoverArea", flags: {}, details: 1 },
+            { tag: "cover, nothing downloaded", area: "tileCover", flags: {}, details: 1 },
             { tag: "title strip", area: "tileTitleStrip", flags: { oneFileDownloaded: true }, details: 1 },
             { tag: "information area", area: "tileInfo", flags: {}, details: 1 },
-            { tag: "cover while some product is selected", area: "tileCoverArea",
+            { tag: "cover while some product is selected", area: "tileCover",
               flags: { oneFileDownloaded: true }, noneSelected: false, toggles: 1 },
             { tag: "information while some product is selected", area: "tileInfo", flags: {}, noneSelected: false,
               toggles: 1 },
@@ -365,6 +375,9 @@ TestCase {
             { tag: "action: error", area: "tileActionButton", flags: { anyFileIsErrored: true }, tip: true },
             { tag: "action in selection mode", area: "tileActionButton", flags: {}, selectionMode: true, toggles: 1 },
             { tag: "check box", area: "tileCheckBox", flags: {}, toggles: 1 },
+            { tag: "just beside the check box", area: "tileCheckBox", at: { x: -3, y: 12 }, flags: {}, toggles: 1 },
+            { tag: "cover where the action button hides", area: "tileActionButton",
+              flags: { oneFileDownloaded: true, anyFilesDownloaded: true }, call: "openOneFile", details: 0 },
         ]
     }
 
@@ -375,7 +388,10 @@ TestCase {
         var toggles = createTemporaryObject(spyComponent, testCase, { target: tile, signalName: "selectionToggled" })
         var area = find(tile, data.area)
         verify(area)
-        mouseClick(area, area.width / 2, Math.min(area.height / 2, 20))
+        if (data.at)
+            mouseClick(area, data.at.x, data.at.y)
+        else
+            mouseClick(area, area.width / 2, Math.min(area.height / 2, 20))
         compare(tile.item.calls.length, data.call ? 1 : 0)
         if (data.call)
             compare(tile.item.calls[0], data.call)

@@ -98,11 +98,46 @@ Item {
             anchors.bottom: parent.bottom
             width: 48
 
-            CustomCheckbox {
+            // Drawn as the list's check box (CustomCheckbox) draws itself,
+            // without a control per row: a search or a sort builds a
+            // screenful of rows at once.
+            Image {
                 objectName: "rowCheckBox"
                 anchors.centerIn: parent
-                checked: row.selected
-                onToggled: row.selectionToggled(checked)
+                width: 16
+                height: 16
+                sourceSize: Qt.size(16, 16)
+                fillMode: Image.PreserveAspectFit
+                source: row.selected ? "qrc:///icons/checkbox_list_view_checked.svg"
+                                     : "qrc:///icons/checkbox_list_view_unchecked.svg"
+
+                // Takes the keyboard focus as a check box control does (by a
+                // click or by Tab), and Space toggles it. A control draws no
+                // focus with this indicator: neither does this.
+                MouseArea {
+                    property bool spacePressed: false
+
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    activeFocusOnTab: true
+                    onPressed: forceActiveFocus(Qt.MouseFocusReason)
+                    onClicked: row.toggleSelection()
+                    onActiveFocusChanged: spacePressed = false
+                    Keys.onPressed: {
+                        if (event.key === Qt.Key_Space && !event.isAutoRepeat) {
+                            spacePressed = true
+                            event.accepted = true
+                        }
+                    }
+                    // A control toggles when the key goes up.
+                    Keys.onReleased: {
+                        if (event.key === Qt.Key_Space && !event.isAutoRepeat && spacePressed) {
+                            spacePressed = false
+                            event.accepted = true
+                            row.toggleSelection()
+                        }
+                    }
+                }
             }
         }
 

@@ -4,6 +4,7 @@ import "../theme"
 import "../custom"
 import L10n 1.0
 import "../js/LibraryActions.js" as Actions
+import "../js/RoundedShader.js" as RoundedShader
 
 // One product of the tile view: the cover with the check box and the action
 // button, the progress bar, the title strip and the publisher and rule
@@ -91,17 +92,23 @@ Item {
 
     // The card's shadow: two soft rims below it, drawn without an effect
     // pass, so that a grid of cards scrolls smoothly.
-    Repeater {
-        model: 2
-        Rectangle {
-            x: card.x - (index + 1)
-            y: card.y - index + 2
-            width: card.width + 2 * (index + 1)
-            height: card.height + 2 * (index + 1)
-            radius: card.radius + index + 1
-            color: tile.selected ? "#70000000" : "#55000000"
-            opacity: index === 0 ? 0.6 : 0.3
-        }
+    Rectangle {
+        x: card.x - 1
+        y: card.y + 2
+        width: card.width + 2
+        height: card.height + 2
+        radius: card.radius + 1
+        color: tile.selected ? "#70000000" : "#55000000"
+        opacity: 0.6
+    }
+    Rectangle {
+        x: card.x - 2
+        y: card.y + 1
+        width: card.width + 4
+        height: card.height + 4
+        radius: card.radius + 2
+        color: tile.selected ? "#70000000" : "#55000000"
+        opacity: 0.3
     }
 
     Rectangle {
@@ -116,38 +123,84 @@ Item {
         readonly property real infoHeight: 38 + radius / 2
         readonly property real coverHeight: height - infoHeight - titleStrip.height
 
-        RoundedImage {
+        // The thumbnail until the cover is in, both decoded at the card's
+        // size and drawn by one effect: a search or a sort builds a screenful
+        // of tiles at once, and an effect is the heaviest part of a tile.
+        Image {
             id: thumbnail
             objectName: "tileThumbnail"
             anchors.fill: parent
-            radius: card.radius
-            visible: cover.status !== Image.Ready
+            visible: false
+            asynchronous: true
+            // Each tile asks the provider itself, so that a cover that failed
+            // (shown as the book) is tried again when its tile comes back.
+            cache: false
+            fillMode: Image.PreserveAspectCrop
+            sourceSize: cover.sourceSize
             source: tile.pooled ? "" : Actions.webImage(tile.thumbURL)
-            desaturation: tile.downloadedLook ? 0 : 1
-            brightness: tile.downloadedLook ? 0 : 0.5
-        }
-
-        RoundedImage {
-            id: cover
-            objectName: "tileCover"
-            anchors.fill: parent
-            radius: card.radius
-            source: tile.pooled ? "" : Actions.webImage(tile.coverURL)
-            desaturation: tile.downloadedLook ? 0 : 1
-            brightness: tile.downloadedLook ? 0 : 0.5
-        }
-
-        MouseArea {
-            objectName: "tileCoverArea"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            height: card.coverHeight
-            cursorShape: Qt.PointingHandCursor
-            onClicked: tile.activateCover()
         }
 
         Image {
+            id: cover
+            objectName: "tileCover"
+            anchors.fill: parent
+            visible: false
+            asynchronous: true
+            cache: false
+            fillMode: Image.PreserveAspectCrop
+            sourceSize.width: Math.max(1, Math.round(card.width))
+            sourceSize.height: Math.max(1, Math.round(card.height))
+            source: tile.pooled ? "" : Actions.webImage(tile.coverURL)
+        }
+
+        ShaderEffect {
+            readonly property Image shown: cover.status === Image.Ready ? cover : thumbnail
+
+            anchors.fill: parent
+            visible: shown.status === Image.Ready
+
+            property variant source: shown
+            property size size: Qt.size(width, height)
+            property real radius: card.radius
+            property real desaturation: tile.downloadedLook ? 0 : 1
+            property real brightness: tile.downloadedLook ? 0 : 0.5
+            // The part of the decoded image that fills the card, centred.
+            readonly property real coverScale: Math.max(width / Math.max(1, shown.implicitWidth),
+                                                   height / Math.max(1, shown.implicitHeight))
+            property size visiblePart: Qt.size(Math.min(1, width / coverScale / Math.max(1, shown.implicitWidth)),
+                                               Math.min(1, height / coverScale / Math.max(1, shown.implicitHeight)))
+
+            fragmentShader: RoundedShader.fragment
+        }
+
+        // One area for the clicks on the whole card, which tells its parts
+        // apart by the point: the action button, the check box (and 4 pixels
+        // around it), the cover, and the title strip and information below
+        // it. A tile is built with every search and sort: one area instead of
+        // one per part. The texts' hover areas lie above it and let clicks
+        // through.
+        MouseArea {
+            objectName: "tileClickArea"
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                const inside = function (item, margin) {
+                    return mouse.x >= item.x - margin && mouse.x < item.x + item.width + margin
+                           && mouse.y >= item.y - margin && mouse.y < item.y + item.height + margin
+                }
+                if (actionButton.visible && inside(actionButton, 0))
+                    tile.activateAction()
+                else if (inside(checkBox, 4))
+                    tile.toggleSelection()
+                else if (mouse.y < card.coverHeight)
+                    tile.activateCover()
+                else
+                    tile.activateInfo()
+            }
+        }
+
+        Image {
+            id: checkBox
             objectName: "tileCheckBox"
             x: 8
             y: 8
@@ -156,13 +209,6 @@ Item {
             sourceSize: Qt.size(48, 48)
             source: tile.selected ? "qrc:///icons/tile_view/checkbox_checked.svg"
                                   : "qrc:///icons/tile_view/checkbox_unchecked.svg"
-
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -4
-                cursorShape: Qt.PointingHandCursor
-                onClicked: tile.toggleSelection()
-            }
         }
 
         Rectangle {
@@ -183,12 +229,6 @@ Item {
                 height: 25
                 source: Actions.actionIcon(tile.actionState)
                 rotate: tile.actionState === "downloading"
-            }
-
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: tile.activateAction()
             }
         }
 
@@ -230,12 +270,6 @@ Item {
                 font.weight: Font.DemiBold
                 font.pixelSize: 13
             }
-
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: tile.activateInfo()
-            }
         }
 
         Rectangle {
@@ -247,12 +281,6 @@ Item {
             height: card.infoHeight
             radius: card.radius
             color: "#2e2e2e"
-
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: tile.activateInfo()
-            }
 
             Column {
                 anchors.left: parent.left
@@ -286,10 +314,13 @@ Item {
                 radius: 10
                 color: "#464646"
 
-                SvgImageHDPI {
+                // Drawn as SvgImageHDPI draws it, without its turning.
+                Image {
                     anchors.centerIn: parent
                     width: 12
                     height: 12
+                    sourceSize: Qt.size(12, 12)
+                    fillMode: Image.PreserveAspectFit
                     source: "qrc:///icons/info_white.svg"
                 }
             }
