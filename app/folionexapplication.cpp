@@ -325,6 +325,12 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
 
 FolionexApplication::~FolionexApplication()
 {
+    // 0. The root scene's dialogs and reader window, when the program ends
+    //    while they are still being made, are finished while everything they
+    //    show (the translations first) still exists.
+    QQuickItem* root = m_mainView ? m_mainView->rootObject() : nullptr;
+    if (root && root->metaObject()->indexOfMethod("finishLatePartsUnderWay()") >= 0)
+        QMetaObject::invokeMethod(root, "finishLatePartsUnderWay");
     // 1. The viewer-question controller.
     delete m_viewerDialog.data();
     // 2. The provider itself goes with the QML engine.
@@ -750,7 +756,16 @@ void FolionexApplication::refreshIncompleteLibrary()
 QObject* FolionexApplication::rootItem(const QString& name) const
 {
     QQuickItem* root = m_mainView->rootObject();
-    return root ? root->findChild<QObject*>(name) : nullptr;
+    if (!root)
+        return nullptr;
+    QObject* item = root->findChild<QObject*>(name);
+    // The dialogs and the reader window are made after the first frame; one
+    // asked for before is made now.
+    if (!item && root->metaObject()->indexOfMethod("finishLateParts()") >= 0) {
+        QMetaObject::invokeMethod(root, "finishLateParts");
+        item = root->findChild<QObject*>(name);
+    }
+    return item;
 }
 
 void FolionexApplication::createTrayMenu()

@@ -191,9 +191,9 @@ void TestTray::aMaximizedWindowComesBackMaximized()
 
 void TestTray::closingTheReaderNeverEndsTheProgram()
 {
+    theApp->showDocumentInTheInternalViewer(QStringLiteral("/nowhere/book.pdf"));
     auto* reader = view()->rootObject()->findChild<QQuickWindow*>(QStringLiteral("pdfViewer"));
     QVERIFY(reader);
-    theApp->showDocumentInTheInternalViewer(QStringLiteral("/nowhere/book.pdf"));
     QTRY_VERIFY(reader->isVisible());
     view()->close(); // to the tray: the downloads go on
     QVERIFY(!view()->isVisible());

@@ -166,7 +166,7 @@ void TestDialogRequests::initTestCase()
     QVERIFY(QTest::qWaitForWindowActive(theApp->mainView()));
     for (const char* name : {"askUpdateFileDialog", "askDeleteDialog", "pdfChooseDialog", "askFreeSpaceDialog",
                              "askUpdateAppDialog", "errorsListDialog"})
-        QVERIFY2(dialog(name), name);
+        QTRY_VERIFY2(dialog(name), name); // made after the first frame
 }
 
 void TestDialogRequests::init()

@@ -583,9 +583,10 @@ void TestEndToEnd::reader()
     const L10n texts;
     QQuickItem* details = currentScene();
     ItemFilesModel* files = m_product->filesModel();
-    QObject* viewer = root()->findChild<QObject*>(QStringLiteral("pdfViewer"));
-    auto* window = qobject_cast<QQuickWindow*>(viewer);
-    QVERIFY(window);
+    // Made after the first frame.
+    QQuickWindow* window = nullptr;
+    QTRY_VERIFY((window = root()->findChild<QQuickWindow*>(QStringLiteral("pdfViewer"))) != nullptr);
+    QObject* viewer = window;
 
     // A click on the first file asks which reader; the built-in one opens it.
     QQuickItem* item = nullptr;

@@ -111,6 +111,17 @@ void TestRootScene::initTestCase()
     QCOMPARE(root()->objectName(), QStringLiteral("rootWindow"));
     QVERIFY(!theApp->remoteAPI()->loggedIn());
     QCOMPARE(currentSceneName(), QStringLiteral("loginWindow"));
+
+    // The reader window and the dialogs are made after the first frame; the
+    // program's lookups before it make them at once.
+    QCOMPARE(root()->property("lateParts").value<QObject*>(), nullptr);
+    theApp->showDocumentInTheInternalViewer(QStringLiteral("/nowhere/book.pdf"));
+    auto* reader = named<QQuickWindow>("pdfViewer");
+    QVERIFY(reader);
+    QVERIFY(reader->isVisible());
+    reader->close();
+    QTRY_VERIFY(!reader->isVisible());
+
     QTRY_VERIFY(theApp->mainView()->isExposed());
 }
 
@@ -145,7 +156,8 @@ void TestRootScene::rootNamesCarryTheirMembers_data()
                                                << QStringList{"open()", "close()"} << QStringList{"collection"};
     QTest::newRow("root") << "" << QStringList{}
                           << QStringList{"showFirstLoginInfo()", "showSettings()", "showErrorsListDialog()",
-                                         "openBookDetails(QVariant)", "openBookDetailsSource(QVariant)"}
+                                         "openBookDetails(QVariant)", "openBookDetailsSource(QVariant)",
+                                         "finishLateParts()"}
                           << QStringList{};
 }
 
@@ -156,8 +168,8 @@ void TestRootScene::rootNamesCarryTheirMembers()
     QFETCH(QStringList, functions);
     QFETCH(QStringList, propertyNames);
 
-    QObject* item = name.isEmpty() ? root() : root()->findChild<QObject*>(name);
-    QVERIFY2(item, qPrintable(name));
+    QObject* item = nullptr;
+    QTRY_VERIFY2((item = name.isEmpty() ? root() : root()->findChild<QObject*>(name)) != nullptr, qPrintable(name));
     const QMetaObject* meta = item->metaObject();
     for (const QString& signal : signalNames) {
         const int index = meta->indexOfSignal(signal.toLatin1().constData());

@@ -86,6 +86,8 @@ bool shoot(QQuickView* view, const QString& outDir, const QString& spec, const Q
     const QString name = split < 0 ? spec : spec.left(split);
     const QString expression = split < 0 ? QString() : spec.mid(split + 1);
     QQuickItem* root = view->rootObject();
+    // The dialogs and the reader window, which the pictures reach by id.
+    QMetaObject::invokeMethod(root, "finishLateParts");
 
     // With its transition: a scene popped at once would keep the opacity its
     // leaving transition gave it.

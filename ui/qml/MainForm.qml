@@ -18,8 +18,57 @@ Item {
     // The incubator of the main scene made ahead while no user is signed in
     // (null: none under way or ready), so that a sign-in only swaps scenes.
     property var mainSceneIncubator: null
+    // The dialogs and the reader window, once made, and their incubator
+    // while they are being made (see makeLateParts()).
+    property Item lateParts: null
+    property var latePartsIncubator: null
+    // Frames still to show before the late parts are started.
+    property int framesBeforeLateParts: 2
 
     focus: true
+
+    // Starts making the dialogs and the reader window in slices between
+    // frames: made with the root, they would hold its first frame.
+    function makeLateParts() {
+        if (lateParts || latePartsIncubator)
+            return
+        var incubator = latePartsComponent.incubateObject(rootWindow, {}, Qt.Asynchronous)
+        latePartsIncubator = incubator
+        if (incubator.status === Component.Ready) {
+            latePartsReady(incubator)
+        } else {
+            incubator.onStatusChanged = function(status) {
+                if (status === Component.Ready)
+                    rootWindow.latePartsReady(incubator)
+            }
+        }
+    }
+
+    function latePartsReady(incubator) {
+        if (latePartsIncubator !== incubator)
+            return
+        latePartsIncubator = null
+        lateParts = incubator.object
+    }
+
+    // The dialogs and the reader window, made now if they are not yet: what
+    // asks for one before they are made does not wait or go without it.
+    function finishLateParts() {
+        if (!lateParts && !latePartsIncubator)
+            makeLateParts()
+        var incubator = latePartsIncubator
+        if (incubator && incubator.status === Component.Loading)
+            incubator.forceCompletion()
+        if (incubator && incubator.status === Component.Ready)
+            latePartsReady(incubator)
+        return lateParts
+    }
+
+    // Ends a making of them under way, starting none: for the program's end.
+    function finishLatePartsUnderWay() {
+        if (latePartsIncubator)
+            finishLateParts()
+    }
 
     function showSettings() {
         stackView.push(settingsWindowComponent)
@@ -34,11 +83,13 @@ Item {
 
     // The collection dialog for that collection; null: create mode.
     function showManageCollectionDialog(collection) {
+        finishLateParts()
         askManageCollectionDialog.collection = collection
         askManageCollectionDialog.open()
     }
 
     function showErrorsListDialog() {
+        finishLateParts()
         errorsListDialog.open()
     }
 
@@ -120,6 +171,7 @@ Item {
     Component.onDestruction: {
         if (mainSceneIncubator && mainSceneIncubator.status === Component.Loading)
             mainSceneIncubator.forceCompletion()
+        finishLatePartsUnderWay()
     }
 
     Keys.onPressed: {
@@ -182,13 +234,6 @@ Item {
         }
     }
 
-    Connections {
-        target: pdfViewer
-        function onAllBooksAreClosed() {
-            backToReaderBar.visible = false
-        }
-    }
-
     // Holds a main scene made ahead until a sign-in puts it on the stack;
     // under the stack, and never takes input. Once the scene is complete it
     // shows for a frame, covered by the sign-in scene: the renderer then
@@ -218,6 +263,19 @@ Item {
                 if (mainSceneDock.warmFrames > 0)
                     rootWindow.Window.window.update()
             }
+        }
+    }
+
+    // The late parts start once the first frame has been drawn: the second
+    // frame's start follows the first's drawing.
+    Connections {
+        target: rootWindow.framesBeforeLateParts > 0 ? rootWindow.Window.window : null
+        function onAfterAnimating() {
+            rootWindow.framesBeforeLateParts -= 1
+            if (rootWindow.framesBeforeLateParts > 0)
+                rootWindow.Window.window.update()
+            else
+                rootWindow.makeLateParts()
         }
     }
 
@@ -293,6 +351,7 @@ Item {
         anchors.bottom: parent.bottom
         width: parent.width
         onClicked: {
+            rootWindow.finishLateParts()
             pdfViewer.showNormal()
             pdfViewer.requestActivate()
             pdfViewer.raise()
@@ -309,44 +368,78 @@ Item {
         onErrorsListRequested: rootWindow.showErrorsListDialog()
     }
 
-    DeleteConfirmationDialog {
-        id: askDeleteDialog
-        objectName: "askDeleteDialog"
-    }
-
-    UpdateFileDialog {
-        id: askUpdateFileDialog
-        objectName: "askUpdateFileDialog"
-    }
-
-    FreeSpaceWarningDialog {
-        id: askFreeSpaceDialog
-        objectName: "askFreeSpaceDialog"
-    }
-
+    // Asked at the start by the updater: made with the root.
     UpdateAppDialog {
         id: askUpdateAppDialog
         objectName: "askUpdateAppDialog"
     }
 
-    ChooseViewerDialog {
-        id: pdfChooseDialog
-        objectName: "pdfChooseDialog"
-    }
+    // The dialogs and the reader window, made in slices after the first
+    // frame (see makeLateParts()); null until then.
+    readonly property QtObject askDeleteDialog: lateParts ? lateParts.askDeleteDialog : null
+    readonly property QtObject askUpdateFileDialog: lateParts ? lateParts.askUpdateFileDialog : null
+    readonly property QtObject askFreeSpaceDialog: lateParts ? lateParts.askFreeSpaceDialog : null
+    readonly property QtObject pdfChooseDialog: lateParts ? lateParts.pdfChooseDialog : null
+    readonly property QtObject askManageCollectionDialog: lateParts ? lateParts.askManageCollectionDialog : null
+    readonly property QtObject errorsListDialog: lateParts ? lateParts.errorsListDialog : null
+    readonly property QtObject pdfViewer: lateParts ? lateParts.pdfViewer : null
 
-    ManageCollectionDialog {
-        id: askManageCollectionDialog
-        objectName: "askManageCollectionDialog"
-    }
+    Component {
+        id: latePartsComponent
+        Item {
+            property alias askDeleteDialog: askDeleteDialog
+            property alias askUpdateFileDialog: askUpdateFileDialog
+            property alias askFreeSpaceDialog: askFreeSpaceDialog
+            property alias pdfChooseDialog: pdfChooseDialog
+            property alias askManageCollectionDialog: askManageCollectionDialog
+            property alias errorsListDialog: errorsListDialog
+            property alias pdfViewer: pdfViewer
 
-    ErrorsListDialog {
-        id: errorsListDialog
-        objectName: "errorsListDialog"
-        onOpenProduct: rootWindow.openBookDetailsSource(sourceIndex)
-    }
+            objectName: "lateParts"
+            anchors.fill: parent
 
-    PdfViewerWindow {
-        id: pdfViewer
-        objectName: "pdfViewer"
+            DeleteConfirmationDialog {
+                id: askDeleteDialog
+                objectName: "askDeleteDialog"
+            }
+
+            UpdateFileDialog {
+                id: askUpdateFileDialog
+                objectName: "askUpdateFileDialog"
+            }
+
+            FreeSpaceWarningDialog {
+                id: askFreeSpaceDialog
+                objectName: "askFreeSpaceDialog"
+            }
+
+            ChooseViewerDialog {
+                id: pdfChooseDialog
+                objectName: "pdfChooseDialog"
+            }
+
+            ManageCollectionDialog {
+                id: askManageCollectionDialog
+                objectName: "askManageCollectionDialog"
+            }
+
+            ErrorsListDialog {
+                id: errorsListDialog
+                objectName: "errorsListDialog"
+                onOpenProduct: rootWindow.openBookDetailsSource(sourceIndex)
+            }
+
+            PdfViewerWindow {
+                id: pdfViewer
+                objectName: "pdfViewer"
+            }
+
+            Connections {
+                target: pdfViewer
+                function onAllBooksAreClosed() {
+                    backToReaderBar.visible = false
+                }
+            }
+        }
     }
 }

@@ -26,6 +26,12 @@ TestCase {
         return scene
     }
 
+    // A dialog or the reader window of the root, made now if it is not yet.
+    function latePart(name) {
+        scene.finishLateParts()
+        return findChild(scene, name)
+    }
+
     function currentName() {
         return stack.currentItem ? stack.currentItem.objectName : ""
     }

@@ -11,7 +11,7 @@ RootSceneCase {
 
     function dialogNamed(name) {
         createRoot(true)
-        var dialog = findChild(scene, name)
+        var dialog = latePart(name)
         verify(dialog, name)
         return dialog
     }

@@ -285,14 +285,14 @@ RootSceneCase {
         compare(bar.visible, false)
         app.thePdfBookIsOpened()
         compare(bar.visible, true)
-        findChild(scene, "pdfViewer").allBooksAreClosed()
+        latePart("pdfViewer").allBooksAreClosed()
         compare(bar.visible, false)
     }
 
     function test_backToReaderBarShowsTheReader() {
         createRoot(true)
         var bar = findChild(scene, "backToReaderBar")
-        var reader = findChild(scene, "pdfViewer")
+        var reader = latePart("pdfViewer")
         app.thePdfBookIsOpened()
         scene.forceActiveFocus()
         mouseClick(bar)

@@ -140,7 +140,7 @@ RootSceneCase {
         app.dataMigrationStarted()
         mouseClick(bar, 10, 20)
         compare(bar.visible, true)
-        compare(findChild(scene, "errorsListDialog").visible, false)
+        compare(latePart("errorsListDialog").visible, false)
     }
 
     function test_statusBarCoversTheBackToReaderBar() {
