@@ -17,10 +17,12 @@ namespace {
 
 // Purchase dates are the store's texts, most significant field first, so text
 // order is date order; identical texts are equal, others compare without
-// regard to letter case. A file without a product has an empty key, lower
-// than any date.
-int compareKeys(const QString& left, const QString& right)
+// regard to letter case, unless neither has a letter (see isCaseless()). A
+// file without a product has an empty key, lower than any date.
+int compareKeys(QStringView left, bool leftCaseless, QStringView right, bool rightCaseless)
 {
+    if (leftCaseless && rightCaseless)
+        return left.compare(right, Qt::CaseSensitive);
     if (left == right)
         return 0;
     return left.compare(right, Qt::CaseInsensitive);
@@ -150,9 +152,7 @@ void DownloadManager::enqueue(LibraryFile* file)
 
 int DownloadManager::compare(const QueueEntry& left, const QueueEntry& right)
 {
-    if (left.caseless && right.caseless)
-        return QString::compare(left.key, right.key, Qt::CaseSensitive);
-    return compareKeys(left.key, right.key);
+    return compareKeys(left.key, left.caseless, right.key, right.caseless);
 }
 
 void DownloadManager::sortQueue()
@@ -175,9 +175,7 @@ void DownloadManager::sortQueue()
     }
     // The order of compare(), of keys.
     const auto newer = [](const Key& a, const Key& b) {
-        if (a.caseless && b.caseless)
-            return a.text.compare(b.text, Qt::CaseSensitive) > 0;
-        return a.text != b.text && a.text.compare(b.text, Qt::CaseInsensitive) > 0;
+        return compareKeys(a.text, a.caseless, b.text, b.caseless) > 0;
     };
     if (std::is_sorted(keys.cbegin(), keys.cend(), newer))
         return;
