@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -81,6 +82,9 @@ OnlineLibrary::OnlineLibrary(ModelFormat format, QObject* parent)
     : QAbstractListModel(parent)
     , m_format(format)
 {
+    m_sliceTimer.setSingleShot(true);
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &OnlineLibrary::mergeNextSlice);
     connect(this, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         const int before = m_updatedItemsCount;
         countRows(first, last, +1);
@@ -108,6 +112,11 @@ OnlineLibrary::OnlineLibrary(ModelFormat format, QObject* parent)
 OnlineLibrary::~OnlineLibrary()
 {
     waitForSave();
+    // Pages still to merge go with the library; the refresh they belong to is
+    // not told, as the program is ending or its client goes too.
+    m_sliceTimer.stop();
+    m_pendingPages.clear();
+    m_pageEnd = {};
     for (const auto& item : qAsConst(m_items))
         disconnectLibraryItem(item.data());
     m_refreshSnapshot.clear();
@@ -488,6 +497,9 @@ void OnlineLibrary::clear()
 {
     // A write under way would bring the file back after its deletion.
     waitForSave();
+    // Pages still to merge would bring the products back.
+    const bool merging = !m_pendingPages.empty();
+    dropPendingPages(false);
     for (const auto& item : qAsConst(m_items))
         releaseDownloads(item.data());
     if (!m_items.isEmpty()) {
@@ -507,6 +519,8 @@ void OnlineLibrary::clear()
     const QString path = libraryFilePath();
     if (!path.isEmpty())
         QFile::remove(path);
+    if (merging)
+        holdRefreshEnd(false);
 }
 
 QString OnlineLibrary::libraryFilePath() const
@@ -830,23 +844,75 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
         return;
 
     if (page == 1) {
+        // A refresh that starts again: the earlier one's pages no longer count.
+        dropPendingPages(true);
         for (const auto& item : qAsConst(m_items))
             m_refreshSnapshot.insert(item->productId(), item.data());
     }
 
+    PendingPage pending;
+    pending.array = array;
+    pending.ids.reserve(array.size());
+    QSet<QString> seen;
+    seen.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        // An id the store sends as a number is read digit for digit.
+        const QString id = JsonValues::toId(element.toObject().value(QLatin1String("products_id")));
+        if (RemoteAPI::isValidId(id) && !pending.whole) {
+            const int before = seen.size();
+            seen.insert(id);
+            pending.whole = seen.size() == before;
+        }
+        pending.ids.append(id);
+    }
+    m_pendingPages.push_back(std::move(pending));
+    if (m_pendingPages.size() == 1)
+        mergeNextSlice();
+}
+
+void OnlineLibrary::mergeNextSlice()
+{
+    if (m_pendingPages.empty()) {
+        // The refresh's end comes a turn after the last slice, not in the same one.
+        holdRefreshEnd(false);
+        return;
+    }
+    if (userSignedOut()) {
+        dropPendingPages(false);
+        holdRefreshEnd(false);
+        return;
+    }
+    // Taken off the queue before the merge, whose signals may reach code
+    // that starts again or clears.
+    const PendingPage page = m_pendingPages.front();
+    const int first = page.next;
+    const int last = page.whole ? page.array.size() : qMin(page.array.size(), first + m_refreshSlice);
+    const bool pageEnds = last == page.array.size();
+    if (pageEnds)
+        m_pendingPages.pop_front();
+    else
+        m_pendingPages.front().next = last;
+    mergeProducts(page, first, last, pageEnds);
+    // A merge done at once ends no differently from before; one that goes on
+    // holds the refresh's end, which then comes a turn after its last slice.
+    if (!m_pendingPages.empty())
+        holdRefreshEnd(true);
+    if (!m_pendingPages.empty() || m_heldRefresh)
+        m_sliceTimer.start();
+}
+
+void OnlineLibrary::mergeProducts(const PendingPage& page, int first, int last, bool pageEnds)
+{
     const int countBefore = m_items.size();
     int lowestKnownRow = countBefore;
     int highestKnownRow = 0;
     bool anyKnownRow = false;
     QList<QSharedPointer<LibraryItem>> newItems;
-    QList<QSharedPointer<LibraryItem>> knownItems;
-    QList<int> rowsToDelete;
     m_mergingPage = true;
 
-    for (const QJsonValue& element : array) {
-        const QJsonObject product = element.toObject();
-        // An id the store sends as a number is read digit for digit.
-        const QString id = JsonValues::toId(product.value(QLatin1String("products_id")));
+    for (int at = first; at < last; ++at) {
+        const QJsonObject product = page.array.at(at).toObject();
+        const QString& id = page.ids.at(at);
         const QString name = product.value(QLatin1String("products_name")).toString();
         if (!RemoteAPI::isValidId(id)) {
             // Such a product could be neither asked about, downloaded nor collected.
@@ -898,10 +964,10 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
             item->setDatePurchased(product.value(QLatin1String("date_purchased")).toString());
             item->onFiltersInfoReceived(true, product);
             if (row >= 0)
-                knownItems.append(item);
+                m_pageEnd.knownItems.append(item);
         } else if (row >= 0) {
             qDebug().nospace().noquote() << "INFO: " << "Delete these items from model: " << id << ":" << name;
-            rowsToDelete.append(row);
+            m_pageEnd.toDelete.append(item);
         } else {
             // New in this refresh (also when its id came earlier on this page).
             qDebug().nospace().noquote() << "INFO: " << "Skip adding item to the model: " << id << ":" << name;
@@ -914,9 +980,13 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
 
     // Known products first (their names may have changed), then the new
     // ones in page order: a new product never takes a listed one's folder.
+    // Both wait for the page's end, where a page merged in one go has them.
     m_mergingPage = false;
-    for (const auto& item : qAsConst(knownItems))
-        claimFolder(item.data());
+    if (pageEnds) {
+        for (const auto& item : qAsConst(m_pageEnd.knownItems))
+            claimFolder(item.data());
+        m_pageEnd.knownItems.clear();
+    }
 
     if (anyKnownRow)
         emit dataChanged(index(lowestKnownRow), index(highestKnownRow), {TitleRole, ThumbURLRole, CoverURLRole});
@@ -928,15 +998,67 @@ void OnlineLibrary::onTitlesRefreshResult(int page, const QJsonArray& array)
             m_items.append(item);
         }
         endInsertRows();
-        for (const auto& item : qAsConst(newItems))
-            claimFolder(item.data());
+        m_pageEnd.newItems.append(newItems);
     }
+    if (pageEnds)
+        endPage();
+}
 
+void OnlineLibrary::endPage()
+{
+    const PageEnd page = std::exchange(m_pageEnd, {});
+    for (const auto& item : page.knownItems)
+        claimFolder(item.data());
+    for (const auto& item : page.newItems)
+        claimFolder(item.data());
+
+    QList<int> rowsToDelete;
+    for (const auto& item : page.toDelete) {
+        const int row = m_rowIndex.value(item.data(), -1);
+        if (row >= 0)
+            rowsToDelete.append(row);
+    }
     if (!rowsToDelete.isEmpty()) {
         for (int row : qAsConst(rowsToDelete))
             releaseDownloads(m_items.at(row).data());
         deleteRows(rowsToDelete);
     }
+}
+
+void OnlineLibrary::dropPendingPages(bool closePage)
+{
+    m_pendingPages.clear();
+    m_sliceTimer.stop();
+    if (closePage)
+        endPage();
+    else
+        m_pageEnd = {};
+}
+
+void OnlineLibrary::mergeAllPendingPages()
+{
+    while (!m_pendingPages.empty() && !userSignedOut()) {
+        const PendingPage page = m_pendingPages.front();
+        m_pendingPages.pop_front();
+        mergeProducts(page, page.next, page.array.size(), true);
+    }
+    dropPendingPages(false);
+}
+
+void OnlineLibrary::holdRefreshEnd(bool hold)
+{
+    if (!hold) {
+        m_sliceTimer.stop();
+        if (RemoteAPI* api = std::exchange(m_heldRefresh, nullptr))
+            api->setMergingPages(false);
+        return;
+    }
+    if (m_heldRefresh)
+        return;
+    ApplicationContext* context = ApplicationContext::instance();
+    m_heldRefresh = context ? context->remoteAPI() : nullptr;
+    if (m_heldRefresh)
+        m_heldRefresh->setMergingPages(true);
 }
 
 void OnlineLibrary::claimFolder(LibraryItem* item)
@@ -1013,6 +1135,12 @@ void OnlineLibrary::markIncomplete()
 
 void OnlineLibrary::closeRefresh()
 {
+    // Pages still waiting are merged first, as they would have been on
+    // arrival; after a sign-out they are let go.
+    if (!m_pendingPages.empty()) {
+        mergeAllPendingPages();
+        holdRefreshEnd(false);
+    }
     m_libraryEmpty = m_items.isEmpty();
     // A large library's snapshot takes a while to free: at a later turn than
     // the one that merged the last page. It owns no product.

@@ -6,16 +6,21 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
+#include <QPointer>
 #include <QSharedPointer>
+#include <QTimer>
+#include <QVector>
 
 #include <atomic>
+#include <deque>
 #include <future>
 
 class Collection;
 class LibraryItem;
-class QJsonArray;
 class QThread;
+class RemoteAPI;
 struct FolderScannerInfo;
 
 // The list model of all purchased products, their owner and the owner of the
@@ -111,6 +116,11 @@ public:
     // selectedForSyncMayUpdated is emitted.
     int selectedCount() const { return m_selectedCount; }
     bool anyItemUpdateAvailable() const { return m_updatedItemsCount > 0; }
+    // Products of a refresh page merged per turn of the event loop.
+    static constexpr int DefaultRefreshSlice = 100;
+    void setRefreshSlice(int products) { m_refreshSlice = qMax(1, products); }
+    // Refresh pages wait to be merged, whole or in part.
+    bool mergingPages() const { return !m_pendingPages.empty(); }
 
 public slots:
     void downloadAll();
@@ -131,6 +141,11 @@ public slots:
     void load();
     // One page of a library refresh: known products are updated, new ones
     // appended, known products that the store lists without files removed.
+    // A page is merged a slice of products per turn of the event loop, the
+    // first slice at once, and the pages in the order they came; the store
+    // client's refresh counts as running until the last slice is in. A page
+    // that lists an id twice is merged in one go. Page 1 (a refresh that
+    // starts again), a sign-out and clear() drop what is left to merge.
     void onTitlesRefreshResult(int page, const QJsonArray& array);
     // The folder scan after a refresh has ended: closes the refresh and
     // writes the cache.
@@ -205,6 +220,34 @@ private:
     void releaseFolder(const LibraryItem* item);
     void releaseAllFolders();
 
+    // A refresh page received and not yet wholly merged.
+    struct PendingPage
+    {
+        QJsonArray array;
+        QVector<QString> ids; // of each product, as read from it
+        bool whole = false;   // an id comes twice on it: merged in one turn
+        int next = 0;         // the first product not merged yet
+    };
+    // What the end of the page being merged still does: its products claim
+    // their folders (the known ones first) and the known products it lists
+    // without files go, as when a page is merged in one go.
+    struct PageEnd
+    {
+        QList<QSharedPointer<LibraryItem>> knownItems;
+        QList<QSharedPointer<LibraryItem>> newItems;
+        QList<QSharedPointer<LibraryItem>> toDelete;
+    };
+    void mergeNextSlice();
+    // Merges products [first, last) of the page; its end with the last one.
+    void mergeProducts(const PendingPage& page, int first, int last, bool pageEnds);
+    void endPage();
+    // Every page left to merge is let go; closing the page under way ends it
+    // with what of it was merged.
+    void dropPendingPages(bool closePage);
+    void mergeAllPendingPages();
+    // Holds or lets go of the store client's refresh end.
+    void holdRefreshEnd(bool hold);
+
     ModelFormat m_format;
     FolderClaims m_folders;
     bool m_loading = false;     // the cache is being read
@@ -214,6 +257,11 @@ private:
     // Each product listed or new in the refresh under way, by id; every one
     // of them is held by m_items or, while its page is merged, by the page.
     QHash<QString, LibraryItem*> m_refreshSnapshot;
+    std::deque<PendingPage> m_pendingPages;
+    PageEnd m_pageEnd;
+    int m_refreshSlice = DefaultRefreshSlice;
+    QTimer m_sliceTimer;
+    QPointer<RemoteAPI> m_heldRefresh; // the client whose refresh end waits for the merge
     bool m_libraryEmpty = true;
     bool m_cacheUnreadable = false;
     bool m_allSelected = false;

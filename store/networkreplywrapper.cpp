@@ -291,7 +291,7 @@ void NetworkReplyWrapper::judge(const StoreReply& reply)
     // A transport error after a 2xx status line (a stall, a dropped
     // connection) leaves the body cut short: that is a failure too.
     if (status >= 200 && status <= 299 && error == QNetworkReply::NoError) {
-        const QJsonDocument document = QJsonDocument::fromJson(body);
+        const QJsonDocument document = reply.parsed ? reply.document : QJsonDocument::fromJson(body);
         switch (m_type) {
         case OldApi:
             if (document.isObject()) {

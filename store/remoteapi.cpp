@@ -615,9 +615,19 @@ void RemoteAPI::announceRefreshingLibrary()
     emit isRefreshingLibraryChanged(refreshing);
 }
 
+void RemoteAPI::setMergingPages(bool merging)
+{
+    if (merging == m_mergingPages)
+        return;
+    m_mergingPages = merging;
+    settleRefreshing();
+}
+
 void RemoteAPI::stopRefreshing()
 {
     ++m_refreshSerial;
+    // The pages still to merge no longer count: their merge stops at the sign-out.
+    m_mergingPages = false;
     if (m_currentPage > 0) {
         m_currentPage = 0;
         m_refreshEnding = true;

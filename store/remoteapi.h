@@ -101,14 +101,20 @@ public:
     // for the next one. Goes ahead only when the page being requested is at
     // least page - 1, so a refresh starts from idle or from its page 1 again.
     Q_INVOKABLE void refreshLibrary(int page = 1);
-    // True while a library page or title information is requested.
-    bool isRefreshing() const { return m_currentPage > 0 || m_titleInfoCount > 0; }
+    // True while a library page or title information is requested, or a
+    // page is still being merged.
+    bool isRefreshing() const { return m_currentPage > 0 || m_titleInfoCount > 0 || m_mergingPages; }
     // True while a library refresh runs: from its start until its
     // refreshLibraryFinished, which is still to come. Title information
     // requested outside a refresh does not count.
     bool isRefreshingLibrary() const { return m_currentPage > 0 || m_refreshEnding; }
     // The page being requested; 0 while no refresh pages.
     int currentPage() const { return m_currentPage; }
+    // A receiver of titlesRefreshResult that merges pages over later turns
+    // of the event loop holds the refresh's end until it has merged the last
+    // one. A sign-out ends the refresh all the same.
+    void setMergingPages(bool merging);
+    bool mergingPages() const { return m_mergingPages; }
 
     NetworkReplyWrapper* getTitleInfo(const QString& productId);
     NetworkReplyWrapper* requestDownloadLink(const QByteArray& productId, const QByteArray& bundleId);
@@ -213,6 +219,7 @@ private:
     quint64 m_refreshSerial = 0;                 // raised when a refresh starts again or is stopped
     bool m_refreshEnding = false;                // the paging has ended; its outcome waits
     bool m_refreshSucceeded = false;
+    bool m_mergingPages = false;                 // a receiver still merges pages (setMergingPages)
     bool m_announcedRefreshing = false;          // the value isRefreshingChanged last carried
     bool m_announcedRefreshingLibrary = false;   // the value isRefreshingLibraryChanged last carried
     int m_titleInfoCount = 0;

@@ -85,6 +85,10 @@ StoreReply StoreReply::read(QNetworkReply* reply)
     read.error = reply->error();
     read.errorText = reply->errorString();
     read.url = reply->url();
+    if (read.status >= 200 && read.status <= 299 && read.error == QNetworkReply::NoError) {
+        read.document = QJsonDocument::fromJson(read.body);
+        read.parsed = true;
+    }
     return read;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonDocument>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
@@ -30,6 +31,10 @@ struct StoreReply
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText; // the reply's errorString()
     QUrl url;
+    // The body read as JSON where the reply was read, for a 2xx status
+    // without an error: a library page is not parsed on the GUI thread.
+    QJsonDocument document;
+    bool parsed = false;
 
     // Reads the finished reply; a reply closed by its transfer timeout has no body.
     static StoreReply read(QNetworkReply* reply);

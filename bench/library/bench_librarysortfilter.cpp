@@ -203,6 +203,8 @@ int main(int argc, char* argv[])
         }
         library.deleteRows(rows);
     };
+    // Merged in one turn, as the figure is the page's whole cost to the proxy and the views.
+    library.setRefreshSlice(pageSize);
     const auto addPage = [&] { library.onTitlesRefreshResult(2, refreshPage); };
 
     QStringList keystrokes = {"t", "th", "the", "the ", "th", "t", "", "e", "d?a", "d*s", ""};

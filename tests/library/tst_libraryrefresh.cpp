@@ -1,8 +1,8 @@
 // A library refresh from the store simulator into the library list model:
 // first and later refreshes, New badges, products listed without files,
 // an id listed twice or sent as a number, title information that arrives
-// at the end of a refresh, cover addresses that change, and sign-out during a
-// refresh.
+// at the end of a refresh, cover addresses that change, sign-out during a
+// refresh, and pages merged a slice of products per turn of the event loop.
 
 #include "downloadmanager.h"
 #include "itemfilesmodel.h"
@@ -71,6 +71,14 @@ private slots:
     void refreshEndsAfterTitleInformationIsMerged();
     void changedImageAddressesReachTheViews();
     void signOutDuringRefreshChangesNothing();
+    void slicedRefreshEndsAfterItsLastSlice_data();
+    void slicedRefreshEndsAfterItsLastSlice();
+    void idListedTwiceOnASlicedPage_data();
+    void idListedTwiceOnASlicedPage();
+    void signOutStopsTheSlices();
+    void pendingSlicesAreDropped_data();
+    void pendingSlicesAreDropped();
+    void closingMergesThePendingSlices();
 
 private:
     void startStore(int products);
@@ -534,6 +542,209 @@ void tst_LibraryRefresh::signOutDuringRefreshChangesNothing()
     QCoreApplication::processEvents();
     QCOMPARE(item->filesModel()->libraryFile(0)->lastModified(), listed);
     QTRY_VERIFY(!m_api->isRefreshing());
+}
+
+void tst_LibraryRefresh::slicedRefreshEndsAfterItsLastSlice_data()
+{
+    QTest::addColumn<int>("slice");
+    QTest::addColumn<bool>("known");
+    for (const int slice : {1, 3, perPage}) {
+        for (const bool known : {false, true}) {
+            const QString name = QStringLiteral("%1 per turn, %2").arg(slice).arg(known ? "known" : "new");
+            QTest::newRow(qPrintable(name)) << slice << known;
+        }
+    }
+}
+
+void tst_LibraryRefresh::slicedRefreshEndsAfterItsLastSlice()
+{
+    QFETCH(int, slice);
+    QFETCH(bool, known);
+
+    startStore(25);
+    if (known) {
+        QVERIFY(refresh());
+        closeRefresh();
+        QCOMPARE(m_library->rowCount(), 25);
+    }
+    m_library->setRefreshSlice(slice);
+    QSignalSpy inserted(m_library.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(m_library.get(), &QAbstractItemModel::dataChanged);
+    bool refreshingWhileMerged = true;
+    const auto merged = [this, &refreshingWhileMerged] {
+        refreshingWhileMerged = refreshingWhileMerged && m_api->isRefreshing() && m_api->isRefreshingLibrary();
+    };
+    connect(m_library.get(), &QAbstractItemModel::rowsInserted, m_api.get(), merged);
+    connect(m_library.get(), &QAbstractItemModel::dataChanged, m_api.get(), merged);
+    int rowsAtTheEnd = -1;
+    bool mergingAtTheEnd = true;
+    connect(m_api.get(), &RemoteAPI::refreshLibraryFinished, this, [&]() {
+        rowsAtTheEnd = m_library->rowCount();
+        mergingAtTheEnd = m_library->mergingPages();
+    });
+    QVERIFY(refresh());
+
+    // The end, and with it the scan and the save, comes after the last slice.
+    QCOMPARE(rowsAtTheEnd, 25);
+    QVERIFY(!mergingAtTheEnd);
+    QVERIFY(refreshingWhileMerged);
+    QVERIFY(!m_api->isRefreshing());
+
+    // Rows are inserted, or announced, a slice at a time in page order.
+    QList<QPair<int, int>> expected;
+    for (int page = 0; page < 25; page += perPage) {
+        const int pageEnd = qMin(25, page + perPage);
+        for (int first = page; first < pageEnd; first += slice)
+            expected.append({first, qMin(pageEnd, first + slice) - 1});
+    }
+    QList<QPair<int, int>> announced;
+    if (known) {
+        QCOMPARE(inserted.count(), 0);
+        for (const QList<QVariant>& change : qAsConst(changed)) {
+            if (change.at(2).value<QVector<int>>().contains(OnlineLibrary::TitleRole))
+                announced.append({change.at(0).toModelIndex().row(), change.at(1).toModelIndex().row()});
+        }
+    } else {
+        for (const QList<QVariant>& insertion : qAsConst(inserted))
+            announced.append({insertion.at(1).toInt(), insertion.at(2).toInt()});
+    }
+    QCOMPARE(announced, expected);
+    const QVector<SampleProduct> products = (*m_store)->products();
+    for (int row = 0; row < 25; ++row) {
+        QCOMPARE(m_library->libraryItem(row)->productId(), products.at(row).productId);
+        QCOMPARE(m_library->libraryItem(row)->titleBadge(), LibraryItemBadge::None);
+    }
+    closeRefresh();
+    QCOMPARE(cachedIds().size(), 25);
+}
+
+void tst_LibraryRefresh::idListedTwiceOnASlicedPage_data()
+{
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<bool>("firstHasFiles");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("new, listed again without files") << false << true << false;
+    QTest::newRow("new, listed first without files") << false << false << true;
+    QTest::newRow("known, listed again without files") << true << true << false;
+    QTest::newRow("known, listed first without files") << true << false << false;
+}
+
+// An id that comes twice on one page, three products merged per turn: as
+// when the page is merged in one go, with the same log lines.
+void tst_LibraryRefresh::idListedTwiceOnASlicedPage()
+{
+    QFETCH(bool, known);
+    QFETCH(bool, firstHasFiles);
+    QFETCH(bool, listed);
+
+    startStore(12);
+    if (known) {
+        QVERIFY(refresh());
+        closeRefresh();
+        QCOMPARE(m_library->rowCount(), 12);
+    }
+    m_library->setRefreshSlice(3);
+    const QString id = (*m_store)->products().at(3).productId;
+    QJsonArray products = listing(0, 12);
+    const QJsonObject product = products.at(3).toObject();
+    products.insert(7, firstHasFiles ? withoutFiles(product, noFiles) : product);
+    if (!firstHasFiles)
+        products.replace(3, withoutFiles(product, noFiles));
+    (*m_store)->setListedProducts(products);
+
+    QSignalSpy removed(m_library.get(), &QAbstractItemModel::rowsRemoved);
+    QTest::ignoreMessage(QtDebugMsg, qPrintable((known ? QStringLiteral("INFO: Delete these items from model: ")
+                                                       : QStringLiteral("INFO: Skip adding item to the model: "))
+                                                + id + QLatin1Char(':')
+                                                + product.value(QStringLiteral("products_name")).toString()));
+    QVERIFY(refresh());
+    QCOMPARE(removed.count(), known ? 1 : 0);
+    QCOMPARE(rowOf(id) >= 0, listed);
+    QCOMPARE(m_library->rowCount(), listed ? 12 : 11);
+    if (listed)
+        QCOMPARE(rowOf(id), 6); // after the products listed before its second listing
+}
+
+void tst_LibraryRefresh::signOutStopsTheSlices()
+{
+    startStore(25);
+    m_library->setRefreshSlice(3);
+    QSignalSpy finished(m_api.get(), &RemoteAPI::refreshLibraryFinished);
+    int endedAtSignOut = -1;
+    connect(m_api.get(), &RemoteAPI::titlesRefreshResult, this, [&]() {
+        m_api->doLogout();
+        endedAtSignOut = finished.count();
+    });
+    QVERIFY(!refresh());
+    // The sign-out ended the refresh at once, its first slice merged.
+    QCOMPARE(endedAtSignOut, 1);
+    QCOMPARE(m_library->rowCount(), 3);
+    // The slices left go at the next turn, without a product more.
+    QTRY_VERIFY(!m_library->mergingPages());
+    QCOMPARE(m_library->rowCount(), 3);
+    QCOMPARE(finished.count(), 1);
+    closeRefresh();
+    QVERIFY(!QFile::exists(m_library->libraryFilePath()));
+}
+
+void tst_LibraryRefresh::pendingSlicesAreDropped_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a refresh starts again") << QStringLiteral("again");
+    QTest::newRow("the library is cleared") << QStringLiteral("clear");
+    QTest::newRow("the library goes") << QStringLiteral("destroyed");
+}
+
+void tst_LibraryRefresh::pendingSlicesAreDropped()
+{
+    QFETCH(QString, how);
+
+    startStore(20);
+    m_library->setRefreshSlice(3);
+    m_library->onTitlesRefreshResult(1, listing(0, 10));
+    QCOMPARE(m_library->rowCount(), 3);
+    QVERIFY(m_library->mergingPages());
+    QVERIFY(m_api->isRefreshing());
+
+    if (how == QLatin1String("destroyed")) {
+        m_library.reset();
+        m_context->setOnlineLibrary(nullptr);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        return;
+    }
+    if (how == QLatin1String("clear")) {
+        m_library->clear();
+        QCOMPARE(m_library->rowCount(), 0);
+    } else {
+        m_library->onTitlesRefreshResult(1, listing(10, 10));
+    }
+    QTRY_VERIFY(!m_library->mergingPages());
+    QTRY_VERIFY(!m_api->isRefreshing());
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    if (how == QLatin1String("clear")) {
+        QCOMPARE(m_library->rowCount(), 0);
+        return;
+    }
+    // The earlier page's first slice, then the new page.
+    const QVector<SampleProduct> products = (*m_store)->products();
+    QCOMPARE(m_library->rowCount(), 13);
+    for (int row = 0; row < 13; ++row)
+        QCOMPARE(m_library->libraryItem(row)->productId(), products.at(row < 3 ? row : row + 7).productId);
+}
+
+void tst_LibraryRefresh::closingMergesThePendingSlices()
+{
+    startStore(10);
+    m_library->setRefreshSlice(3);
+    m_library->onTitlesRefreshResult(1, listing(0, 10));
+    QCOMPARE(m_library->rowCount(), 3);
+    closeRefresh();
+    QCOMPARE(m_library->rowCount(), 10);
+    QVERIFY(!m_library->mergingPages());
+    QVERIFY(!m_api->isRefreshing());
+    QCOMPARE(cachedIds().size(), 10);
 }
 
 QTEST_GUILESS_MAIN(tst_LibraryRefresh)

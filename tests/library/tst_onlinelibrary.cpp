@@ -75,6 +75,8 @@ private slots:
     void productsWithOneFolderNameNeverShareIt();
     void libraryFolderWrittenByTheEarlierRule();
     void newProductNeverTakesAListedOnesFolder();
+    void newProductNeverTakesTheFolderOfOneLeavingOnItsPage_data();
+    void newProductNeverTakesTheFolderOfOneLeavingOnItsPage();
 
 private:
     void loadProducts(const QJsonArray& products);
@@ -719,6 +721,35 @@ void TestOnlineLibrary::newProductNeverTakesAListedOnesFolder()
     m_library->onTitlesRefreshResult(1, {page("11", "Maps", "Pub"), page("44", "Atlas", "Pub"),
                                          page("55", "Maps", "Pub"), page("66", "Maps", "Pub")});
     QCOMPARE(folders(), (QStringList{"Pub/Maps", "Pub/Maps 44", "Pub/Maps 55", "Pub/Maps 66"}));
+}
+
+void TestOnlineLibrary::newProductNeverTakesTheFolderOfOneLeavingOnItsPage_data()
+{
+    QTest::addColumn<int>("slice");
+    QTest::newRow("page merged in one go") << OnlineLibrary::DefaultRefreshSlice;
+    QTest::newRow("one product per turn") << 1;
+}
+
+// The folder of a product the page lists without files is let go at the
+// page's end, after the page's new products have claimed theirs: its files on
+// disk are never taken for a new product's.
+void TestOnlineLibrary::newProductNeverTakesTheFolderOfOneLeavingOnItsPage()
+{
+    QFETCH(int, slice);
+    loadProducts({namedProduct("11", "Pub", "Maps", {fileRecord("a.pdf")})});
+    m_library->setRefreshSlice(slice);
+    const QJsonObject file{{"filename", "a.pdf"}, {"bundle_id", 7}, {"raw_filesize_bytes", 10}};
+    QJsonObject leaving{{"products_id", "11"}, {"products_name", "Maps"}, {"publishers_name", "Pub"}};
+    QJsonObject added = leaving;
+    added.insert("products_id", "77");
+    added.insert("files", QJsonArray{file});
+    QTest::ignoreMessage(QtDebugMsg, "INFO: Delete these items from model: 11:Maps");
+    m_library->onTitlesRefreshResult(1, {leaving, added});
+    QTRY_VERIFY(!m_library->mergingPages());
+    QCOMPARE(m_library->rowCount(), 1);
+    QCOMPARE(m_library->libraryItem(0)->productId(), QStringLiteral("77"));
+    QCOMPARE(m_library->libraryItem(0)->filesModel()->libraryFile(0)->subdirToDownloadFile(),
+             QStringLiteral("Pub/Maps 77"));
 }
 
 QTEST_GUILESS_MAIN(TestOnlineLibrary)

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -111,6 +112,8 @@ private slots:
     void requestLeavesWhileTheGuiThreadIsBusy();
     void everyReplyOfABurstIsDeliveredOnce();
     void clientGoesWithRequestsInFlight();
+    void replyIsReadAsJsonWhereItIsRead_data();
+    void replyIsReadAsJsonWhereItIsRead();
 
 private:
     QNetworkRequest request(RemoteAPIType type, const QString& path,
@@ -667,6 +670,43 @@ void tst_NetworkReplyWrapper::clientGoesWithRequestsInFlight()
     const int atTheEnd = delivered;
     QTest::qWait(200);
     QCOMPARE(delivered, atTheEnd);
+}
+
+void tst_NetworkReplyWrapper::replyIsReadAsJsonWhereItIsRead_data()
+{
+    QTest::addColumn<bool>("authorized");
+    QTest::addColumn<bool>("parsed");
+    QTest::newRow("a library page") << true << true;
+    QTest::newRow("a refusal") << false << false;
+}
+
+// A reply with a 2xx status is parsed where it is read, on the network
+// thread for the store client's requests; any other is left to its request.
+void tst_NetworkReplyWrapper::replyIsReadAsJsonWhereItIsRead()
+{
+    QFETCH(bool, authorized);
+    QFETCH(bool, parsed);
+
+    QNetworkAccessManager manager;
+    const QString path =
+        QStringLiteral("/customers/%1/products?page=1&per_page=5&include_archived=0").arg(m_tokens.customerId);
+    const QNetworkRequest networkRequest = RemoteAPI::createRequest(
+        OldApi, authorized ? m_tokens.accessToken : QStringLiteral("wrong"), path, RemoteAPI::Json);
+    QNetworkReply* reply = StoreReply::send(&manager, networkRequest, HTTP::GET, QByteArray());
+    QVERIFY(reply);
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    const StoreReply read = StoreReply::read(reply);
+    delete reply;
+    QCOMPARE(read.parsed, parsed);
+    if (parsed) {
+        QCOMPARE(read.status, 200);
+        QVERIFY(read.document.isObject());
+        QCOMPARE(read.document, QJsonDocument::fromJson(read.body));
+        QVERIFY(read.document.object().value(QStringLiteral("message")).isArray());
+    } else {
+        QVERIFY(read.document.isNull());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_NetworkReplyWrapper)
