@@ -7,8 +7,8 @@
 // The library has 20,000 products by default (40 pages of 500). The
 // simulator runs as a process of its own (tamarindhall-storesim), so the
 // figures that count are the CPU time of this whole process (the GUI thread,
-// which reads the replies and merges the pages, and Qt's network thread,
-// which receives them) and the GUI thread's longest stall, the close of the
+// which merges the pages, and Qt's network thread, which receives and reads
+// the replies) and the GUI thread's longest stall, the close of the
 // refresh with its cache write included. Logging is on, as the program has
 // it by default: every message goes through the program's message handler
 // into the day's log file (its console output to the null device); the log
@@ -43,6 +43,7 @@
 
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -91,6 +92,7 @@ public:
         QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
     }
     double longest() const { return m_longest; }
+    const QObject* timer() const { return &m_timer; }
 
 private:
     void note()
@@ -129,6 +131,31 @@ private:
     int m_saved = -1;
 };
 
+// A page is merged a slice of products per turn: the first slice when the
+// page arrives, the rest from the library's own zero-interval timer. While
+// pages wait to be merged, the GUI thread's time in timer events is counted
+// as merging, but for the stall meter's.
+class BenchApplication final : public QCoreApplication
+{
+public:
+    using QCoreApplication::QCoreApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!merging || event->type() != QEvent::Timer || receiver == ignored || !merging())
+            return QCoreApplication::notify(receiver, event);
+        const double before = threadCpuSeconds();
+        const bool handled = QCoreApplication::notify(receiver, event);
+        if (mergeTurn)
+            mergeTurn(threadCpuSeconds() - before);
+        return handled;
+    }
+
+    std::function<bool()> merging;
+    std::function<void(double)> mergeTurn;
+    const QObject* ignored = nullptr;
+};
+
 qint64 folderBytes(const QString& folder)
 {
     qint64 bytes = 0;
@@ -145,7 +172,9 @@ struct Figures
     double processCpu = 0; // CPU seconds of the client's threads over the same time
     double guiCpu = 0;     // of which the GUI thread's
     double mergeCpu = 0;   // of which inside the merge of the pages
-    std::vector<double> pageMergeCpu;
+    std::vector<double> pageMergeCpu; // the turn each page arrived in
+    double longestMergeTurn = 0;
+    int mergeTurns = 0;
     int rows = 0;
     bool success = false;
 };
@@ -154,7 +183,7 @@ struct Figures
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
     QCoreApplication::setApplicationName(QStringLiteral("TamarindhallBench"));
     const QStringList arguments = app.arguments();
@@ -213,11 +242,22 @@ int main(int argc, char** argv)
         if (current) {
             current->mergeCpu += spent;
             current->pageMergeCpu.push_back(spent);
+            current->longestMergeTurn = std::max(current->longestMergeTurn, spent);
+            ++current->mergeTurns;
         }
     });
+    app.merging = [&library] { return library.mergingPages(); };
+    app.mergeTurn = [&current](double spent) {
+        if (current) {
+            current->mergeCpu += spent;
+            current->longestMergeTurn = std::max(current->longestMergeTurn, spent);
+            ++current->mergeTurns;
+        }
+    };
 
     qInstallMessageHandler(qtLogMessageHandler);
     StallMeter stalls;
+    app.ignored = stalls.timer();
     const auto runRefresh = [&]() {
         Figures figures;
         current = &figures;
@@ -261,8 +301,6 @@ int main(int argc, char** argv)
     BenchGoals goals;
     const auto report = [&goals, productCount](const QString& what, const QString& goalName, const Figures& f,
                                                double goal) {
-        const double firstPage = f.pageMergeCpu.empty() ? 0 : f.pageMergeCpu.front();
-        const double lastFull = f.pageMergeCpu.size() > 1 ? f.pageMergeCpu.at(f.pageMergeCpu.size() - 2) : firstPage;
         // A refresh that failed or lost products meets no goal.
         const bool complete = f.success && f.rows == productCount;
         out() << what << (complete ? "" : "  (FAILED)") << "\n"
@@ -270,12 +308,11 @@ int main(int argc, char** argv)
                      .arg(f.processCpu, 6, 'f', 2)
                      .arg(goal, 0, 'f', 0)
                      .arg(goals.judge(goalName, complete && f.processCpu < goal))
-              << QStringLiteral("    of which the GUI thread  %1 s, merging pages %2 s (first page %3 ms, last full "
-                                "page %4 ms)\n")
+              << QStringLiteral("    of which the GUI thread  %1 s, merging pages %2 s (%3 turns, the longest %4 ms)\n")
                      .arg(f.guiCpu, 6, 'f', 2)
                      .arg(f.mergeCpu, 0, 'f', 2)
-                     .arg(firstPage * 1000, 0, 'f', 1)
-                     .arg(lastFull * 1000, 0, 'f', 1)
+                     .arg(f.mergeTurns)
+                     .arg(f.longestMergeTurn * 1000, 0, 'f', 1)
               << QStringLiteral("  longest GUI-thread stall   %1 ms  goal < 50 ms   %2\n")
                      .arg(f.longestStall, 6, 'f', 1)
                      .arg(goals.judge(goalName.section(QLatin1Char(' '), 0, 1) + QStringLiteral(" stall under 50 ms"),
