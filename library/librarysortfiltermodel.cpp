@@ -7,7 +7,6 @@
 #include "onlinelibrary.h"
 
 #include <QQmlEngine>
-#include <QSignalBlocker>
 #include <QStringMatcher>
 
 #include <algorithm>
