@@ -265,6 +265,10 @@ QHash<int, QByteArray> LibrarySortFilterModel::roleNames() const
 void LibrarySortFilterModel::setSourceModel(QAbstractItemModel* model)
 {
     beginResetModel();
+    // Nothing shown while the base class announces the new library.
+    m_sorted.clear();
+    m_rows.clear();
+    m_viewRowOf.clear();
     if (m_library)
         disconnect(m_library, nullptr, this, nullptr);
     m_library = qobject_cast<OnlineLibrary*>(model);
@@ -395,6 +399,13 @@ void LibrarySortFilterModel::onSourceDataChanged(const QModelIndex& first, const
         Ranks& ranks = *ranksOf(role);
         if (!touches(role) || ranks.stale)
             continue;
+        if (m_sortColumn < 0 || role != m_role) {
+            // Checked at the next sort by the role.
+            for (int row = top; row <= bottom && row < ranks.suspect.size(); ++row)
+                ranks.suspect[row] = 1;
+            ranks.anySuspect = true;
+            continue;
+        }
         for (int row = top; row <= bottom && row < ranks.keys.size(); ++row) {
             QString holder;
             const QString& text = *sortText(*m_library->libraryItem(row), role, holder);
@@ -526,6 +537,7 @@ void LibrarySortFilterModel::onSourceRowsRemoved(const QModelIndex& parent, int 
             m_garbage += m_fieldEnds.at(field) - m_fieldStarts.at(field) + 1;
         m_fieldStarts.remove(first * 3, count * 3);
         m_fieldEnds.remove(first * 3, count * 3);
+        m_fieldTexts.remove(first * 3, count * 3);
         m_textChanged.remove(first, count);
         if (last < m_matches.size())
             m_matches.remove(first, count);
@@ -544,6 +556,7 @@ void LibrarySortFilterModel::onSourceRowsRemoved(const QModelIndex& parent, int 
         ranks.unranked -= int(std::count(ranks.ofRow.cbegin() + first, ranks.ofRow.cbegin() + last + 1, -1));
         ranks.ofRow.remove(first, count);
         ranks.keys.remove(first, count);
+        ranks.suspect.remove(first, count);
     }
     const auto shift = [first, last, count](QVector<int>& rows) {
         rows.erase(std::remove_if(rows.begin(), rows.end(),
@@ -558,6 +571,8 @@ void LibrarySortFilterModel::onSourceRowsRemoved(const QModelIndex& parent, int 
     shift(m_rows);
     if (!m_kindsStale && last < m_kinds.size())
         m_kinds.remove(first, count);
+    else
+        m_kindsStale = true;
     mapViewRows();
 }
 
@@ -589,6 +604,7 @@ void LibrarySortFilterModel::onSourceRowsInserted(const QModelIndex& parent, int
         }
         ranks.ofRow.insert(first, count, -1);
         ranks.keys.insert(first, count, QString());
+        ranks.suspect.insert(first, count, 0);
         ranks.unranked += count;
         const int role = int(&ranks - m_ranks) == 0   ? OnlineLibrary::TitleRole
                          : int(&ranks - m_ranks) == 1 ? OnlineLibrary::PublisherRole
@@ -609,6 +625,8 @@ void LibrarySortFilterModel::onSourceRowsInserted(const QModelIndex& parent, int
         m_kinds.insert(first, count, 0);
         for (int row = first; row <= last; ++row)
             m_kinds[row] = passesKind(row) ? 1 : 0;
+    } else {
+        m_kindsStale = true;
     }
     mapViewRows();
     QVector<int> added(count);
@@ -646,6 +664,7 @@ void LibrarySortFilterModel::appendRowTexts(int row)
 {
     const LibraryItem* item = m_library->libraryItem(row);
     for (const QString& text : {item->shownTitle(), item->shownPublisher(), item->shownRuleSystem()}) {
+        m_fieldTexts.append(text);
         m_fieldStarts.append(m_foldedTexts.size());
         appendFolded(m_foldedTexts, text);
         m_fieldEnds.append(m_foldedTexts.size());
@@ -658,10 +677,12 @@ void LibrarySortFilterModel::rebuildSearchIndex()
     m_foldedTexts.clear();
     m_fieldStarts.clear();
     m_fieldEnds.clear();
+    m_fieldTexts.clear();
     m_garbage = 0;
     const int rows = m_library ? m_library->rowCount() : 0;
     m_fieldStarts.reserve(rows * 3);
     m_fieldEnds.reserve(rows * 3);
+    m_fieldTexts.reserve(rows * 3);
     for (int row = 0; row < rows; ++row)
         appendRowTexts(row);
     m_textChanged.fill(0, rows);
@@ -674,23 +695,15 @@ void LibrarySortFilterModel::rebuildSearchIndex()
 void LibrarySortFilterModel::ensureSearchIndex()
 {
     if (!m_searchIndexStale && m_anyTextChanged) {
-        // Rows announced changed keep their place when their texts stayed.
-        QString folded;
+        // Rows announced changed (every known row of each refresh page)
+        // keep their place when their texts stayed.
         for (int row = 0; row < m_textChanged.size() && !m_searchIndexStale; ++row) {
             if (!m_textChanged.at(row))
                 continue;
             const LibraryItem* item = m_library->libraryItem(row);
-            int field = row * 3;
-            for (const QString& text : {item->shownTitle(), item->shownPublisher(), item->shownRuleSystem()}) {
-                folded.clear();
-                appendFolded(folded, text);
-                const int start = m_fieldStarts.at(field);
-                if (QStringRef(&m_foldedTexts, start, m_fieldEnds.at(field) - start) != folded) {
-                    m_searchIndexStale = true;
-                    break;
-                }
-                ++field;
-            }
+            m_searchIndexStale = item->shownTitle() != m_fieldTexts.at(row * 3)
+                                 || item->shownPublisher() != m_fieldTexts.at(row * 3 + 1)
+                                 || item->shownRuleSystem() != m_fieldTexts.at(row * 3 + 2);
         }
         m_textChanged.fill(0);
         m_anyTextChanged = false;
@@ -801,6 +814,8 @@ void LibrarySortFilterModel::rebuildRanks(int role)
         ranks.ofRow[order[size_t(i)].row] = rank;
     }
     ranks.unranked = 0;
+    ranks.suspect.fill(0, rows);
+    ranks.anySuspect = false;
     if (!anyCopyValid())
         copyRows();
     ranks.stale = false;
@@ -810,6 +825,24 @@ void LibrarySortFilterModel::settleRanks(int role)
 {
     Ranks& ranks = *ranksOf(role);
     const int rows = ranks.ofRow.size();
+    if (!ranks.stale && ranks.anySuspect) {
+        // Rows announced changed lose their rank only when their text did.
+        for (int row = 0; row < rows; ++row) {
+            if (!ranks.suspect.at(row))
+                continue;
+            QString holder;
+            const QString& text = *sortText(*m_library->libraryItem(row), role, holder);
+            if (text == ranks.keys.at(row))
+                continue;
+            ranks.keys[row] = text;
+            if (ranks.ofRow.at(row) >= 0) {
+                ranks.ofRow[row] = -1;
+                ++ranks.unranked;
+            }
+        }
+        ranks.suspect.fill(0);
+        ranks.anySuspect = false;
+    }
     if (ranks.stale || ranks.unranked * 4 > rows) {
         rebuildRanks(role);
         return;

@@ -143,12 +143,16 @@ private:
     // The ranks of every row under each text role, kept for each role
     // once made, so that going back to an earlier sort key sorts at once.
     // Rows added or changed since wait unranked (-1) with their texts
-    // kept, and take their places among the ranked ones at the next sort.
+    // kept, and take their places among the ranked ones at the next sort;
+    // rows announced changed while another role sorts are checked then.
     struct Ranks
     {
         QVector<QString> keys;
         QVector<int> ofRow;
         int unranked = 0;
+        // Rows announced changed while another role sorted.
+        QVector<char> suspect;
+        bool anySuspect = false;
         bool stale = true;
     };
 
@@ -242,6 +246,8 @@ private:
     QString m_foldedTexts;
     QVector<int> m_fieldStarts;
     QVector<int> m_fieldEnds;
+    // The texts the index was made of, to check a row announced changed.
+    QVector<QString> m_fieldTexts;
     int m_garbage = 0;
     bool m_searchIndexStale = true;
     // Rows announced with changed texts, checked at the next search.

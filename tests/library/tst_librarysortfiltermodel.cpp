@@ -791,7 +791,8 @@ void tst_LibrarySortFilterModel::mappingFollowsTheLibrary_data()
     QTest::newRow("a refresh page under a search and a sort")
         << QByteArray("ruleSystemAZ") << "search 1;add 40;search ;add 300;sort titleAZ;search re";
     QTest::newRow("a title that moves its row and leaves the search")
-        << QByteArray("titleAZ") << "search red;title 0 zzz;title 7 aaa red;title 14 Red dawn 0;search ";
+        << QByteArray("titleAZ")
+        << "search red;title 0 zzz;title 7 aaa red;title 14 Red dawn 0;search ;search zz;search aaa r;search red";
     QTest::newRow("a title changed under another sort, then sorted by")
         << QByteArray("purchasedOldest") << "title 3 Aaa;title 4 red;sort titleAZ;title 5 a;sort titleZA";
     QTest::newRow("downloads under the downloaded kind")
