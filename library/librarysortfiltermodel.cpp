@@ -825,6 +825,8 @@ void LibrarySortFilterModel::settleRanks(int role)
 {
     Ranks& ranks = *ranksOf(role);
     const int rows = ranks.ofRow.size();
+    if (rows != (m_library ? m_library->rowCount() : 0))
+        ranks.stale = true;
     if (!ranks.stale && ranks.anySuspect) {
         // Rows announced changed lose their rank only when their text did.
         for (int row = 0; row < rows; ++row) {
@@ -1000,7 +1002,15 @@ void LibrarySortFilterModel::rebuildOrder()
     }
     if (isTextRole(m_role)) {
         settleRanks(m_role);
-        std::sort(m_sorted.begin(), m_sorted.end(), [this](int a, int b) { return sortsBefore(a, b); });
+        // By rank, held beside the row; ties in library order.
+        const QVector<int>& ranks = ranksOf(m_role)->ofRow;
+        const bool descending = m_sortOrder == Qt::DescendingOrder;
+        std::vector<std::pair<int, int>> keyed(static_cast<size_t>(rows));
+        for (int row = 0; row < rows; ++row)
+            keyed[size_t(row)] = {descending ? -ranks.at(row) : ranks.at(row), row};
+        std::sort(keyed.begin(), keyed.end());
+        for (int at = 0; at < rows; ++at)
+            m_sorted[at] = keyed[size_t(at)].second;
         return;
     }
     // Any other role: its values read once.
