@@ -7,7 +7,6 @@
 #include "onlinelibrary.h"
 
 #include <QQmlEngine>
-#include <QSignalBlocker>
 #include <QStringMatcher>
 
 #include <algorithm>
@@ -101,9 +100,49 @@ QString wildcardToExpression(const QString& text)
     return expression;
 }
 
-// Above this many rows coming or going, a new search text lays the view out
-// anew instead of moving rows one run at a time.
-constexpr int ManyChangedRows = 256;
+// Up to this many runs of rows coming or going, the views hear them one run
+// at a time; beyond, each run would cost them a pass over their delegates.
+constexpr int LiteralRuns = 8;
+
+// Roles whose change never changes a product's filter kind.
+bool leavesKind(const QVector<int>& roles)
+{
+    if (roles.isEmpty())
+        return false;
+    return std::all_of(roles.cbegin(), roles.cend(), [](int role) {
+        return role == OnlineLibrary::SelectedForSyncRole || role == OnlineLibrary::TitleRole
+               || role == OnlineLibrary::PublisherRole || role == OnlineLibrary::RuleSystemRole
+               || role == OnlineLibrary::ThumbURLRole || role == OnlineLibrary::CoverURLRole
+               || role == OnlineLibrary::DatePurchasedRole;
+    });
+}
+
+// Values of a role the proxy has no ranks for, compared as a sort by a
+// role compares them: numbers and times by value, the rest as texts.
+bool variantLess(const QVariant& left, const QVariant& right)
+{
+    const auto isNumber = [](const QVariant& value) {
+        switch (int(value.type())) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (isNumber(left) && isNumber(right))
+        return left.toDouble() < right.toDouble();
+    if (left.type() == QVariant::DateTime && right.type() == QVariant::DateTime)
+        return left.toDateTime() < right.toDateTime();
+    if (left.type() == QVariant::Date && right.type() == QVariant::Date)
+        return left.toDate() < right.toDate();
+    return QString::compare(left.toString(), right.toString(), Qt::CaseSensitive) < 0;
+}
 
 // Separates the fields in the folded texts; no search text holds it.
 constexpr QChar FieldEnd(0);
@@ -115,8 +154,13 @@ void appendFolded(QString& into, const QString& text)
     const int at = into.size();
     into.resize(at + text.size());
     QChar* out = into.data() + at;
-    for (const QChar c : text)
-        *out++ = QChar(QChar::toCaseFolded(c.unicode()));
+    for (const QChar c : text) {
+        const ushort code = c.unicode();
+        if (code < 0x80)
+            *out++ = QChar(code >= 'A' && code <= 'Z' ? ushort(code + ('a' - 'A')) : code);
+        else
+            *out++ = QChar(QChar::toCaseFolded(code));
+    }
 }
 
 } // namespace
@@ -154,7 +198,7 @@ bool LibrarySortFilterModel::searchMatches(const QString& searchText, const QStr
 }
 
 LibrarySortFilterModel::LibrarySortFilterModel(const CustomCollectionsModel* collections)
-    : QSortFilterProxyModel(nullptr), m_collections(collections)
+    : QAbstractProxyModel(nullptr), m_collections(collections)
 {
     connect(this, &LibrarySortFilterModel::filterStringChanged, this, &LibrarySortFilterModel::updateFilteredSelected);
     if (collections) {
@@ -170,7 +214,46 @@ LibrarySortFilterModel::~LibrarySortFilterModel() = default;
 
 QModelIndex LibrarySortFilterModel::index(int row, int column, const QModelIndex& parent) const
 {
-    return QSortFilterProxyModel::index(row, column, parent);
+    if (parent.isValid() || column != 0 || row < 0 || row >= m_rows.size())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex LibrarySortFilterModel::parent(const QModelIndex& child) const
+{
+    Q_UNUSED(child)
+    return QModelIndex();
+}
+
+int LibrarySortFilterModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows.size();
+}
+
+int LibrarySortFilterModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 1;
+}
+
+bool LibrarySortFilterModel::hasChildren(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_rows.isEmpty();
+}
+
+QModelIndex LibrarySortFilterModel::mapToSource(const QModelIndex& proxyIndex) const
+{
+    if (!m_library || !proxyIndex.isValid() || proxyIndex.model() != this || proxyIndex.row() >= m_rows.size())
+        return QModelIndex();
+    return m_library->index(m_rows.at(proxyIndex.row()), proxyIndex.column());
+}
+
+QModelIndex LibrarySortFilterModel::mapFromSource(const QModelIndex& sourceIndex) const
+{
+    if (!m_library || !sourceIndex.isValid() || sourceIndex.model() != m_library.data()
+        || sourceIndex.row() >= m_viewRowOf.size())
+        return QModelIndex();
+    const int row = m_viewRowOf.at(sourceIndex.row());
+    return row < 0 ? QModelIndex() : index(row, sourceIndex.column());
 }
 
 QHash<int, QByteArray> LibrarySortFilterModel::roleNames() const
@@ -181,35 +264,57 @@ QHash<int, QByteArray> LibrarySortFilterModel::roleNames() const
 
 void LibrarySortFilterModel::setSourceModel(QAbstractItemModel* model)
 {
+    beginResetModel();
+    // Nothing shown while the base class announces the new library.
+    m_sorted.clear();
+    m_rows.clear();
+    m_viewRowOf.clear();
     if (m_library)
         disconnect(m_library, nullptr, this, nullptr);
     m_library = qobject_cast<OnlineLibrary*>(model);
     markLibraryChanged();
-    // Connected before the base class connects its own reactions, so that
-    // the copies are stale, or rebuilt, before it filters and sorts again.
+    m_kindsStale = true;
+    QAbstractProxyModel::setSourceModel(model);
     if (m_library) {
-        const auto changed = [this] { markLibraryChanged(); };
+        connect(m_library, &QAbstractItemModel::modelAboutToBeReset, this,
+                &LibrarySortFilterModel::onSourceAboutToBeReset);
         connect(m_library, &QAbstractItemModel::modelReset, this, &LibrarySortFilterModel::onSourceReset);
         connect(m_library, &QAbstractItemModel::dataChanged, this, &LibrarySortFilterModel::onSourceDataChanged);
-        connect(m_library, &QAbstractItemModel::rowsAboutToBeInserted, this, changed);
-        connect(m_library, &QAbstractItemModel::rowsInserted, this, changed);
-        connect(m_library, &QAbstractItemModel::rowsAboutToBeRemoved, this, changed);
-        connect(m_library, &QAbstractItemModel::rowsRemoved, this, changed);
-        connect(m_library, &QAbstractItemModel::rowsMoved, this, changed);
-        connect(m_library, &QAbstractItemModel::layoutChanged, this, changed);
-    }
-    QSortFilterProxyModel::setSourceModel(model);
-    if (m_library) {
+        connect(m_library, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                &LibrarySortFilterModel::onSourceRowsAboutToBeRemoved);
+        connect(m_library, &QAbstractItemModel::rowsRemoved, this, &LibrarySortFilterModel::onSourceRowsRemoved);
+        connect(m_library, &QAbstractItemModel::rowsInserted, this, &LibrarySortFilterModel::onSourceRowsInserted);
+        connect(m_library, &QAbstractItemModel::rowsAboutToBeMoved, this,
+                &LibrarySortFilterModel::onSourceLayoutAboutToBeChanged);
+        connect(m_library, &QAbstractItemModel::rowsMoved, this, &LibrarySortFilterModel::onSourceLayoutChanged);
+        connect(m_library, &QAbstractItemModel::layoutAboutToBeChanged, this,
+                &LibrarySortFilterModel::onSourceLayoutAboutToBeChanged);
+        connect(m_library, &QAbstractItemModel::layoutChanged, this, &LibrarySortFilterModel::onSourceLayoutChanged);
+        connect(m_library, &QObject::destroyed, this, [this] {
+            beginResetModel();
+            m_sorted.clear();
+            m_rows.clear();
+            m_viewRowOf.clear();
+            endResetModel();
+        });
         connect(m_library, &OnlineLibrary::selectedForSyncMayUpdated, this,
                 &LibrarySortFilterModel::updateFilteredSelected);
     }
+    rebuildOrder();
+    m_rows = passingRows();
+    mapViewRows();
+    endResetModel();
 }
 
 void LibrarySortFilterModel::setSortRole(const QByteArray& key)
 {
     m_sortRole = key;
     if (key.isEmpty()) {
-        QSortFilterProxyModel::sort(-1, sortOrder());
+        // The library's order; the role stays for a later order.
+        if (m_sortColumn >= 0) {
+            m_sortColumn = -1;
+            resort();
+        }
         return;
     }
     for (const SortKey& known : SortKeys) {
@@ -218,12 +323,16 @@ void LibrarySortFilterModel::setSortRole(const QByteArray& key)
             return;
         }
     }
-    sortBy(roleNames().key(key, -1), sortOrder());
+    sortBy(roleNames().key(key, -1), m_sortOrder);
 }
 
 void LibrarySortFilterModel::setSortOrder(Qt::SortOrder order)
 {
-    QSortFilterProxyModel::sort(0, order);
+    if (m_sortColumn == 0 && m_sortOrder == order)
+        return;
+    m_sortColumn = 0;
+    m_sortOrder = order;
+    resort();
 }
 
 bool LibrarySortFilterModel::isTextRole(int role)
@@ -269,17 +378,106 @@ bool LibrarySortFilterModel::anyCopyValid() const
 void LibrarySortFilterModel::onSourceDataChanged(const QModelIndex& first, const QModelIndex& last,
                                                  const QVector<int>& roles)
 {
-    Q_UNUSED(first)
-    Q_UNUSED(last)
+    if (!m_library || !first.isValid() || !last.isValid())
+        return;
     const auto touches = [&roles](int role) { return roles.isEmpty() || roles.contains(role); };
-    if (touches(OnlineLibrary::TitleRole) || touches(OnlineLibrary::PublisherRole)
-        || touches(OnlineLibrary::RuleSystemRole))
-        m_searchIndexStale = true;
+    const int top = first.row();
+    const int bottom = std::min(last.row(), int(m_viewRowOf.size()) - 1);
+    if (top > bottom)
+        return;
+    // The search index checks the rows' texts when next asked; the ranks
+    // let go of the rows whose text changed.
+    const bool textChanged = touches(OnlineLibrary::TitleRole) || touches(OnlineLibrary::PublisherRole)
+                             || touches(OnlineLibrary::RuleSystemRole);
+    if (textChanged && !m_searchIndexStale) {
+        for (int row = top; row <= bottom && row < m_textChanged.size(); ++row)
+            m_textChanged[row] = 1;
+        m_anyTextChanged = true;
+    }
     for (const int role : {OnlineLibrary::TitleRole, OnlineLibrary::PublisherRole, OnlineLibrary::RuleSystemRole,
                            OnlineLibrary::DatePurchasedRole}) {
-        if (touches(role))
-            ranksOf(role)->stale = true;
+        Ranks& ranks = *ranksOf(role);
+        if (!touches(role) || ranks.stale)
+            continue;
+        if (m_sortColumn < 0 || role != m_role) {
+            // Checked at the next sort by the role.
+            for (int row = top; row <= bottom && row < ranks.suspect.size(); ++row)
+                ranks.suspect[row] = 1;
+            ranks.anySuspect = true;
+            continue;
+        }
+        for (int row = top; row <= bottom && row < ranks.keys.size(); ++row) {
+            QString holder;
+            const QString& text = *sortText(*m_library->libraryItem(row), role, holder);
+            if (text == ranks.keys.at(row))
+                continue;
+            ranks.keys[row] = text;
+            if (ranks.ofRow.at(row) >= 0) {
+                ranks.ofRow[row] = -1;
+                ++ranks.unranked;
+            }
+        }
     }
+    if (!m_kindsStale && !leavesKind(roles)) {
+        for (int row = top; row <= bottom; ++row)
+            m_kinds[row] = passesKind(row) ? 1 : 0;
+    }
+
+    // A row whose sort text changed may stand out of order: if so, the
+    // changed rows take their places anew.
+    bool reordered = false;
+    if (m_sortColumn >= 0 && m_role != Qt::InitialSortOrderRole && touches(m_role)) {
+        QVector<int> placeOf(m_sorted.size());
+        for (int at = 0; at < m_sorted.size(); ++at)
+            placeOf[m_sorted.at(at)] = at;
+        for (int row = top; row <= bottom && !reordered; ++row) {
+            const int at = placeOf.at(row);
+            reordered = (at > 0 && sortsBefore(row, m_sorted.at(at - 1)))
+                        || (at + 1 < m_sorted.size() && sortsBefore(m_sorted.at(at + 1), row));
+        }
+        if (reordered) {
+            const int changed = bottom - top + 1;
+            if (changed > m_sorted.size() / 8) {
+                rebuildOrder();
+            } else {
+                m_sorted.erase(std::remove_if(m_sorted.begin(), m_sorted.end(),
+                                              [top, bottom](int row) { return row >= top && row <= bottom; }),
+                               m_sorted.end());
+                QVector<int> moved(changed);
+                std::iota(moved.begin(), moved.end(), top);
+                placeInOrder(moved);
+            }
+        }
+    }
+
+    bool shownChanged = false;
+    QVector<char> shown(m_viewRowOf.size());
+    for (int row = 0; row < m_viewRowOf.size(); ++row)
+        shown[row] = m_viewRowOf.at(row) >= 0 ? 1 : 0;
+    for (int row = top; row <= bottom; ++row) {
+        const char passing = passes(row) ? 1 : 0;
+        shownChanged = shownChanged || passing != shown.at(row);
+        shown[row] = passing;
+    }
+    if (reordered || shownChanged)
+        showRows(rowsShown(shown));
+
+    int firstShown = -1;
+    int lastShown = -1;
+    for (int row = top; row <= bottom; ++row) {
+        const int viewRow = m_viewRowOf.at(row);
+        if (viewRow < 0)
+            continue;
+        firstShown = firstShown < 0 ? viewRow : std::min(firstShown, viewRow);
+        lastShown = std::max(lastShown, viewRow);
+    }
+    if (firstShown >= 0)
+        emit dataChanged(index(firstShown, 0), index(lastShown, 0), roles);
+}
+
+void LibrarySortFilterModel::onSourceAboutToBeReset()
+{
+    beginResetModel();
 }
 
 void LibrarySortFilterModel::onSourceReset()
@@ -292,12 +490,154 @@ void LibrarySortFilterModel::onSourceReset()
     // ranks were kept per role; the others wait until a sort asks for them.
     for (Ranks& ranks : m_ranks)
         ranks.stale = true;
-    // The base class sorts and filters every row right after this.
-    const int role = QSortFilterProxyModel::sortRole();
-    if (sortColumn() >= 0 && isTextRole(role))
-        rebuildRanks(role);
-    if (!m_filterString.isEmpty())
-        rebuildMatches();
+    m_kindsStale = true;
+    rebuildOrder();
+    m_rows = passingRows();
+    mapViewRows();
+    endResetModel();
+}
+
+void LibrarySortFilterModel::onSourceLayoutAboutToBeChanged()
+{
+    beginResetModel();
+}
+
+void LibrarySortFilterModel::onSourceLayoutChanged()
+{
+    markLibraryChanged();
+    m_kindsStale = true;
+    rebuildOrder();
+    m_rows = passingRows();
+    mapViewRows();
+    endResetModel();
+}
+
+void LibrarySortFilterModel::onSourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
+{
+    Q_UNUSED(parent)
+    // The view lets the rows go while the library still holds them.
+    QVector<int> rows;
+    rows.reserve(m_rows.size());
+    for (const int row : qAsConst(m_rows)) {
+        if (row < first || row > last)
+            rows.append(row);
+    }
+    if (rows.size() != m_rows.size())
+        showRows(rows);
+}
+
+void LibrarySortFilterModel::onSourceRowsRemoved(const QModelIndex& parent, int first, int last)
+{
+    Q_UNUSED(parent)
+    const int count = last - first + 1;
+    if (anyCopyValid() && last < m_copiedRows.size())
+        m_copiedRows.remove(first, count);
+    if (!m_searchIndexStale && (last + 1) * 3 <= m_fieldStarts.size()) {
+        for (int field = first * 3; field < (last + 1) * 3; ++field)
+            m_garbage += m_fieldEnds.at(field) - m_fieldStarts.at(field) + 1;
+        m_fieldStarts.remove(first * 3, count * 3);
+        m_fieldEnds.remove(first * 3, count * 3);
+        m_fieldTexts.remove(first * 3, count * 3);
+        m_textChanged.remove(first, count);
+        if (last < m_matches.size())
+            m_matches.remove(first, count);
+        // Texts of removed rows stay in the index, skipped, until they
+        // make half of it.
+        if (m_garbage * 2 > m_foldedTexts.size())
+            m_searchIndexStale = true;
+    } else {
+        m_searchIndexStale = true;
+    }
+    for (Ranks& ranks : m_ranks) {
+        if (ranks.stale || last >= ranks.ofRow.size()) {
+            ranks.stale = true;
+            continue;
+        }
+        ranks.unranked -= int(std::count(ranks.ofRow.cbegin() + first, ranks.ofRow.cbegin() + last + 1, -1));
+        ranks.ofRow.remove(first, count);
+        ranks.keys.remove(first, count);
+        ranks.suspect.remove(first, count);
+    }
+    const auto shift = [first, last, count](QVector<int>& rows) {
+        rows.erase(std::remove_if(rows.begin(), rows.end(),
+                                  [first, last](int row) { return row >= first && row <= last; }),
+                   rows.end());
+        for (int& row : rows) {
+            if (row > last)
+                row -= count;
+        }
+    };
+    shift(m_sorted);
+    shift(m_rows);
+    if (!m_kindsStale && last < m_kinds.size())
+        m_kinds.remove(first, count);
+    else
+        m_kindsStale = true;
+    mapViewRows();
+}
+
+void LibrarySortFilterModel::onSourceRowsInserted(const QModelIndex& parent, int first, int last)
+{
+    Q_UNUSED(parent)
+    const int count = last - first + 1;
+    // The copies take the new rows: texts appended to the search index (a
+    // refresh adds rows at the end), ranks to come at the next sort.
+    if (anyCopyValid() && first <= m_copiedRows.size()) {
+        m_copiedRows.insert(first, count, nullptr);
+        for (int row = first; row <= last; ++row)
+            m_copiedRows[row] = m_library->libraryItem(row);
+    }
+    if (!m_searchIndexStale && first * 3 == m_fieldStarts.size()) {
+        for (int row = first; row <= last; ++row)
+            appendRowTexts(row);
+        m_textChanged.insert(first, count, 0);
+        m_matches.resize(first);
+        for (int row = first; row <= last; ++row)
+            m_matches.append(!m_filterString.isEmpty() && rowMatchesSearch(row));
+    } else {
+        m_searchIndexStale = true;
+    }
+    for (Ranks& ranks : m_ranks) {
+        if (ranks.stale || first > ranks.ofRow.size()) {
+            ranks.stale = true;
+            continue;
+        }
+        ranks.ofRow.insert(first, count, -1);
+        ranks.keys.insert(first, count, QString());
+        ranks.suspect.insert(first, count, 0);
+        ranks.unranked += count;
+        const int role = int(&ranks - m_ranks) == 0   ? OnlineLibrary::TitleRole
+                         : int(&ranks - m_ranks) == 1 ? OnlineLibrary::PublisherRole
+                         : int(&ranks - m_ranks) == 2 ? OnlineLibrary::RuleSystemRole
+                                                      : OnlineLibrary::DatePurchasedRole;
+        for (int row = first; row <= last; ++row) {
+            QString holder;
+            ranks.keys[row] = *sortText(*m_library->libraryItem(row), role, holder);
+        }
+    }
+    for (QVector<int>* rows : {&m_sorted, &m_rows}) {
+        for (int& row : *rows) {
+            if (row >= first)
+                row += count;
+        }
+    }
+    if (!m_kindsStale && first <= m_kinds.size()) {
+        m_kinds.insert(first, count, 0);
+        for (int row = first; row <= last; ++row)
+            m_kinds[row] = passesKind(row) ? 1 : 0;
+    } else {
+        m_kindsStale = true;
+    }
+    mapViewRows();
+    QVector<int> added(count);
+    std::iota(added.begin(), added.end(), first);
+    placeInOrder(added);
+    QVector<char> shown(m_viewRowOf.size());
+    for (int row = 0; row < m_viewRowOf.size(); ++row)
+        shown[row] = m_viewRowOf.at(row) >= 0 ? 1 : 0;
+    for (int row = first; row <= last; ++row)
+        shown[row] = passes(row) ? 1 : 0;
+    showRows(rowsShown(shown));
 }
 
 bool LibrarySortFilterModel::sameRowsAsCopied() const
@@ -320,47 +660,79 @@ void LibrarySortFilterModel::copyRows()
         m_copiedRows[row] = m_library->libraryItem(row);
 }
 
+void LibrarySortFilterModel::appendRowTexts(int row)
+{
+    const LibraryItem* item = m_library->libraryItem(row);
+    for (const QString& text : {item->shownTitle(), item->shownPublisher(), item->shownRuleSystem()}) {
+        m_fieldTexts.append(text);
+        m_fieldStarts.append(m_foldedTexts.size());
+        appendFolded(m_foldedTexts, text);
+        m_fieldEnds.append(m_foldedTexts.size());
+        m_foldedTexts.append(FieldEnd);
+    }
+}
+
 void LibrarySortFilterModel::rebuildSearchIndex()
 {
     m_foldedTexts.clear();
     m_fieldStarts.clear();
+    m_fieldEnds.clear();
+    m_fieldTexts.clear();
+    m_garbage = 0;
     const int rows = m_library ? m_library->rowCount() : 0;
-    m_fieldStarts.reserve(rows * 3 + 1);
-    for (int row = 0; row < rows; ++row) {
-        const LibraryItem* item = m_library->libraryItem(row);
-        for (const QString& text : {item->shownTitle(), item->shownPublisher(), item->shownRuleSystem()}) {
-            m_fieldStarts.append(m_foldedTexts.size());
-            appendFolded(m_foldedTexts, text);
-            m_foldedTexts.append(FieldEnd);
-        }
-    }
-    m_fieldStarts.append(m_foldedTexts.size());
+    m_fieldStarts.reserve(rows * 3);
+    m_fieldEnds.reserve(rows * 3);
+    m_fieldTexts.reserve(rows * 3);
+    for (int row = 0; row < rows; ++row)
+        appendRowTexts(row);
+    m_textChanged.fill(0, rows);
+    m_anyTextChanged = false;
     if (!anyCopyValid())
         copyRows();
     m_searchIndexStale = false;
 }
 
-void LibrarySortFilterModel::rebuildMatches()
+void LibrarySortFilterModel::ensureSearchIndex()
 {
+    if (!m_searchIndexStale && m_anyTextChanged) {
+        // Rows announced changed (every known row of each refresh page)
+        // keep their place when their texts stayed.
+        for (int row = 0; row < m_textChanged.size() && !m_searchIndexStale; ++row) {
+            if (!m_textChanged.at(row))
+                continue;
+            const LibraryItem* item = m_library->libraryItem(row);
+            m_searchIndexStale = item->shownTitle() != m_fieldTexts.at(row * 3)
+                                 || item->shownPublisher() != m_fieldTexts.at(row * 3 + 1)
+                                 || item->shownRuleSystem() != m_fieldTexts.at(row * 3 + 2);
+        }
+        m_textChanged.fill(0);
+        m_anyTextChanged = false;
+    }
     if (m_searchIndexStale)
         rebuildSearchIndex();
-    const int rows = (m_fieldStarts.size() - 1) / 3;
+}
+
+void LibrarySortFilterModel::rebuildMatches()
+{
+    ensureSearchIndex();
+    const int rows = m_fieldStarts.size() / 3;
     m_matches.fill(false, rows);
     if (m_search.wildcard) {
         for (int row = 0; row < rows; ++row) {
             for (int field = row * 3; field < row * 3 + 3 && !m_matches.at(row); ++field) {
                 const int start = m_fieldStarts.at(field);
-                const QStringRef text(&m_foldedTexts, start, m_fieldStarts.at(field + 1) - start - 1);
+                const QStringRef text(&m_foldedTexts, start, m_fieldEnds.at(field) - start);
                 m_matches[row] = m_search.pattern.match(text).hasMatch();
             }
         }
         return;
     }
     // One pass over all texts; a hit marks its row, and the search goes on
-    // at the next row.
+    // at the next row. A hit in the text of a removed row is skipped.
     QString needle;
     appendFolded(needle, m_search.plain);
     const QStringMatcher matcher(needle, Qt::CaseSensitive);
+    const int fields = m_fieldStarts.size();
     int from = 0;
     for (;;) {
         const int at = matcher.indexIn(m_foldedTexts, from);
@@ -369,15 +741,24 @@ void LibrarySortFilterModel::rebuildMatches()
         const int field = int(std::upper_bound(m_fieldStarts.cbegin(), m_fieldStarts.cend(), at)
                               - m_fieldStarts.cbegin())
                           - 1;
+        if (field < 0 || at >= m_fieldEnds.at(field)) {
+            if (field + 1 >= fields)
+                break;
+            from = m_fieldStarts.at(field + 1);
+            continue;
+        }
         const int row = field / 3;
         m_matches[row] = true;
+        if (row * 3 + 3 >= fields)
+            break;
         from = m_fieldStarts.at(row * 3 + 3);
     }
 }
 
 bool LibrarySortFilterModel::rowMatchesSearch(int sourceRow) const
 {
-    if (!m_searchIndexStale && sourceRow < m_matches.size())
+    if (!m_searchIndexStale && sourceRow < m_matches.size()
+        && !(m_anyTextChanged && sourceRow < m_textChanged.size() && m_textChanged.at(sourceRow)))
         return m_matches.at(sourceRow);
     const LibraryItem* item = m_library->libraryItem(sourceRow);
     return item
@@ -388,84 +769,495 @@ bool LibrarySortFilterModel::rowMatchesSearch(int sourceRow) const
 void LibrarySortFilterModel::rebuildRanks(int role)
 {
     const int rows = m_library ? m_library->rowCount() : 0;
-    QVector<QString> keys(rows);
+    Ranks& ranks = *ranksOf(role);
+    QVector<QString>& keys = ranks.keys;
+    keys.resize(rows);
     for (int row = 0; row < rows; ++row) {
         QString holder;
         keys[row] = *sortText(*m_library->libraryItem(row), role, holder);
     }
-    std::vector<int> order(static_cast<size_t>(rows));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&keys](int a, int b) { return QString::compare(keys.at(a), keys.at(b), Qt::CaseSensitive) < 0; });
+    // Sorted by the texts' first code units held beside the rows, so that
+    // most comparisons read no text.
+    struct Entry
+    {
+        quint64 head;
+        quint64 next;
+        int row;
+    };
+    const auto pack = [](const QString& text, int from) {
+        quint64 packed = 0;
+        for (int i = from; i < from + 4; ++i)
+            packed = (packed << 16) | (i < text.size() ? text.at(i).unicode() : 0u);
+        return packed;
+    };
+    std::vector<Entry> order(static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row)
+        order[size_t(row)] = {pack(keys.at(row), 0), pack(keys.at(row), 4), row};
+    const auto compare = [&keys](const Entry& a, const Entry& b) {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if (a.next != b.next)
+            return a.next < b.next ? -1 : 1;
+        return QString::compare(keys.at(a.row), keys.at(b.row), Qt::CaseSensitive);
+    };
+    std::sort(order.begin(), order.end(), [&compare](const Entry& a, const Entry& b) {
+        const int result = compare(a, b);
+        return result != 0 ? result < 0 : a.row < b.row;
+    });
     // Equal texts share their rank, so that ties keep the library's order in
     // either direction.
-    Ranks& ranks = *ranksOf(role);
     ranks.ofRow.resize(rows);
     int rank = 0;
     for (int i = 0; i < rows; ++i) {
-        if (i > 0 && keys.at(order[size_t(i)]) != keys.at(order[size_t(i - 1)]))
+        if (i > 0 && compare(order[size_t(i)], order[size_t(i - 1)]) != 0)
             ++rank;
-        ranks.ofRow[order[size_t(i)]] = rank;
+        ranks.ofRow[order[size_t(i)].row] = rank;
     }
+    ranks.unranked = 0;
+    ranks.suspect.fill(0, rows);
+    ranks.anySuspect = false;
     if (!anyCopyValid())
         copyRows();
     ranks.stale = false;
 }
 
-void LibrarySortFilterModel::sortBy(int role, Qt::SortOrder order)
+void LibrarySortFilterModel::settleRanks(int role)
 {
-    if (isTextRole(role) && ranksOf(role)->stale)
+    Ranks& ranks = *ranksOf(role);
+    const int rows = ranks.ofRow.size();
+    if (rows != (m_library ? m_library->rowCount() : 0))
+        ranks.stale = true;
+    if (!ranks.stale && ranks.anySuspect) {
+        // Rows announced changed lose their rank only when their text did.
+        for (int row = 0; row < rows; ++row) {
+            if (!ranks.suspect.at(row))
+                continue;
+            QString holder;
+            const QString& text = *sortText(*m_library->libraryItem(row), role, holder);
+            if (text == ranks.keys.at(row))
+                continue;
+            ranks.keys[row] = text;
+            if (ranks.ofRow.at(row) >= 0) {
+                ranks.ofRow[row] = -1;
+                ++ranks.unranked;
+            }
+        }
+        ranks.suspect.fill(0);
+        ranks.anySuspect = false;
+    }
+    if (ranks.stale || ranks.unranked * 4 > rows) {
         rebuildRanks(role);
-    if (QSortFilterProxyModel::sortRole() == role) {
-        QSortFilterProxyModel::sort(0, order);
         return;
     }
-    // The base class sorts at each step that changes the role or the order,
-    // and announces each as a layout change on which the views rebind every
-    // delegate. So: back to the library's order (cheap), then the role,
-    // unannounced; then the one sort by the new role, which announces the
-    // rows' new order.
-    {
-        const QSignalBlocker quiet(this);
-        QSortFilterProxyModel::sort(-1, order);
-        QSortFilterProxyModel::setSortRole(role);
+    if (ranks.unranked == 0)
+        return;
+    // The ranked rows in their order (ranks are below the row count),
+    // the new ones placed among them by their texts; then ranks anew.
+    const QVector<int> before = ranks.ofRow;
+    const int highest = *std::max_element(before.cbegin(), before.cend());
+    QVector<int> starts(highest + 2, 0);
+    QVector<int> unranked;
+    unranked.reserve(ranks.unranked);
+    for (int row = 0; row < rows; ++row) {
+        if (before.at(row) >= 0)
+            ++starts[before.at(row) + 1];
+        else
+            unranked.append(row);
     }
-    QSortFilterProxyModel::sort(0, order);
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    QVector<int> ranked(rows - unranked.size());
+    for (int row = 0; row < rows; ++row) {
+        if (before.at(row) >= 0)
+            ranked[starts[before.at(row)]++] = row;
+    }
+    const QVector<QString>& keys = ranks.keys;
+    const auto less = [&keys](int a, int b) {
+        const int order = QString::compare(keys.at(a), keys.at(b), Qt::CaseSensitive);
+        return order != 0 ? order < 0 : a < b;
+    };
+    std::sort(unranked.begin(), unranked.end(), less);
+    QVector<int> merged;
+    merged.reserve(rows);
+    auto from = ranked.cbegin();
+    for (const int row : qAsConst(unranked)) {
+        const auto at = std::lower_bound(from, ranked.cend(), row, less);
+        std::copy(from, at, std::back_inserter(merged));
+        merged.append(row);
+        from = at;
+    }
+    std::copy(from, ranked.cend(), std::back_inserter(merged));
+    int rank = 0;
+    for (int i = 0; i < merged.size(); ++i) {
+        const int row = merged.at(i);
+        if (i > 0) {
+            const int previous = merged.at(i - 1);
+            const bool same = before.at(row) >= 0 && before.at(previous) >= 0 ? before.at(row) == before.at(previous)
+                                                                               : keys.at(row) == keys.at(previous);
+            if (!same)
+                ++rank;
+        }
+        ranks.ofRow[row] = rank;
+    }
+    ranks.unranked = 0;
+}
+
+bool LibrarySortFilterModel::passesKind(int sourceRow) const
+{
+    const LibraryItem* item = m_library ? m_library->libraryItem(sourceRow) : nullptr;
+    if (!item)
+        return false;
+    const ItemFilesModel* files = item->filesModel();
+    switch (m_filter) {
+    case LibraryFilterType::DOWNLOADED:
+        if (!files->anyFileDownloaded())
+            return false;
+        break;
+    case LibraryFilterType::NOT_DOWNLOADED:
+        if (!files->anyFileNotDownloaded())
+            return false;
+        break;
+    case LibraryFilterType::UPDATE_AVAILABLE:
+        if (!files->anyFileUpdateAvailable())
+            return false;
+        break;
+    case LibraryFilterType::CUSTOM_COLLECTION:
+        if (!m_library->hasProductInCollection(sourceRow, m_collection.data()))
+            return false;
+        break;
+    case LibraryFilterType::ALL:
+        break;
+    }
+    return files->count() > 0;
+}
+
+void LibrarySortFilterModel::rebuildKinds()
+{
+    const int rows = m_library ? m_library->rowCount() : 0;
+    m_kinds.resize(rows);
+    for (int row = 0; row < rows; ++row)
+        m_kinds[row] = passesKind(row) ? 1 : 0;
+    m_kindsStale = false;
+}
+
+bool LibrarySortFilterModel::passes(int sourceRow)
+{
+    if (m_kindsStale)
+        rebuildKinds();
+    if (sourceRow >= m_kinds.size() || !m_kinds.at(sourceRow))
+        return false;
+    return m_filterString.isEmpty() || rowMatchesSearch(sourceRow);
+}
+
+bool LibrarySortFilterModel::sortsBefore(int left, int right) const
+{
+    if (left == right)
+        return false;
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    if (m_sortColumn < 0)
+        return left < right;
+    if (m_role == Qt::InitialSortOrderRole)
+        return ascending ? left < right : left > right;
+    // Equal values keep the library's order in either direction.
+    const auto ordered = [ascending, left, right](int order) {
+        if (order == 0)
+            return left < right;
+        return ascending ? order < 0 : order > 0;
+    };
+    const Ranks* ranks = ranksOf(m_role);
+    if (ranks && !ranks->stale && left < ranks->ofRow.size() && right < ranks->ofRow.size()) {
+        const int leftRank = ranks->ofRow.at(left);
+        const int rightRank = ranks->ofRow.at(right);
+        if (leftRank >= 0 && rightRank >= 0)
+            return ordered(leftRank - rightRank);
+        return ordered(QString::compare(ranks->keys.at(left), ranks->keys.at(right), Qt::CaseSensitive));
+    }
+    const LibraryItem* leftItem = m_library ? m_library->libraryItem(left) : nullptr;
+    const LibraryItem* rightItem = m_library ? m_library->libraryItem(right) : nullptr;
+    QString leftHolder;
+    QString rightHolder;
+    const QString* leftText = leftItem ? sortText(*leftItem, m_role, leftHolder) : nullptr;
+    const QString* rightText = rightItem ? sortText(*rightItem, m_role, rightHolder) : nullptr;
+    if (leftText && rightText)
+        return ordered(QString::compare(*leftText, *rightText, Qt::CaseSensitive));
+    if (!m_library)
+        return left < right;
+    const QVariant leftValue = m_library->data(m_library->index(left), m_role);
+    const QVariant rightValue = m_library->data(m_library->index(right), m_role);
+    if (variantLess(leftValue, rightValue))
+        return ordered(-1);
+    if (variantLess(rightValue, leftValue))
+        return ordered(1);
+    return left < right;
+}
+
+void LibrarySortFilterModel::rebuildOrder()
+{
+    const int rows = m_library ? m_library->rowCount() : 0;
+    m_sorted.resize(rows);
+    std::iota(m_sorted.begin(), m_sorted.end(), 0);
+    if (m_sortColumn < 0 || m_role == Qt::InitialSortOrderRole) {
+        if (m_sortColumn >= 0 && m_sortOrder == Qt::DescendingOrder)
+            std::reverse(m_sorted.begin(), m_sorted.end());
+        return;
+    }
+    if (isTextRole(m_role)) {
+        settleRanks(m_role);
+        // By rank, held beside the row; ties in library order.
+        const QVector<int>& ranks = ranksOf(m_role)->ofRow;
+        const bool descending = m_sortOrder == Qt::DescendingOrder;
+        std::vector<std::pair<int, int>> keyed(static_cast<size_t>(rows));
+        for (int row = 0; row < rows; ++row)
+            keyed[size_t(row)] = {descending ? -ranks.at(row) : ranks.at(row), row};
+        std::sort(keyed.begin(), keyed.end());
+        for (int at = 0; at < rows; ++at)
+            m_sorted[at] = keyed[size_t(at)].second;
+        return;
+    }
+    // Any other role: its values read once.
+    QVector<QVariant> values(rows);
+    for (int row = 0; row < rows; ++row)
+        values[row] = m_library->data(m_library->index(row), m_role);
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    std::stable_sort(m_sorted.begin(), m_sorted.end(), [&values, ascending](int a, int b) {
+        return ascending ? variantLess(values.at(a), values.at(b)) : variantLess(values.at(b), values.at(a));
+    });
+}
+
+void LibrarySortFilterModel::placeInOrder(QVector<int> rows)
+{
+    std::sort(rows.begin(), rows.end(), [this](int a, int b) { return sortsBefore(a, b); });
+    QVector<int> merged;
+    merged.reserve(m_sorted.size() + rows.size());
+    auto from = m_sorted.cbegin();
+    for (const int row : qAsConst(rows)) {
+        const auto at = std::lower_bound(from, m_sorted.cend(), row,
+                                         [this](int listed, int placed) { return sortsBefore(listed, placed); });
+        std::copy(from, at, std::back_inserter(merged));
+        merged.append(row);
+        from = at;
+    }
+    std::copy(from, m_sorted.cend(), std::back_inserter(merged));
+    m_sorted = std::move(merged);
+}
+
+QVector<int> LibrarySortFilterModel::passingRows()
+{
+    if (!m_filterString.isEmpty() && (m_searchIndexStale || m_anyTextChanged))
+        rebuildMatches();
+    QVector<int> rows;
+    rows.reserve(m_sorted.size());
+    for (const int row : qAsConst(m_sorted)) {
+        if (passes(row))
+            rows.append(row);
+    }
+    return rows;
+}
+
+QVector<int> LibrarySortFilterModel::rowsShown(const QVector<char>& shown) const
+{
+    QVector<int> rows;
+    rows.reserve(m_sorted.size());
+    for (const int row : qAsConst(m_sorted)) {
+        if (row < shown.size() && shown.at(row))
+            rows.append(row);
+    }
+    return rows;
+}
+
+void LibrarySortFilterModel::mapViewRows()
+{
+    const int rows = m_library ? m_library->rowCount() : 0;
+    m_viewRowOf.fill(-1, rows);
+    for (int at = 0; at < m_rows.size(); ++at) {
+        if (m_rows.at(at) < rows)
+            m_viewRowOf[m_rows.at(at)] = at;
+    }
+}
+
+void LibrarySortFilterModel::showRows(const QVector<int>& rows)
+{
+    if (rows == m_rows)
+        return;
+    QVector<int> newViewRowOf(m_viewRowOf.size(), -1);
+    for (int at = 0; at < rows.size(); ++at)
+        newViewRowOf[rows.at(at)] = at;
+
+    // The runs that go (in the old rows) and come (in the new ones), when
+    // the rows kept keep their order.
+    struct Run
+    {
+        int first;
+        int last;
+    };
+    QVector<Run> removed;
+    QVector<Run> inserted;
+    bool reordered = false;
+    int oldAt = 0;
+    int newAt = 0;
+    while (oldAt < m_rows.size() || newAt < rows.size()) {
+        if (oldAt < m_rows.size() && newAt < rows.size() && m_rows.at(oldAt) == rows.at(newAt)) {
+            ++oldAt;
+            ++newAt;
+        } else if (oldAt < m_rows.size() && newViewRowOf.at(m_rows.at(oldAt)) < 0) {
+            if (!removed.isEmpty() && removed.last().last == oldAt - 1)
+                removed.last().last = oldAt;
+            else
+                removed.append({oldAt, oldAt});
+            ++oldAt;
+        } else if (newAt < rows.size() && m_viewRowOf.at(rows.at(newAt)) < 0) {
+            if (!inserted.isEmpty() && inserted.last().last == newAt - 1)
+                inserted.last().last = newAt;
+            else
+                inserted.append({newAt, newAt});
+            ++newAt;
+        } else {
+            reordered = true;
+            break;
+        }
+    }
+    const bool anySelected = m_library && m_library->selectedCount() > 0;
+    if (!reordered && (removed.size() + inserted.size() <= LiteralRuns || anySelected)) {
+        for (int run = removed.size() - 1; run >= 0; --run) {
+            beginRemoveRows(QModelIndex(), removed.at(run).first, removed.at(run).last);
+            m_rows.remove(removed.at(run).first, removed.at(run).last - removed.at(run).first + 1);
+            endRemoveRows();
+        }
+        for (const Run& run : qAsConst(inserted)) {
+            beginInsertRows(QModelIndex(), run.first, run.last);
+            for (int at = run.first; at <= run.last; ++at)
+                m_rows.insert(at, rows.at(at));
+            endInsertRows();
+        }
+        m_viewRowOf = std::move(newViewRowOf);
+        return;
+    }
+    if (reordered && rows.size() == m_rows.size()
+        && std::all_of(rows.cbegin(), rows.cend(), [this](int row) { return m_viewRowOf.at(row) >= 0; })) {
+        // The same rows in another order: a new layout, as a sort.
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QVector<int> before = m_rows;
+        m_rows = rows;
+        m_viewRowOf = std::move(newViewRowOf);
+        followPersistentIndexes(before);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        return;
+    }
+    if (anySelected) {
+        // Followers of the selected products in view hear every row anew.
+        beginResetModel();
+        m_rows = rows;
+        m_viewRowOf = std::move(newViewRowOf);
+        endResetModel();
+        return;
+    }
+    replaceRowsInPlace(rows, std::move(newViewRowOf));
+}
+
+void LibrarySortFilterModel::followPersistentIndexes(const QVector<int>& before)
+{
+    const QModelIndexList held = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(held.size());
+    for (const QModelIndex& index : held) {
+        const int sourceRow = index.row() < before.size() ? before.at(index.row()) : -1;
+        const int row = sourceRow >= 0 && sourceRow < m_viewRowOf.size() ? m_viewRowOf.at(sourceRow) : -1;
+        to.append(row >= 0 ? createIndex(row, index.column()) : QModelIndex());
+    }
+    changePersistentIndexList(held, to);
+}
+
+void LibrarySortFilterModel::replaceRowsInPlace(const QVector<int>& rows, QVector<int> newViewRowOf)
+{
+    // The view's count changes at its end; every row that shows another
+    // product than before is announced changed. The views keep their
+    // delegates and rebind those of the changed rows; persistent indexes
+    // follow their products.
+    const QVector<int> before = m_rows;
+    const int oldCount = before.size();
+    const int newCount = rows.size();
+    if (newCount < oldCount) {
+        // Persistent indexes move first, so that none of a product still
+        // shown is in the rows that go.
+        const QVector<int> oldViewRowOf = m_viewRowOf;
+        m_viewRowOf = newViewRowOf;
+        followPersistentIndexes(before);
+        m_viewRowOf = oldViewRowOf;
+        beginRemoveRows(QModelIndex(), newCount, oldCount - 1);
+        m_rows = rows;
+        m_viewRowOf = std::move(newViewRowOf);
+        endRemoveRows();
+    } else if (newCount > oldCount) {
+        beginInsertRows(QModelIndex(), oldCount, newCount - 1);
+        m_rows = rows;
+        m_viewRowOf = std::move(newViewRowOf);
+        endInsertRows();
+        followPersistentIndexes(before);
+    } else {
+        m_rows = rows;
+        m_viewRowOf = std::move(newViewRowOf);
+        followPersistentIndexes(before);
+    }
+    const int common = std::min(oldCount, newCount);
+    int firstChanged = 0;
+    while (firstChanged < common && before.at(firstChanged) == m_rows.at(firstChanged))
+        ++firstChanged;
+    int lastChanged = common - 1;
+    while (lastChanged >= firstChanged && before.at(lastChanged) == m_rows.at(lastChanged))
+        --lastChanged;
+    if (firstChanged <= lastChanged)
+        emit dataChanged(index(firstChanged, 0), index(lastChanged, 0));
+}
+
+void LibrarySortFilterModel::refilter()
+{
+    showRows(passingRows());
+}
+
+void LibrarySortFilterModel::invalidate()
+{
+    beginResetModel();
+    m_kindsStale = true;
+    rebuildOrder();
+    m_rows = passingRows();
+    mapViewRows();
+    endResetModel();
+}
+
+void LibrarySortFilterModel::resort()
+{
+    rebuildOrder();
+    // The rows shown stay; only their order changes.
+    QVector<int> rows;
+    rows.reserve(m_rows.size());
+    for (const int row : qAsConst(m_sorted)) {
+        if (row < m_viewRowOf.size() && m_viewRowOf.at(row) >= 0)
+            rows.append(row);
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QVector<int> before = m_rows;
+    m_rows = rows;
+    mapViewRows();
+    followPersistentIndexes(before);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void LibrarySortFilterModel::sortBy(int role, Qt::SortOrder order)
+{
+    if (m_sortColumn == 0 && role == m_role && order == m_sortOrder)
+        return;
+    m_sortColumn = 0;
+    m_role = role;
+    m_sortOrder = order;
+    resort();
 }
 
 void LibrarySortFilterModel::setFilterString(const QString& text)
 {
     m_filterString = text;
-    const QVector<bool> before = m_matches;
-    const bool allBefore = m_search.plain.isEmpty() && !m_search.wildcard;
     m_search = SearchPattern::fromText(text);
     if (!text.isEmpty())
         rebuildMatches();
-    // The base class removes and inserts rows one run at a time, each run
-    // costing a pass over the view: many scattered changes cost far less
-    // as one new layout (the sort then compares ranks).
-    int changes = 0;
-    const int rows = m_library ? m_library->rowCount() : 0;
-    if (m_searchIndexStale || rows != m_matches.size()) {
-        changes = rows;
-    } else {
-        for (int row = 0; row < rows; ++row) {
-            const bool was = allBefore || (row < before.size() && before.at(row));
-            const bool is = text.isEmpty() || m_matches.at(row);
-            changes += was != is ? 1 : 0;
-        }
-    }
-    if (changes > ManyChangedRows) {
-        // The new layout sorts every row in view again: by ranks, also when
-        // a change of the library (a refresh adding products) left them
-        // stale, rather than by the products' own texts.
-        const int role = QSortFilterProxyModel::sortRole();
-        if (sortColumn() >= 0 && isTextRole(role) && ranksOf(role)->stale)
-            rebuildRanks(role);
-        invalidate();
-    } else {
-        invalidateFilter();
-    }
+    refilter();
     emit filterStringChanged();
 }
 
@@ -494,7 +1286,8 @@ void LibrarySortFilterModel::setFilter(LibraryFilterType::EnFilterType kind)
         connectFilteredCollection();
     else
         setCustomCollectionFilter(static_cast<const Collection*>(nullptr));
-    invalidateFilter();
+    m_kindsStale = true;
+    refilter();
     emit filterTypeChanged();
 }
 
@@ -518,7 +1311,8 @@ void LibrarySortFilterModel::setCustomCollectionFilter(const Collection* collect
     m_collectionId = collection ? collection->id() : QString();
     if (m_filter == LibraryFilterType::CUSTOM_COLLECTION) {
         connectFilteredCollection();
-        invalidateFilter();
+        m_kindsStale = true;
+        refilter();
     }
     emit customCollectionFilterChanged();
 }
@@ -533,7 +1327,8 @@ void LibrarySortFilterModel::connectFilteredCollection()
 
 void LibrarySortFilterModel::onCollectionProductsChanged()
 {
-    invalidateFilter();
+    m_kindsStale = true;
+    refilter();
 }
 
 void LibrarySortFilterModel::onCustomCollectionsRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
@@ -571,7 +1366,8 @@ void LibrarySortFilterModel::dropFilteredCollection()
     setCustomCollectionFilter(static_cast<const Collection*>(nullptr));
     if (!kindChanges)
         return;
-    invalidateFilter();
+    m_kindsStale = true;
+    refilter();
     emit filterTypeChanged();
 }
 
@@ -597,7 +1393,7 @@ void LibrarySortFilterModel::updateFilteredSelected()
         return;
     }
     for (int row = 0; row < rows && (all || !any); ++row) {
-        const LibraryItem* item = m_library->libraryItem(mapToSource(index(row, 0)).row());
+        const LibraryItem* item = m_library->libraryItem(m_rows.at(row));
         const bool selected = item && item->selectedForSync();
         all = all && selected;
         any = any || selected;
@@ -623,11 +1419,7 @@ void LibrarySortFilterModel::setSelectedOfFiltered(bool selected)
     // The library rows first: a write may move or hide its row (a sort or
     // filter that reads the selection). One write of them all: a change
     // announced per row would filter, sort and summarise once per row.
-    const int rows = rowCount();
-    QList<int> targets;
-    targets.reserve(rows);
-    for (int row = 0; row < rows; ++row)
-        targets.append(mapToSource(index(row, 0)).row());
+    const QList<int> targets = m_rows.toList();
     m_bulkSelection = true;
     m_library->setSelectedForSync(targets, selected);
     m_bulkSelection = false;
@@ -659,90 +1451,19 @@ int LibrarySortFilterModel::indexByLibraryItem(LibraryItem* item) const
     if (!m_library)
         return -1;
     const int sourceRow = m_library->indexByLibraryItem(item);
-    if (sourceRow < 0)
+    if (sourceRow < 0 || sourceRow >= m_viewRowOf.size())
         return -1;
-    return mapFromSource(m_library->index(sourceRow)).row();
+    return m_viewRowOf.at(sourceRow);
 }
 
 int LibrarySortFilterModel::rowToSource(int row) const
 {
-    if (row < 0 || row >= rowCount())
+    if (row < 0 || row >= m_rows.size())
         return -1;
-    return mapToSource(index(row, 0)).row();
+    return m_rows.at(row);
 }
 
 int LibrarySortFilterModel::size() const
 {
     return rowCount();
-}
-
-bool LibrarySortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
-{
-    Q_UNUSED(sourceParent)
-    if (!m_library)
-        return false;
-    if (!m_filterString.isEmpty() && !rowMatchesSearch(sourceRow))
-        return false;
-    const LibraryItem* item = m_library->libraryItem(sourceRow);
-    if (!item)
-        return false;
-    const ItemFilesModel* files = item->filesModel();
-    switch (m_filter) {
-    case LibraryFilterType::DOWNLOADED:
-        if (!files->anyFileDownloaded())
-            return false;
-        break;
-    case LibraryFilterType::NOT_DOWNLOADED:
-        if (!files->anyFileNotDownloaded())
-            return false;
-        break;
-    case LibraryFilterType::UPDATE_AVAILABLE:
-        if (!files->anyFileUpdateAvailable())
-            return false;
-        break;
-    case LibraryFilterType::CUSTOM_COLLECTION:
-        if (!m_library->hasProductInCollection(sourceRow, m_collection.data()))
-            return false;
-        break;
-    case LibraryFilterType::ALL:
-        break;
-    }
-    return files->count() > 0;
-}
-
-bool LibrarySortFilterModel::lessThan(const QModelIndex& sourceLeft, const QModelIndex& sourceRight) const
-{
-    // Equal values keep the library's order in either direction (the
-    // descending sort asks with the sides swapped).
-    const auto tie = [this, &sourceLeft, &sourceRight] {
-        return sortOrder() == Qt::AscendingOrder ? sourceLeft.row() < sourceRight.row()
-                                                 : sourceLeft.row() > sourceRight.row();
-    };
-    const int role = QSortFilterProxyModel::sortRole();
-    if (role == Qt::InitialSortOrderRole)
-        return sourceLeft.row() < sourceRight.row();
-    const Ranks* ranks = ranksOf(role);
-    if (ranks && !ranks->stale && sourceLeft.row() < ranks->ofRow.size() && sourceRight.row() < ranks->ofRow.size()) {
-        const int left = ranks->ofRow.at(sourceLeft.row());
-        const int right = ranks->ofRow.at(sourceRight.row());
-        return left != right ? left < right : tie();
-    }
-
-    // The product's own texts, compared as the base comparison compares
-    // them (by code values, case-sensitively), without a variant per side.
-    const LibraryItem* left = m_library ? m_library->libraryItem(sourceLeft.row()) : nullptr;
-    const LibraryItem* right = m_library ? m_library->libraryItem(sourceRight.row()) : nullptr;
-    QString leftHolder;
-    QString rightHolder;
-    const QString* leftText = left ? sortText(*left, role, leftHolder) : nullptr;
-    const QString* rightText = right ? sortText(*right, role, rightHolder) : nullptr;
-    if (leftText && rightText) {
-        const int order = QString::compare(*leftText, *rightText, Qt::CaseSensitive);
-        return order != 0 ? order < 0 : tie();
-    }
-    if (QSortFilterProxyModel::lessThan(sourceLeft, sourceRight))
-        return true;
-    if (QSortFilterProxyModel::lessThan(sourceRight, sourceLeft))
-        return false;
-    return tie();
 }

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
 #include <QString>
 #include <QVector>
 
@@ -25,7 +25,15 @@ class OnlineLibrary;
 // selection actions over them. Every pass over the library is a single one:
 // a search keystroke re-filters once, a sort key sorts once, and the
 // selection actions write every row and then summarise once.
-class LibrarySortFilterModel final : public QSortFilterProxyModel
+//
+// It keeps its own mapping: every library row in the sort order, and the
+// view rows as those of them that pass. A search keystroke or a new filter
+// kind walks that order once, without sorting; a sort key sorts once by
+// ranks. The views hear a change as the rows that came and went when they
+// are few runs; else as the view's count changing at its end and the rows
+// that now show another product changed, on which the views rebind the
+// delegates they hold instead of building new ones or moving each run.
+class LibrarySortFilterModel final : public QAbstractProxyModel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LibrarySortFilterModel)
@@ -45,6 +53,12 @@ public:
     ~LibrarySortFilterModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+    QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
     QHash<int, QByteArray> roleNames() const override;
     void setSourceModel(QAbstractItemModel* model) override;
 
@@ -54,6 +68,8 @@ public:
     // "reverseInitialIndex"; the empty key shows the library's order; any
     // other text sorts by the role of that name in the current order.
     void setSortRole(const QByteArray& key);
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // Sorts by the role of the last key in this order.
     void setSortOrder(Qt::SortOrder order);
 
     QString filterString() const { return m_filterString; }
@@ -95,6 +111,9 @@ public:
 
 public slots:
     void updateFilteredSelected();
+    // Filters and sorts every row again, for a change the library did not
+    // announce (a filtered collection gone); the views are reset.
+    void invalidate();
 
 signals:
     void isAllFilteredSelectedChanged();
@@ -102,10 +121,6 @@ signals:
     void filterStringChanged();
     void customCollectionFilterChanged();
     void filterTypeChanged();
-
-protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-    bool lessThan(const QModelIndex& sourceLeft, const QModelIndex& sourceRight) const override;
 
 private slots:
     void onCustomCollectionsRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
@@ -127,9 +142,17 @@ private:
 
     // The ranks of every row under each text role, kept for each role
     // once made, so that going back to an earlier sort key sorts at once.
+    // Rows added or changed since wait unranked (-1) with their texts
+    // kept, and take their places among the ranked ones at the next sort;
+    // rows announced changed while another role sorts are checked then.
     struct Ranks
     {
+        QVector<QString> keys;
         QVector<int> ofRow;
+        int unranked = 0;
+        // Rows announced changed while another role sorted.
+        QVector<char> suspect;
+        bool anySuspect = false;
         bool stale = true;
     };
 
@@ -140,10 +163,20 @@ private:
     // are read from the products themselves.
     void markLibraryChanged();
     void onSourceDataChanged(const QModelIndex& first, const QModelIndex& last, const QVector<int>& roles);
+    void onSourceAboutToBeReset();
     void onSourceReset();
+    void onSourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
+    void onSourceRowsRemoved(const QModelIndex& parent, int first, int last);
+    void onSourceRowsInserted(const QModelIndex& parent, int first, int last);
+    void onSourceLayoutAboutToBeChanged();
+    void onSourceLayoutChanged();
     void rebuildSearchIndex();
+    void appendRowTexts(int row);
+    // The index made, or checked for the rows announced changed.
+    void ensureSearchIndex();
     void rebuildMatches();
     void rebuildRanks(int role);
+    void settleRanks(int role);
     // The ranks of a text role; null for other roles.
     Ranks* ranksOf(int role);
     const Ranks* ranksOf(int role) const;
@@ -155,6 +188,34 @@ private:
     void copyRows();
     static bool isTextRole(int role);
 
+    // Whether a library row passes the filter kind (and has files), and
+    // the search.
+    bool passesKind(int sourceRow) const;
+    bool passes(int sourceRow);
+    // The kind's verdict per library row, made for all rows when asked for
+    // after a change of the kind or the rows.
+    void rebuildKinds();
+    // The sort's order of two library rows: ties keep the library's order.
+    bool sortsBefore(int left, int right) const;
+    // Every library row in the sort order, and the rows that pass from it.
+    void rebuildOrder();
+    // Places library rows not in the order at their places in it.
+    void placeInOrder(QVector<int> rows);
+    QVector<int> passingRows();
+    // The rows of the order marked shown, per library row.
+    QVector<int> rowsShown(const QVector<char>& shown) const;
+    void mapViewRows();
+    // Makes the given rows the view's, announced in the cheapest form the
+    // views take well (see the class comment); persistent indexes follow
+    // their products.
+    void showRows(const QVector<int>& rows);
+    void replaceRowsInPlace(const QVector<int>& rows, QVector<int> newViewRowOf);
+    // Persistent indexes move to the rows of their products (the view rows
+    // before given), or become invalid.
+    void followPersistentIndexes(const QVector<int>& before);
+    void refilter();
+    // Sorts the rows shown anew, announced as a new layout.
+    void resort();
     void sortBy(int role, Qt::SortOrder order);
     void setSelectedOfFiltered(bool selected);
     // The collection filter goes and the kind returns to ALL.
@@ -162,15 +223,36 @@ private:
     void connectFilteredCollection();
 
     QPointer<const CustomCollectionsModel> m_collections;
+    // The role sorted by and its order; no sort column shows the library's
+    // order (the role stays for a later order).
+    int m_sortColumn = 0;
+    int m_role = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    // Every library row in the sort order; the view rows' library rows; the
+    // view row of each library row, -1 for those not shown.
+    QVector<int> m_sorted;
+    QVector<int> m_rows;
+    QVector<int> m_viewRowOf;
+    // Per library row: passes the filter kind (valid unless stale).
+    QVector<char> m_kinds;
+    bool m_kindsStale = true;
     QPointer<OnlineLibrary> m_library;
     QByteArray m_sortRole;
     QString m_filterString;
     SearchPattern m_search;
     // The folded texts of all rows, fields separated by a character no text
-    // holds, with each field's start (three per row, and the end).
+    // holds, with each field's start and end (three per row). Removed rows
+    // leave their texts behind (counted), rows added at the end append.
     QString m_foldedTexts;
     QVector<int> m_fieldStarts;
+    QVector<int> m_fieldEnds;
+    // The texts the index was made of, to check a row announced changed.
+    QVector<QString> m_fieldTexts;
+    int m_garbage = 0;
     bool m_searchIndexStale = true;
+    // Rows announced with changed texts, checked at the next search.
+    QVector<char> m_textChanged;
+    bool m_anyTextChanged = false;
     // Per library row: the search text matches it (valid while the index is).
     QVector<bool> m_matches;
     static constexpr int RankedRoles = 4;

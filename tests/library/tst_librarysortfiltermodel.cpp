@@ -18,7 +18,9 @@
 #include "testapplicationcontext.h"
 #include "teststore.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
+#include <QPersistentModelIndex>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QNetworkReply>
@@ -76,6 +78,8 @@ private slots:
     void filterKinds_data();
     void filterKinds();
     void filesChangingStateMoveInAndOut();
+    void mappingFollowsTheLibrary_data();
+    void mappingFollowsTheLibrary();
     void search_data();
     void search();
     void searchIsAnnouncedEveryTime();
@@ -722,6 +726,170 @@ void tst_LibrarySortFilterModel::collectionFilter()
     QVERIFY(!m_proxy->customCollectionFilter());
     m_proxy->invalidate();
     QCOMPARE(viewIds(), QStringList());
+}
+
+// The rows a plain computation shows: the products with files that pass
+// the kind and the search, sorted by the key with ties in library order.
+static QStringList referenceIds(OnlineLibrary& library, const QByteArray& key, const QString& search,
+                                LibraryFilterType::EnFilterType kind)
+{
+    QVector<int> rows;
+    for (int row = 0; row < library.rowCount(); ++row) {
+        const LibraryItem* item = library.libraryItem(row);
+        const ItemFilesModel* files = item->filesModel();
+        if (files->count() == 0 || (kind == LibraryFilterType::DOWNLOADED && !files->anyFileDownloaded()))
+            continue;
+        if (!search.isEmpty() && !LibrarySortFilterModel::searchMatches(search, item->shownTitle())
+            && !LibrarySortFilterModel::searchMatches(search, item->shownPublisher())
+            && !LibrarySortFilterModel::searchMatches(search, item->shownRuleSystem()))
+            continue;
+        rows.append(row);
+    }
+    const auto text = [&library, &key](int row) {
+        const LibraryItem* item = library.libraryItem(row);
+        if (key.startsWith("title"))
+            return item->shownTitle();
+        if (key.startsWith("publisher"))
+            return item->shownPublisher();
+        if (key.startsWith("ruleSystem"))
+            return item->shownRuleSystem();
+        return item->datePurchased();
+    };
+    const bool descending = key.endsWith("ZA") || key == "purchasedNewest";
+    if (key == "reverseInitialIndex") {
+        std::reverse(rows.begin(), rows.end());
+    } else if (!key.isEmpty()) {
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            const int order = QString::compare(text(a), text(b), Qt::CaseSensitive);
+            return descending ? order > 0 : order < 0;
+        });
+    }
+    QStringList ids;
+    for (const int row : qAsConst(rows))
+        ids << library.libraryItem(row)->productId();
+    return ids;
+}
+
+// Steps, separated by ";": "add N" (a refresh page of N new products),
+// "remove a,b" (library rows), "title r text" (a product's title changed and
+// announced), "download r" (a product's file downloaded), "search text",
+// "sort key", "kind downloaded|all".
+void tst_LibrarySortFilterModel::mappingFollowsTheLibrary_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("steps");
+
+    QTest::newRow("keystrokes narrowing and widening")
+        << QByteArray("titleAZ") << "search r;search re;search red;search re;search r;search ;search z;search ";
+    QTest::newRow("keystrokes under the newest first")
+        << QByteArray("purchasedNewest") << "search b;search bl;search blue 1;search blue;search ";
+    QTest::newRow("a few rows removed and added") << QByteArray("publisherAZ") << "remove 3,4,5;add 2;remove 0";
+    QTest::newRow("many rows removed under a search")
+        << QByteArray("titleZA") << "search e;remove 1,3,5,7,9,11,13,15,17,19,21,23,25,27,29,31;search ";
+    QTest::newRow("the only titles of a search removed")
+        << QByteArray("titleAZ") << "search amber;remove 5,285,565;search amber 5;search amber;add 3;search ed 2";
+    QTest::newRow("a refresh page under a search and a sort")
+        << QByteArray("ruleSystemAZ") << "search 1;add 40;search ;add 300;sort titleAZ;search re";
+    QTest::newRow("a title that moves its row and leaves the search")
+        << QByteArray("titleAZ")
+        << "search red;title 0 zzz;title 7 aaa red;title 14 Red dawn 0;search ;search zz;search aaa r;search red";
+    QTest::newRow("a title changed under another sort, then sorted by")
+        << QByteArray("purchasedOldest") << "title 3 Aaa;title 4 red;sort titleAZ;title 5 a;sort titleZA";
+    QTest::newRow("downloads under the downloaded kind")
+        << QByteArray("titleAZ") << "kind downloaded;download 3;download 10;search red;download 7;kind all";
+    QTest::newRow("sort keys with a search")
+        << QByteArray("titleAZ")
+        << "search a;sort publisherZA;sort ruleSystemAZ;sort reverseInitialIndex;sort ;sort purchasedNewest";
+    QTest::newRow("rows added, then every key") << QByteArray("titleAZ")
+                                                << "add 50;sort publisherAZ;remove 2,700;sort titleAZ;search gr";
+}
+
+void tst_LibrarySortFilterModel::mappingFollowsTheLibrary()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QString, steps);
+
+    load(largeFixture());
+    QAbstractItemModelTester tester(m_proxy.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m_proxy->setSortRole(key);
+    // What a view sees: the rows as the announcements tell them.
+    QStringList mirror = viewIds();
+    const auto idAt = [this](int row) { return m_proxy->get(row, "productId").toString(); };
+    connect(m_proxy.get(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            mirror.insert(row, idAt(row));
+    });
+    connect(m_proxy.get(), &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex&, int first, int last) {
+        mirror.erase(mirror.begin() + first, mirror.begin() + last + 1);
+    });
+    connect(m_proxy.get(), &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    mirror[row] = idAt(row);
+            });
+    connect(m_proxy.get(), &QAbstractItemModel::layoutChanged, this, [&] { mirror = viewIds(); });
+    connect(m_proxy.get(), &QAbstractItemModel::modelReset, this, [&] { mirror = viewIds(); });
+
+    LibraryFilterType::EnFilterType kind = LibraryFilterType::ALL;
+    int added = 0;
+    for (const QString& step : steps.split(QLatin1Char(';'))) {
+        // A persistent index on every row, to follow its product.
+        QVector<QPair<QPersistentModelIndex, QString>> held;
+        for (int row = 0; row < m_proxy->size(); ++row)
+            held.append({QPersistentModelIndex(m_proxy->index(row, 0)), idAt(row)});
+
+        const QString verb = step.section(QLatin1Char(' '), 0, 0);
+        const QString rest = step.section(QLatin1Char(' '), 1);
+        if (verb == QLatin1String("add")) {
+            const QJsonObject file{{"filename", "a.pdf"}, {"bundle_id", 7}, {"raw_filesize_bytes", 10}};
+            QJsonArray page;
+            for (int i = 0; i < rest.toInt(); ++i, ++added) {
+                page.append(QJsonObject{{"products_id", QString::number(5000 + added)},
+                                        {"products_name", QStringLiteral("new red %1").arg(added % 17)},
+                                        {"publishers_name", added % 2 ? "acme" : "Zeta"},
+                                        {"date_purchased", QStringLiteral("2024-0%1-02 10:00:00").arg(added % 9 + 1)},
+                                        {"files", QJsonArray{file}}});
+            }
+            m_library->onTitlesRefreshResult(2, page);
+        } else if (verb == QLatin1String("remove")) {
+            QList<int> rows;
+            for (const QString& row : rest.split(QLatin1Char(',')))
+                rows << row.toInt();
+            m_library->deleteRows(rows);
+        } else if (verb == QLatin1String("title")) {
+            const int row = rest.section(QLatin1Char(' '), 0, 0).toInt();
+            m_library->libraryItem(row)->setTitle(rest.section(QLatin1Char(' '), 1));
+            emit m_library->dataChanged(m_library->index(row), m_library->index(row), {OnlineLibrary::TitleRole});
+        } else if (verb == QLatin1String("download")) {
+            LibraryItem* item = m_library->libraryItem(rest.toInt());
+            item->filesModel()->libraryFile(0)->setStatus(LibraryFile::Downloaded);
+            emit item->filesInfoUpdated(item);
+        } else if (verb == QLatin1String("search")) {
+            m_proxy->setFilterString(rest);
+        } else if (verb == QLatin1String("sort")) {
+            key = rest.toLatin1();
+            m_proxy->setSortRole(key);
+        } else if (verb == QLatin1String("kind")) {
+            kind = rest == QLatin1String("downloaded") ? LibraryFilterType::DOWNLOADED : LibraryFilterType::ALL;
+            m_proxy->setFilter(kind);
+        } else {
+            QFAIL(qPrintable(step));
+        }
+
+        const QStringList ids = viewIds();
+        QCOMPARE(ids, referenceIds(*m_library, key, m_proxy->filterString(), kind));
+        QCOMPARE(mirror, ids);
+        for (const auto& index : qAsConst(held)) {
+            if (ids.contains(index.second)) {
+                QVERIFY2(index.first.isValid(), qPrintable(step + ": " + index.second));
+                QCOMPARE(idAt(index.first.row()), index.second);
+            } else {
+                QVERIFY2(!index.first.isValid(), qPrintable(step + ": " + index.second));
+            }
+        }
+        for (int row = 0; row < ids.size(); ++row)
+            QCOMPARE(m_proxy->indexByLibraryItem(m_library->libraryItem(m_proxy->rowToSource(row))), row);
+    }
 }
 
 void tst_LibrarySortFilterModel::startStoreWithCollections()

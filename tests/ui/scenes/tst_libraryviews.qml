@@ -401,6 +401,26 @@ TestCase {
         compare(!!tip && tip.visible, !!data.tip)
     }
 
+    // A view that keeps its delegates gives them other products in place:
+    // an error tip about the product before closes.
+    function test_errorTipGoesWithItsProduct_data() {
+        return [ { tag: "row", tile: false }, { tag: "tile", tile: true } ]
+    }
+
+    function test_errorTipGoesWithItsProduct(data) {
+        var flags = { anyFileIsErrored: true }
+        var delegate = data.tile ? makeTile(flags, {}) : makeRow(flags, {})
+        var button = find(delegate, data.tile ? "tileActionButton" : "rowActionButton")
+        mouseClick(button, button.width / 2, button.height / 2, Qt.LeftButton,
+                   data.tile ? Qt.NoModifier : Qt.ControlModifier)
+        var tip = find(delegate, "errorTip")
+        verify(tip)
+        tryVerify(function () { return tip.opened })
+        // Closed at once, not at the end of its time.
+        delegate.item = createTemporaryObject(itemComponent, testCase)
+        verify(!tip.opened)
+    }
+
     function test_selectionLayers() {
         var row = makeRow({}, { selectionMode: true, selected: false })
         verify(find(row, "rowSelectionLayer").visible)

@@ -27,6 +27,13 @@ Item {
     signal selectionToggled(bool selected)
     signal detailsRequested()
 
+    // The view may give the row another product in place (a search or a
+    // sort): a tip about the last one goes.
+    onItemChanged: {
+        if (errorTip.item)
+            errorTip.item.close()
+    }
+
     function toggleSelection() {
         row.selectionToggled(!row.selected)
     }

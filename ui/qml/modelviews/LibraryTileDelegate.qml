@@ -45,6 +45,12 @@ Item {
             errorTip.item.close()
     }
     GridView.onReused: tile.pooled = false
+    // The view may give the tile another product in place (a search or a
+    // sort): a tip about the last one goes.
+    onItemChanged: {
+        if (errorTip.item)
+            errorTip.item.close()
+    }
 
     function toggleSelection() {
         tile.selectionToggled(!tile.selected)
