@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QThread>
 
+#include <utility>
+
 DataMigrationProvider::DataMigrationProvider(const Settings* settings)
     : DataMigrationProvider(settings, std::make_unique<DefaultMigration>())
 {
@@ -27,6 +29,11 @@ DataMigrationProvider::DataMigrationProvider(const Settings* settings, std::uniq
     connect(
         m_thread.get(), &QThread::finished, this, [this] { const std::lock_guard<std::mutex> mark(m_threadEnd); },
         Qt::DirectConnection);
+    // Heard on this thread once the migration thread has stopped.
+    connect(m_thread.get(), &QThread::finished, this, [this] {
+        if (std::exchange(m_runWhenStopped, false))
+            run();
+    });
 }
 
 DataMigrationProvider::~DataMigrationProvider()
@@ -45,9 +52,16 @@ void DataMigrationProvider::run()
     // From the first run on the step stays on the thread; moving it again is a no-op.
     m_step->moveToThread(m_thread.get());
     if (m_thread->isRunning()) {
+        // A refresh that ends just after the last pass would otherwise lose
+        // its pass, and the folder scan that follows a pass.
+        if (m_passEnded) {
+            m_runWhenStopped = true;
+            return;
+        }
         qDebug().noquote().nospace() << "ERROR: " << "Migration: already started.";
         return;
     }
+    m_passEnded = false;
     m_thread->start(QThread::HighPriority);
 }
 
@@ -59,6 +73,7 @@ void DataMigrationProvider::onDataMigrationTaskNeeded()
 void DataMigrationProvider::onDataMigrationTaskEnded(MigrationDataResult result)
 {
     // The thread ends; the next run() starts it again.
+    m_passEnded = true;
     m_thread->quit();
     emit dataMigratingFinished(result);
 }

@@ -24,7 +24,9 @@ public:
     DataMigrationProvider(const Settings* settings, std::unique_ptr<DataMigration> step);
     ~DataMigrationProvider() override;
 
-    // Starts one pass; refused with a log line while a pass runs.
+    // Starts one pass; refused with a log line while a pass runs. Asked for
+    // when a pass has just ended and its thread is still stopping, the next
+    // pass starts once the thread has stopped.
     void run();
 
 signals:
@@ -43,4 +45,8 @@ private:
     // waiting for it: QThread::wait() synchronises through futexes that
     // ThreadSanitizer does not see, this standard mutex it does.
     std::mutex m_threadEnd;
+    // The running thread's pass has ended: the thread only stops.
+    bool m_passEnded = false;
+    // A pass was asked for while the thread stopped.
+    bool m_runWhenStopped = false;
 };

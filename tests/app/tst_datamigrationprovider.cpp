@@ -53,6 +53,20 @@ private:
     const bool m_announces;
 };
 
+// A step whose thread stays after the pass has ended, until the test lets it
+// go: the pass's end is relayed while the thread still runs.
+class LingeringMigration final : public DataMigration
+{
+public:
+    void migrate() override
+    {
+        emit dataMigratingFinished(MigrationDataResult::NothingMigrated);
+        leave.acquire();
+    }
+
+    QSemaphore leave;
+};
+
 } // namespace
 
 class TestDataMigrationProvider : public QObject
@@ -66,6 +80,7 @@ private slots:
     void onePassThenOneScan();
     void secondRunDuringAPassIsRefused();
     void runAgainAfterAPass();
+    void runAsTheLastPassStopsRunsOnceMore();
     void startAndResultAreRelayed_data();
     void startAndResultAreRelayed();
     void noThreadLeftWhenTheProviderGoes_data();
@@ -207,6 +222,30 @@ void TestDataMigrationProvider::runAgainAfterAPass()
     }
     QCOMPARE(log.count(alreadyStarted), 0);
     QCOMPARE(log.count(QStringLiteral("FolderScanner: Started scanning")), 2);
+}
+
+void TestDataMigrationProvider::runAsTheLastPassStopsRunsOnceMore()
+{
+    auto owned = std::make_unique<LingeringMigration>();
+    LingeringMigration* step = owned.get();
+    DataMigrationProvider provider(m_context->settings(), std::move(owned));
+    scanAfterEachPass(provider);
+    QSignalSpy finished(&provider, &DataMigrationProvider::dataMigratingFinished);
+    MessageCapture log;
+
+    provider.run();
+    QVERIFY(waitForSignals(finished, 1, 60000));
+    QVERIFY(step->thread()->isRunning());
+    // A refresh ends while the ended pass's thread still stops.
+    provider.run();
+    step->leave.release(2);
+
+    QVERIFY(waitForSignals(finished, 2, 60000));
+    QVERIFY(waitForScans(2));
+    QTRY_VERIFY(!step->thread()->isRunning());
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(log.count(alreadyStarted), 0);
 }
 
 void TestDataMigrationProvider::startAndResultAreRelayed_data()
