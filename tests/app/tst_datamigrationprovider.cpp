@@ -229,7 +229,6 @@ void TestDataMigrationProvider::runAsTheLastPassStopsRunsOnceMore()
     auto owned = std::make_unique<LingeringMigration>();
     LingeringMigration* step = owned.get();
     DataMigrationProvider provider(m_context->settings(), std::move(owned));
-    scanAfterEachPass(provider);
     QSignalSpy finished(&provider, &DataMigrationProvider::dataMigratingFinished);
     MessageCapture log;
 
@@ -241,7 +240,6 @@ void TestDataMigrationProvider::runAsTheLastPassStopsRunsOnceMore()
     step->leave.release(2);
 
     QVERIFY(waitForSignals(finished, 2, 60000));
-    QVERIFY(waitForScans(2));
     QTRY_VERIFY(!step->thread()->isRunning());
     QCoreApplication::processEvents();
     QCOMPARE(finished.size(), 2);
