@@ -278,6 +278,14 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     //     wait in it until the first frame has been shown: the queue is put
     //     in order once, and no download competes with the first frame.
     m_downloadManager->holdQueue();
+    if (StartTrace::enabled()) {
+        // The wait for the worker's products ends where the reset begins.
+        auto traced = std::make_shared<QMetaObject::Connection>();
+        *traced = connect(m_onlineLibrary.get(), &QAbstractItemModel::modelAboutToBeReset, this, [traced] {
+            QObject::disconnect(*traced);
+            StartTrace::mark("library reset begins");
+        });
+    }
     m_onlineLibrary->load();
     StartTrace::mark("library loaded");
     auto firstFrame = std::make_shared<QMetaObject::Connection>();

@@ -90,11 +90,13 @@ LibraryItem* CollectionOnlineLibraryProductsSource::itemAt(const QModelIndex& in
     return m_view->data(index, OnlineLibrary::LibraryItemObjectRole).value<LibraryItem*>();
 }
 
-bool CollectionOnlineLibraryProductsSource::isSelected(const LibraryItem* item) const
+bool CollectionOnlineLibraryProductsSource::isSelectedAt(const QModelIndex& index) const
 {
-    if (!item || m_selectionRoleName.isEmpty())
+    // The row's selection role: the product object is asked for only where
+    // one is needed, as a pass over the whole library follows every row.
+    if (!m_view || !index.isValid() || m_selectionRoleName.isEmpty())
         return false;
-    return item->property(m_selectionRoleName.constData()).toBool();
+    return m_view->data(index, OnlineLibrary::SelectedForSyncRole).toBool();
 }
 
 void CollectionOnlineLibraryProductsSource::populateAll()
@@ -105,6 +107,17 @@ void CollectionOnlineLibraryProductsSource::populateAll()
     m_selectionRoleName = m_view->roleNames().value(OnlineLibrary::SelectedForSyncRole);
     if (m_selectionRoleName.isEmpty())
         return;
+    // Over the library's own rows the selection is read on the product, and
+    // the view is asked only whether it shows a selected one: a pass through
+    // the view would map and read every row of a large library.
+    if (const auto* library = qobject_cast<const OnlineLibrary*>(m_view->sourceModel())) {
+        for (int row = 0; row < library->rowCount(); ++row) {
+            const LibraryItem* item = library->libraryItem(row);
+            if (item && item->selectedForSync() && m_view->mapFromSource(library->index(row, 0)).isValid())
+                addProduct(item);
+        }
+        return;
+    }
     followRows(0, m_view->rowCount() - 1, false);
 }
 
@@ -129,19 +142,19 @@ void CollectionOnlineLibraryProductsSource::onRowsAboutToBeRemoved(const QModelI
     if (!m_view)
         return;
     for (int row = first; row <= last; ++row) {
-        const LibraryItem* item = itemAt(m_view->index(row, 0));
-        if (isSelected(item))
-            removeProduct(item);
+        const QModelIndex index = m_view->index(row, 0);
+        if (isSelectedAt(index))
+            removeProduct(itemAt(index));
     }
 }
 
 void CollectionOnlineLibraryProductsSource::followRows(int first, int last, bool removeUnselected)
 {
     for (int row = first; row <= last; ++row) {
-        const LibraryItem* item = itemAt(m_view->index(row, 0));
-        if (isSelected(item))
-            addProduct(item);
+        const QModelIndex index = m_view->index(row, 0);
+        if (isSelectedAt(index))
+            addProduct(itemAt(index));
         else if (removeUnselected)
-            removeProduct(item);
+            removeProduct(itemAt(index));
     }
 }

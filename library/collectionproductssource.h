@@ -75,7 +75,7 @@ private slots:
     void onRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
 
 private:
-    bool isSelected(const LibraryItem* item) const;
+    bool isSelectedAt(const QModelIndex& index) const;
     // Adds or removes the product of each row as its selection says.
     void followRows(int first, int last, bool removeUnselected);
 

@@ -364,6 +364,31 @@ bool ItemFilesModel::anyFileNotDownloaded() const
     return false;
 }
 
+void ItemFilesModel::downloadStates(bool& anyDownloaded, bool& anyNotDownloaded) const
+{
+    // One pass for both: a count over the whole library asks every product.
+    anyDownloaded = false;
+    anyNotDownloaded = false;
+    for (const LibraryFile* file : m_files) {
+        switch (file->status()) {
+        case LibraryFile::Downloaded:
+        case LibraryFile::UpdateAvailable:
+            anyDownloaded = true;
+            break;
+        case LibraryFile::Remote:
+        case LibraryFile::Queued:
+        case LibraryFile::DownloadPaused:
+        case LibraryFile::DownloadError:
+            anyNotDownloaded = true;
+            break;
+        default:
+            break;
+        }
+        if (anyDownloaded && anyNotDownloaded)
+            return;
+    }
+}
+
 qint64 ItemFilesModel::totalSize() const
 {
     qint64 total = 0;

@@ -75,6 +75,8 @@ public:
     bool anyFileDownloaded() const;
     bool anyFileUpdateAvailable() const;
     bool anyFileNotDownloaded() const;
+    // anyFileDownloaded() and anyFileNotDownloaded() at once.
+    void downloadStates(bool& anyDownloaded, bool& anyNotDownloaded) const;
     qint64 totalSize() const;
     qint64 totalSizeOfNotDownloaded() const;
     QDateTime lastFileDownloadDate() const;

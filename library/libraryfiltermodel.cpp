@@ -3,7 +3,9 @@
 #include "collection.h"
 #include "customcollectionsmodel.h"
 #include "customcollectionssortmodel.h"
+#include "itemfilesmodel.h"
 #include "l10n.h"
+#include "libraryitem.h"
 #include "onlinelibrary.h"
 
 #include <QMetaObject>
@@ -180,8 +182,14 @@ void LibraryFilterModel::updateFromOnlineLibrary(bool emitSignals)
     int downloaded = 0;
     int notDownloaded = 0;
     for (int row = 0; row < products; ++row) {
-        downloaded += library.isAnyFileDownloaded(row) ? 1 : 0;
-        notDownloaded += library.isAnyFileNotDownloaded(row) ? 1 : 0;
+        const LibraryItem* item = library.libraryItem(row);
+        if (!item)
+            continue;
+        bool anyDownloaded = false;
+        bool anyNotDownloaded = false;
+        item->filesModel()->downloadStates(anyDownloaded, anyNotDownloaded);
+        downloaded += anyDownloaded ? 1 : 0;
+        notDownloaded += anyNotDownloaded ? 1 : 0;
     }
     testAndSet(LibraryFilterType::UPDATE_AVAILABLE, library.updatedItemsCount(), emitSignals);
     testAndSet(LibraryFilterType::ALL, products, emitSignals);

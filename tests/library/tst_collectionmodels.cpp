@@ -207,6 +207,15 @@ void tst_CollectionModels::selectionSourceRebuildsOnAReset()
     QVERIFY(m_c->selection->isEmpty());
     m_c->view->setSourceModel(m_c->library.get());
     QCOMPARE(m_c->selection->productIds(), QSet<QString>({productId(2)}));
+
+    // A rebuild while the search text hides a selected product leaves it out.
+    select(5);
+    m_c->view->setFilterString(QStringLiteral("Title 2"));
+    m_c->view->setSourceModel(nullptr);
+    m_c->view->setSourceModel(m_c->library.get());
+    QCOMPARE(m_c->selection->productIds(), QSet<QString>({productId(2)}));
+    m_c->view->setFilterString(QString());
+    QCOMPARE(m_c->selection->productIds(), QSet<QString>({productId(2), productId(5)}));
 }
 
 void tst_CollectionModels::singleProductSource()
