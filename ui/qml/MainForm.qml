@@ -236,11 +236,11 @@ Item {
         }
     }
 
-    // Shown with the main scene made ahead, under it: a row and a tile as the
-    // views draw them, with every letter and digit and a picture. That scene
-    // holds no rows yet, and the first frame showing the library's would
-    // otherwise wait for the renderer to compile their shaders and make their
-    // glyphs. Made in slices, only while a main scene is made ahead.
+    // Shown with the main scene made ahead, under it: the two views with rows
+    // of every letter and digit, and a picture. That scene holds no rows yet,
+    // and the first frame showing the library's would otherwise wait for the
+    // renderer to compile their shaders and make their glyphs. Made in
+    // slices, only while a main scene is made ahead.
     Loader {
         id: sampleRows
         objectName: "sampleRows"
@@ -250,30 +250,41 @@ Item {
         visible: mainSceneDock.visible
         enabled: false
         sourceComponent: Item {
+            id: sample
+
             readonly property string letters: "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 .,:;-'&()!?/"
             readonly property bool pictureLoading: samplePicture.status === Image.Loading
 
-            LibraryRowDelegate {
-                width: parent.width
-                title: parent.letters
-                publisher: parent.letters
-                ruleSystem: parent.letters
+            ListModel {
+                id: sampleModel
+                ListElement { title: ""; publisher: ""; ruleSystem: ""; thumbURL: ""; coverURL: ""; selectedForSync: false }
+                ListElement { title: ""; publisher: ""; ruleSystem: ""; thumbURL: ""; coverURL: ""; selectedForSync: false }
+                Component.onCompleted: {
+                    for (var i = 0; i < count; ++i)
+                        set(i, { "title": sample.letters, "publisher": sample.letters, "ruleSystem": sample.letters })
+                }
             }
 
-            LibraryTileDelegate {
-                y: 84
+            // The views themselves, clipped and scrolled as they show the
+            // library: two rows each, more than they hold.
+            LibraryListView {
+                width: parent.width
+                height: 120
+                model: sampleModel
+            }
+
+            LibraryTileView {
+                y: 120
                 width: 230
-                height: 310
-                title: parent.letters
-                publisher: parent.letters
-                ruleSystem: parent.letters
+                height: 400
+                model: sampleModel
             }
 
             // The rounded, desaturated picture of both, shown once decoded.
             RoundedImage {
                 id: samplePicture
                 x: 230
-                y: 84
+                y: 120
                 width: 48
                 height: 64
                 desaturation: 1
