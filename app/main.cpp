@@ -21,6 +21,12 @@ int main(int argc, char* argv[])
     // at the same time, and keep the pages around them resident.
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 #endif
+    // A distance-field glyph texture that grows is refilled from its copy in
+    // memory instead of by a framebuffer blit, whose shader program every
+    // font's cache would compile on the render thread at its first growth:
+    // with a software renderer (llvmpipe) each costs a frame tens of ms.
+    if (!qEnvironmentVariableIsSet("QML_USE_GLYPHCACHE_WORKAROUND"))
+        qputenv("QML_USE_GLYPHCACHE_WORKAROUND", "1");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));

@@ -5,6 +5,8 @@ import L10n 1.0
 import "theme"
 import "screens"
 import "components"
+import "custom"
+import "modelviews"
 
 // The root scene: the stack of full-window scenes, the dialogs and the reader
 // window the program opens by name, and the two bars along the bottom edge.
@@ -234,6 +236,64 @@ Item {
         }
     }
 
+    // Shown with the main scene made ahead, under it: the two views with rows
+    // of every letter and digit, and a picture. That scene holds no rows yet,
+    // and the first frame showing the library's would otherwise wait for the
+    // renderer to compile their shaders and make their glyphs. Made in
+    // slices, only while a main scene is made ahead.
+    Loader {
+        id: sampleRows
+        objectName: "sampleRows"
+        anchors.fill: parent
+        active: rootWindow.mainSceneIncubator !== null
+        asynchronous: true
+        visible: mainSceneDock.visible
+        enabled: false
+        sourceComponent: Item {
+            id: sample
+
+            readonly property string letters: "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 .,:;-'&()!?/"
+            readonly property bool pictureLoading: samplePicture.status === Image.Loading
+
+            ListModel {
+                id: sampleModel
+                ListElement { title: ""; publisher: ""; ruleSystem: ""; thumbURL: ""; coverURL: ""; selectedForSync: false }
+                ListElement { title: ""; publisher: ""; ruleSystem: ""; thumbURL: ""; coverURL: ""; selectedForSync: false }
+                Component.onCompleted: {
+                    for (var i = 0; i < count; ++i)
+                        set(i, { "title": sample.letters, "publisher": sample.letters, "ruleSystem": sample.letters })
+                }
+            }
+
+            // The views themselves, clipped and scrolled as they show the
+            // library: two rows each, more than they hold.
+            LibraryListView {
+                width: parent.width
+                height: 120
+                model: sampleModel
+            }
+
+            LibraryTileView {
+                y: 120
+                width: 230
+                height: 400
+                model: sampleModel
+            }
+
+            // The rounded, desaturated picture of both, shown once decoded.
+            RoundedImage {
+                id: samplePicture
+                x: 230
+                y: 120
+                width: 48
+                height: 64
+                desaturation: 1
+                brightness: 0.5
+                source: "qrc:///icons/book.svg"
+            }
+        }
+    }
+
     // Holds a main scene made ahead until a sign-in puts it on the stack;
     // under the stack, and never takes input. Once the scene is complete it
     // shows for a frame, covered by the sign-in scene: the renderer then
@@ -255,10 +315,15 @@ Item {
         enabled: false
 
         // The second frame's start: the first, with the scene, has been
-        // synchronised and is drawn before the next synchronisation.
+        // synchronised and is drawn before the next synchronisation. The
+        // frames count once the sample rows and their picture are in.
         Connections {
             target: mainSceneDock.visible ? rootWindow.Window.window : null
             function onAfterAnimating() {
+                if (sampleRows.status === Loader.Loading || (sampleRows.item && sampleRows.item.pictureLoading)) {
+                    rootWindow.Window.window.update()
+                    return
+                }
                 mainSceneDock.warmFrames -= 1
                 if (mainSceneDock.warmFrames > 0)
                     rootWindow.Window.window.update()

@@ -73,6 +73,31 @@ RootSceneCase {
         compare(currentName(), "settingsWindow")
     }
 
+    // While signed out, a row and a tile with their picture are drawn with
+    // the main scene made ahead, under it, so that the renderer has their
+    // materials before the library's rows first show; they go at the sign-in.
+    function test_sampleRowsDrawnWithTheMainSceneMadeAhead() {
+        createRoot(false)
+        var sample = findChild(scene, "sampleRows")
+        verify(sample)
+        // Complete when its frames end.
+        var drawnComplete = []
+        var watch = function() {
+            if (!sample.visible)
+                drawnComplete.push(sample.status === Loader.Ready && !sample.item.pictureLoading
+                                   && findChild(sample.item, "rowCard") !== null
+                                   && findChild(sample.item, "tileClickArea") !== null)
+        }
+        sample.visibleChanged.connect(watch)
+        waitForTheMainSceneMadeAhead()
+        sample.visibleChanged.disconnect(watch)
+        compare(drawnComplete, [true])
+        compare(sample.visible, false)
+
+        app.remoteAPI.loggedIn = true
+        compare(sample.item, null)
+    }
+
     // Sign-ins and sign-outs in a row, each while the next main scene is
     // still being made: every sign-in shows a complete main scene, and no
     // scene is left behind.
