@@ -8,6 +8,12 @@
 
 #include <functional>
 
+// Part of the line a token request (a sign-in or a renewal) logs before it
+// is sent: an action on it runs before the answer can arrive. The client's
+// "Login request" line comes after the send, and under load the answer can be
+// waiting in the event queue before it.
+inline const QString TokenRequestSent = QStringLiteral("customers_id,jwt Method: POST");
+
 // Collects every message the program logs while it lives (and passes each on
 // to the handler installed before it).
 class MessageCapture final

@@ -670,7 +670,7 @@ void tst_RemoteAPI::signOutDuringRenewalFailsTheWaitingRequests()
     // its answer can arrive.
     MessageCapture log;
     bool signedOut = false;
-    log.whenLogged(QStringLiteral("INFO: WebAPI: Login request: "), [api, &signedOut]() {
+    log.whenLogged(TokenRequestSent, [api, &signedOut]() {
         api->doLogout();
         signedOut = true;
     });

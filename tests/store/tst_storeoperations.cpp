@@ -663,7 +663,7 @@ void tst_StoreOperations::signOutStopsTheRefresh()
         // Signed out as soon as the renewal has been asked for, before its
         // answer can arrive.
         m_store->expireAccessTokens();
-        log.whenLogged(QStringLiteral("INFO: WebAPI: Login request: "), [api, &signedOut]() {
+        log.whenLogged(TokenRequestSent, [api, &signedOut]() {
             api->doLogout();
             signedOut = true;
         });
