@@ -110,6 +110,7 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     m_downloadManager = std::make_unique<DownloadManager>();
     //  4 library list model
     m_onlineLibrary = std::make_unique<OnlineLibrary>(libraryModelFormatFromArguments(arguments()));
+    m_onlineLibrary->setParent(&m_libraryOwner);
     // The cache is read and decoded on a worker while the scenes are built;
     // step 20 takes it over in one model reset.
     m_onlineLibrary->startLoading();

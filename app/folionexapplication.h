@@ -268,6 +268,11 @@ private:
     QNetworkAccessManager* m_networkAccessManager = nullptr; // child
     std::unique_ptr<RemoteAPI> m_remoteAPI;
     std::unique_ptr<DownloadManager> m_downloadManager;
+    // The library's parent, which no scene holds: the script engine's
+    // collector walks, on each of its runs, every descendant of an object
+    // without a parent that a scene holds, and the library's descendants are
+    // its products and their files.
+    QObject m_libraryOwner;
     std::unique_ptr<OnlineLibrary> m_onlineLibrary;
     std::unique_ptr<CustomCollectionsModel> m_customCollectionsModel;
     std::unique_ptr<LibrarySortFilterModel> m_librarySortFilterModel;

@@ -152,7 +152,10 @@ int main(int argc, char* argv[])
         cache.write(SampleCache::encode(products, true));
     }
 
+    // With a parent no scene holds, as the application keeps it.
+    QObject libraryOwner;
     OnlineLibrary library(ModelFormat::Binary);
+    library.setParent(&libraryOwner);
     context.setOnlineLibrary(&library);
     library.load();
     LibrarySortFilterModel proxy(nullptr);

@@ -119,6 +119,7 @@ private slots:
     void readerObjects();
     void rootSceneSeesTheProgram();
     void coverImagesComeFromTheTitleProvider();
+    void libraryOutOfTheCollectorsWalk();
     void builtInFonts();
     void trayAndSyncIcons();
     void propertiesNotifyOnlyOnChange_data();
@@ -218,6 +219,22 @@ void TestApplication::coverImagesComeFromTheTitleProvider()
     const auto* provider = dynamic_cast<ImageProvider*>(m_app->mainView()->engine()->imageProvider("title"));
     QVERIFY(provider);
     QCOMPARE(provider->cacheFolder(), m_app->appDataFolder() + QStringLiteral("/cache"));
+}
+
+void TestApplication::libraryOutOfTheCollectorsWalk()
+{
+    // The script engine's collector walks, on each run, every descendant of
+    // an object without a parent that a scene holds: the library's products
+    // and their files are no part of that walk.
+    QObject* const library = m_app->onlineLibrary();
+    QVERIFY(library->parent());
+    QObject* top = library;
+    while (top->parent())
+        top = top->parent();
+    QVERIFY(top != m_app);
+    QCOMPARE(top->children(), QObjectList {library});
+    const QVariant shown = m_app->mainView()->rootContext()->contextProperty(QStringLiteral("onlineLibrary"));
+    QCOMPARE(shown.value<QObject*>(), library);
 }
 
 void TestApplication::builtInFonts()
