@@ -450,17 +450,20 @@ void LibrarySortFilterModel::onSourceDataChanged(const QModelIndex& first, const
         }
     }
 
+    // The whole library's shown rows are gathered only when a row comes or
+    // goes or the order changed: a selection of a thousand clicks is a
+    // thousand of these changes.
     bool shownChanged = false;
-    QVector<char> shown(m_viewRowOf.size());
-    for (int row = 0; row < m_viewRowOf.size(); ++row)
-        shown[row] = m_viewRowOf.at(row) >= 0 ? 1 : 0;
-    for (int row = top; row <= bottom; ++row) {
-        const char passing = passes(row) ? 1 : 0;
-        shownChanged = shownChanged || passing != shown.at(row);
-        shown[row] = passing;
-    }
-    if (reordered || shownChanged)
+    for (int row = top; row <= bottom && !shownChanged; ++row)
+        shownChanged = passes(row) != (m_viewRowOf.at(row) >= 0);
+    if (reordered || shownChanged) {
+        QVector<char> shown(m_viewRowOf.size());
+        for (int row = 0; row < m_viewRowOf.size(); ++row)
+            shown[row] = m_viewRowOf.at(row) >= 0 ? 1 : 0;
+        for (int row = top; row <= bottom; ++row)
+            shown[row] = passes(row) ? 1 : 0;
         showRows(rowsShown(shown));
+    }
 
     int firstShown = -1;
     int lastShown = -1;
