@@ -10,6 +10,7 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <utility>
 #include <numeric>
 
 namespace {
@@ -1175,6 +1176,7 @@ void LibrarySortFilterModel::replaceRowsInPlace(const QVector<int>& rows, QVecto
     // product than before is announced changed. The views keep their
     // delegates and rebind those of the changed rows; persistent indexes
     // follow their products.
+    m_rowsReplaced = true;
     const QVector<int> before = m_rows;
     const int oldCount = before.size();
     const int newCount = rows.size();
@@ -1214,6 +1216,14 @@ void LibrarySortFilterModel::replaceRowsInPlace(const QVector<int>& rows, QVecto
 void LibrarySortFilterModel::refilter()
 {
     showRows(passingRows());
+}
+
+void LibrarySortFilterModel::refilterForTheUser()
+{
+    m_rowsReplaced = false;
+    refilter();
+    if (std::exchange(m_rowsReplaced, false))
+        emit rowsLaidOutAnew();
 }
 
 void LibrarySortFilterModel::invalidate()
@@ -1260,7 +1270,7 @@ void LibrarySortFilterModel::setFilterString(const QString& text)
     m_search = SearchPattern::fromText(text);
     if (!text.isEmpty())
         rebuildMatches();
-    refilter();
+    refilterForTheUser();
     emit filterStringChanged();
 }
 
@@ -1290,7 +1300,7 @@ void LibrarySortFilterModel::setFilter(LibraryFilterType::EnFilterType kind)
     else
         setCustomCollectionFilter(static_cast<const Collection*>(nullptr));
     m_kindsStale = true;
-    refilter();
+    refilterForTheUser();
     emit filterTypeChanged();
 }
 
@@ -1315,7 +1325,7 @@ void LibrarySortFilterModel::setCustomCollectionFilter(const Collection* collect
     if (m_filter == LibraryFilterType::CUSTOM_COLLECTION) {
         connectFilteredCollection();
         m_kindsStale = true;
-        refilter();
+        refilterForTheUser();
     }
     emit customCollectionFilterChanged();
 }
@@ -1370,7 +1380,7 @@ void LibrarySortFilterModel::dropFilteredCollection()
     if (!kindChanges)
         return;
     m_kindsStale = true;
-    refilter();
+    refilterForTheUser();
     emit filterTypeChanged();
 }
 

@@ -121,6 +121,10 @@ signals:
     void filterStringChanged();
     void customCollectionFilterChanged();
     void filterTypeChanged();
+    // A new search text, filter kind or collection changed the rows shown in
+    // so many places that the view's rows were given their new products in
+    // place: the views show the new rows from the top, as after a reset.
+    void rowsLaidOutAnew();
 
 private slots:
     void onCustomCollectionsRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last);
@@ -214,6 +218,8 @@ private:
     // before given), or become invalid.
     void followPersistentIndexes(const QVector<int>& before);
     void refilter();
+    // A refilter the user asked for: a new search text, kind or collection.
+    void refilterForTheUser();
     // Sorts the rows shown anew, announced as a new layout.
     void resort();
     void sortBy(int role, Qt::SortOrder order);
@@ -268,4 +274,6 @@ private:
     // Set while a selection action writes its rows: each write would
     // otherwise summarise the whole view again.
     bool m_bulkSelection = false;
+    // Set when the rows shown were replaced in place.
+    bool m_rowsReplaced = false;
 };

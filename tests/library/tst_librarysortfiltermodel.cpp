@@ -80,6 +80,7 @@ private slots:
     void filesChangingStateMoveInAndOut();
     void mappingFollowsTheLibrary_data();
     void mappingFollowsTheLibrary();
+    void onlyTheUsersChangesLayTheRowsOutAnew();
     void search_data();
     void search();
     void searchIsAnnouncedEveryTime();
@@ -890,6 +891,45 @@ void tst_LibrarySortFilterModel::mappingFollowsTheLibrary()
         for (int row = 0; row < ids.size(); ++row)
             QCOMPARE(m_proxy->indexByLibraryItem(m_library->libraryItem(m_proxy->rowToSource(row))), row);
     }
+}
+
+void tst_LibrarySortFilterModel::onlyTheUsersChangesLayTheRowsOutAnew()
+{
+    load(largeFixture());
+    m_proxy->setSortRole("titleAZ");
+    QSignalSpy laidOut(m_proxy.get(), &LibrarySortFilterModel::rowsLaidOutAnew);
+    QSignalSpy resets(m_proxy.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy removals(m_proxy.get(), &QAbstractItemModel::rowsRemoved);
+
+    // Rows of every part of the view go: the views are told once, and
+    // show the new rows from the top.
+    m_proxy->setFilterString(QStringLiteral("r"));
+    QCOMPARE(laidOut.count(), 1);
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(removals.count() <= 1);
+    m_proxy->setFilterString(QString());
+    QCOMPARE(laidOut.count(), 2);
+
+    // A sort keeps the rows the user looks at; so does a refresh page whose
+    // products land all over the view.
+    m_proxy->setSortRole("publisherZA");
+    QJsonArray page;
+    for (int i = 0; i < 300; ++i) {
+        page.append(QJsonObject{{"products_id", QString::number(7000 + i)},
+                                {"products_name", QStringLiteral("%1 new").arg(QChar('a' + i % 26))},
+                                {"publishers_name", QString(QChar('a' + i % 26))},
+                                {"date_purchased", "2024-01-02 10:00:00"},
+                                {"files", QJsonArray{QJsonObject{{"filename", "a.pdf"}, {"bundle_id", 7}}}}});
+    }
+    const int before = m_proxy->size();
+    m_library->onTitlesRefreshResult(2, page);
+    QTRY_COMPARE(m_proxy->size(), before + 300);
+    QCOMPARE(laidOut.count(), 2);
+
+    // The same search after the refresh is told again.
+    m_proxy->setFilterString(QStringLiteral("r"));
+    QCOMPARE(laidOut.count(), 3);
+    QCOMPARE(resets.count(), 0);
 }
 
 void tst_LibrarySortFilterModel::startStoreWithCollections()

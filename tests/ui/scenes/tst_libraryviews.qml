@@ -75,6 +75,15 @@ TestCase {
         ListModel {}
     }
 
+    // The library's model tells its views when a search or a filter laid its
+    // rows out anew.
+    Component {
+        id: laidOutModelComponent
+        ListModel {
+            signal rowsLaidOutAnew()
+        }
+    }
+
     Component {
         id: tileViewComponent
         LibraryTileView {
@@ -621,6 +630,31 @@ TestCase {
         waitForRendering(list)
         compare(list.contentY, list.originY)
         compare(list.itemAtIndex(0).title, "Product 4")
+    }
+
+    // A search that lays the rows out anew shows them from the top, in
+    // either view; rows that only come and go leave the view where it is.
+    function test_rowsLaidOutAnewShowTheTop_data() {
+        return [ { tag: "rows", component: listViewComponent },
+                 { tag: "tiles", component: tileViewComponent } ]
+    }
+    function test_rowsLaidOutAnewShowTheTop(data) {
+        var rows = createTemporaryObject(laidOutModelComponent, testCase)
+        for (var i = 0; i < 200; ++i)
+            rows.append({ title: "Product " + i, publisher: "P", ruleSystem: "R", selectedForSync: false,
+                          thumbURL: "", coverURL: "" })
+        var view = createTemporaryObject(data.component, testCase.parent, { model: rows })
+        waitForRendering(view)
+        view.positionViewAtIndex(150, ListView.Beginning)
+        waitForRendering(view)
+        var scrolled = view.contentY
+        verify(scrolled > view.originY)
+        rows.remove(199)
+        waitForRendering(view)
+        compare(view.contentY, scrolled)
+        rows.rowsLaidOutAnew()
+        waitForRendering(view)
+        compare(view.contentY, view.originY)
     }
 
     // The view not shown would rebuild its delegates on every keystroke and

@@ -21,6 +21,13 @@ ListView {
     onModelChanged: currentIndex = -1
     boundsBehavior: Flickable.StopAtBounds
 
+    // A search or a filter that lays the rows out anew shows them from the top.
+    Connections {
+        target: listView.model ? listView.model : null
+        ignoreUnknownSignals: true
+        function onRowsLaidOutAnew() { listView.positionViewAtBeginning() }
+    }
+
     ScrollBar.vertical: ScrollBar {
         objectName: "listScrollBar"
         width: Theme.scrollBarLibraryViewWidth

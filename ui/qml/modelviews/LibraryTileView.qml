@@ -32,6 +32,13 @@ GridView {
     onModelChanged: currentIndex = -1
     boundsBehavior: Flickable.StopAtBounds
 
+    // A search or a filter that lays the rows out anew shows them from the top.
+    Connections {
+        target: tileView.model ? tileView.model : null
+        ignoreUnknownSignals: true
+        function onRowsLaidOutAnew() { tileView.positionViewAtBeginning() }
+    }
+
     ScrollBar.vertical: ScrollBar {
         objectName: "tileScrollBar"
         width: Theme.scrollBarLibraryViewWidth
