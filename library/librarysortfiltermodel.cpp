@@ -407,17 +407,8 @@ void LibrarySortFilterModel::onSourceDataChanged(const QModelIndex& first, const
             ranks.anySuspect = true;
             continue;
         }
-        for (int row = top; row <= bottom && row < ranks.keys.size(); ++row) {
-            QString holder;
-            const QString& text = *sortText(*m_library->libraryItem(row), role, holder);
-            if (text == ranks.keys.at(row))
-                continue;
-            ranks.keys[row] = text;
-            if (ranks.ofRow.at(row) >= 0) {
-                ranks.ofRow[row] = -1;
-                ++ranks.unranked;
-            }
-        }
+        for (int row = top; row <= bottom && row < ranks.keys.size(); ++row)
+            recheckRank(ranks, role, row);
     }
     if (!m_kindsStale && !leavesKind(roles)) {
         for (int row = top; row <= bottom; ++row)
@@ -477,6 +468,19 @@ void LibrarySortFilterModel::onSourceDataChanged(const QModelIndex& first, const
     }
     if (firstShown >= 0)
         emit dataChanged(index(firstShown, 0), index(lastShown, 0), roles);
+}
+
+void LibrarySortFilterModel::recheckRank(Ranks& ranks, int role, int row) const
+{
+    QString holder;
+    const QString& text = *sortText(*m_library->libraryItem(row), role, holder);
+    if (text == ranks.keys.at(row))
+        return;
+    ranks.keys[row] = text;
+    if (ranks.ofRow.at(row) >= 0) {
+        ranks.ofRow[row] = -1;
+        ++ranks.unranked;
+    }
 }
 
 void LibrarySortFilterModel::onSourceAboutToBeReset()
@@ -834,17 +838,8 @@ void LibrarySortFilterModel::settleRanks(int role)
     if (!ranks.stale && ranks.anySuspect) {
         // Rows announced changed lose their rank only when their text did.
         for (int row = 0; row < rows; ++row) {
-            if (!ranks.suspect.at(row))
-                continue;
-            QString holder;
-            const QString& text = *sortText(*m_library->libraryItem(row), role, holder);
-            if (text == ranks.keys.at(row))
-                continue;
-            ranks.keys[row] = text;
-            if (ranks.ofRow.at(row) >= 0) {
-                ranks.ofRow[row] = -1;
-                ++ranks.unranked;
-            }
+            if (ranks.suspect.at(row))
+                recheckRank(ranks, role, row);
         }
         ranks.suspect.fill(0);
         ranks.anySuspect = false;

@@ -180,6 +180,8 @@ private:
     void ensureSearchIndex();
     void rebuildMatches();
     void rebuildRanks(int role);
+    // The row loses its rank when its sort text is no longer the one ranked.
+    void recheckRank(Ranks& ranks, int role, int row) const;
     void settleRanks(int role);
     // The ranks of a text role; null for other roles.
     Ranks* ranksOf(int role);
