@@ -483,6 +483,15 @@ void LibrarySortFilterModel::recheckRank(Ranks& ranks, int role, int row) const
     }
 }
 
+void LibrarySortFilterModel::endResetWithRowsAnew()
+{
+    m_kindsStale = true;
+    rebuildOrder();
+    m_rows = passingRows();
+    mapViewRows();
+    endResetModel();
+}
+
 void LibrarySortFilterModel::onSourceAboutToBeReset()
 {
     beginResetModel();
@@ -498,11 +507,7 @@ void LibrarySortFilterModel::onSourceReset()
     // ranks were kept per role; the others wait until a sort asks for them.
     for (Ranks& ranks : m_ranks)
         ranks.stale = true;
-    m_kindsStale = true;
-    rebuildOrder();
-    m_rows = passingRows();
-    mapViewRows();
-    endResetModel();
+    endResetWithRowsAnew();
 }
 
 void LibrarySortFilterModel::onSourceLayoutAboutToBeChanged()
@@ -513,11 +518,7 @@ void LibrarySortFilterModel::onSourceLayoutAboutToBeChanged()
 void LibrarySortFilterModel::onSourceLayoutChanged()
 {
     markLibraryChanged();
-    m_kindsStale = true;
-    rebuildOrder();
-    m_rows = passingRows();
-    mapViewRows();
-    endResetModel();
+    endResetWithRowsAnew();
 }
 
 void LibrarySortFilterModel::onSourceRowsAboutToBeRemoved(const QModelIndex& parent, int first, int last)
@@ -1224,11 +1225,7 @@ void LibrarySortFilterModel::refilterForTheUser()
 void LibrarySortFilterModel::invalidate()
 {
     beginResetModel();
-    m_kindsStale = true;
-    rebuildOrder();
-    m_rows = passingRows();
-    mapViewRows();
-    endResetModel();
+    endResetWithRowsAnew();
 }
 
 void LibrarySortFilterModel::resort()

@@ -219,6 +219,8 @@ private:
     // Persistent indexes move to the rows of their products (the view rows
     // before given), or become invalid.
     void followPersistentIndexes(const QVector<int>& before);
+    // Ends a reset: the filter kinds, the order and the rows shown made anew.
+    void endResetWithRowsAnew();
     void refilter();
     // A refilter the user asked for: a new search text, kind or collection.
     void refilterForTheUser();
