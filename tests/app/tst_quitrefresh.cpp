@@ -49,13 +49,15 @@ void report(const QString& line)
 }
 
 // One start of the program: "first" signs in and quits when the test says
-// so; "next" and "last" start signed in, as the keyring keeps the login.
+// so, "whole" signs in and quits when the first refresh has ended; "next"
+// and "last" start signed in, as the keyring keeps the login.
 int runStep(const QByteArray& step, int argc, char** argv)
 {
     setProgramNames();
     const QString key = QString::fromUtf8(qgetenv("QUITREFRESH_KEY"));
     auto credentials = std::make_unique<MemoryCredentialStore>();
-    if (step != "first")
+    const bool signsIn = step == "first" || step == "whole";
+    if (!signsIn)
         credentials->write(RemoteAPI::appKeyEntry, key);
     FolionexApplication app(argc, argv, std::move(credentials));
     // The run's log file, as the program keeps it.
@@ -80,6 +82,12 @@ int runStep(const QByteArray& step, int argc, char** argv)
             }
         });
         poll.start(20);
+    } else if (step == "whole") {
+        api->doLogin(key);
+        QObject::connect(api, &RemoteAPI::refreshLibraryFinished, &app, [&](bool success) {
+            report(QStringLiteral("refreshed success=%1 rows=%2").arg(success).arg(library->rowCount()));
+            app.quit();
+        });
     } else if (step == "next") {
         QObject::connect(api, &RemoteAPI::refreshLibraryFinished, &app, [&](bool success) {
             report(QStringLiteral("refreshed success=%1 rows=%2 new=%3")
@@ -203,7 +211,11 @@ void TestQuitRefresh::unreadableCacheOfASignedInUserIsRefreshed_data()
 void TestQuitRefresh::unreadableCacheOfASignedInUserIsRefreshed()
 {
     QFETCH(int, cut);
-    // The whole library of the test before.
+    // A whole library in the cache, from a first sign-in of its own on a new
+    // profile, whatever ran before.
+    startWithEmptyProfile();
+    QSettings().setValue(RemoteAPI::booksPerPageSetting, PerPage);
+    QCOMPARE(runStep("whole"), QStringList({"start rows=0 refreshing=0", "refreshed success=1 rows=25"}));
     const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/library.dat";
     QFile cache(path);
     QVERIFY(cache.open(QIODevice::ReadWrite));
