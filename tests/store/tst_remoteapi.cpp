@@ -346,6 +346,8 @@ void tst_RemoteAPI::keySignInFailureSaysWhatFailed_data()
     QTest::newRow("key forbidden") << "403" << "";
     QTest::newRow("store failure with its own text") << "503" << "Service Unavailable";
     QTest::newRow("store failure with an error page") << "html" << "*";
+    // The wrapper makes an empty object of an array: a failure without any text.
+    QTest::newRow("store failure without a text") << "array" << "Invalid server response.";
     QTest::newRow("no network") << "no network" << "*";
 }
 
@@ -364,6 +366,8 @@ void tst_RemoteAPI::keySignInFailureSaysWhatFailed()
         m_store->failNextRequest(503, ReplyFault::Body::Json, tokenPath);
     else if (course == "html")
         m_store->failNextRequest(500, ReplyFault::Body::Html, tokenPath);
+    else if (course == "array")
+        m_store->failNextRequest(500, ReplyFault::Body::JsonArray, tokenPath);
     else
         m_store->stop(); // nothing listens any more
     QSignalSpy failed(api, &RemoteAPI::loginFailed);
