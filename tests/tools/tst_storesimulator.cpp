@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <signal.h>
 
@@ -1043,6 +1044,9 @@ void TstStoreSimulator::updateInformationAndInstaller()
     QCOMPARE(installer.status, 200);
     QCOMPARE(installer.body.size(), 512 * 1024);
     QCOMPARE(installer.header("content-length").toInt(), installer.body.size());
+    // A Debian package: the ar archive header, then the member "debian-binary".
+    QVERIFY(installer.body.startsWith("!<arch>\ndebian-binary   "));
+    QCOMPARE(installer.body.mid(66, 6), QByteArray("`\n2.0\n"));
 
     InstallerOptions options;
     options.size = 1000;
@@ -1052,6 +1056,36 @@ void TstStoreSimulator::updateInformationAndInstaller()
     QCOMPARE(chunked.body.size(), 1000);
     QVERIFY(chunked.header("content-length").isEmpty());
     QCOMPARE(chunked.body, installer.body.left(1000)); // the same content, only shorter
+
+    // Deflate-encoded, without a length, ending cleanly within the stream.
+    options = InstallerOptions();
+    options.deflate = true;
+    options.noContentLength = true;
+    store->setInstallerOptions(options);
+    const Headers raw{{"Accept-Encoding", "deflate"}}; // left encoded by the network layer
+    const Reply deflated = send("GET", QUrl(lines.at(2)), raw);
+    QCOMPARE(deflated.header("content-encoding"), QByteArray("deflate"));
+    QVERIFY(deflated.header("content-length").isEmpty());
+    // The zlib format that qUncompress reads after its four bytes of size.
+    QByteArray sized(4, '\0');
+    qToBigEndian(quint32(installer.body.size()), sized.data());
+    QCOMPARE(qUncompress(sized + deflated.body), installer.body);
+    options.endAfterBytes = deflated.body.size() / 2;
+    store->setInstallerOptions(options);
+    const Reply half = send("GET", QUrl(lines.at(2)), raw);
+    QCOMPARE(half.error, QNetworkReply::NoError);
+    QCOMPARE(half.body, deflated.body.left(deflated.body.size() / 2));
+
+    // A page of the server's own in place of the package.
+    options = InstallerOptions();
+    options.body = "<html><body>Sorry</body></html>";
+    options.contentType = "text/html";
+    store->setInstallerOptions(options);
+    const Reply page = send("GET", QUrl(lines.at(2)));
+    QCOMPARE(page.status, 200);
+    QCOMPARE(page.body, options.body);
+    QVERIFY(page.header("content-type").startsWith("text/html"));
+
     options = InstallerOptions();
     options.size = 0;
     store->setInstallerOptions(options);

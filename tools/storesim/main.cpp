@@ -70,6 +70,9 @@ int main(int argc, char* argv[])
     const QCommandLineOption updateOption(QStringLiteral("offer-update"),
                                           QStringLiteral("Offer this client version in the update information."),
                                           QStringLiteral("version"));
+    const QCommandLineOption installerPageOption(
+        QStringLiteral("installer-error-page"),
+        QStringLiteral("Answer the installer's address with 200 and a short HTML page instead of the package."));
     const QCommandLineOption throttleOption(QStringLiteral("throttle"),
                                             QStringLiteral("Serve every file at most this many bytes a second."),
                                             QStringLiteral("bytes"));
@@ -81,7 +84,7 @@ int main(int argc, char* argv[])
                        "SIZExCOUNT gives COUNT products that size (transfer benchmarks)."),
         QStringLiteral("sizes"));
     parser.addOptions({portOption, addressFileOption, productsOption, seedOption, smallOption, describedOption,
-                       longTitlesOption, updateOption, throttleOption, verboseOption, sizesOption});
+                       longTitlesOption, updateOption, installerPageOption, throttleOption, verboseOption, sizesOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -131,6 +134,12 @@ int main(int argc, char* argv[])
     }
     if (parser.isSet(updateOption))
         store.setUpdateInformation(parser.value(updateOption), QStringLiteral("<p>A newer version of the client.</p>"));
+    if (parser.isSet(installerPageOption)) {
+        InstallerOptions page;
+        page.body = "<html><body><h1>Not available</h1></body></html>\n";
+        page.contentType = "text/html";
+        store.setInstallerOptions(page);
+    }
     if (!store.start(quint16(port))) {
         err << "Cannot listen on 127.0.0.1:" << port << '\n';
         return 1;

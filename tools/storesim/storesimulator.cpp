@@ -113,12 +113,13 @@ void replyJson(Response& res, int status, const QJsonArray& array)
     replyJson(res, status, QJsonDocument(array));
 }
 
-// The gzip form of the bytes.
-QByteArray gzipped(const QByteArray& data)
+// The gzip form of the bytes, or the zlib form ("deflate" in HTTP).
+QByteArray compressed(const QByteArray& data, bool gzip)
 {
     z_stream z{};
     // 16 added to the window size: a gzip header and trailer.
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzip ? MAX_WBITS + 16 : MAX_WBITS, 8, Z_DEFAULT_STRATEGY)
+        != Z_OK)
         return QByteArray();
     QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
@@ -129,6 +130,26 @@ QByteArray gzipped(const QByteArray& data)
     out.resize(int(z.total_out));
     deflateEnd(&z);
     return result == Z_STREAM_END ? out : QByteArray();
+}
+
+// The first bytes of the served installer, which make it a Debian package:
+// the ar archive header and the first member, "debian-binary", holding the
+// format's version.
+const QByteArray& debianPackageHead()
+{
+    static const QByteArray head = QByteArrayLiteral("!<arch>\n") + QByteArray("debian-binary").leftJustified(16)
+                                   + QByteArray("0").leftJustified(12) + QByteArray("0").leftJustified(6)
+                                   + QByteArray("0").leftJustified(6) + QByteArray("100644").leftJustified(8)
+                                   + QByteArray("4").leftJustified(10) + QByteArrayLiteral("`\n2.0\n");
+    return head;
+}
+
+// The installer's byte at the offset: the package's head, then filler that
+// differs from installer to installer.
+char installerByte(quint64 key, qint64 offset)
+{
+    const QByteArray& head = debianPackageHead();
+    return offset < head.size() ? head.at(int(offset)) : char(SampleRandom::mix(key + quint64(offset)) & 0xff);
 }
 
 // The older service's envelope.
@@ -1702,18 +1723,33 @@ void StoreSimulator::Private::installer(const Request& req, Response& res)
     const std::string type =
         req.matches[2].str() == "deb" ? "application/vnd.debian.binary-package" : "application/x-apple-diskimage";
     res.status = 200;
+    if (!options.body.isEmpty()) {
+        res.set_content(bytes(options.body), options.contentType.toStdString());
+        return;
+    }
     if (options.size <= 0) {
         res.set_content("", type);
         return;
     }
-    if (options.gzip || options.dropAfterBytes >= 0) {
+    if (options.gzip || options.deflate || options.dropAfterBytes >= 0 || options.endAfterBytes >= 0) {
         // Made whole in memory: an encoded body's length is known only then.
         QByteArray body(int(options.size), Qt::Uninitialized);
         for (int i = 0; i < body.size(); ++i)
-            body[i] = char(SampleRandom::mix(key + quint64(i)) & 0xff);
-        if (options.gzip) {
-            body = gzipped(body);
-            res.set_header("Content-Encoding", "gzip");
+            body[i] = installerByte(key, i);
+        if (options.gzip || options.deflate) {
+            body = compressed(body, options.gzip);
+            res.set_header("Content-Encoding", options.gzip ? "gzip" : "deflate");
+        }
+        if (options.endAfterBytes >= 0)
+            body.truncate(int(std::min<qint64>(options.endAfterBytes, body.size())));
+        if (options.noContentLength) {
+            res.set_chunked_content_provider(type, [body](size_t, httplib::DataSink& sink) {
+                if (!body.isEmpty() && !sink.write(body.constData(), size_t(body.size())))
+                    return false;
+                sink.done();
+                return true;
+            });
+            return;
         }
         const qint64 cut = options.dropAfterBytes;
         const auto provide = [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -1737,7 +1773,7 @@ void StoreSimulator::Private::installer(const Request& req, Response& res)
         while (offset + sent < end) {
             QByteArray chunk(int(std::min(slice, end - offset - sent)), Qt::Uninitialized);
             for (int i = 0; i < chunk.size(); ++i)
-                chunk[i] = char(SampleRandom::mix(key + quint64(offset + sent + i)) & 0xff);
+                chunk[i] = installerByte(key, offset + sent + i);
             if (*stop || !sink.write(chunk.constData(), size_t(chunk.size())))
                 return false;
             sent += chunk.size();

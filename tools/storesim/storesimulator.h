@@ -148,7 +148,9 @@ struct ReplyFault
     bool held = false;
 };
 
-// How the simulator serves the client's installer.
+// How the simulator serves the client's installer: by default a Debian
+// package of `size` bytes (the ar archive header and its first member,
+// "debian-binary", then filler bytes), for either address.
 struct InstallerOptions
 {
     qint64 size = 512 * 1024; // 0: an empty body with 200
@@ -159,9 +161,19 @@ struct InstallerOptions
     // The body gzip-encoded ("Content-Encoding: gzip"), its Content-Length
     // that of the encoded bytes, as a server or proxy that compresses does.
     bool gzip = false;
+    // The body deflate-encoded ("Content-Encoding: deflate": the zlib format).
+    bool deflate = false;
     // The connection closes after this many body bytes, the whole length
     // announced. -1: never.
     qint64 dropAfterBytes = -1;
+    // The body ends cleanly after this many of its bytes (encoded bytes when
+    // encoded), as though that were all of it: a chunked body with its last
+    // chunk, or a Content-Length of that many bytes. -1: never.
+    qint64 endAfterBytes = -1;
+    // When not empty, served with 200 and `contentType` in place of the
+    // package, as a server that answers with its own page does.
+    QByteArray body;
+    QByteArray contentType;
 };
 
 // A product list (collection) of the newer service.
