@@ -527,6 +527,10 @@ void TestApplicationUpdater::installerEndingEarlyIsRefused_data()
 
     QTest::newRow("gzip-encoded") << "gzip" << true;
     QTest::newRow("gzip-encoded, cut short") << "gzip cut" << false;
+    QTest::newRow("deflate-encoded") << "deflate" << true;
+    QTest::newRow("deflate-encoded without a length") << "deflate unannounced" << true;
+    // The transfer ends without an error; only the stream shows that more belonged to it.
+    QTest::newRow("deflate-encoded without a length, ending cleanly halfway") << "deflate unannounced half" << false;
     QTest::newRow("cut short") << "cut" << false;
     QTest::newRow("ended early without a network error") << "short" << false;
 }
@@ -540,8 +544,12 @@ void TestApplicationUpdater::installerEndingEarlyIsRefused()
     InstallerOptions options;
     options.size = 256 * 1024;
     options.gzip = course.startsWith("gzip");
+    options.deflate = course.startsWith("deflate");
+    options.noContentLength = course.contains("unannounced");
     if (course.endsWith("cut"))
         options.dropAfterBytes = 100 * 1024;
+    if (course.endsWith("half"))
+        options.endAfterBytes = options.size / 2; // the filler hardly shrinks: about half the stream
     store.setInstallerOptions(options);
     if (course == "short")
         context.network.shortPath = store.installerUrl("3.3.0.0").path();
