@@ -36,6 +36,34 @@ const QLatin1String InstallerExtension(".deb");
 constexpr bool QuitAfterLaunch = false;
 #endif
 
+// The ar archive's header and its first member's header: enough to tell a
+// Debian package from whatever else a server may answer with.
+constexpr int InstallerHeadSize = 8 + 60;
+
+// Whether the installer's first bytes are those of a Debian package: an ar
+// archive whose first member is "debian-binary". An error page that a
+// server answers with "200 OK" is none, and must not reach the system's
+// opener under the installer's name.
+bool isInstallerHead(const QByteArray& head)
+{
+#ifdef Q_OS_MACOS
+    // A disk image is known by its last bytes, not its first; the system's
+    // opener refuses anything else.
+    Q_UNUSED(head)
+    return true;
+#else
+    if (head.size() < InstallerHeadSize || !head.startsWith("!<arch>\n"))
+        return false;
+    // The name field is padded with blanks; GNU ar ends a name with "/".
+    QByteArray name = head.mid(8, 16);
+    while (name.endsWith(' '))
+        name.chop(1);
+    if (name.endsWith('/'))
+        name.chop(1);
+    return name == "debian-binary" && head.mid(66, 2) == "`\n";
+#endif
+}
+
 bool isHttpStatusOk(int status)
 {
     return status >= 200 && status <= 299;
@@ -324,6 +352,7 @@ void ApplicationUpdater::onYesClicked()
     }
     m_written = 0;
     m_received = 0;
+    m_head.clear();
     m_decoder.reset();
     m_downloadStarted = true;
 
@@ -371,6 +400,14 @@ void ApplicationUpdater::onInstallerData(QNetworkReply* reply)
     if (!m_decoder->decode(data, decoded)) {
         failDownload(L10n().unknownError());
         return;
+    }
+    if (m_head.size() < InstallerHeadSize) {
+        m_head += decoded.left(InstallerHeadSize - m_head.size());
+        // Known as soon as its head is here: the rest of a page is not awaited.
+        if (m_head.size() == InstallerHeadSize && !isInstallerHead(m_head)) {
+            refuseInstaller(reply);
+            return;
+        }
     }
     if (m_installer->write(decoded) != decoded.size()) {
         failDownload(m_installer->errorString());
@@ -421,6 +458,10 @@ void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& u
         failDownload(L10n().unknownError());
         return;
     }
+    if (!isInstallerHead(m_head)) {
+        refuseInstaller(reply);
+        return;
+    }
     if (!m_installer->commit()) {
         failDownload(m_installer->errorString());
         return;
@@ -432,6 +473,15 @@ void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& u
     m_installerTarget.clear();
     m_downloadStarted = false;
     openInstaller(path);
+}
+
+void ApplicationUpdater::refuseInstaller(QNetworkReply* reply)
+{
+    // The head is logged in escaped form: what came instead tells why.
+    qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Not a Debian package: Content-Type "
+                                 << reply->header(QNetworkRequest::ContentTypeHeader).toString() << ", begins "
+                                 << QString::fromLatin1(m_head.left(32).toPercentEncoding(" !<>/=\"`"));
+    failDownload(L10n().invalidServerResponse());
 }
 
 void ApplicationUpdater::openInstaller(const QString& path)

@@ -21,7 +21,9 @@ bool versionUpdatedCheck(const QStringList& current, const QStringList& offered,
 
 // Asks once at start whether a newer version of the client exists, offers it
 // in the root scene's update dialog, downloads the installer into the user's
-// downloads folder and opens it with the system.
+// downloads folder and opens it with the system. On Linux the installer is
+// a Debian package; whatever comes in its place (a server's own page
+// answered with "200 OK") is refused and not kept.
 //
 // The update information is a text file: the offered version, the release
 // date ("yyyy-MM-dd hh:mm:ss"), the installer's address, then the release
@@ -83,6 +85,8 @@ private:
     void requestInstaller(const QUrl& url, int redirects);
     void onInstallerData(QNetworkReply* reply);
     void onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects);
+    // Ends the download of a reply that is no installer (a server's page).
+    void refuseInstaller(QNetworkReply* reply);
     // Ends the download as failed: the partial file goes, the dialog says why.
     void failDownload(const QString& why);
     // Aborts a running installer download and removes what it wrote.
@@ -116,6 +120,7 @@ private:
     QPointer<QObject> m_dialog;
     qint64 m_written = 0;  // installer bytes written
     qint64 m_received = 0; // body bytes of the installer's reply as they came over the wire
+    QByteArray m_head;     // the installer's first decoded bytes, which tell whether it is one
     // Decodes the installer's reply by its Content-Encoding; made at its first data.
     std::unique_ptr<ContentDecoder> m_decoder;
     // Used only when the application has none to share.

@@ -42,6 +42,15 @@ QtObject {
 }
 )";
 
+// An ar archive member: its header (name, modification time, owner, group,
+// mode, size and the two closing bytes), then its content.
+QByteArray arMember(const QByteArray& name, const QByteArray& content)
+{
+    return name.leftJustified(16) + QByteArray("0").leftJustified(12) + QByteArray("0").leftJustified(6)
+           + QByteArray("0").leftJustified(6) + QByteArray("100644").leftJustified(8)
+           + QByteArray::number(content.size()).leftJustified(10) + "`\n" + content;
+}
+
 // A reply that announces a length and ends after half of it without any
 // network error, as a connection closed early can look to the client.
 class ShortReply final : public QNetworkReply
@@ -77,7 +86,8 @@ protected:
     }
 
 private:
-    QByteArray m_body = QByteArray(64 * 1024, 'x');
+    // A package's start: only its length tells that it is not whole.
+    QByteArray m_body = ("!<arch>\n" + arMember("debian-binary", "2.0\n")).leftJustified(64 * 1024, 'x');
     qint64 m_read = 0;
 };
 
@@ -147,6 +157,8 @@ private slots:
     void installer();
     void progressWithoutATotalStaysAtZero();
     void cancelDuringTheDownloadRemovesThePartialFile();
+    void onlyADebianPackageIsKept_data();
+    void onlyADebianPackageIsKept();
     void installerEndingEarlyIsRefused_data();
     void installerEndingEarlyIsRefused();
     void insecureAddressesAreRefused_data();
@@ -518,6 +530,57 @@ void TestApplicationUpdater::cancelDuringTheDownloadRemovesThePartialFile()
     QTest::qWait(100); // the aborted reply must not write or open anything after all
     QCOMPARE(downloadedFiles(), QStringList());
     QVERIFY(m_opener->opened.isEmpty());
+}
+
+void TestApplicationUpdater::onlyADebianPackageIsKept_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<bool>("kept");
+
+    const QByteArray package = "!<arch>\n" + arMember("debian-binary", "2.0\n")
+                               + arMember("control.tar.xz", QByteArray(300, 'c'))
+                               + arMember("data.tar.xz", QByteArray(3000, 'd'));
+    const QByteArray deb = "application/vnd.debian.binary-package";
+    QTest::newRow("a Debian package") << package << deb << true;
+    QTest::newRow("a Debian package, its member named as GNU ar names it")
+        << QByteArray(package).replace("debian-binary  ", "debian-binary/ ") << deb << true;
+    QTest::newRow("an error page answered with 200")
+        << QByteArray("<html><body><h1>Not available</h1></body></html>\n") << QByteArray("text/html") << false;
+    QTest::newRow("a long page")
+        << "<html><body>" + QByteArray(400 * 1024, 'x') + "</body></html>" << QByteArray("text/html") << false;
+    QTest::newRow("no archive") << QByteArray(4096, 'x') << deb << false;
+    QTest::newRow("an archive whose first member is another")
+        << "!<arch>\n" + arMember("control.tar.xz", QByteArray(300, 'c')) + arMember("debian-binary", "2.0\n") << deb
+        << false;
+    QTest::newRow("the archive's header alone") << QByteArray("!<arch>\n") << deb << false;
+    QTest::newRow("a member header cut short") << package.left(40) << deb << false;
+}
+
+void TestApplicationUpdater::onlyADebianPackageIsKept()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, type);
+    QFETCH(bool, kept);
+    InstallerOptions options;
+    options.body = body;
+    options.contentType = type;
+    m_store->simulator().setInstallerOptions(options);
+    QVERIFY(offer("3.3.0.0"));
+
+    downloadAndWait();
+    if (QTest::currentTestFailed())
+        return;
+    if (!kept) {
+        verifyNothingSaved();
+        QCOMPARE(m_updater->failure(), QStringLiteral("Invalid server response."));
+        return;
+    }
+    QCOMPARE(m_updater->failure(), QString());
+    QCOMPARE(m_opener->opened, QList<QUrl>{QUrl::fromLocalFile(m_updater->installerPath())});
+    QFile file(m_updater->installerPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == body);
 }
 
 void TestApplicationUpdater::installerEndingEarlyIsRefused_data()

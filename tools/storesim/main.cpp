@@ -84,7 +84,8 @@ int main(int argc, char* argv[])
                        "SIZExCOUNT gives COUNT products that size (transfer benchmarks)."),
         QStringLiteral("sizes"));
     parser.addOptions({portOption, addressFileOption, productsOption, seedOption, smallOption, describedOption,
-                       longTitlesOption, updateOption, installerPageOption, throttleOption, verboseOption, sizesOption});
+                       longTitlesOption, updateOption, installerPageOption, throttleOption, verboseOption,
+                       sizesOption});
     parser.process(app);
 
     QTextStream out(stdout);
