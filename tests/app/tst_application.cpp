@@ -1,6 +1,7 @@
 // The application object, in this process and in child runs of this program
 // that start, quit and restart it the way main does.
 #include "applicationcontext.h"
+#include "childprocess.h"
 #include "contenttablemodel.h"
 #include "downloadmanager.h"
 #include "folionexapplication.h"
@@ -477,7 +478,7 @@ void TestApplication::quitStoresTheWindowAndRestartRestoresIt()
             store.setValue(it.key(), it.value());
     }
 
-    QProcess child;
+    ChildProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(ChildVariable, action);
     environment.insert("XDG_CONFIG_HOME", profile.path() + "/config");

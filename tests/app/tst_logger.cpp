@@ -2,6 +2,7 @@
 // messages, which Qt records only with this defined.
 #define QT_MESSAGELOGCONTEXT
 
+#include "childprocess.h"
 #include "logger.h"
 
 #include <QCoreApplication>
@@ -501,7 +502,7 @@ void TestLogger::aStalledFileDoesNotStallTheLoggingThread()
 
 void TestLogger::messageHandler()
 {
-    QProcess child;
+    ChildProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TST_LOGGER_CHILD", "1");
     environment.insert("XDG_DATA_HOME", m_dir->path());
@@ -548,7 +549,7 @@ void TestLogger::childExit()
     QFETCH(QString, mode);
     QFETCH(QString, lastLine);
 
-    QProcess child;
+    ChildProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TST_LOGGER_CHILD", mode);
     environment.insert("XDG_DATA_HOME", m_dir->path());
@@ -571,7 +572,7 @@ void TestLogger::childExit()
 
 void TestLogger::fatalMessageWritesEverythingQueuedFirst()
 {
-    QProcess child;
+    ChildProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TST_LOGGER_CHILD", "fatal");
     environment.insert("XDG_DATA_HOME", m_dir->path());

@@ -4,7 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include "childprocess.h"
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,7 +20,7 @@ private slots:
     void singleInstanceAndDayLog();
 
 private:
-    std::unique_ptr<QProcess> start();
+    std::unique_ptr<ChildProcess> start();
     QStringList logLines() const;
     bool waitForStartLines(int count) const;
 
@@ -30,11 +30,16 @@ private:
 void TestProgram::initTestCase()
 {
     QVERIFY(m_profile.isValid());
+    // The starts of this run, and this process's own check at the end, share
+    // guard keys that no other instance of the program holds.
+    QProcessEnvironment environment;
+    ChildProcess::useOwnInstanceKeys(environment, m_profile.filePath("instance"));
+    qputenv("TMPDIR", environment.value("TMPDIR").toLocal8Bit());
 }
 
-std::unique_ptr<QProcess> TestProgram::start()
+std::unique_ptr<ChildProcess> TestProgram::start()
 {
-    auto process = std::make_unique<QProcess>();
+    auto process = std::make_unique<ChildProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", m_profile.path() + "/config");
     environment.insert("XDG_DATA_HOME", m_profile.path() + "/data");

@@ -7,6 +7,7 @@
 // program keeps its login in the keyring: the test runs a D-Bus session and
 // a keyring of its own, so that no other test's program sees this login.
 
+#include "childprocess.h"
 #include "keychaincredentialstore.h"
 #include "remoteapi.h"
 #include "teststore.h"
@@ -21,7 +22,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -72,7 +72,7 @@ private slots:
 private:
     struct Run
     {
-        std::unique_ptr<QProcess> process;
+        std::unique_ptr<ChildProcess> process;
         QByteArray output;
     };
 
@@ -94,9 +94,9 @@ private:
     QTemporaryDir m_profile;
     std::unique_ptr<TestStore> m_store;
     std::unique_ptr<XDisplayDriver> m_x;
-    QProcess m_bus;
-    QProcess m_keyring;
-    QProcess m_trayHost;
+    ChildProcess m_bus;
+    ChildProcess m_keyring;
+    ChildProcess m_trayHost;
 };
 
 void TestQuitProgram::initTestCase()
@@ -165,10 +165,11 @@ void TestQuitProgram::cleanupTestCase()
 TestQuitProgram::Run TestQuitProgram::start()
 {
     Run run;
-    run.process = std::make_unique<QProcess>();
+    run.process = std::make_unique<ChildProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_CONFIG_HOME", m_profile.filePath("config"));
     environment.insert("XDG_DATA_HOME", m_profile.filePath("data"));
+    ChildProcess::useOwnInstanceKeys(environment, m_profile.filePath("instance"));
     run.process->setProcessEnvironment(environment);
     run.process->setProcessChannelMode(QProcess::MergedChannels);
     QProcess* process = run.process.get();

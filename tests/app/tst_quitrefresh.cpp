@@ -5,6 +5,7 @@
 // process of its own (this test run again with QUITREFRESH_STEP set), against
 // the store simulator in the test's process.
 
+#include "childprocess.h"
 #include "folionexapplication.h"
 #include "libraryitem.h"
 #include "logger.h"
@@ -134,7 +135,7 @@ void TestQuitRefresh::initTestCase()
 
 QStringList TestQuitRefresh::runStep(const char* step, const std::function<void()>& whileRunning)
 {
-    QProcess process;
+    ChildProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QUITREFRESH_STEP", step);
     environment.insert("QUITREFRESH_KEY", m_store->simulator().demoAccount().applicationKey);

@@ -1,3 +1,4 @@
+#include "childprocess.h"
 #include "singleapplication.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ public:
     }
 
 private:
-    QProcess m_process;
+    ChildProcess m_process;
     QString m_output;
 };
 

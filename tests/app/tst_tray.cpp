@@ -2,6 +2,7 @@
 // a tray host, then with Debian's trayer running as one. Only where a tray
 // exists does the window hide to it; otherwise the close ends the program.
 
+#include "childprocess.h"
 #include "downloadmanager.h"
 #include "folionexapplication.h"
 #include "itemfilesmodel.h"
@@ -69,7 +70,7 @@ private:
     void showWindow();
 
     std::unique_ptr<TestStore> m_store;
-    QProcess m_trayHost;
+    ChildProcess m_trayHost;
 };
 
 void TestTray::initTestCase()

@@ -1,3 +1,4 @@
+#include "childprocess.h"
 #include "downloadtestbed.h"
 #include "teststore.h"
 
@@ -76,7 +77,7 @@ void tst_DownloadResume::resumesAfterTheProcessWasKilled()
     store->setFileFaults(productId, bundleId, slow);
 
     const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/downloadchild");
-    QProcess first;
+    ChildProcess first;
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(helper, arguments);
     QVERIFY(first.waitForStarted());
@@ -97,7 +98,7 @@ void tst_DownloadResume::resumesAfterTheProcessWasKilled()
     QVERIFY(written < store->product(productId).files.at(0).targetSize);
     store->clearRequestLog();
 
-    QProcess second;
+    ChildProcess second;
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     second.start(helper, arguments);
     QVERIFY(second.waitForStarted());
