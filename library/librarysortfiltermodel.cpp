@@ -107,7 +107,8 @@ QString wildcardToExpression(const QString& text)
 constexpr int LiteralRuns = 8;
 // A change of the library itself (a refresh page, a product's new state)
 // keeps the rows the user looks at where it can: its runs are told one by
-// one up to this many, each run a few microseconds of the views' time.
+// one up to this many, each run some ten microseconds of the views' time
+// (a refresh page of 500 products new to a sorted library, some 500 runs).
 constexpr int LiteralRunsOfTheLibrary = 1024;
 
 // Roles whose change never changes a product's filter kind.

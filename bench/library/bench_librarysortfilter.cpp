@@ -223,6 +223,7 @@ int main(int argc, char* argv[])
     // resets), counted for the keystrokes that drop a selection.
     int announcements = 0;
     int mostAnnouncements = 0;
+    int pageAnnouncements = 0;
     const auto announced = [&announcements] { ++announcements; };
     QObject::connect(&proxy, &QAbstractItemModel::rowsRemoved, announced);
     QObject::connect(&proxy, &QAbstractItemModel::rowsInserted, announced);
@@ -281,7 +282,9 @@ int main(int argc, char* argv[])
         proxy.setSourceModel(&library);
         proxy.setSortRole("purchasedNewest");
         takeOutPage();
+        const int beforePage = announcements;
         proxyPage.push_back({milliseconds([&] { addPage(); proxy.size(); })});
+        pageAnnouncements = announcements - beforePage;
         if (library.rowCount() != productCount || proxy.size() != productCount) {
             out() << "the refresh page left " << library.rowCount() << " products, " << proxy.size() << " in view"
                   << Qt::endl;
@@ -490,7 +493,9 @@ int main(int argc, char* argv[])
     report(QStringLiteral("select filtered (every product in view)"), worstMedian(selecting), QString());
     report(QStringLiteral("unselect filtered"), worstMedian(unselecting), QString());
     report(QStringLiteral("refresh page of %1 new products").arg(pageSize), worstMedian(proxyPage),
-           QStringLiteral("(the library alone %1 ms)").arg(worstMedian(libraryPage), 0, 'f', 1));
+           QStringLiteral("(the library alone %1 ms; %2 announcements)")
+               .arg(worstMedian(libraryPage), 0, 'f', 1)
+               .arg(pageAnnouncements));
     out() << "Scene graph render loop: "
           << (renderThreadSeen ? "threaded (the frame is rendered on a thread of its own)"
                                : "on the GUI thread (the frame's rendering counts in the GUI thread's stall)")
