@@ -65,10 +65,16 @@ CollectionOnlineLibraryProductsSource::CollectionOnlineLibraryProductsSource(con
     : CollectionProductsSource(parent), m_view(view)
 {
     if (view) {
-        // Layout changes only re-order the rows shown: nothing to follow.
         connect(view, &QAbstractProxyModel::sourceModelChanged, this,
                 &CollectionOnlineLibraryProductsSource::populateAll);
         connect(view, &QAbstractItemModel::modelReset, this, &CollectionOnlineLibraryProductsSource::populateAll);
+        // A sort only re-orders the rows shown: nothing to follow. Any other
+        // layout change shows other rows.
+        connect(view, &QAbstractItemModel::layoutChanged, this,
+                [this](const QList<QPersistentModelIndex>&, QAbstractItemModel::LayoutChangeHint hint) {
+                    if (hint != QAbstractItemModel::VerticalSortHint)
+                        populateAll();
+                });
         connect(view, &QAbstractItemModel::dataChanged, this, &CollectionOnlineLibraryProductsSource::onDataChanged);
         connect(view, &QAbstractItemModel::rowsInserted, this, &CollectionOnlineLibraryProductsSource::onRowsInserted);
         connect(view, &QAbstractItemModel::rowsAboutToBeRemoved, this,

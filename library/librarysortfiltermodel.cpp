@@ -101,9 +101,15 @@ QString wildcardToExpression(const QString& text)
     return expression;
 }
 
-// Up to this many runs of rows coming or going, the views hear them one run
-// at a time; beyond, each run would cost them a pass over their delegates.
+// Up to this many runs of rows coming or going by the user's change (a
+// search, a filter kind, a collection), the views hear them one run at a
+// time; beyond, a new layout, which the views show from the top.
 constexpr int LiteralRuns = 8;
+// A change of the library itself (a refresh page, a product's new state)
+// keeps the rows the user looks at where it can: its runs are told one by
+// one up to this many, each run some ten microseconds of the views' time
+// (a refresh page of 500 products new to a sorted library, some 500 runs).
+constexpr int LiteralRunsOfTheLibrary = 1024;
 
 // Roles whose change never changes a product's filter kind.
 bool leavesKind(const QVector<int>& roles)
@@ -1074,7 +1080,7 @@ void LibrarySortFilterModel::mapViewRows()
     }
 }
 
-void LibrarySortFilterModel::showRows(const QVector<int>& rows)
+void LibrarySortFilterModel::showRows(const QVector<int>& rows, RowsChange change)
 {
     if (rows == m_rows)
         return;
@@ -1115,8 +1121,8 @@ void LibrarySortFilterModel::showRows(const QVector<int>& rows)
             break;
         }
     }
-    const bool anySelected = m_library && m_library->selectedCount() > 0;
-    if (!reordered && (removed.size() + inserted.size() <= LiteralRuns || anySelected)) {
+    const int literalRuns = change == RowsChange::ByTheUser ? LiteralRuns : LiteralRunsOfTheLibrary;
+    if (!reordered && removed.size() + inserted.size() <= literalRuns) {
         for (int run = removed.size() - 1; run >= 0; --run) {
             beginRemoveRows(QModelIndex(), removed.at(run).first, removed.at(run).last);
             m_rows.remove(removed.at(run).first, removed.at(run).last - removed.at(run).first + 1);
@@ -1124,8 +1130,8 @@ void LibrarySortFilterModel::showRows(const QVector<int>& rows)
         }
         for (const Run& run : qAsConst(inserted)) {
             beginInsertRows(QModelIndex(), run.first, run.last);
-            for (int at = run.first; at <= run.last; ++at)
-                m_rows.insert(at, rows.at(at));
+            m_rows.insert(run.first, run.last - run.first + 1, 0);
+            std::copy(rows.cbegin() + run.first, rows.cbegin() + run.last + 1, m_rows.begin() + run.first);
             endInsertRows();
         }
         m_viewRowOf = std::move(newViewRowOf);
@@ -1134,23 +1140,25 @@ void LibrarySortFilterModel::showRows(const QVector<int>& rows)
     if (reordered && rows.size() == m_rows.size()
         && std::all_of(rows.cbegin(), rows.cend(), [this](int row) { return m_viewRowOf.at(row) >= 0; })) {
         // The same rows in another order: a new layout, as a sort.
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        const QVector<int> before = m_rows;
-        m_rows = rows;
-        m_viewRowOf = std::move(newViewRowOf);
-        followPersistentIndexes(before);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        layOutRows(rows, std::move(newViewRowOf), QAbstractItemModel::VerticalSortHint);
         return;
     }
-    if (anySelected) {
-        // Followers of the selected products in view hear every row anew.
-        beginResetModel();
-        m_rows = rows;
-        m_viewRowOf = std::move(newViewRowOf);
-        endResetModel();
-        return;
-    }
-    replaceRowsInPlace(rows, std::move(newViewRowOf));
+    // Other products in most rows: a new layout of rows and count alike,
+    // which the views take as a reset, building their delegates anew (none
+    // keeps what it held for the product it showed before).
+    layOutRows(rows, std::move(newViewRowOf), QAbstractItemModel::NoLayoutChangeHint);
+    if (change == RowsChange::ByTheUser)
+        m_laidOutAnew = true;
+}
+
+void LibrarySortFilterModel::layOutRows(const QVector<int>& rows, QVector<int> newViewRowOf,
+                                        QAbstractItemModel::LayoutChangeHint hint)
+{
+    emit layoutAboutToBeChanged({}, hint);
+    const QVector<int> before = std::exchange(m_rows, rows);
+    m_viewRowOf = std::move(newViewRowOf);
+    followPersistentIndexes(before);
+    emit layoutChanged({}, hint);
 }
 
 void LibrarySortFilterModel::followPersistentIndexes(const QVector<int>& before)
@@ -1166,59 +1174,16 @@ void LibrarySortFilterModel::followPersistentIndexes(const QVector<int>& before)
     changePersistentIndexList(held, to);
 }
 
-void LibrarySortFilterModel::replaceRowsInPlace(const QVector<int>& rows, QVector<int> newViewRowOf)
-{
-    // The view's count changes at its end; every row that shows another
-    // product than before is announced changed. The views keep their
-    // delegates and rebind those of the changed rows; persistent indexes
-    // follow their products.
-    m_rowsReplaced = true;
-    const QVector<int> before = m_rows;
-    const int oldCount = before.size();
-    const int newCount = rows.size();
-    if (newCount < oldCount) {
-        // Persistent indexes move first, so that none of a product still
-        // shown is in the rows that go.
-        const QVector<int> oldViewRowOf = m_viewRowOf;
-        m_viewRowOf = newViewRowOf;
-        followPersistentIndexes(before);
-        m_viewRowOf = oldViewRowOf;
-        beginRemoveRows(QModelIndex(), newCount, oldCount - 1);
-        m_rows = rows;
-        m_viewRowOf = std::move(newViewRowOf);
-        endRemoveRows();
-    } else if (newCount > oldCount) {
-        beginInsertRows(QModelIndex(), oldCount, newCount - 1);
-        m_rows = rows;
-        m_viewRowOf = std::move(newViewRowOf);
-        endInsertRows();
-        followPersistentIndexes(before);
-    } else {
-        m_rows = rows;
-        m_viewRowOf = std::move(newViewRowOf);
-        followPersistentIndexes(before);
-    }
-    const int common = std::min(oldCount, newCount);
-    int firstChanged = 0;
-    while (firstChanged < common && before.at(firstChanged) == m_rows.at(firstChanged))
-        ++firstChanged;
-    int lastChanged = common - 1;
-    while (lastChanged >= firstChanged && before.at(lastChanged) == m_rows.at(lastChanged))
-        --lastChanged;
-    if (firstChanged <= lastChanged)
-        emit dataChanged(index(firstChanged, 0), index(lastChanged, 0));
-}
-
 void LibrarySortFilterModel::refilter()
 {
-    showRows(passingRows());
+    showRows(passingRows(), RowsChange::ByTheLibrary);
 }
 
 void LibrarySortFilterModel::refilterForTheUser()
 {
-    m_rowsReplaced = false;
-    refilter();
-    if (std::exchange(m_rowsReplaced, false))
+    m_laidOutAnew = false;
+    showRows(passingRows(), RowsChange::ByTheUser);
+    if (std::exchange(m_laidOutAnew, false))
         emit rowsLaidOutAnew();
 }
 

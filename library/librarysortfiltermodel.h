@@ -30,9 +30,12 @@ class OnlineLibrary;
 // view rows as those of them that pass. A search keystroke or a new filter
 // kind walks that order once, without sorting; a sort key sorts once by
 // ranks. The views hear a change as the rows that came and went when they
-// are few runs; else as the view's count changing at its end and the rows
-// that now show another product changed, on which the views rebind the
-// delegates they hold instead of building new ones or moving each run.
+// are few runs (for a change of the library, up to a thousand: the views
+// keep the rows the user looks at); a sort as a layout change of the same
+// rows, which the views rebind in place; any other change as one layout
+// change of rows and count, on which the views build their delegates anew,
+// so that none shows another product with what it held for the last one.
+// Persistent indexes move only inside layout changes.
 class LibrarySortFilterModel final : public QAbstractProxyModel
 {
     Q_OBJECT
@@ -122,8 +125,8 @@ signals:
     void customCollectionFilterChanged();
     void filterTypeChanged();
     // A new search text, filter kind or collection changed the rows shown in
-    // so many places that the view's rows were given their new products in
-    // place: the views show the new rows from the top, as after a reset.
+    // so many places that they were announced as a new layout: the views
+    // show the new rows from the top, as after a reset.
     void rowsLaidOutAnew();
 
 private slots:
@@ -211,11 +214,19 @@ private:
     // The rows of the order marked shown, per library row.
     QVector<int> rowsShown(const QVector<char>& shown) const;
     void mapViewRows();
-    // Makes the given rows the view's, announced in the cheapest form the
-    // views take well (see the class comment); persistent indexes follow
-    // their products.
-    void showRows(const QVector<int>& rows);
-    void replaceRowsInPlace(const QVector<int>& rows, QVector<int> newViewRowOf);
+    // Who changed the rows shown: the user (a search text, a filter kind, a
+    // collection), or the library (its rows, a product's texts or state).
+    enum class RowsChange
+    {
+        ByTheUser,
+        ByTheLibrary,
+    };
+    // Makes the given rows the view's, announced as the class comment says;
+    // persistent indexes follow their products.
+    void showRows(const QVector<int>& rows, RowsChange change = RowsChange::ByTheLibrary);
+    // The rows made the view's in one layout change, inside which the
+    // persistent indexes follow their products.
+    void layOutRows(const QVector<int>& rows, QVector<int> newViewRowOf, QAbstractItemModel::LayoutChangeHint hint);
     // Persistent indexes move to the rows of their products (the view rows
     // before given), or become invalid.
     void followPersistentIndexes(const QVector<int>& before);
@@ -278,6 +289,6 @@ private:
     // Set while a selection action writes its rows: each write would
     // otherwise summarise the whole view again.
     bool m_bulkSelection = false;
-    // Set when the rows shown were replaced in place.
-    bool m_rowsReplaced = false;
+    // Set when the rows shown were announced as a new layout of other rows.
+    bool m_laidOutAnew = false;
 };

@@ -1,16 +1,17 @@
 // Speed of the library's sort-and-filter model over a large library: a search
 // keystroke (with nothing selected, and the first one after a selection,
-// which drops it), a change of the sort key, selecting and unselecting
-// every product in view, and a page of a refresh that brings 500 products new
-// to the library (the library's own part of it printed beside it: the rest is
-// the proxy's); then the same keystrokes, sort changes and page with the
-// program's library views over the model, the tile grid shown and then the
-// rows list, each timed as the GUI thread's stall: to the synchronisation of
-// the frame that shows the changed rows when a render thread draws it (the
-// GUI thread runs on from there), to the presented frame when the GUI thread
-// draws it too. Beside it: the time to the presented frame, and the GUI
-// thread's processor time in its stall, which the machine's load barely
-// changes.
+// which drops it: "e", which hides no product, and "the" and "d*s", which
+// hide products all over the view), a change of the sort key, selecting and
+// unselecting every product in view, and a page of a refresh that brings 500
+// products new to the library (the library's own part of it printed beside
+// it: the rest is the proxy's); then the same keystrokes, sort changes and
+// page with the program's library views over the model, the tile grid shown
+// and then the rows list, each timed as the GUI thread's stall: to the
+// synchronisation of the frame that shows the changed rows when a render
+// thread draws it (the GUI thread runs on from there), to the presented frame
+// when the GUI thread draws it too. Beside it: the time to the presented
+// frame, and the GUI thread's processor time in its stall, which the
+// machine's load barely changes.
 //
 //     xvfb-run -a bench_librarysortfilter [--products N] [--runs N]
 //
@@ -215,6 +216,19 @@ int main(int argc, char* argv[])
         keystrokes << rare.left(i);
     for (int i = rare.size() - 1; i >= 0; --i)
         keystrokes << rare.left(i);
+    // Keystrokes that drop a selection: one that hides no product, and two
+    // that hide products all over the view (some two thousand runs of rows).
+    const QStringList droppingSelection = {"e", "the", "d*s"};
+    // The changes the model announces to its views (row runs, layouts,
+    // resets), counted for the keystrokes that drop a selection.
+    int announcements = 0;
+    int mostAnnouncements = 0;
+    int pageAnnouncements = 0;
+    const auto announced = [&announcements] { ++announcements; };
+    QObject::connect(&proxy, &QAbstractItemModel::rowsRemoved, announced);
+    QObject::connect(&proxy, &QAbstractItemModel::rowsInserted, announced);
+    QObject::connect(&proxy, &QAbstractItemModel::layoutChanged, announced);
+    QObject::connect(&proxy, &QAbstractItemModel::modelReset, announced);
     const QStringList sortKeys = {"titleAZ",      "titleZA",      "publisherAZ",  "publisherZA",    "ruleSystemAZ",
                                   "ruleSystemZA", "purchasedOldest", "purchasedNewest"};
     std::vector<std::vector<double>> typing, firstAfterSelection, sorting, selecting, unselecting, libraryPage,
@@ -231,9 +245,19 @@ int main(int argc, char* argv[])
         typing.push_back(typed);
 
         // One product selected: the next keystroke drops the selection.
-        library.setData(library.index(run), true, OnlineLibrary::SelectedForSyncRole);
-        firstAfterSelection.push_back({milliseconds([&] { proxy.setFilterString(QStringLiteral("e")); proxy.size(); })});
-        proxy.setFilterString(QString());
+        std::vector<double> dropped;
+        for (const QString& text : droppingSelection) {
+            library.setData(library.index(run), true, OnlineLibrary::SelectedForSyncRole);
+            const int before = announcements;
+            dropped.push_back(milliseconds([&] { proxy.setFilterString(text); proxy.size(); }));
+            mostAnnouncements = std::max(mostAnnouncements, announcements - before);
+            proxy.setFilterString(QString());
+            if (!library.noneSelected()) {
+                out() << "the keystroke \"" << text << "\" left the selection" << Qt::endl;
+                return 1;
+            }
+        }
+        firstAfterSelection.push_back(dropped);
 
         std::vector<double> sorted;
         for (const QString& key : sortKeys)
@@ -258,7 +282,9 @@ int main(int argc, char* argv[])
         proxy.setSourceModel(&library);
         proxy.setSortRole("purchasedNewest");
         takeOutPage();
+        const int beforePage = announcements;
         proxyPage.push_back({milliseconds([&] { addPage(); proxy.size(); })});
+        pageAnnouncements = announcements - beforePage;
         if (library.rowCount() != productCount || proxy.size() != productCount) {
             out() << "the refresh page left " << library.rowCount() << " products, " << proxy.size() << " in view"
                   << Qt::endl;
@@ -431,9 +457,13 @@ int main(int argc, char* argv[])
             for (const QString& text : keystrokes)
                 typed.push_back(toNextFrameShowingRows([&] { proxy.setFilterString(text); }));
             figures->typing.add(typed);
-            library.setData(library.index(run), true, OnlineLibrary::SelectedForSyncRole);
-            figures->afterSelection.add({toNextFrameShowingRows([&] { proxy.setFilterString(QStringLiteral("e")); })});
-            toNextFrameShowingRows([&] { proxy.setFilterString(QString()); });
+            std::vector<Step> dropped;
+            for (const QString& text : droppingSelection) {
+                library.setData(library.index(run), true, OnlineLibrary::SelectedForSyncRole);
+                dropped.push_back(toNextFrameShowingRows([&] { proxy.setFilterString(text); }));
+                toNextFrameShowingRows([&] { proxy.setFilterString(QString()); });
+            }
+            figures->afterSelection.add(dropped);
             std::vector<Step> sorted;
             for (const QString& key : sortKeys)
                 sorted.push_back(toNextFrameShowingRows([&] { proxy.setSortRole(key.toLatin1()); }));
@@ -455,12 +485,17 @@ int main(int argc, char* argv[])
           << Qt::endl;
     out() << "The model alone, to its new rows:" << Qt::endl;
     report(QStringLiteral("search keystroke"), worstMedian(typing), QString());
-    report(QStringLiteral("search keystroke that drops a selection"), worstMedian(firstAfterSelection), QString());
+    report(QStringLiteral("search keystroke that drops a selection"), worstMedian(firstAfterSelection),
+           QStringLiteral("(\"%1\"; at most %2 announcements)")
+               .arg(droppingSelection.join(QStringLiteral("\", \"")))
+               .arg(mostAnnouncements));
     report(QStringLiteral("sort change"), worstMedian(sorting), QStringLiteral("(%1 keys)").arg(sortKeys.size()));
     report(QStringLiteral("select filtered (every product in view)"), worstMedian(selecting), QString());
     report(QStringLiteral("unselect filtered"), worstMedian(unselecting), QString());
     report(QStringLiteral("refresh page of %1 new products").arg(pageSize), worstMedian(proxyPage),
-           QStringLiteral("(the library alone %1 ms)").arg(worstMedian(libraryPage), 0, 'f', 1));
+           QStringLiteral("(the library alone %1 ms; %2 announcements)")
+               .arg(worstMedian(libraryPage), 0, 'f', 1)
+               .arg(pageAnnouncements));
     out() << "Scene graph render loop: "
           << (renderThreadSeen ? "threaded (the frame is rendered on a thread of its own)"
                                : "on the GUI thread (the frame's rendering counts in the GUI thread's stall)")

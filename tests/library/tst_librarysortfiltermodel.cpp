@@ -4,6 +4,7 @@
 // and the collection filter against the collections model fed by the store
 // simulator (removal, and a refilled model that still lists the collection).
 #include "collection.h"
+#include "collectionproductssource.h"
 #include "customcollectionsmodel.h"
 #include "downloadtestbed.h"
 #include "englishtexts.h"
@@ -81,6 +82,8 @@ private slots:
     void mappingFollowsTheLibrary_data();
     void mappingFollowsTheLibrary();
     void onlyTheUsersChangesLayTheRowsOutAnew();
+    void persistentIndexesMoveInsideLayoutChanges_data();
+    void persistentIndexesMoveInsideLayoutChanges();
     void search_data();
     void search();
     void searchIsAnnouncedEveryTime();
@@ -930,6 +933,214 @@ void tst_LibrarySortFilterModel::onlyTheUsersChangesLayTheRowsOutAnew()
     m_proxy->setFilterString(QStringLiteral("r"));
     QCOMPARE(laidOut.count(), 3);
     QCOMPARE(resets.count(), 0);
+}
+
+namespace {
+
+// What a view or a model stacked on the proxy learns of its rows: the
+// products of the rows as the announcements tell them, and a persistent
+// index on every row. At every announcement the indexes point at the rows
+// told for their products (or are invalid for products no longer told);
+// only between layoutAboutToBeChanged and layoutChanged may they move
+// unannounced. A data change never shows another product in a row.
+class AnnouncementWatcher final : public QObject
+{
+public:
+    explicit AnnouncementWatcher(LibrarySortFilterModel* model) : m_model(model)
+    {
+        m_told = ids();
+        hold();
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { check("before a removal"); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+            ++rowRuns;
+            m_told.erase(m_told.begin() + first, m_told.begin() + last + 1);
+            check("after a removal");
+        });
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { check("before an insertion"); });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+            ++rowRuns;
+            for (int row = first; row <= last; ++row)
+                m_told.insert(row, idAt(row));
+            check("after an insertion");
+        });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& top, const QModelIndex& bottom) {
+                    for (int row = top.row(); row <= bottom.row(); ++row) {
+                        if (idAt(row) != m_told.value(row))
+                            faults << QStringLiteral("row %1 shows %2 for %3 by a data change")
+                                          .arg(row)
+                                          .arg(idAt(row), m_told.value(row));
+                    }
+                    check("at a data change");
+                });
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+            check("before a layout change");
+            m_inLayout = true;
+        });
+        connect(model, &QAbstractItemModel::layoutChanged, this,
+                [this](const QList<QPersistentModelIndex>&, QAbstractItemModel::LayoutChangeHint hint) {
+                    m_inLayout = false;
+                    hints << hint;
+                    m_told = ids();
+                    check("after a layout change");
+                });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            ++resets;
+            m_told = ids();
+            hold();
+        });
+    }
+
+    // A persistent index on each row told, as a view that was just shown.
+    void hold()
+    {
+        m_held.clear();
+        for (int row = 0; row < m_told.size(); ++row)
+            m_held.append({QPersistentModelIndex(m_model->index(row, 0)), m_told.at(row)});
+    }
+
+    QStringList told() const { return m_told; }
+    QStringList ids() const
+    {
+        QStringList all;
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            all << idAt(row);
+        return all;
+    }
+
+    int rowRuns = 0;
+    int resets = 0;
+    QList<QAbstractItemModel::LayoutChangeHint> hints;
+    QStringList faults;
+
+private:
+    QString idAt(int row) const { return m_model->get(row, "productId").toString(); }
+
+    void check(const char* when)
+    {
+        if (m_inLayout) {
+            faults << QStringLiteral("rows announced inside a layout change");
+            return;
+        }
+        for (const auto& held : qAsConst(m_held)) {
+            const int told = m_told.indexOf(held.second);
+            if (held.first.row() != told)
+                faults << QStringLiteral("%1: the index of %2 at row %3, told at %4")
+                              .arg(QLatin1String(when), held.second)
+                              .arg(held.first.row())
+                              .arg(told);
+        }
+    }
+
+    LibrarySortFilterModel* m_model;
+    QStringList m_told;
+    QVector<QPair<QPersistentModelIndex, QString>> m_held;
+    bool m_inLayout = false;
+};
+
+} // namespace
+
+// A change that shows other products in many rows is one layout change, by
+// which the views build their rows anew, whether or not a product is
+// selected; inside it, and only there, persistent indexes follow their
+// products. A change of the library itself keeps the rows the user looks at:
+// its rows are told as they come and go.
+void tst_LibrarySortFilterModel::persistentIndexesMoveInsideLayoutChanges_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("selection");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("layoutHint");
+    QTest::addColumn<bool>("rowsTold");
+
+    const int anew = int(QAbstractItemModel::NoLayoutChangeHint);
+    QTest::newRow("a search hiding rows all over the view") << "" << false << "search red" << anew << false;
+    QTest::newRow("the same with a product selected") << "" << true << "search red" << anew << false;
+    QTest::newRow("a wildcard with a product selected") << "" << true << "search b*e" << anew << false;
+    QTest::newRow("a search bringing rows back all over the view") << "red" << false << "search " << anew << false;
+    QTest::newRow("bringing them back with a product selected") << "red" << true << "search " << anew << false;
+    QTest::newRow("a filter kind") << "" << false << "kind downloaded" << anew << false;
+    QTest::newRow("a sort") << "gr" << true << "sort titleAZ" << int(QAbstractItemModel::VerticalSortHint) << false;
+    QTest::newRow("a search hiding two runs") << "amber" << true << "search amber 1" << -1 << true;
+    QTest::newRow("a refresh page landing all over the view") << "" << false << "add 200" << -1 << true;
+}
+
+void tst_LibrarySortFilterModel::persistentIndexesMoveInsideLayoutChanges()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, selection);
+    QFETCH(QString, change);
+    QFETCH(int, layoutHint);
+    QFETCH(bool, rowsTold);
+
+    load(largeFixture());
+    QAbstractItemModelTester tester(m_proxy.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    // Dates in nine groups and words by turns: every key but the titles
+    // scatters each word over the view.
+    m_proxy->setSortRole(change == QLatin1String("search amber 1") ? "titleAZ" : "purchasedNewest");
+    m_proxy->setFilterString(before);
+    // Every other product downloaded, for the filter kind.
+    for (int row = 0; row < m_library->rowCount(); row += 2) {
+        LibraryItem* item = m_library->libraryItem(row);
+        item->filesModel()->libraryFile(0)->setStatus(LibraryFile::Downloaded);
+        emit item->filesInfoUpdated(item);
+    }
+    if (selection)
+        m_library->setData(m_library->index(7), true, OnlineLibrary::SelectedForSyncRole);
+    // Selected products in view, as the collection check list follows them.
+    CollectionOnlineLibraryProductsSource selectedInView(m_proxy.get());
+    QSignalSpy laidOut(m_proxy.get(), &LibrarySortFilterModel::rowsLaidOutAnew);
+
+    AnnouncementWatcher watcher(m_proxy.get());
+    const QStringList shownBefore = watcher.told();
+    const QString verb = change.section(QLatin1Char(' '), 0, 0);
+    const QString rest = change.section(QLatin1Char(' '), 1);
+    if (verb == QLatin1String("search")) {
+        m_proxy->setFilterString(rest);
+    } else if (verb == QLatin1String("kind")) {
+        m_proxy->setFilter(LibraryFilterType::DOWNLOADED);
+    } else if (verb == QLatin1String("sort")) {
+        m_proxy->setSortRole(rest.toLatin1());
+    } else {
+        QJsonArray page;
+        for (int i = 0; i < rest.toInt(); ++i) {
+            page.append(QJsonObject{{"products_id", QString::number(9000 + i)},
+                                    {"products_name", QStringLiteral("new %1").arg(i)},
+                                    {"date_purchased", QStringLiteral("2024-0%1-01 10:00:00").arg(i % 9 + 1)},
+                                    {"files", QJsonArray{QJsonObject{{"filename", "a.pdf"}, {"bundle_id", 7}}}}});
+        }
+        m_library->setRefreshSlice(page.size());
+        m_library->onTitlesRefreshResult(2, page);
+    }
+
+    QVERIFY2(watcher.faults.isEmpty(), qPrintable(watcher.faults.mid(0, 5).join(QLatin1Char('\n'))));
+    QCOMPARE(watcher.told(), watcher.ids());
+    QCOMPARE(watcher.resets, 0);
+    // The runs of rows that went and came: many, but for the few of one
+    // search.
+    const auto runsMissingFrom = [](const QStringList& rows, const QStringList& other) {
+        int runs = 0;
+        for (int at = 0; at < rows.size(); ++at)
+            runs += !other.contains(rows.at(at)) && (at == 0 || other.contains(rows.at(at - 1))) ? 1 : 0;
+        return runs;
+    };
+    const int runs = runsMissingFrom(shownBefore, watcher.told()) + runsMissingFrom(watcher.told(), shownBefore);
+    if (verb != QLatin1String("sort"))
+        QVERIFY2(change == QLatin1String("search amber 1") ? runs <= 2 : runs > 8, qPrintable(QString::number(runs)));
+    if (layoutHint >= 0) {
+        QCOMPARE(watcher.hints, QList<QAbstractItemModel::LayoutChangeHint>{
+                                    QAbstractItemModel::LayoutChangeHint(layoutHint)});
+        QCOMPARE(watcher.rowRuns, 0);
+    } else {
+        QVERIFY(watcher.hints.isEmpty());
+    }
+    if (rowsTold)
+        QVERIFY(watcher.rowRuns > 0);
+    // Only a new layout of the user's making shows the view from the top.
+    QCOMPARE(laidOut.count(), layoutHint == int(QAbstractItemModel::NoLayoutChangeHint) ? 1 : 0);
+    // The selected product counts as in view exactly while it is shown.
+    const bool selectedShown = selection && watcher.told().contains(m_library->libraryItem(7)->productId());
+    QCOMPARE(selectedInView.productIds().size(), selectedShown ? 1 : 0);
 }
 
 void tst_LibrarySortFilterModel::startStoreWithCollections()

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import LibraryFilterType 1.0
 import "qrc:/modelviews"
@@ -98,6 +99,15 @@ TestCase {
         LibraryListView {
             width: 700
             height: 300
+        }
+    }
+
+    // Over the library's own sort-and-filter model (libraryFixture).
+    Component {
+        id: libraryListComponent
+        LibraryListView {
+            width: 700
+            height: 500
         }
     }
 
@@ -428,6 +438,89 @@ TestCase {
         // Closed at once, not at the end of its time.
         delegate.item = createTemporaryObject(itemComponent, testCase)
         verify(!tip.opened)
+    }
+
+    // Red and blue products by turns: a search for one colour hides every
+    // other row.
+    function colouredTitles(count) {
+        var titles = []
+        for (var i = 0; i < count; ++i)
+            titles.push((i % 2 ? "Blue " : "Red ") + (i < 10 ? "0" : "") + i)
+        return titles
+    }
+
+    // The list's row that holds the item; null for an item in none.
+    function rowHolding(list, item) {
+        for (var at = item; at; at = at.parent) {
+            if (at.parent === list.contentItem)
+                return at
+        }
+        return null
+    }
+
+    // The keyboard focus and a held check box belong to the product of their
+    // row: when a change of the library model shows another product there,
+    // they go with their product or are let go, never passed to the other.
+    function test_rowStateStaysWithItsProduct_data() {
+        return [
+            { tag: "a search hides the product, Space held", change: "search", press: "key", anew: true },
+            { tag: "a search hides the product, button held", change: "search", press: "mouse", anew: true },
+            { tag: "a sort moves the product, Space held", change: "sort", press: "key" },
+            { tag: "a sort moves the product, button held", change: "sort", press: "mouse" },
+            { tag: "products come above it, Space held", change: "add", press: "key", follows: true },
+        ]
+    }
+
+    function test_rowStateStaysWithItsProduct(data) {
+        var model = libraryFixture.makeLibrary(colouredTitles(40))
+        // The library's order; new products at the top when added.
+        model.sortRole = data.change === "add" ? "reverseInitialIndex" : ""
+        var list = createTemporaryObject(libraryListComponent, testCase.parent, { model: model })
+        tryVerify(function () { return list.itemAtIndex(0) !== null })
+        waitForRendering(list)
+        var row = list.itemAtIndex(0)
+        var product = row.title
+        var checkBox = find(row, "rowCheckBox")
+        var at = checkBox.mapToItem(list, checkBox.width / 2, checkBox.height / 2)
+        if (data.press === "key") {
+            // From the list to the first row's check box, as a user tabs.
+            list.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            compare(rowHolding(list, list.Window.activeFocusItem), row)
+            keyPress(Qt.Key_Space)
+        } else {
+            mousePress(list, at.x, at.y)
+            compare(rowHolding(list, list.Window.activeFocusItem), row)
+        }
+
+        if (data.change === "search")
+            model.filterString = "blue"
+        else if (data.change === "sort")
+            model.sortRole = "titleAZ"
+        else
+            libraryFixture.addProducts(["Green 40", "Green 41", "Green 42"])
+        waitForRendering(list)
+        verify(list.itemAtIndex(0).title !== product, list.itemAtIndex(0).title)
+        // Rows shown anew are built anew: the row that held the product
+        // shows no other. The list still follows no current row.
+        if (data.anew)
+            verify(list.itemAtIndex(0) !== row)
+        compare(list.currentIndex, -1)
+
+        if (data.press === "key")
+            keyRelease(Qt.Key_Space)
+        else
+            mouseRelease(list, at.x, at.y)
+        var focused = rowHolding(list, list.Window.activeFocusItem)
+        var selected = libraryFixture.selectedTitles()
+        if (data.follows) {
+            verify(focused !== null)
+            compare(focused.title, product)
+            compare(selected, [product])
+        } else {
+            verify(!focused || focused.title === product, focused ? focused.title : "")
+            verify(selected.length === 0 || String(selected) === product, String(selected))
+        }
     }
 
     function test_selectionLayers() {

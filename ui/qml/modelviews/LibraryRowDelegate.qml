@@ -27,11 +27,14 @@ Item {
     signal selectionToggled(bool selected)
     signal detailsRequested()
 
-    // The view may give the row another product in place (a search or a
-    // sort): a tip about the last one goes.
+    // The view may give the row another product in place (a sort): what
+    // the row held for the last one goes, the tip about it, the keyboard
+    // focus and a held Space; a held button clicks no other product.
     onItemChanged: {
         if (errorTip.item)
             errorTip.item.close()
+        checkArea.focus = false
+        checkArea.spacePressed = false
     }
 
     function toggleSelection() {
@@ -122,13 +125,23 @@ Item {
                 // click or by Tab), and Space toggles it. A control draws no
                 // focus with this indicator: neither does this.
                 MouseArea {
+                    id: checkArea
+
                     property bool spacePressed: false
+                    // The product the button went down on.
+                    property var pressedItem: null
 
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
                     activeFocusOnTab: true
-                    onPressed: forceActiveFocus(Qt.MouseFocusReason)
-                    onClicked: row.toggleSelection()
+                    onPressed: {
+                        pressedItem = row.item
+                        forceActiveFocus(Qt.MouseFocusReason)
+                    }
+                    onClicked: {
+                        if (pressedItem === row.item)
+                            row.toggleSelection()
+                    }
                     onActiveFocusChanged: spacePressed = false
                     Keys.onPressed: {
                         if (event.key === Qt.Key_Space && !event.isAutoRepeat) {
