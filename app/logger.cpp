@@ -327,7 +327,11 @@ void qtLogMessageHandler(QtMsgType type, const QMessageLogContext& context, cons
     // One message is one line: a line break or terminal control that a name
     // from the store carries must not make up lines of its own.
     const QString message = Logger::escapeControlCharacters(rawMessage);
-    const QByteArray local = message.toLocal8Bit();
+    // The console shows the bare text, unless QT_MESSAGE_PATTERN asks for a
+    // form of its own, as it does of Qt's own handler (the tests mark the
+    // warnings of every process they start so). The log file keeps the text.
+    static const bool patterned = qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN");
+    const QByteArray local = (patterned ? qFormatLogMessage(type, context, message) : message).toLocal8Bit();
     switch (type) {
     case QtDebugMsg:
     case QtInfoMsg:

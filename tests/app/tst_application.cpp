@@ -490,6 +490,8 @@ void TestApplication::quitStoresTheWindowAndRestartRestoresIt()
     const QString err = QString::fromLocal8Bit(child.readAllStandardError());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out + err));
     QVERIFY2(!err.contains("AddressSanitizer") && !err.contains("runtime error"), qPrintable(err));
+    const QStringList warnings = ChildProcess::warningLines((out + '\n' + err).toLocal8Bit());
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 
     QStringList facts;
     for (const QString& line : out.split('\n'))

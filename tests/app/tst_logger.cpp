@@ -159,6 +159,7 @@ private slots:
     void destructionWritesEveryQueuedLine();
     void queuedLinesGoToTheirDaysFile();
     void aStalledFileDoesNotStallTheLoggingThread();
+    void messageHandler_data();
     void messageHandler();
     void childExit_data();
     void childExit();
@@ -500,13 +501,33 @@ void TestLogger::aStalledFileDoesNotStallTheLoggingThread()
     QCOMPARE(content, QByteArray("13:04:05.006 line 0\n13:04:05.006 line 1\n13:04:05.006 line 2\n"));
 }
 
+void TestLogger::messageHandler_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("mark");
+    // The console shows the bare text.
+    QTest::newRow("bare") << QString() << QString();
+    // Unless QT_MESSAGE_PATTERN gives a form, as it does for Qt's handler.
+    QTest::newRow("QT_MESSAGE_PATTERN") << "%{type}|%{message}" << "%1|";
+}
+
 void TestLogger::messageHandler()
 {
+    QFETCH(QString, pattern);
+    QFETCH(QString, mark);
+    const auto marked = [&mark](const char* type, const QString& text) {
+        return (mark.isEmpty() ? QString() : mark.arg(QLatin1String(type))) + text;
+    };
+    QTemporaryDir data; // a day file of this row's own
+    QVERIFY(data.isValid());
     ChildProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TST_LOGGER_CHILD", "1");
-    environment.insert("XDG_DATA_HOME", m_dir->path());
+    environment.insert("XDG_DATA_HOME", data.path());
     environment.insert("LC_ALL", "C.UTF-8");
+    environment.remove("QT_MESSAGE_PATTERN");
+    if (!pattern.isEmpty())
+        environment.insert("QT_MESSAGE_PATTERN", pattern);
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForFinished(60000));
@@ -516,14 +537,19 @@ void TestLogger::messageHandler()
     const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(child.readAllStandardError());
     const QString forged = QStringLiteral("Title: a\\r\\n12:00:00.000 ERROR: forged\\x1b[31m\\tend");
-    QCOMPARE(out, QStringLiteral("plain debug\nan info\na warning\nGr\u00fc\u00dfe\n") + forged + "\n");
+    QCOMPARE(out, QStringList({marked("debug", "plain debug"), marked("info", "an info"), marked("warning", "a warning"),
+                               marked("debug", QStringLiteral("Gr\u00fc\u00dfe")), marked("debug", forged), QString()})
+                      .join('\n'));
     const QStringList errLines = err.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(errLines.size(), 2);
-    QVERIFY2(QRegularExpression("^a critical \\(.*tst_logger\\.cpp:\\d+, .*emitMessages.*\\)$").match(errLines[0]).hasMatch(),
+    QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(marked("critical", "a critical"))
+                                + " \\(.*tst_logger\\.cpp:\\d+, .*emitMessages.*\\)$")
+                 .match(errLines[0])
+                 .hasMatch(),
              qPrintable(errLines[0]));
-    QCOMPARE(errLines[1], QStringLiteral("no context ((null):0, (null))"));
+    QCOMPARE(errLines[1], marked("critical", "no context ((null):0, (null))"));
 
-    const QDir folder(m_dir->path() + "/Veltranor/Tamarindhall");
+    const QDir folder(data.path() + "/Veltranor/Tamarindhall");
     QString content;
     for (const QFileInfo& file : folder.entryInfoList({"app-log-*.txt"}, QDir::Files, QDir::Name))
         content += readAll(file.filePath());

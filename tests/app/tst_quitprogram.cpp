@@ -77,7 +77,8 @@ private:
     };
 
     Run start();
-    // Waits for the end of the run: exit status 0 and no sanitizer report.
+    // Waits for the end of the run: exit status 0, no sanitizer report and no
+    // warning.
     void expectCleanExit(Run& run);
     XDisplayDriver::Window mainWindow(const Run& run);
     XDisplayDriver::Window trayIcon(const Run& run);
@@ -186,12 +187,15 @@ void TestQuitProgram::expectCleanExit(Run& run)
         stop(*run.process);
     run.output.append(run.process->readAll());
     const QString output = QString::fromUtf8(run.output);
+    const QStringList warnings = ChildProcess::warningLines(run.output);
     const bool clean = ended && !output.contains("Sanitizer") && !output.contains("runtime error:")
-                       && run.process->exitStatus() == QProcess::NormalExit && run.process->exitCode() == 0;
+                       && warnings.isEmpty() && run.process->exitStatus() == QProcess::NormalExit
+                       && run.process->exitCode() == 0;
     if (!clean) // what the program wrote, the sanitizer's report included
         qWarning().noquote() << output;
     QVERIFY2(ended, "the program did not end");
     QVERIFY2(!output.contains("Sanitizer") && !output.contains("runtime error:"), "a sanitizer report");
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     QCOMPARE(run.process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(run.process->exitCode(), 0);
 }

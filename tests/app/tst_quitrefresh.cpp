@@ -160,13 +160,17 @@ QStringList TestQuitRefresh::runStep(const char* step, const std::function<void(
     }
     errors += process.readAllStandardError();
     m_lastErrors = errors;
+    const QByteArray output = process.readAllStandardOutput();
     QStringList lines;
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+    for (const QByteArray& line : output.split('\n')) {
         if (line.startsWith("STEP "))
             lines.append(QString::fromUtf8(line.mid(5)));
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    const QStringList warnings = ChildProcess::warningLines(output + '\n' + errors);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !warnings.isEmpty()) {
         qWarning().noquote() << errors;
+        for (const QString& warning : warnings)
+            qWarning().noquote() << warning;
         lines.append(QStringLiteral("failed"));
     }
     return lines;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <csignal>
 
@@ -35,6 +37,21 @@ public:
     {
         QDir().mkpath(folder);
         environment.insert(QStringLiteral("TMPDIR"), folder);
+    }
+
+    // The lines of a child's output that report a warning, a critical or a
+    // fatal message. The tests' QT_MESSAGE_PATTERN (tests/CMakeLists.txt)
+    // marks them as QtTest marks its own, in Qt's handler and the program's
+    // alike; a child whose output the test reads rather than passes on must
+    // be checked with this, or its warnings go unseen.
+    static QStringList warningLines(const QByteArray& output)
+    {
+        QStringList lines;
+        for (const QByteArray& line : output.split('\n')) {
+            if (line.contains("QWARN  : ") || line.contains("QCRITICAL: ") || line.contains("QFATAL : "))
+                lines.append(QString::fromLocal8Bit(line));
+        }
+        return lines;
     }
 
 protected:
