@@ -26,6 +26,7 @@
 #include "pdfsearchengine.h"
 #include "readerpublishing.h"
 #include "pdfviewerchoosedialog.h"
+#include "scenetimer.h"
 #include "settings.h"
 #include "starttrace.h"
 #include "storeconfig.h"
@@ -701,6 +702,7 @@ void FolionexApplication::registerTypes()
     ErrorsListModel::declareQML();
     LocalesListModel::declareQML();
     L10n::declareQML();
+    SceneTimer::declareQML();
 }
 
 void FolionexApplication::restoreWindow()

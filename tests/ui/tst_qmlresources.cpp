@@ -8,7 +8,8 @@
 
 // The QML tree of the source folder against what the program packs: every
 // file of the tree is in the "qml" resources, every resource path a QML file
-// names exists, and every L10n text it names is a property of L10n.
+// names exists, and every L10n text it names is a property of L10n. Its
+// timers are SceneTimers (ui/scenetimer.h says why).
 class TestQmlResources : public QObject
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ private slots:
     void everyResourcePathExists();
     void everyTextIsAnL10nProperty_data();
     void everyTextIsAnL10nProperty();
+    void timersAreSceneTimers();
 
 private:
     // Every match of the expression's first group in the tree's QML and
@@ -98,6 +100,16 @@ void TestQmlResources::everyTextIsAnL10nProperty()
     const int index = L10n::staticMetaObject.indexOfProperty(name.toUtf8().constData());
     QVERIFY2(index >= 0, qPrintable(usedIn.join(QStringLiteral(", "))));
     QCOMPARE(L10n::staticMetaObject.property(index).typeName(), "QString");
+}
+
+void TestQmlResources::timersAreSceneTimers()
+{
+    const auto found = matches(QRegularExpression(QStringLiteral(R"(^\s*(Timer)\s*\{)"),
+                                                  QRegularExpression::MultilineOption));
+    QVERIFY2(found.isEmpty(), qPrintable(found.value(QStringLiteral("Timer")).join(QStringLiteral(", "))));
+    QVERIFY(!matches(QRegularExpression(QStringLiteral(R"(^\s*(SceneTimer)\s*\{)"),
+                                        QRegularExpression::MultilineOption))
+                 .isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestQmlResources)

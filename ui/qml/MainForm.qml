@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import L10n 1.0
+import SceneTimer 1.0
 import "theme"
 import "screens"
 import "components"
@@ -359,7 +360,7 @@ Item {
     }
 
     // Once the program has sized the window.
-    Timer {
+    SceneTimer {
         id: prepareTimer
         interval: 0
         onTriggered: rootWindow.prepareMainScene()

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import L10n 1.0
+import SceneTimer 1.0
 import "../theme"
 import "../custom"
 
@@ -29,7 +30,7 @@ Rectangle {
         }
     }
 
-    Timer {
+    SceneTimer {
         id: completeTimer
         objectName: "refreshCompleteTimer"
         interval: 3000

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import SceneTimer 1.0
 import "../theme"
 import "../custom"
 import "../js/LibraryActions.js" as Actions
@@ -65,7 +66,7 @@ Item {
         }
     }
 
-    Timer {
+    SceneTimer {
         id: hoverTimer
         objectName: "errorHoverTimer"
         interval: 2500

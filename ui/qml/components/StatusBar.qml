@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import L10n 1.0
+import SceneTimer 1.0
 import "../theme"
 import "../custom"
 
@@ -64,7 +65,7 @@ Rectangle {
         visible = true
     }
 
-    Timer {
+    SceneTimer {
         id: finishTimer
         objectName: "statusBarFinishTimer"
         interval: 2500

@@ -3,6 +3,7 @@ import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import L10n 1.0
+import SceneTimer 1.0
 import "."
 import "../theme"
 import "../custom"
@@ -808,7 +809,7 @@ Window {
 
     // The render queue drops requests that newer ones overtake while the
     // view moves: pages still blank a moment later are asked for again.
-    Timer {
+    SceneTimer {
         id: pageSweep
         interval: 250
         onTriggered: {
