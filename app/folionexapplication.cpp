@@ -30,6 +30,7 @@
 #include "settings.h"
 #include "starttrace.h"
 #include "storeconfig.h"
+#include "viewrows.h"
 
 #include <QAction>
 #include <QDebug>
@@ -228,6 +229,12 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     context->setContextProperty(QStringLiteral("downloadManager"), m_downloadManager.get());
     context->setContextProperty(QStringLiteral("errorsListModel"), m_errorsListModel.get());
     context->setContextProperty(QStringLiteral("app"), this);
+    // The lists of the main window finish the rows they are making before
+    // their models drop rows (ui/viewrows.h).
+    for (QAbstractItemModel* model : std::initializer_list<QAbstractItemModel*>{
+             m_librarySortFilterModel.get(), m_libraryFilterModel.get(), m_manageCollectionsModel.get(),
+             m_customCollectionsModel.get(), m_errorsListModel.get()})
+        finishViewRowsBeforeChanges(m_mainView->engine(), model);
 
     // 14. Image provider "title" for covers; the engine owns it and deletes
     //     it with the main window.
