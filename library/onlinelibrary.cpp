@@ -1084,7 +1084,7 @@ void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item, const
     LibraryItem* owner = claims.owners.value(key);
     if (owner && owner != item) {
         const QString publisherFolder = LibraryFile::sanitizeFileNamePart(item->publisher()) + QLatin1Char('/');
-        const QString base = LibraryFile::sanitizeFileNamePart(item->title());
+        const QString base = item->plainTitleFolderName();
         const QString id = QLatin1Char(' ') + LibraryFile::sanitizeFileNamePart(item->productId());
         QString name = LibraryFile::fitFileName(base, id);
         for (int n = 2; claims.owners.contains(FolderKey::of(publisherFolder + name)); ++n)
