@@ -753,6 +753,7 @@ void OnlineLibrary::load()
 void OnlineLibrary::loadCache()
 {
     m_cacheUnreadable = false;
+    m_cacheMissing = false;
     const QString path = libraryFilePath();
     CacheContent cache = m_pendingLoad.valid() ? m_pendingLoad.get() : readCache(path, m_format);
     if (!cache.opened) {
@@ -760,6 +761,8 @@ void OnlineLibrary::loadCache()
         if (!path.isEmpty() && cache.exists) {
             m_cacheUnreadable = true;
             errorLine() << "OnlineLibrary: Cannot open the library cache" << path;
+        } else {
+            m_cacheMissing = !path.isEmpty();
         }
         return;
     }

@@ -103,6 +103,8 @@ public:
     bool libraryEmpty() const { return m_libraryEmpty; }
     // The last load() found a cache it could not read (it logged why).
     bool cacheUnreadable() const { return m_cacheUnreadable; }
+    // The last load() found no cache file at all.
+    bool cacheMissing() const { return m_cacheMissing; }
     // A save in the background was asked for and not waited for since.
     bool savePending() const { return m_pendingSave.valid(); }
     // The library holds part of a first refresh only: the products that the
@@ -264,6 +266,7 @@ private:
     QPointer<RemoteAPI> m_heldRefresh; // the client whose refresh end waits for the merge
     bool m_libraryEmpty = true;
     bool m_cacheUnreadable = false;
+    bool m_cacheMissing = false;
     bool m_allSelected = false;
     bool m_noneSelected = true;
     int m_updatedItemsCount = 0;
