@@ -85,6 +85,8 @@ private slots:
     void readAheadOnAWorkerLoadsTheSame();
     void readAheadClaimsFoldersAndHandsProductsOver();
     void readAheadNeverTakenIsLetGo();
+    void readOnWorkersReadsEveryProduct_data();
+    void readOnWorkersReadsEveryProduct();
     void datesGoBackAsTheyWereRead_data();
     void datesGoBackAsTheyWereRead();
     void saveInTheBackgroundWritesTheLibraryAsItWas_data();
@@ -783,6 +785,58 @@ void TestLibraryCache::readAheadNeverTakenIsLetGo()
     again.startLoading();
     again.load();
     QCOMPARE(again.rowCount(), 5000);
+}
+
+void TestLibraryCache::readOnWorkersReadsEveryProduct_data()
+{
+    QTest::addColumn<int>("count");
+    // Counts that the read's ranges do not split evenly, around one range,
+    // two and three.
+    QTest::newRow("one range") << 1999;
+    QTest::newRow("two ranges, even") << 4000;
+    QTest::newRow("two ranges, one over") << 4001;
+    QTest::newRow("three ranges, one over") << 6001;
+    QTest::newRow("three ranges, two over") << 6002;
+    QTest::newRow("more than three ranges") << 10001;
+}
+
+void TestLibraryCache::readOnWorkersReadsEveryProduct()
+{
+    QFETCH(int, count);
+
+    // Each product with a download interrupted at a quarter, its partial
+    // file on disk: the partial files are looked for in ranges too.
+    const QString library = m_context->settings()->libraryDirectory();
+    QJsonArray products;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QString::number(i + 1);
+        products.append(product(id, QJsonArray{QJsonObject{{"serverFileName", "Atlas.pdf"},
+                                                           {"status", int(LibraryFile::DownloadPaused)},
+                                                           {"localDir", library},
+                                                           {"downloadedSize", 25},
+                                                           {"totalSize", 100}}}));
+    }
+    // The last three, and one in the middle, have their partial files.
+    const QList<int> partial{count / 2, count - 3, count - 2, count - 1};
+    for (int i : partial)
+        writeFile(library + "/Pub/Title " + QString::number(i + 1) + "/Atlas.pdf", 100);
+
+    OnlineLibrary online(ModelFormat::Binary);
+    writeCache(online, products);
+    online.startLoading();
+    online.load();
+
+    QCOMPARE(online.rowCount(), count);
+    for (int row = 0; row < count; ++row) {
+        const LibraryItem* item = online.libraryItem(row);
+        QVERIFY(item);
+        if (item->productId() != QString::number(row + 1) || item->filesModel()->count() != 1)
+            QFAIL(qPrintable(QStringLiteral("row %1 holds product %2").arg(row).arg(item->productId())));
+        const LibraryFile* file = item->filesModel()->libraryFile(0);
+        const bool found = partial.contains(row);
+        QCOMPARE(file->downloadProgressValue(), found ? 0.25 : 0.0);
+        QCOMPARE(file->downloadedSize(), found ? 25 : 0);
+    }
 }
 
 void TestLibraryCache::datesGoBackAsTheyWereRead_data()
