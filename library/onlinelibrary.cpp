@@ -625,8 +625,8 @@ void OnlineLibrary::saveInBackground()
     // of a save's time, go to a worker. A write still under way is not waited
     // for here but by the worker, before its own: the saves reach the file in
     // the order asked for, and the GUI thread never waits for a write.
-    m_pendingSave = std::async(std::launch::async, [this, path, format = m_format, products = cacheSnapshot(),
-                                                    previous = std::move(m_pendingSave)]() mutable {
+    auto save = [this, path, format = m_format, products = cacheSnapshot(),
+                 previous = std::move(m_pendingSave)]() mutable {
         if (previous.valid())
             previous.get();
         const int size = writeCache(path, format, products, m_lastCacheSize);
@@ -635,7 +635,9 @@ void OnlineLibrary::saveInBackground()
         // The copy goes now, not when the next save replaces this one.
         products = {};
         releaseFreeMemory();
-    });
+    };
+    m_pendingSave = m_saveLauncher ? m_saveLauncher(std::packaged_task<void()>(std::move(save)))
+                                   : std::async(std::launch::async, std::move(save));
 }
 
 OnlineLibrary::CacheContent OnlineLibrary::readCache(const QString& path, ModelFormat format, QThread* owner)

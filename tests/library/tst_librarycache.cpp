@@ -26,9 +26,12 @@
 
 #include <csignal>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(ModelFormat)
 Q_DECLARE_METATYPE(LibraryFile::Status)
@@ -57,6 +60,42 @@ QStringList keysOf(const QJsonValue& value)
 {
     return value.toObject().keys();
 }
+
+// Saves in the background held back until someone waits for them, then run
+// on the waiting thread; the ones no one waits for run when the test lets
+// them go, after all the library did meanwhile. Whatever the library does
+// not wait for thus comes as late as it can, every time.
+class HeldSaves
+{
+public:
+    OnlineLibrary::SaveLauncher launcher()
+    {
+        return [this](std::packaged_task<void()> save) {
+            auto held = std::make_shared<Held>();
+            held->save = std::move(save);
+            m_held.push_back(held);
+            return std::async(std::launch::deferred, [held] { held->run(); });
+        };
+    }
+    void runTheRest()
+    {
+        for (const auto& held : m_held)
+            held->run();
+    }
+    int count() const { return int(m_held.size()); }
+
+private:
+    struct Held
+    {
+        std::packaged_task<void()> save;
+        std::once_flag once;
+        void run()
+        {
+            std::call_once(once, [this] { save(); });
+        }
+    };
+    std::vector<std::shared_ptr<Held>> m_held;
+};
 } // namespace
 
 class TestLibraryCache : public QObject
@@ -91,6 +130,8 @@ private slots:
     void datesGoBackAsTheyWereRead();
     void saveInTheBackgroundWritesTheLibraryAsItWas_data();
     void saveInTheBackgroundWritesTheLibraryAsItWas();
+    void savesReachTheFileInTheOrderAsked_data();
+    void savesReachTheFileInTheOrderAsked();
 
 private:
     void writeCache(OnlineLibrary& library, const QJsonArray& products);
@@ -837,6 +878,56 @@ void TestLibraryCache::readOnWorkersReadsEveryProduct()
         QCOMPARE(file->downloadProgressValue(), found ? 0.25 : 0.0);
         QCOMPARE(file->downloadedSize(), found ? 25 : 0);
     }
+}
+
+void TestLibraryCache::savesReachTheFileInTheOrderAsked_data()
+{
+    QTest::addColumn<int>("backgroundSaves");
+    QTest::addColumn<bool>("lastInBackground");
+    // The quit's save after a refresh's save still under way.
+    QTest::newRow("save after one in the background") << 1 << false;
+    QTest::newRow("save after two in the background") << 2 << false;
+    // A refresh's save after an earlier one still under way.
+    QTest::newRow("in the background after one in the background") << 1 << true;
+}
+
+void TestLibraryCache::savesReachTheFileInTheOrderAsked()
+{
+    QFETCH(int, backgroundSaves);
+    QFETCH(bool, lastInBackground);
+
+    constexpr int Products = 8000;
+    QJsonArray products;
+    for (int i = 0; i < Products; ++i)
+        products.append(product(QString::number(i + 1), QJsonArray{QJsonObject{{"serverFileName", "a.pdf"}}}));
+    HeldSaves held;
+    OnlineLibrary library(ModelFormat::Binary);
+    library.setSaveLauncher(held.launcher());
+    writeCache(library, products);
+    library.load();
+    QCOMPARE(library.rowCount(), Products);
+
+    for (int i = 0; i < backgroundSaves; ++i)
+        library.saveInBackground();
+    QList<int> rows;
+    for (int row = 1; row < Products; ++row)
+        rows.append(row);
+    library.deleteRows(rows);
+    QCOMPARE(library.rowCount(), 1);
+    if (lastInBackground) {
+        library.saveInBackground();
+        library.waitForSave();
+    } else {
+        library.save();
+    }
+    QVERIFY(!library.savePending());
+    QCOMPARE(held.count(), backgroundSaves + (lastInBackground ? 1 : 0));
+    // Saves that nobody waited for would write now, over the last one.
+    held.runTheRest();
+
+    const QJsonArray written = readCache(library.libraryFilePath(), ModelFormat::Binary);
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.at(0).toObject().value("productId").toString(), QStringLiteral("1"));
 }
 
 void TestLibraryCache::datesGoBackAsTheyWereRead_data()
