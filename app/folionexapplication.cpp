@@ -761,14 +761,47 @@ void FolionexApplication::refreshIncompleteLibrary()
     }
     if (!m_remoteAPI->loggedIn())
         return;
-    const bool interrupted = QSettings().value(RefreshIncompleteKey, false).toBool();
-    if (!interrupted && !m_onlineLibrary->cacheUnreadable())
+    const bool missing = m_onlineLibrary->cacheMissing();
+    if (missing) {
+        // The cache deleted, or a profile new to a login the keyring keeps.
+        QTimer::singleShot(0, this, [path = m_onlineLibrary->libraryFilePath()] {
+            qDebug().noquote().nospace() << "INFO: " << "Application: The library cache " << path
+                                         << " does not exist; the library is refreshed";
+        });
+    }
+    QSettings store;
+    const bool interrupted = store.value(RefreshIncompleteKey, false).toBool();
+    if (!interrupted && !m_onlineLibrary->cacheUnreadable() && !missing)
         return;
     qDebug().noquote().nospace() << "INFO: " << "Application: Refreshing an incomplete library";
     // What the rest of the first refresh adds is not new to the user.
     if (interrupted)
         m_onlineLibrary->markIncomplete();
-    m_remoteAPI->refreshLibrary(1);
+    // A refresh from no library is a first refresh: one that a quit
+    // interrupts is taken up again at the next start.
+    store.setValue(RefreshIncompleteKey, true);
+    // The first refresh of the profile is under way: later refreshes are
+    // no first login.
+    store.setValue(FirstLoginKey, false);
+    if (RemoteAPI::isValidId(m_remoteAPI->customerId())) {
+        m_remoteAPI->refreshLibrary(1);
+        return;
+    }
+    // The pages are asked for by the customer id, which a profile new to the
+    // login that the keyring keeps does not hold: the sign-in with the kept
+    // key tells it.
+    auto succeeded = std::make_shared<QMetaObject::Connection>();
+    auto failed = std::make_shared<QMetaObject::Connection>();
+    const auto done = [succeeded, failed] {
+        QObject::disconnect(*succeeded);
+        QObject::disconnect(*failed);
+    };
+    *succeeded = connect(m_remoteAPI.get(), &RemoteAPI::loginSucceeded, this, [this, done] {
+        done();
+        m_remoteAPI->refreshLibrary(1);
+    });
+    *failed = connect(m_remoteAPI.get(), &RemoteAPI::loginFailed, this, done);
+    m_remoteAPI->doLogin(m_remoteAPI->appKey());
 }
 
 QObject* FolionexApplication::rootItem(const QString& name) const

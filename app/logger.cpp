@@ -281,9 +281,12 @@ QStringList Logger::removeOldLogFiles(const QDate& today)
 
 namespace {
 
+// The C0 and C1 controls, and the characters that break a line or turn the
+// direction of the text that follows them (a name from the store could make
+// a line read differently from what it holds).
 bool isControl(ushort u)
 {
-    return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || (u >= 0x2028 && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
 }
 
 } // namespace
@@ -315,7 +318,10 @@ QString Logger::escapeControlCharacters(const QString& message)
             escaped.append(QLatin1String("\\t"));
             break;
         default:
-            escaped.append(QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0')));
+            if (u > 0xff)
+                escaped.append(QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0')));
+            else
+                escaped.append(QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0')));
             break;
         }
     }

@@ -47,7 +47,9 @@ public:
     static bool loggingEnabled();
 
     // The message with each control character written as an escape ("\n",
-    // "\r", "\t", "\x1b"), so that it stays one line.
+    // "\r", "\t", "\x1b"; the line and paragraph separators and the
+    // bidirectional controls as "\u2028"), so that it stays one line that
+    // reads as it is.
     static QString escapeControlCharacters(const QString& message);
 
     // Queues the line, stamped with the time of the call. A fatal message is in

@@ -9,7 +9,10 @@
 #include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QQmlEngine>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +36,23 @@ int clampedDownloadLimit(const QVariant& stored)
     if (!isNumber)
         return DefaultSimultaneousDownloads;
     return qBound(MinSimultaneousDownloads, value, MaxSimultaneousDownloads);
+}
+
+// The C0 and C1 controls, and the characters that break a line or turn the
+// direction of the text after them.
+bool isControlCharacter(QChar c)
+{
+    const ushort u = c.unicode();
+    return c.category() == QChar::Other_Control || (u >= 0x2028 && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// A folder the settings file names: relative, it would lie wherever the
+// program was started from; a resource path is no folder on disk; control
+// characters have no place in the names of folders the program makes.
+bool isUsableLibraryDirectory(const QString& dir)
+{
+    return QDir::isAbsolutePath(dir) && !dir.startsWith(QLatin1Char(':'))
+           && std::none_of(dir.begin(), dir.end(), isControlCharacter);
 }
 
 Settings::UpdateBookPolicy toUpdateBookPolicy(int value)
@@ -100,7 +120,19 @@ void Settings::load()
     m_simultaneousDownloads =
         clampedDownloadLimit(store.value(QStringLiteral("simultaneousDownloads"), DefaultSimultaneousDownloads));
     m_checkUpdateOnStart = store.value(QStringLiteral("checkUpdateOnStart"), true).toBool();
-    m_libraryDirectory = store.value(QStringLiteral("libraryDirectory"), defaultLibraryDirectory).toString();
+    const QString storedLibraryDirectory =
+        store.value(QStringLiteral("libraryDirectory"), defaultLibraryDirectory).toString();
+    m_libraryDirectory =
+        isUsableLibraryDirectory(storedLibraryDirectory) ? storedLibraryDirectory : defaultLibraryDirectory;
+    if (m_libraryDirectory != storedLibraryDirectory) {
+        // Said once the event loop runs: at start the settings are read
+        // before the day's log takes lines.
+        QTimer::singleShot(0, this, [storedLibraryDirectory, defaultLibraryDirectory] {
+            qDebug().nospace() << "WARNING: " << "Settings: The library folder " << storedLibraryDirectory
+                               << " is not an absolute path or holds control characters; the default is used: "
+                               << defaultLibraryDirectory;
+        });
+    }
     m_updateBookPolicy = toUpdateBookPolicy(store.value(QStringLiteral("updateBookPolicy"), AskEachTime).toInt());
     m_showThumbnails = store.value(QStringLiteral("showThumbnails"), true).toBool();
     m_loggingEnabled = store.value(QStringLiteral("loggingEnabled"), true).toBool();

@@ -102,13 +102,17 @@ QString LibraryFile::sanitizeFileNamePart(const QString& name)
     QString result = name;
     for (QChar& c : result) {
         const ushort u = c.unicode();
-        // Control characters count as white space for QChar (tab, line
-        // breaks, U+0085), but have no place in a name on disk.
+        // Of the white space only the blanks: control characters (tab, line
+        // breaks, U+0085) and the line and paragraph separators count as
+        // white space for QChar too, but have no place in a name on disk.
         const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-' || u == '_' || u == '.'
-                          || c.isDigit() || (c.isSpace() && c.category() != QChar::Other_Control);
+                          || c.isDigit() || c.category() == QChar::Separator_Space;
         if (!keep)
             c = QLatin1Char('_');
     }
+    // A name of blanks alone would show as no name at all.
+    if (!result.isEmpty() && result.trimmed().isEmpty())
+        result.fill(QLatin1Char('_'));
     result = fitFileName(result);
     if (result == QLatin1String(".") || result == QLatin1String(".."))
         result.fill(QLatin1Char('_'));

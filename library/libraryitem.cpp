@@ -396,7 +396,17 @@ void LibraryItem::settleProduct()
 
 QString LibraryItem::titleFolderName() const
 {
-    return m_titleFolder.isEmpty() ? LibraryFile::sanitizeFileNamePart(m_title) : m_titleFolder;
+    return m_titleFolder.isEmpty() ? plainTitleFolderName() : m_titleFolder;
+}
+
+QString LibraryItem::plainTitleFolderName() const
+{
+    // Without a title the files would lie in the publisher's folder, or
+    // loose in the library folder without a publisher either.
+    if (!m_title.trimmed().isEmpty())
+        return LibraryFile::sanitizeFileNamePart(m_title);
+    const QString id = LibraryFile::sanitizeFileNamePart(m_productId);
+    return id.isEmpty() ? QStringLiteral("_") : id;
 }
 
 FolderKey FolderKey::of(const QString& folder)

@@ -113,6 +113,10 @@ public:
     // the name rule, unless the product was given a folder of its own
     // because another product's files already take that name.
     QString titleFolderName() const;
+    // The title under the name rule, or the product id for a title of white
+    // space alone: the folder the product's names lead to, before another
+    // product's may take it.
+    QString plainTitleFolderName() const;
     // "publisher folder/title folder", case-folded: two products with the
     // same key would share their files' folder (also on a file system that
     // ignores letter case).

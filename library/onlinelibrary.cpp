@@ -625,8 +625,8 @@ void OnlineLibrary::saveInBackground()
     // of a save's time, go to a worker. A write still under way is not waited
     // for here but by the worker, before its own: the saves reach the file in
     // the order asked for, and the GUI thread never waits for a write.
-    m_pendingSave = std::async(std::launch::async, [this, path, format = m_format, products = cacheSnapshot(),
-                                                    previous = std::move(m_pendingSave)]() mutable {
+    auto save = [this, path, format = m_format, products = cacheSnapshot(),
+                 previous = std::move(m_pendingSave)]() mutable {
         if (previous.valid())
             previous.get();
         const int size = writeCache(path, format, products, m_lastCacheSize);
@@ -635,7 +635,9 @@ void OnlineLibrary::saveInBackground()
         // The copy goes now, not when the next save replaces this one.
         products = {};
         releaseFreeMemory();
-    });
+    };
+    m_pendingSave = m_saveLauncher ? m_saveLauncher(std::packaged_task<void()>(std::move(save)))
+                                   : std::async(std::launch::async, std::move(save));
 }
 
 OnlineLibrary::CacheContent OnlineLibrary::readCache(const QString& path, ModelFormat format, QThread* owner)
@@ -753,6 +755,7 @@ void OnlineLibrary::load()
 void OnlineLibrary::loadCache()
 {
     m_cacheUnreadable = false;
+    m_cacheMissing = false;
     const QString path = libraryFilePath();
     CacheContent cache = m_pendingLoad.valid() ? m_pendingLoad.get() : readCache(path, m_format);
     if (!cache.opened) {
@@ -760,6 +763,8 @@ void OnlineLibrary::loadCache()
         if (!path.isEmpty() && cache.exists) {
             m_cacheUnreadable = true;
             errorLine() << "OnlineLibrary: Cannot open the library cache" << path;
+        } else {
+            m_cacheMissing = !path.isEmpty();
         }
         return;
     }
@@ -1084,7 +1089,7 @@ void OnlineLibrary::claimFolderIn(FolderClaims& claims, LibraryItem* item, const
     LibraryItem* owner = claims.owners.value(key);
     if (owner && owner != item) {
         const QString publisherFolder = LibraryFile::sanitizeFileNamePart(item->publisher()) + QLatin1Char('/');
-        const QString base = LibraryFile::sanitizeFileNamePart(item->title());
+        const QString base = item->plainTitleFolderName();
         const QString id = QLatin1Char(' ') + LibraryFile::sanitizeFileNamePart(item->productId());
         QString name = LibraryFile::fitFileName(base, id);
         for (int n = 2; claims.owners.contains(FolderKey::of(publisherFolder + name)); ++n)

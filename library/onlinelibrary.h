@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <future>
 
 class Collection;
@@ -103,8 +104,14 @@ public:
     bool libraryEmpty() const { return m_libraryEmpty; }
     // The last load() found a cache it could not read (it logged why).
     bool cacheUnreadable() const { return m_cacheUnreadable; }
+    // The last load() found no cache file at all.
+    bool cacheMissing() const { return m_cacheMissing; }
     // A save in the background was asked for and not waited for since.
     bool savePending() const { return m_pendingSave.valid(); }
+    // How a save in the background is run: by default at once, on a thread
+    // of its own. A test gives its own, to decide when each save runs.
+    using SaveLauncher = std::function<std::future<void>(std::packaged_task<void()> save)>;
+    void setSaveLauncher(SaveLauncher launcher) { m_saveLauncher = std::move(launcher); }
     // The library holds part of a first refresh only: the products that the
     // next refresh adds are not new to the user.
     void markIncomplete();
@@ -264,6 +271,7 @@ private:
     QPointer<RemoteAPI> m_heldRefresh; // the client whose refresh end waits for the merge
     bool m_libraryEmpty = true;
     bool m_cacheUnreadable = false;
+    bool m_cacheMissing = false;
     bool m_allSelected = false;
     bool m_noneSelected = true;
     int m_updatedItemsCount = 0;
@@ -274,4 +282,5 @@ private:
     std::atomic<int> m_lastCacheSize{0};
     std::future<CacheContent> m_pendingLoad;
     std::future<void> m_pendingSave;
+    SaveLauncher m_saveLauncher;
 };

@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
 # Sets everything up, starts the store simulator with its sample library and
 # runs the client against it, with a profile of its own under
-# ~/.local/share/tamarindhall-demo (the user's real settings stay untouched).
+# ~/.local/share/tamarindhall-demo or TAMARINDHALL_DEMO_PROFILE: settings,
+# library cache, logs and the library folder (the profile's
+# Documents/Tamarindhall); the user's real settings and documents stay
+# untouched.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="$root/build"
 "$root/scripts/setup.sh" "$build_dir" -DTAMARINDHALL_BUILD_TESTS=OFF -DTAMARINDHALL_BUILD_BENCH=OFF
 
-profile="${TAMARINDHALL_DEMO_PROFILE:-$HOME/.local/share/tamarindhall-demo}"
-mkdir -p "$profile/config" "$profile/data" "$profile/Documents"
-
+source "$root/scripts/demoprofile.sh"
 source "$root/scripts/storesim.sh"
 work=$(mktemp -d)
 start_store_simulator "$build_dir" "$work"
 trap 'kill $store_simulator 2>/dev/null || true; rm -rf "$work"' EXIT
 cat "$work/simulator.log"
 
-export XDG_CONFIG_HOME="$profile/config"
-export XDG_DATA_HOME="$profile/data"
+use_demo_profile "${TAMARINDHALL_DEMO_PROFILE:-$HOME/.local/share/tamarindhall-demo}"
 
 client=("$build_dir/app/tamarindhall" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

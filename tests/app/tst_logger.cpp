@@ -74,8 +74,9 @@ int emitMessages(int argc, char** argv)
     qCritical("a critical");
     QMessageLogger(nullptr, 0, nullptr).critical("no context");
     qDebug().noquote() << QStringLiteral("Gr\u00fc\u00dfe");
-    // A name from the store with line breaks and a terminal escape.
-    qDebug().noquote() << QStringLiteral("Title: a\r\n12:00:00.000 ERROR: forged\x1b[31m\tend");
+    // A name from the store with line breaks, a terminal escape, a line
+    // separator and a turn of the text's direction.
+    qDebug().noquote() << QStringLiteral("Title: a\r\n12:00:00.000 ERROR: forged\x1b[31m\tend\u2028x\u202egnp.exe");
     qInstallMessageHandler(nullptr);
     return 0;
 }
@@ -536,7 +537,8 @@ void TestLogger::messageHandler()
 
     const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(child.readAllStandardError());
-    const QString forged = QStringLiteral("Title: a\\r\\n12:00:00.000 ERROR: forged\\x1b[31m\\tend");
+    const QString forged =
+        QStringLiteral("Title: a\\r\\n12:00:00.000 ERROR: forged\\x1b[31m\\tend\\u2028x\\u202egnp.exe");
     QCOMPARE(out, QStringList({marked("debug", "plain debug"), marked("info", "an info"), marked("warning", "a warning"),
                                marked("debug", QStringLiteral("Gr\u00fc\u00dfe")), marked("debug", forged), QString()})
                       .join('\n'));
@@ -652,6 +654,18 @@ void TestLogger::controlCharactersAreEscaped_data()
     QTest::newRow("escape") << "x\x1b[2J" << "x\\x1b[2J";
     QTest::newRow("NUL and delete") << QString("a") + QChar(0) + QChar(0x7f) << "a\\x00\\x7f";
     QTest::newRow("C1 controls") << QString(QChar(0x85)) + QChar(0x9b) << "\\x85\\x9b";
+    QTest::newRow("line and paragraph separators")
+        << QString("a") + QChar(0x2028) + "b" + QChar(0x2029) + "c" << "a\\u2028b\\u2029c";
+    QTest::newRow("bidirectional embeddings and overrides")
+        << QString(QChar(0x202a)) + QChar(0x202b) + QChar(0x202c) + QChar(0x202d) + "x" + QChar(0x202e)
+        << "\\u202a\\u202b\\u202c\\u202dx\\u202e";
+    QTest::newRow("bidirectional isolates")
+        << "gpj." + QString(QChar(0x2066)) + QChar(0x2067) + QChar(0x2068) + QChar(0x2069) + "exe"
+        << "gpj.\\u2066\\u2067\\u2068\\u2069exe";
+    // Joiners and marks shape the letters of some scripts: they stay.
+    QTest::newRow("joiners and marks stay")
+        << QString("a") + QChar(0x200c) + QChar(0x200d) + QChar(0x200e) + QChar(0x2065) + QChar(0x206a) + QChar(0x202f)
+        << QString("a") + QChar(0x200c) + QChar(0x200d) + QChar(0x200e) + QChar(0x2065) + QChar(0x206a) + QChar(0x202f);
     QTest::newRow("empty") << "" << "";
 }
 

@@ -50,16 +50,25 @@ void report(const QString& line)
 }
 
 // One start of the program: "first" signs in and quits when the test says
-// so, "whole" signs in and quits when the first refresh has ended; "next"
-// and "last" start signed in, as the keyring keeps the login.
+// so, "whole" signs in and quits when the first refresh has ended; "next",
+// "held" (which quits when the test says so) and "last" start signed in, as
+// the keyring keeps the login.
 int runStep(const QByteArray& step, int argc, char** argv)
 {
     setProgramNames();
     const QString key = QString::fromUtf8(qgetenv("QUITREFRESH_KEY"));
     auto credentials = std::make_unique<MemoryCredentialStore>();
     const bool signsIn = step == "first" || step == "whole";
-    if (!signsIn)
+    if (!signsIn) {
         credentials->write(RemoteAPI::appKeyEntry, key);
+        // A whole login kept, as a desktop's keyring keeps it: the start
+        // asks the store for nothing.
+        const QByteArray tokens = qgetenv("QUITREFRESH_TOKENS");
+        if (!tokens.isEmpty()) {
+            credentials->write(RemoteAPI::accessTokenEntry, QString::fromUtf8(tokens.split(' ').value(0)));
+            credentials->write(RemoteAPI::jwtEntry, QString::fromUtf8(tokens.split(' ').value(1)));
+        }
+    }
     FolionexApplication app(argc, argv, std::move(credentials));
     // The run's log file, as the program keeps it.
     Logger::instance().setGate(&Logger::loggingEnabled);
@@ -71,8 +80,9 @@ int runStep(const QByteArray& step, int argc, char** argv)
 
     QTimer poll;
     const QString quitFile = QString::fromUtf8(qgetenv("QUITREFRESH_QUIT_FILE"));
-    if (step == "first") {
-        api->doLogin(key);
+    if (step == "first" || step == "held") {
+        if (step == "first")
+            api->doLogin(key);
         // Quits once the test has seen the store hold the second page.
         QObject::connect(&poll, &QTimer::timeout, &app, [&] {
             if (QFile::exists(quitFile)) {
@@ -114,16 +124,62 @@ private slots:
     void quitDuringTheFirstRefreshKeepsWhatArrived();
     void unreadableCacheOfASignedInUserIsRefreshed_data();
     void unreadableCacheOfASignedInUserIsRefreshed();
+    void missingCacheOfASignedInUserIsRefreshed_data();
+    void missingCacheOfASignedInUserIsRefreshed();
+    void refreshOfAMissingCacheGoesOnAfterAQuit();
 
 private:
     // Runs one start to its end; its report lines.
     QStringList runStep(const char* step, const std::function<void()>& whileRunning = {});
+    // The same, with a whole login kept: the key and the tokens.
+    QStringList runStepWithTokens(const char* step);
 
     QTemporaryDir m_folder;
     std::unique_ptr<TestStore> m_store;
+    // A whole library in the cache, from a first sign-in of its own on a new
+    // profile, whatever ran before; the cache's path.
+    QString signInOnANewProfile();
+    // The day's log files of the profile.
+    static QByteArray logFiles();
+
     // What the last start wrote to its standard error (its log lines).
     QByteArray m_lastErrors;
+    // Tokens the next step keeps with the key ("access jwt"), if any.
+    QByteArray m_tokens;
 };
+
+QStringList TestQuitRefresh::runStepWithTokens(const char* step)
+{
+    const StoreTokens tokens = m_store->signIn();
+    m_tokens = tokens.accessToken.toUtf8() + ' ' + tokens.jwt.toUtf8();
+    const QStringList lines = runStep(step);
+    m_tokens.clear();
+    return lines;
+}
+
+QString TestQuitRefresh::signInOnANewProfile()
+{
+    startWithEmptyProfile();
+    QSettings().setValue(RemoteAPI::booksPerPageSetting, PerPage);
+    const QStringList lines = runStep("whole");
+    if (lines != QStringList({"start rows=0 refreshing=0", "refreshed success=1 rows=25"})) {
+        qWarning() << "The sign-in on a new profile ended with" << lines;
+        return QString();
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/library.dat";
+}
+
+QByteArray TestQuitRefresh::logFiles()
+{
+    QByteArray log;
+    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    for (const QString& name : folder.entryList({"app-log-*.txt"}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            log += file.readAll();
+    }
+    return log;
+}
 
 void TestQuitRefresh::initTestCase()
 {
@@ -140,6 +196,8 @@ QStringList TestQuitRefresh::runStep(const char* step, const std::function<void(
     environment.insert("QUITREFRESH_STEP", step);
     environment.insert("QUITREFRESH_KEY", m_store->simulator().demoAccount().applicationKey);
     environment.insert("QUITREFRESH_QUIT_FILE", m_folder.filePath("quit"));
+    if (!m_tokens.isEmpty())
+        environment.insert("QUITREFRESH_TOKENS", QString::fromUtf8(m_tokens));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setReadChannel(QProcess::StandardOutput);
@@ -247,6 +305,72 @@ void TestQuitRefresh::unreadableCacheOfASignedInUserIsRefreshed()
     }
     QVERIFY2(log.contains("ERROR: Application: The library cache " + QFile::encodeName(path) + " could not be read"),
              log.right(2000).constData());
+}
+
+void TestQuitRefresh::missingCacheOfASignedInUserIsRefreshed_data()
+{
+    QTest::addColumn<bool>("newProfile");
+    QTest::addColumn<QString>("atStart");
+    // The customer id the pages are asked for by is known.
+    QTest::newRow("cache deleted") << false << "start rows=0 refreshing=1";
+    // The keyring keeps the login; a sign-in with its key tells the
+    // customer id.
+    QTest::newRow("new profile") << true << "start rows=0 refreshing=0";
+}
+
+void TestQuitRefresh::missingCacheOfASignedInUserIsRefreshed()
+{
+    QFETCH(bool, newProfile);
+    QFETCH(QString, atStart);
+    const QString path = signInOnANewProfile();
+    QVERIFY(!path.isEmpty());
+    if (newProfile) {
+        startWithEmptyProfile();
+        QSettings().setValue(RemoteAPI::booksPerPageSetting, PerPage);
+    } else {
+        QVERIFY(QFile::remove(path));
+    }
+
+    // A whole login kept: only the profile's lack of the customer id makes
+    // the start ask the store for the login.
+    QCOMPARE(runStepWithTokens("next"), QStringList({atStart, "refreshed success=1 rows=25 new=0"}));
+    // Said in the log file, which takes lines only once the program runs.
+    const QByteArray line =
+        "INFO: Application: The library cache " + QFile::encodeName(path) + " does not exist; the library is refreshed";
+    QVERIFY2(logFiles().contains(line), logFiles().right(2000).constData());
+    QVERIFY(QFile::exists(path));
+    // The library is in the cache now: the next start refreshes nothing.
+    QCOMPARE(runStep("last"), QStringList({"start rows=25 refreshing=0"}));
+    QCOMPARE(logFiles().count(line), 1);
+}
+
+void TestQuitRefresh::refreshOfAMissingCacheGoesOnAfterAQuit()
+{
+    // Whatever an earlier function left.
+    QFile::remove(m_folder.filePath("quit"));
+    const QString path = signInOnANewProfile();
+    QVERIFY(!path.isEmpty());
+    QVERIFY(QFile::remove(path));
+    StoreSimulator& simulator = m_store->simulator();
+    const QString pages = QStringLiteral("/api/v1/customers/%1/products").arg(simulator.demoAccount().customerId);
+    ReplyFault hold;
+    hold.pathPrefix = pages;
+    hold.queryItems = {{QStringLiteral("page"), QStringLiteral("2")}};
+    hold.held = true;
+    simulator.injectReplyFault(hold);
+
+    // A quit while the refresh pages keeps what arrived ...
+    QStringList lines = runStep("held", [&] {
+        QTRY_COMPARE_WITH_TIMEOUT(simulator.heldReplies(), 1, WaitMs);
+        QFile quit(m_folder.filePath("quit"));
+        QVERIFY(quit.open(QIODevice::WriteOnly));
+    });
+    simulator.releaseHeldReplies();
+    QVERIFY(QFile::remove(m_folder.filePath("quit")));
+    QCOMPARE(lines, QStringList({"start rows=0 refreshing=1", "quit rows=10 refreshing=1"}));
+    // ... and the next start fetches the rest, none of it new to the user.
+    QCOMPARE(runStep("next"), QStringList({"start rows=10 refreshing=1", "refreshed success=1 rows=25 new=0"}));
+    QCOMPARE(runStep("last"), QStringList({"start rows=25 refreshing=0"}));
 }
 
 int main(int argc, char** argv)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -37,6 +38,8 @@ private slots:
     void checkUpdateOnStartIsForcedOn();
     void libraryDirectoryDropsTrailingSeparators_data();
     void libraryDirectoryDropsTrailingSeparators();
+    void storedLibraryDirectoryThatIsNoFolderFallsBack_data();
+    void storedLibraryDirectoryThatIsNoFolderFallsBack();
     void settersNotifyOnlyOnChange();
     void loggingSwitchOrder();
     void viewerPreference();
@@ -279,6 +282,63 @@ void TestSettings::libraryDirectoryDropsTrailingSeparators()
     settings->setLibraryDirectory(expected);
     settings->setLibraryDirectory(expected + "/");
     QCOMPARE(spy.count(), 1);
+}
+
+void TestSettings::storedLibraryDirectoryThatIsNoFolderFallsBack_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("absolute") << "/srv/books" << true;
+    QTest::newRow("absolute with blanks and other scripts")
+        << QString::fromUtf8("/srv/B\xC3\xBC" "cher und \xD0\x9A\xD0\xBE\xD1\x82") + QChar(0x200c) << true;
+    QTest::newRow("relative") << "relative/dir" << false;
+    QTest::newRow("relative with control characters") << "relative/dir\n\twith\x1b" << false;
+    QTest::newRow("home shorthand") << "~/Books" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("resource path") << ":/books" << false;
+    QTest::newRow("absolute with a line break") << "/srv/bo\nks" << false;
+    QTest::newRow("absolute with an escape") << "/srv/\x1b[31mbooks" << false;
+    QTest::newRow("absolute with NUL") << QString("/srv/a") + QChar(0) + "b" << false;
+    QTest::newRow("absolute with a C1 control") << QString("/srv/a") + QChar(0x9b) + "b" << false;
+    QTest::newRow("absolute with a line separator") << QString("/srv/a") + QChar(0x2028) + "b" << false;
+    QTest::newRow("absolute with a paragraph separator") << QString("/srv/a") + QChar(0x2029) + "b" << false;
+    QTest::newRow("absolute with a direction override") << QString("/srv/a") + QChar(0x202e) + "b" << false;
+    QTest::newRow("absolute with a direction isolate") << QString("/srv/a") + QChar(0x2066) + "b" << false;
+}
+
+void TestSettings::storedLibraryDirectoryThatIsNoFolderFallsBack()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, kept);
+
+    store({{"libraryDirectory", stored}});
+    const QString defaultFolder = QDir::toNativeSeparators(QStandardPaths::writableLocation(
+                                      QStandardPaths::DocumentsLocation))
+                                  + QDir::separator() + "Tamarindhall";
+    QString warning;
+    QDebug(&warning).nospace() << "WARNING: Settings: The library folder " << stored
+                               << " is not an absolute path or holds control characters; the default is used: "
+                               << defaultFolder;
+    QStringList lines;
+    static QStringList* seen = nullptr;
+    seen = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        seen->append(m);
+    });
+    const auto uninstall = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    const auto settings = makeSettings();
+    QCOMPARE(settings->libraryDirectory(), kept ? stored : defaultFolder);
+    // The line comes once the event loop runs, when the program's log takes lines.
+    QVERIFY(!lines.contains(warning));
+    QCoreApplication::processEvents();
+    QCOMPARE(lines.contains(warning), !kept);
+    QCOMPARE(lines.filter("The library folder").size(), kept ? 0 : 1);
+
+    // Nothing is written until the settings are saved, then the folder used.
+    QCOMPARE(QSettings().value("libraryDirectory").toString(), stored);
+    settings->save();
+    QCOMPARE(QSettings().value("libraryDirectory").toString(), settings->libraryDirectory());
 }
 
 void TestSettings::settersNotifyOnlyOnChange()

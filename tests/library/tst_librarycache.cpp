@@ -26,9 +26,12 @@
 
 #include <csignal>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(ModelFormat)
 Q_DECLARE_METATYPE(LibraryFile::Status)
@@ -57,6 +60,42 @@ QStringList keysOf(const QJsonValue& value)
 {
     return value.toObject().keys();
 }
+
+// Saves in the background held back until someone waits for them, then run
+// on the waiting thread; the ones no one waits for run when the test lets
+// them go, after all the library did meanwhile. Whatever the library does
+// not wait for thus comes as late as it can, every time.
+class HeldSaves
+{
+public:
+    OnlineLibrary::SaveLauncher launcher()
+    {
+        return [this](std::packaged_task<void()> save) {
+            auto held = std::make_shared<Held>();
+            held->save = std::move(save);
+            m_held.push_back(held);
+            return std::async(std::launch::deferred, [held] { held->run(); });
+        };
+    }
+    void runTheRest()
+    {
+        for (const auto& held : m_held)
+            held->run();
+    }
+    int count() const { return int(m_held.size()); }
+
+private:
+    struct Held
+    {
+        std::packaged_task<void()> save;
+        std::once_flag once;
+        void run()
+        {
+            std::call_once(once, [this] { save(); });
+        }
+    };
+    std::vector<std::shared_ptr<Held>> m_held;
+};
 } // namespace
 
 class TestLibraryCache : public QObject
@@ -85,10 +124,14 @@ private slots:
     void readAheadOnAWorkerLoadsTheSame();
     void readAheadClaimsFoldersAndHandsProductsOver();
     void readAheadNeverTakenIsLetGo();
+    void readOnWorkersReadsEveryProduct_data();
+    void readOnWorkersReadsEveryProduct();
     void datesGoBackAsTheyWereRead_data();
     void datesGoBackAsTheyWereRead();
     void saveInTheBackgroundWritesTheLibraryAsItWas_data();
     void saveInTheBackgroundWritesTheLibraryAsItWas();
+    void savesReachTheFileInTheOrderAsked_data();
+    void savesReachTheFileInTheOrderAsked();
 
 private:
     void writeCache(OnlineLibrary& library, const QJsonArray& products);
@@ -783,6 +826,108 @@ void TestLibraryCache::readAheadNeverTakenIsLetGo()
     again.startLoading();
     again.load();
     QCOMPARE(again.rowCount(), 5000);
+}
+
+void TestLibraryCache::readOnWorkersReadsEveryProduct_data()
+{
+    QTest::addColumn<int>("count");
+    // Counts that the read's ranges do not split evenly, around one range,
+    // two and three.
+    QTest::newRow("one range") << 1999;
+    QTest::newRow("two ranges, even") << 4000;
+    QTest::newRow("two ranges, one over") << 4001;
+    QTest::newRow("three ranges, one over") << 6001;
+    QTest::newRow("three ranges, two over") << 6002;
+    QTest::newRow("more than three ranges") << 10001;
+}
+
+void TestLibraryCache::readOnWorkersReadsEveryProduct()
+{
+    QFETCH(int, count);
+
+    // Each product with a download interrupted at a quarter, its partial
+    // file on disk: the partial files are looked for in ranges too.
+    const QString library = m_context->settings()->libraryDirectory();
+    QJsonArray products;
+    for (int i = 0; i < count; ++i) {
+        const QString id = QString::number(i + 1);
+        products.append(product(id, QJsonArray{QJsonObject{{"serverFileName", "Atlas.pdf"},
+                                                           {"status", int(LibraryFile::DownloadPaused)},
+                                                           {"localDir", library},
+                                                           {"downloadedSize", 25},
+                                                           {"totalSize", 100}}}));
+    }
+    // The last three, and one in the middle, have their partial files.
+    const QList<int> partial{count / 2, count - 3, count - 2, count - 1};
+    for (int i : partial)
+        writeFile(library + "/Pub/Title " + QString::number(i + 1) + "/Atlas.pdf", 100);
+
+    OnlineLibrary online(ModelFormat::Binary);
+    writeCache(online, products);
+    online.startLoading();
+    online.load();
+
+    QCOMPARE(online.rowCount(), count);
+    for (int row = 0; row < count; ++row) {
+        const LibraryItem* item = online.libraryItem(row);
+        QVERIFY(item);
+        if (item->productId() != QString::number(row + 1) || item->filesModel()->count() != 1)
+            QFAIL(qPrintable(QStringLiteral("row %1 holds product %2").arg(row).arg(item->productId())));
+        const LibraryFile* file = item->filesModel()->libraryFile(0);
+        const bool found = partial.contains(row);
+        QCOMPARE(file->downloadProgressValue(), found ? 0.25 : 0.0);
+        QCOMPARE(file->downloadedSize(), found ? 25 : 0);
+    }
+}
+
+void TestLibraryCache::savesReachTheFileInTheOrderAsked_data()
+{
+    QTest::addColumn<int>("backgroundSaves");
+    QTest::addColumn<bool>("lastInBackground");
+    // The quit's save after a refresh's save still under way.
+    QTest::newRow("save after one in the background") << 1 << false;
+    QTest::newRow("save after two in the background") << 2 << false;
+    // A refresh's save after an earlier one still under way.
+    QTest::newRow("in the background after one in the background") << 1 << true;
+}
+
+void TestLibraryCache::savesReachTheFileInTheOrderAsked()
+{
+    QFETCH(int, backgroundSaves);
+    QFETCH(bool, lastInBackground);
+
+    constexpr int Products = 8000;
+    QJsonArray products;
+    for (int i = 0; i < Products; ++i)
+        products.append(product(QString::number(i + 1), QJsonArray{QJsonObject{{"serverFileName", "a.pdf"}}}));
+    HeldSaves held;
+    OnlineLibrary library(ModelFormat::Binary);
+    library.setSaveLauncher(held.launcher());
+    writeCache(library, products);
+    library.load();
+    QCOMPARE(library.rowCount(), Products);
+
+    for (int i = 0; i < backgroundSaves; ++i)
+        library.saveInBackground();
+    QList<int> rows;
+    for (int row = 1; row < Products; ++row)
+        rows.append(row);
+    library.deleteRows(rows);
+    QCOMPARE(library.rowCount(), 1);
+    if (lastInBackground) {
+        library.saveInBackground();
+        library.waitForSave();
+    } else {
+        library.save();
+    }
+    QVERIFY(!library.savePending());
+    QCOMPARE(held.count(), backgroundSaves + (lastInBackground ? 1 : 0));
+    // Saves that nobody waited for would write now, over the last one.
+    held.runTheRest();
+
+    const QJsonArray written = readCache(library.libraryFilePath(), ModelFormat::Binary);
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(written.at(0).toObject().value("productId").toString(), QStringLiteral("1"));
 }
 
 void TestLibraryCache::datesGoBackAsTheyWereRead_data()

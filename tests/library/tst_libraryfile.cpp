@@ -135,7 +135,18 @@ void TestLibraryFile::nameRule_data()
     QTest::newRow("a long tail is no extension") << "a." + QString(300, 'x') << "a." + QString(253, 'x');
     QTest::newRow("counted in UTF-8 bytes") << QString(200, QChar(0x663)) + ".pdf"
                                              << QString(125, QChar(0x663)) + ".pdf";
-    QTest::newRow("three-byte spaces") << QString(100, QChar(0x3000)) << QString(85, QChar(0x3000));
+    QTest::newRow("three-byte spaces") << "x" + QString(100, QChar(0x3000)) << "x" + QString(84, QChar(0x3000));
+    QTest::newRow("line and paragraph separators") << QString("a") + QChar(0x2028) + "b" + QChar(0x2029) + "c"
+                                                   << "a_b_c";
+    QTest::newRow("next line") << QString("a") + QChar(0x85) + "b" << "a_b";
+    QTest::newRow("bidirectional controls")
+        << QString("a") + QChar(0x202a) + QChar(0x202b) + QChar(0x202c) + QChar(0x202d) + QChar(0x202e) + "b"
+               + QChar(0x2066) + QChar(0x2067) + QChar(0x2068) + QChar(0x2069)
+        << "a_____b____";
+    QTest::newRow("blanks alone") << "   " << "___";
+    QTest::newRow("blanks of other scripts alone") << QString(QChar(0x3000)) + QChar(0xa0) << "__";
+    QTest::newRow("blanks and line breaks") << QString(" ") + QChar(0x2028) + "\t" << " __";
+    QTest::newRow("blanks around a name stay") << " a " << " a ";
     QTest::newRow("Cyrillic") << QString::fromUtf8("Кот") << "___";
     QTest::newRow("punctuation") << "Who's #1? (2nd ed.)*" << "Who_s _1_ _2nd ed.__";
     QTest::newRow("empty") << "" << "";
@@ -164,6 +175,19 @@ void TestLibraryFile::localPaths_data()
                                      << "local copy.pdf";
     QTest::newRow("local name sanitised") << "Pub" << "T" << "s.pdf" << "../evil.pdf" << "Pub/T" << ".._evil.pdf";
     QTest::newRow("empty publisher") << "" << "T" << "s.pdf" << "" << "/T" << "s.pdf";
+    // Every product has a folder of its own, with a name that shows: its id
+    // where its title gives none.
+    QTest::newRow("empty title and publisher") << "" << "" << "s.pdf" << "" << "/1203" << "s.pdf";
+    QTest::newRow("empty title") << "Pub" << "" << "s.pdf" << "" << "Pub/1203" << "s.pdf";
+    QTest::newRow("title of blanks") << "Pub" << "   " << "s.pdf" << "" << "Pub/1203" << "s.pdf";
+    QTest::newRow("title of white space") << "" << QString("\t") + QChar(0x2028) + QChar(0x3000) << "s.pdf" << ""
+                                          << "/1203" << "s.pdf";
+    QTest::newRow("publisher of blanks") << "  " << "T" << "s.pdf" << "" << "__/T" << "s.pdf";
+    QTest::newRow("file name of blanks") << "Pub" << "T" << "   " << "" << "Pub/T" << "___";
+    QTest::newRow("local name of blanks") << "Pub" << "T" << "s.pdf" << " " << "Pub/T" << "_";
+    QTest::newRow("separators and direction turns")
+        << QString("P") + QChar(0x2029) + "b" << QString("T") + QChar(0x2028) + "x" << QString("cod") + QChar(0x202e) + "fdp.exe"
+        << "" << "P_b/T_x" << "cod_fdp.exe";
 }
 
 void TestLibraryFile::localPaths()

@@ -73,6 +73,7 @@ private slots:
     void shownNamesHaveEveryEntityDecoded();
     void productsWithOneFolderNameNeverShareIt_data();
     void productsWithOneFolderNameNeverShareIt();
+    void productsWithoutTitlesHaveFoldersOfTheirOwn();
     void libraryFolderWrittenByTheEarlierRule();
     void newProductNeverTakesAListedOnesFolder();
     void newProductNeverTakesTheFolderOfOneLeavingOnItsPage_data();
@@ -658,6 +659,28 @@ void TestOnlineLibrary::productsWithOneFolderNameNeverShareIt()
     QCOMPARE(m_library->rowCount(), 2);
     QCOMPARE(m_library->libraryItem(0)->filesModel()->libraryFile(0)->subdirToDownloadFile(),
              "Pub/" + secondFolder);
+}
+
+void TestOnlineLibrary::productsWithoutTitlesHaveFoldersOfTheirOwn()
+{
+    const QString library = m_dir->path() + "/Library";
+    loadProducts({namedProduct("11", "", "", {fileRecord("a.pdf")}),
+                  namedProduct("22", "", "", {fileRecord("a.pdf")}),
+                  namedProduct("33", "Pub", "   ", {fileRecord("   ")}),
+                  // A title that names the folder of the untitled product 33.
+                  namedProduct("44", "Pub", "33", {fileRecord("a.pdf")})});
+    QStringList paths;
+    for (int row = 0; row < m_library->rowCount(); ++row) {
+        LibraryFile* file = m_library->libraryItem(row)->filesModel()->libraryFile(0);
+        file->setLocalDir(library);
+        const QString path = QDir::cleanPath(file->fullLocalFileName());
+        paths.append(path);
+        // In a folder of its product's, not loose in the library folder.
+        QVERIFY2(QFileInfo(QFileInfo(path).path()).fileName() == m_library->libraryItem(row)->titleFolderName(),
+                 qPrintable(path));
+    }
+    QCOMPARE(paths, QStringList({library + "/11/a.pdf", library + "/22/a.pdf", library + "/Pub/33/___",
+                                 library + "/Pub/33 44/a.pdf"}));
 }
 
 void TestOnlineLibrary::libraryFolderWrittenByTheEarlierRule()
