@@ -4,13 +4,13 @@
 // documents folder. The client's view of its folders is this test run again
 // (DEMOPROFILE_CHILD set) in the environment the script makes.
 
+#include "childprocess.h"
 #include "settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -56,7 +56,7 @@ private:
 
 QJsonObject TestDemoProfile::folders(const QString& profile)
 {
-    QProcess child;
+    ChildProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DEMOPROFILE_CHILD", "1");
     child.setProcessEnvironment(environment);
