@@ -93,6 +93,10 @@ private:
     bool allFilesDownloaded();
 
     QTemporaryDir m_profile;
+    // The keyring's sockets are made in its runtime folder, and a socket's
+    // path holds at most 107 bytes: a short folder of /tmp, not one of the
+    // test's own, whose path is as long as the checkout's.
+    QTemporaryDir m_runtime{QStringLiteral("/tmp/tamarindhall-XXXXXX")};
     std::unique_ptr<TestStore> m_store;
     std::unique_ptr<XDisplayDriver> m_x;
     ChildProcess m_bus;
@@ -103,10 +107,10 @@ private:
 void TestQuitProgram::initTestCase()
 {
     QVERIFY(m_profile.isValid());
-    for (const char* folder : {"config", "data", "library", "keyring", "runtime"})
+    for (const char* folder : {"config", "data", "library", "keyring"})
         QVERIFY(QDir().mkpath(m_profile.filePath(folder)));
-    QVERIFY(QFile::setPermissions(m_profile.filePath("runtime"),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(m_runtime.isValid());
+    QVERIFY(QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
 
     // A D-Bus session and an unlocked keyring of this test's own.
     m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
@@ -117,7 +121,7 @@ void TestQuitProgram::initTestCase()
     qputenv("DBUS_SESSION_BUS_ADDRESS", address);
     QProcessEnvironment keyringEnvironment = QProcessEnvironment::systemEnvironment();
     keyringEnvironment.insert("XDG_DATA_HOME", m_profile.filePath("keyring"));
-    keyringEnvironment.insert("XDG_RUNTIME_DIR", m_profile.filePath("runtime"));
+    keyringEnvironment.insert("XDG_RUNTIME_DIR", m_runtime.path());
     m_keyring.setProcessEnvironment(keyringEnvironment);
     m_keyring.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
     QVERIFY2(m_keyring.waitForStarted(10000), "gnome-keyring-daemon is not installed");
