@@ -760,4 +760,111 @@ TestCase {
         wait(300)
         compare(readerFixture.complaints(), [])
     }
+
+    // ---- The page in view and the page field ---------------------------
+
+    // The area of each page in view, by page index, from where the grid
+    // has put its pages and where it is scrolled to (what shows), not from
+    // the reader's own arithmetic.
+    function areasInView() {
+        var g = grid()
+        var viewHeight = flick().height
+        var viewWidth = named("pageView").width
+        var areas = {}
+        var children = g.contentItem.children
+        for (var i = 0; i < children.length; ++i) {
+            var item = children[i]
+            if (item.pageIndex === undefined || !item.visible)
+                continue
+            var top = item.y - g.contentY
+            var left = g.x + item.x - g.contentX
+            var shown = Math.max(0, Math.min(top + item.height, viewHeight) - Math.max(top, 0))
+                    * Math.max(0, Math.min(left + item.width, viewWidth) - Math.max(left, 0))
+            if (shown > 0)
+                areas[item.pageIndex] = shown
+        }
+        return areas
+    }
+
+    function describeView(areas) {
+        var pages = []
+        for (var index in areas)
+            pages.push("page " + (Number(index) + 1) + ": " + Math.round(areas[index]))
+        return "field " + named("pageNumberField").text + "; in view " + pages.join(", ")
+    }
+
+    // The page field names the page in view: no page has more of the view
+    // (the other page of its row may have as much), and its image shows.
+    function verifyTheFieldNamesThePageInView(step) {
+        var page = Number(named("pageNumberField").text) - 1
+        compare(reader.currentPageIndex, page, step)
+        var areas = areasInView()
+        verify(areas[page] > 0, step + ": " + describeView(areas))
+        for (var other in areas)
+            verify(areas[other] <= areas[page] + 1, step + ": " + describeView(areas))
+        waitForPage(page)
+    }
+
+    function enterPage(number) {
+        var field = named("pageNumberField")
+        field.forceActiveFocus()
+        field.selectAll()
+        var digits = String(number)
+        for (var i = 0; i < digits.length; ++i)
+            keyClick(digits[i])
+        keyClick(Qt.Key_Return)
+        compare(field.text, String(number))
+    }
+
+    // Chooses an entry of a box's list with the mouse.
+    function choose(box, index) {
+        var list = openList(box)
+        mouseClick(list.itemAtIndex(index))
+        tryCompare(box.popup, "visible", false)
+    }
+
+    // The cells follow a change of the page view's width on the next turn.
+    function waitForTheCells() {
+        tryVerify(function() {
+            return grid().cellWidth === Math.floor(named("pageView").width * reader.scale / reader.columnsCount)
+        }, 2000, "cells as wide as the view gives")
+    }
+
+    function test_twoPagesFromAnotherZoom_data() {
+        return [
+            { tag: "from 50 %", zoom: 1 },
+            { tag: "from 25 %", zoom: 0 },
+            { tag: "from 75 %", zoom: 2 },
+            { tag: "from 100 %", zoom: 3 },
+            { tag: "from 200 %", zoom: 5 },
+            { tag: "from the width fit", zoom: 6 },
+        ]
+    }
+
+    // One page a row at a zoom, page 5, then two pages a row: the row of
+    // page 5 shows, and so does the page of every jump after it.
+    function test_twoPagesFromAnotherZoom(data) {
+        open(readerFixture.book)
+        activate()
+        choose(named("zoomBox"), data.zoom)
+        enterPage(5)
+        verifyTheFieldNamesThePageInView("page 5, one page a row")
+        choose(named("columnsBox"), 1)
+        compare(reader.columnsCount, 2)
+        compare(named("pageNumberField").text, "5")
+        verifyTheFieldNamesThePageInView("two pages a row")
+        var jumps = [9, 3, 1, 12, 7, 2, 1, 6]
+        for (var i = 0; i < jumps.length; ++i) {
+            enterPage(jumps[i])
+            verifyTheFieldNamesThePageInView("two pages a row, page " + jumps[i])
+        }
+        mouseClick(named("nextPageButton"))
+        verifyTheFieldNamesThePageInView("two pages a row, next page")
+        compare(named("pageNumberField").text, "8")
+        choose(named("columnsBox"), 0)
+        compare(named("pageNumberField").text, "8")
+        verifyTheFieldNamesThePageInView("one page a row again")
+        enterPage(10)
+        verifyTheFieldNamesThePageInView("one page a row, page 10")
+    }
 }

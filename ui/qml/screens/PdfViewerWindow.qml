@@ -442,6 +442,22 @@ Window {
         return true
     }
 
+    // Lays the pages out for the cells and columns set. The grid keeps the
+    // first page it holds where it lay and lays the others out from that
+    // one, so that after a change of the cell size or of the columns the
+    // pages lie a row or more away from where their index puts them (the
+    // grid's origin moves off 0), and the view shows other pages than the
+    // ones it is scrolled to: the grid then makes its pages anew. The
+    // caller puts the position back (the grid starts again at the top).
+    function layOutPages() {
+        gridView.forceLayout()
+        if (Math.abs(gridView.originX) < 0.5 && Math.abs(gridView.originY) < 0.5)
+            return
+        gridView.model = null
+        gridView.model = pdfDocumentModel
+        gridView.forceLayout()
+    }
+
     function updateCellSize(ratio) {
         if (ratio === undefined || !isFinite(ratio) || ratio <= 0)
             ratio = 1.0
@@ -458,13 +474,14 @@ Window {
         }
         if (oldHeight > 0 && gridView.contentHeight * newHeight / oldHeight < flick.contentY)
             flick.contentY = 0
+        var y = flick.contentY
         gridView.cellWidth = newWidth
         gridView.cellHeight = newHeight
         gridView.width = newWidth * columnsCount
         fitPageOversizeValue = 0
         updateHorisontalScroll(ratio)
-        gridView.forceLayout()
-        var y = Math.min(flick.contentY, Math.max(0, gridView.contentHeight - 1))
+        layOutPages()
+        y = Math.min(y, Math.max(0, gridView.contentHeight - 1))
         if (noted.index >= 0)
             y = rowOf(noted.index) * newHeight + Math.max(0, noted.fraction) * newHeight
         setContentY(y)
@@ -501,15 +518,13 @@ Window {
             // Renders follow the cell, so pages stay sharp in this mode too.
             pdfium.setCurrentCellWidth(cellWidth)
         }
+        var y = flick.contentY
         gridView.cellWidth = cellWidth
         gridView.cellHeight = cellHeight
         gridView.width = cellWidth * columnsCount
         horizontalOffset = 0
-        gridView.forceLayout()
-        if (noted.index >= 0)
-            setContentY(rowOf(noted.index) * cellHeight)
-        else
-            setContentY(flick.contentY)
+        layOutPages()
+        setContentY(noted.index >= 0 ? rowOf(noted.index) * cellHeight : y)
         gridView.contentY = flick.contentY
         pdfium.setVisiblePageCount(visiblePageCount())
         __resizingInProgress = false
@@ -608,7 +623,7 @@ Window {
     function setColumns(value) {
         if (value === columnsCount)
             return
-        var noted = getFirstVisibleIndex()
+        var noted = pageBeingRead()
         if (columnsCount === 1 && value === 2)
             pdfium.clearPagesCache()
         var ratio = scale > 0 ? defaultScale / scale : 1.0
@@ -629,6 +644,22 @@ Window {
             }
         }
         updateHighlightings()
+    }
+
+    // Where the top of the current page lies in the view; NaN when none of
+    // the page shows.
+    function currentPageTop() {
+        var cellHeight = gridView.cellHeight
+        if (cellHeight <= 0 || currentPageIndex >= gridView.count)
+            return NaN
+        var top = rowOf(currentPageIndex) * cellHeight - flick.contentY
+        return top < flick.height && top + cellHeight > 0 ? top : NaN
+    }
+
+    // The current page while any of it is in view (the page field names
+    // it), otherwise the first visible page; -1 when no page shows.
+    function pageBeingRead() {
+        return isNaN(currentPageTop()) ? getFirstVisibleIndex() : currentPageIndex
     }
 
     // Visible pages whose cached image is too narrow for the cell now, or
