@@ -867,4 +867,65 @@ TestCase {
         enterPage(10)
         verifyTheFieldNamesThePageInView("one page a row, page 10")
     }
+
+    function test_panelsKeepThePageInView_data() {
+        return [
+            { tag: "one page a row", columns: 0, zoom: 1, page: 11 },
+            { tag: "two pages a row", columns: 1, zoom: 1, page: 11 },
+            // The last row at the bottom of the view with the contents open.
+            { tag: "two pages a row at 25 %, from the contents", columns: 1, zoom: 0, page: 12, contentsFirst: true },
+        ]
+    }
+
+    // At a zoom on a page the contents open and close (or close and open),
+    // then the search bar opens, steps through ten hits and closes: the
+    // page read before each step stays in view, and the field names the
+    // page in view.
+    function test_panelsKeepThePageInView(data) {
+        open(readerFixture.book)
+        activate()
+        choose(named("columnsBox"), data.columns)
+        choose(named("zoomBox"), data.zoom)
+        var contents = named("contentsButton")
+        if (data.contentsFirst) {
+            mouseClick(contents)
+            waitForTheCells()
+        }
+        enterPage(data.page)
+        verifyTheFieldNamesThePageInView("page " + data.page)
+        var field = named("pageNumberField")
+
+        // Opened and closed, the contents leave the page where it was.
+        var steps = [
+            { name: "contents button", act: function() { mouseClick(contents) } },
+            { name: "contents button again", act: function() { mouseClick(contents) } },
+            { name: "search bar opened", act: function() { mouseClick(named("searchButton")) } },
+        ]
+        for (var i = 0; i < steps.length; ++i) {
+            var read = reader.currentPageIndex
+            steps[i].act()
+            waitForTheCells()
+            verify(areasInView()[read] > 0, steps[i].name + ": page " + (read + 1) + " stays; "
+                   + describeView(areasInView()))
+            verifyTheFieldNamesThePageInView(steps[i].name)
+            if (i < 2)
+                compare(field.text, String(data.page), steps[i].name)
+        }
+
+        var search = named("pdfSearchText")
+        verify(search.activeFocus)
+        search.text = "needle"
+        keyClick(Qt.Key_Return)
+        tryCompare(named("pdfSearchCount"), "text", "3 results found")
+        verifyTheFieldNamesThePageInView("first hit")
+        for (var press = 1; press <= 10; ++press) {
+            mouseClick(named("nextHitButton"))
+            verifyTheFieldNamesThePageInView("next hit, press " + press)
+        }
+        var last = field.text
+        mouseClick(named("searchButton"))
+        verify(!reader.searchPanelVisible)
+        compare(field.text, last)
+        verifyTheFieldNamesThePageInView("search bar closed")
+    }
 }

@@ -51,6 +51,9 @@ Window {
     property bool _movingHorizontalBar: false
     // Set while the view scrolls to a search hit, which names its own page.
     property bool _scrollingToHit: false
+    // The point the last change of the cell size kept in its place, while
+    // the view stays where that change put it (see readingAnchor).
+    property var _keptAnchor: null
 
     // The last open book was closed.
     signal allBooksAreClosed()
@@ -429,6 +432,29 @@ Window {
         return { "index": index, "fraction": fraction }
     }
 
+    // The point of the pages that a change of the cell size keeps in its
+    // place in the view, as a page, a fraction of its height and a place in
+    // the view. The page being read keeps its place: where it covers the top
+    // of the view, the point at the top stays there; lower in the view, its
+    // top stays where it is. When it is not in view, the page at the top
+    // keeps its point at the top. A change held back at the end of the
+    // pages, where the view cannot go as far, is not lost to the next one:
+    // while the view stays where a change put it, the next one takes that
+    // change's point again (a panel opened and closed shows the view as it
+    // was).
+    function readingAnchor() {
+        var cellHeight = gridView.cellHeight
+        if (_keptAnchor && _keptAnchor.index === currentPageIndex && _keptAnchor.cellHeight === cellHeight)
+            return { "index": _keptAnchor.index, "fraction": _keptAnchor.fraction, "place": _keptAnchor.place }
+        var top = currentPageTop()
+        if (top <= 0)
+            return { "index": currentPageIndex, "fraction": -top / cellHeight, "place": 0 }
+        if (top > 0)
+            return { "index": currentPageIndex, "fraction": 0, "place": top }
+        var noted = notePage(gridView.width / 3, gridView.contentY + 1)
+        return { "index": noted.index, "fraction": Math.max(0, noted.fraction), "place": 0 }
+    }
+
     // Sets the cell width (scene units) and the height that keeps page 0's
     // proportions; false when the provider refuses the width.
     function setCellWidth(cellWidth) {
@@ -464,7 +490,7 @@ Window {
         if (pageView.width <= 0 || !pdfium.ready)
             return
         __resizingInProgress = true
-        var noted = notePage(gridView.width / 3, gridView.contentY + 1)
+        var anchor = readingAnchor()
         var oldHeight = gridView.cellHeight
         var newWidth = Math.floor(pageView.width * scale / columnsCount)
         var newHeight = pdfium.setCurrentCellWidth(newWidth)
@@ -482,10 +508,12 @@ Window {
         updateHorisontalScroll(ratio)
         layOutPages()
         y = Math.min(y, Math.max(0, gridView.contentHeight - 1))
-        if (noted.index >= 0)
-            y = rowOf(noted.index) * newHeight + Math.max(0, noted.fraction) * newHeight
+        if (anchor.index >= 0)
+            y = (rowOf(anchor.index) + anchor.fraction) * newHeight - anchor.place
         setContentY(y)
         gridView.contentY = flick.contentY
+        anchor.cellHeight = newHeight
+        _keptAnchor = anchor
         if (currntFitType === PdfFitTypes.noFit)
             zoomBox.displayText = Math.round(scale * 100) + " %"
         pdfium.setVisiblePageCount(visiblePageCount())
@@ -643,6 +671,7 @@ Window {
                 pdfium.checkTheImageVariant(noted)
             }
         }
+        _keptAnchor = null
         updateHighlightings()
     }
 
@@ -1404,6 +1433,7 @@ Window {
                     onContentYChanged: {
                         if (pdfViewerWindow.__resizingInProgress)
                             return
+                        pdfViewerWindow._keptAnchor = null
                         gridView.contentY = contentY
                         pageSweep.restart()
                         if (!pdfViewerWindow._scrollingToHit)
