@@ -93,10 +93,16 @@ TestCase {
         closeAllBooks()
         app.calls = []
         app.externalPdfFile = ""
+        makeReader(900, 700)
+    }
+
+    // A reader window of the size given, with the texts of the language in
+    // use when it is made.
+    function makeReader(width, height) {
         var component = Qt.createComponent("qrc:/screens/PdfViewerWindow.qml")
         compare(component.status, Component.Ready, component.errorString())
         // No parent window: the reader keeps the size it is given.
-        reader = createTemporaryObject(component, null, { "width": 900, "height": 700 })
+        reader = createTemporaryObject(component, null, { "width": width, "height": height })
         verify(reader)
         app.viewer = reader
         closedSpy.target = reader
@@ -108,6 +114,7 @@ TestCase {
             reader.close()
         closeAllBooks()
         app.viewer = null
+        languageFixture.useLanguage("")
     }
 
     function test_opensTheBookAtItsFirstPage() {
@@ -927,5 +934,80 @@ TestCase {
         verify(!reader.searchPanelVisible)
         compare(field.text, last)
         verifyTheFieldNamesThePageInView("search bar closed")
+    }
+
+    // ---- The texts of every language ---------------------------------
+
+    // The reader's own texts, as it shows them.
+    function interfaceTexts() {
+        return [L10n.findText, L10n.library, L10n.of.toLowerCase(), L10n.close, L10n.open + " ...",
+                L10n.fitToWidth, L10n.fitFullPage, L10n.onePage, L10n.twoPages]
+    }
+
+    // Checks every interface text that shows: not elided, not wider than its
+    // box, inside the window; answers the texts seen.
+    function verifyNoTextIsCut(item, step, seen) {
+        var texts = interfaceTexts()
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i]
+            if (!child.visible || child.opacity === 0)
+                continue
+            if (child.truncated !== undefined && texts.indexOf(child.text) >= 0) {
+                var where = step + ": \"" + child.text + "\""
+                verify(!child.truncated, where + " is elided")
+                if (child.wrapMode === Text.NoWrap)
+                    verify(child.contentWidth <= child.width + 0.5, where + " is wider than its box")
+                var left = child.mapToItem(reader.contentItem, 0, 0).x
+                verify(left >= -0.5 && left + child.width <= reader.width + 0.5, where + " is out of the window")
+                if (seen.indexOf(child.text) < 0)
+                    seen.push(child.text)
+            }
+            verifyNoTextIsCut(child, step, seen)
+        }
+        return seen
+    }
+
+    function verifyListIsNotCut(box, step, seen) {
+        openList(box)
+        verifyNoTextIsCut(reader.contentItem, step + ", " + box.objectName + " list", seen)
+        box.popup.close()
+        tryCompare(box.popup, "visible", false)
+    }
+
+    function test_noTextIsCut_data() {
+        var rows = []
+        var languages = languageFixture.languages()
+        // The sizes the screenshots show the reader at (its parent's).
+        var sizes = [{ width: 1280, height: 800 }, { width: 820, height: 440 }]
+        for (var i = 0; i < languages.length; ++i) {
+            for (var j = 0; j < sizes.length; ++j) {
+                rows.push({ tag: languages[i] + " " + sizes[j].width + "x" + sizes[j].height, locale: languages[i],
+                            width: sizes[j].width, height: sizes[j].height })
+            }
+        }
+        return rows
+    }
+
+    // In each language, at the sizes the reader is shown at, the panels'
+    // texts, the boxes' texts and their lists' entries show whole.
+    function test_noTextIsCut(data) {
+        verify(languageFixture.useLanguage(data.locale), data.locale)
+        makeReader(data.width, data.height)
+        open(readerFixture.book)
+        activate()
+        reader.openSearchPanel()
+        reader.showContentsTable(true)
+        waitForTheCells()
+        var seen = []
+        verifyNoTextIsCut(reader.contentItem, "one page", seen)
+        choose(named("columnsBox"), 1)
+        verifyNoTextIsCut(reader.contentItem, "two pages", seen)
+        verifyListIsNotCut(named("zoomBox"), "two pages", seen)
+        verifyListIsNotCut(named("columnsBox"), "two pages", seen)
+        verifyListIsNotCut(named("bookBox"), "two pages", seen)
+        seen.sort()
+        var expected = interfaceTexts()
+        expected.sort()
+        compare(seen, expected)
     }
 }

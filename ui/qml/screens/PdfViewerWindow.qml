@@ -1254,7 +1254,10 @@ Window {
                     id: bookBox
                     objectName: "bookBox"
                     Layout.preferredWidth: 200
-                    Layout.minimumWidth: 150
+                    // Below 150 only in the narrowest windows, so that the
+                    // interface texts beside it keep their whole width (a
+                    // book's name is elided in any case).
+                    Layout.minimumWidth: 120
                     Layout.maximumWidth: 210
                     Layout.fillWidth: true
                     Layout.preferredHeight: 28
@@ -1276,7 +1279,10 @@ Window {
                 RoundedComboBox {
                     id: columnsBox
                     objectName: "columnsBox"
-                    Layout.preferredWidth: 110
+                    // Wide enough for the longer of its two texts.
+                    Layout.preferredWidth: Math.max(110, Math.ceil(Math.max(onePageMetrics.advanceWidth,
+                                                                            twoPagesMetrics.advanceWidth))
+                                                         + leftPadding + rightPadding)
                     Layout.preferredHeight: 28
                     model: [{ "text": L10n.onePage, "value": 1.0 }, { "text": L10n.twoPages, "value": 2.0 }]
                     textRole: "text"
@@ -1291,11 +1297,24 @@ Window {
                     shadowRadius: 5
                     shadowStrength: 0.5
                     onActivated: pdfViewerWindow.setColumns(model[index].value)
+
+                    TextMetrics {
+                        id: onePageMetrics
+                        font: columnsBox.font
+                        text: L10n.onePage
+                    }
+
+                    TextMetrics {
+                        id: twoPagesMetrics
+                        font: columnsBox.font
+                        text: L10n.twoPages
+                    }
                 }
 
                 Text {
                     objectName: "closeBookButton"
-                    Layout.preferredWidth: 40
+                    // At least 40, and as wide as the text of any language.
+                    Layout.preferredWidth: Math.max(40, implicitWidth)
                     Layout.rightMargin: 15
                     text: L10n.close
                     textFormat: Text.PlainText
