@@ -801,15 +801,17 @@ TestCase {
     }
 
     // The page field names the page in view: no page has more of the view
-    // (the other page of its row may have as much), and its image shows.
-    function verifyTheFieldNamesThePageInView(step) {
+    // (the other page of its row may have as much), and its image shows
+    // (unless only the places are looked at).
+    function verifyTheFieldNamesThePageInView(step, placesOnly) {
         var page = Number(named("pageNumberField").text) - 1
         compare(reader.currentPageIndex, page, step)
         var areas = areasInView()
         verify(areas[page] > 0, step + ": " + describeView(areas))
         for (var other in areas)
             verify(areas[other] <= areas[page] + 1, step + ": " + describeView(areas))
-        waitForPage(page)
+        if (!placesOnly)
+            waitForPage(page)
     }
 
     function enterPage(number) {
@@ -934,6 +936,48 @@ TestCase {
         verify(!reader.searchPanelVisible)
         compare(field.text, last)
         verifyTheFieldNamesThePageInView("search bar closed")
+    }
+
+    function test_aHitShowsItsPage_data() {
+        var rows = []
+        var books = [{ name: "the book", path: readerFixture.book, word: "needle" },
+                     { name: "a needle on every page", path: readerFixture.needleOnEveryPage, word: "needle" }]
+        var views = [{ name: "one page a row at 25 %", columns: 0, zoom: 0 },
+                     { name: "one page a row at 50 %", columns: 0, zoom: 1 },
+                     { name: "one page a row at 75 %", columns: 0, zoom: 2 },
+                     { name: "two pages a row at 25 %", columns: 1, zoom: 0 },
+                     { name: "two pages a row at 50 %", columns: 1, zoom: 1 }]
+        for (var i = 0; i < books.length; ++i) {
+            for (var j = 0; j < views.length; ++j)
+                rows.push({ tag: books[i].name + ", " + views[j].name, path: books[i].path, word: books[i].word,
+                            columns: views[j].columns, zoom: views[j].zoom })
+        }
+        return rows
+    }
+
+    // From every page, the next hits: each is shown on a page the field
+    // names and that is the page in view, also where the hit lies at the
+    // edge of the view (a hit in view on a page barely in view moves the
+    // view to its page).
+    function test_aHitShowsItsPage(data) {
+        open(data.path)
+        activate()
+        choose(named("columnsBox"), data.columns)
+        choose(named("zoomBox"), data.zoom)
+        mouseClick(named("searchButton"))
+        var search = named("pdfSearchText")
+        for (var page = 1; page <= 12; ++page) {
+            enterPage(page)
+            verifyTheFieldNamesThePageInView("page " + page, true)
+            // The search starts from the page in view.
+            search.text = ""
+            search.text = data.word
+            search.countOnce()
+            for (var press = 1; press <= 3; ++press) {
+                mouseClick(named("nextHitButton"))
+                verifyTheFieldNamesThePageInView("from page " + page + ", hit " + press, true)
+            }
+        }
     }
 
     // ---- The texts of every language ---------------------------------

@@ -775,13 +775,46 @@ Window {
         pdfium.setCurrentPage(page, pdfium.getActiveBookPath())
         currentPageIndex = page
         updatePageField()
-        var pointY = rowOf(page) * gridView.cellHeight + y * gridView.cellHeight
-        if (pointY < flick.contentY || pointY > flick.contentY + flick.height) {
+        var cellHeight = gridView.cellHeight
+        var rowTop = rowOf(page) * cellHeight
+        var pointY = rowTop + y * cellHeight
+        var target = flick.contentY
+        if (pointY < target || pointY > target + flick.height)
+            target = pointY - flick.height / 2
+        // The field names the hit's page: that page is the page in view, not
+        // a strip of it at an edge of the view with the hit in it. Its row
+        // comes whole into view where it fits, by the shorter way; a taller
+        // row shows around the hit.
+        target = Math.max(0, Math.min(target, maxContentY()))
+        if (!rowMostInView(rowOf(page), target)) {
+            if (cellHeight <= flick.height)
+                target = rowTop < target ? rowTop : rowTop + cellHeight - flick.height
+            else
+                target = pointY - flick.height / 2
+        }
+        if (target !== flick.contentY) {
             _scrollingToHit = true
-            setContentY(pointY - flick.height / 2)
+            setContentY(target)
             _scrollingToHit = false
         }
         Highlighting.moveHightlighting(page, result.currentSearchPos, gridView, pdfium)
+    }
+
+    // Whether no row has more of the view than the row given, with the view
+    // at the position given.
+    function rowMostInView(row, top) {
+        var cellHeight = gridView.cellHeight
+        if (cellHeight <= 0)
+            return true
+        var bottom = top + flick.height
+        var shown = overlap(row * cellHeight, (row + 1) * cellHeight, top, bottom)
+        var rows = Math.ceil(gridView.count / columnsCount)
+        var first = Math.max(0, Math.floor(top / cellHeight))
+        for (var other = first; other < rows && other * cellHeight < bottom; ++other) {
+            if (overlap(other * cellHeight, (other + 1) * cellHeight, top, bottom) > shown)
+                return false
+        }
+        return true
     }
 
     function goToNextResult() {
