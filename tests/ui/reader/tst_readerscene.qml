@@ -814,6 +814,14 @@ TestCase {
             waitForPage(page)
     }
 
+    // Every page in view shows its image, as a reader waits for before the
+    // next step.
+    function waitForThePagesInView() {
+        var shown = Object.keys(areasInView())
+        for (var i = 0; i < shown.length; ++i)
+            waitForPage(Number(shown[i]))
+    }
+
     function enterPage(number) {
         var field = named("pageNumberField")
         field.forceActiveFocus()
@@ -897,6 +905,7 @@ TestCase {
         choose(named("zoomBox"), data.zoom)
         var contents = named("contentsButton")
         if (data.contentsFirst) {
+            waitForThePagesInView()
             mouseClick(contents)
             waitForTheCells()
         }
@@ -912,6 +921,7 @@ TestCase {
         ]
         for (var i = 0; i < steps.length; ++i) {
             var read = reader.currentPageIndex
+            waitForThePagesInView()
             steps[i].act()
             waitForTheCells()
             verify(areasInView()[read] > 0, steps[i].name + ": page " + (read + 1) + " stays; "
