@@ -13,7 +13,9 @@
 # (after the first refresh): "name=expression", the expression evaluated in
 # the root scene (root functions, ids such as stackView or statusBar, and the
 # context objects such as app are in reach). SCENES_RU are shot after a
-# start in Russian.
+# start in Russian; SIGNED_OUT and SCENES_DE after a start in German, named
+# with "-de" after the size. An interface text that shows cut in a picture is
+# named on the standard error ("Cut text in ...").
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -94,6 +96,9 @@ SCENES=(
 SCENES_RU=(
     "settings-notice-ru=app.settings.locale = 'en_US'; rootWindow.showSettings()"
 )
+# Every scene once more in German, whose texts are the longest of the seven
+# languages: a text cut short shows there first.
+SCENES_DE=("${SCENES[@]}")
 
 if [ ! -f "$build_dir/build.ninja" ]; then
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -116,6 +121,9 @@ args+=(--book "$book")
 for scene in "${SCENES[@]}"; do args+=(--scene "${scene//@BOOK@/$book}"); done
 args_ru=()
 for scene in "${SCENES_RU[@]}"; do args_ru+=(--scene "$scene"); done
+args_de=(--book "$book")
+for scene in "${SIGNED_OUT[@]}"; do args_de+=(--signed-out "$scene"); done
+for scene in "${SCENES_DE[@]}"; do args_de+=(--scene "${scene//@BOOK@/$book}"); done
 
 shoot() { # size suffix locale [environment...]; the scenes of "${scene_args[@]}"
     local size=$1 suffix=$2 locale=$3
@@ -138,4 +146,8 @@ scene_args=("${args_ru[@]}")
 shoot 1280x800 1280x800 ru_RU
 shoot 820x440 820x440 ru_RU
 shoot 1280x800 1280x800@2x ru_RU QT_SCALE_FACTOR=2
+scene_args=("${args_de[@]}")
+shoot 1280x800 1280x800-de de_DE
+shoot 820x440 820x440-de de_DE
+shoot 1280x800 1280x800@2x-de de_DE QT_SCALE_FACTOR=2
 echo "Pictures in $out_dir"

@@ -12,9 +12,11 @@
 // other context objects are in reach; an empty one shows the scene as it
 // is). Before each scene the stack goes back to its first scene and the
 // bars hide. A scene whose name begins with "reader" is taken from the reader
-// window instead of the main window.
+// window instead of the main window. Interface texts that show cut in a
+// picture are named on the standard error ("Cut text in ...").
 
 #include "folionexapplication.h"
+#include "l10n.h"
 #include "memorycredentialstore.h"
 #include "pdfwriter.h"
 #include "remoteapi.h"
@@ -23,12 +25,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
+#include <QMetaProperty>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QThread>
 
@@ -80,6 +84,75 @@ bool stackSettled(QQuickItem* root)
     return stack && !stack->property("busy").toBool();
 }
 
+bool shownOnScreen(const QQuickItem* item)
+{
+    for (; item; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
+// The interface texts in the language of the run, as patterns that also
+// take what fills their placeholders and the decorations around them.
+QList<QRegularExpression> interfaceTexts()
+{
+    QList<QRegularExpression> patterns;
+    const L10n texts;
+    const QMetaObject* meta = texts.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QString text = meta->property(i).read(&texts).toString();
+        if (text.trimmed().isEmpty())
+            continue;
+        QString pattern = QRegularExpression::escape(text);
+        // escape() has put a backslash before each "%".
+        pattern.replace(QRegularExpression(QStringLiteral(R"(\\?%\d)")), QStringLiteral(".*"));
+        patterns << QRegularExpression(QStringLiteral("^(\\+ )?%1( \\.\\.\\.)?$").arg(pattern),
+                                       QRegularExpression::DotMatchesEverythingOption
+                                           | QRegularExpression::CaseInsensitiveOption);
+    }
+    return patterns;
+}
+
+bool isInterfaceText(const QString& text)
+{
+    static const QList<QRegularExpression> patterns = interfaceTexts();
+    for (const QRegularExpression& pattern : patterns) {
+        if (pattern.match(text).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+// The interface texts of the window that show cut: elided, cut to fewer
+// lines, wider than their box without wrapping, or reaching out of the
+// window. Names, titles and messages from the store are left out: they are
+// cut where they are too long by design.
+void collectCutTexts(const QQuickItem* item, const QQuickWindow* window, QStringList& cut)
+{
+    const QVariant truncated = item->property("truncated");
+    const QVariant text = item->property("text");
+    if (truncated.isValid() && text.isValid() && !text.toString().isEmpty() && shownOnScreen(item)
+        && isInterfaceText(text.toString())) {
+        const QString where = QString::fromLatin1(item->metaObject()->className())
+                              + (item->objectName().isEmpty() ? QString() : QLatin1Char(' ') + item->objectName());
+        const QRectF inWindow = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const double overflow = item->property("contentWidth").toDouble() - item->width();
+        const bool unwrapped = item->property("wrapMode").toInt() == 0 && item->property("elide").toInt() == 3;
+        QString why;
+        if (truncated.toBool())
+            why = QStringLiteral("elided");
+        else if (unwrapped && item->width() > 0 && overflow > 1)
+            why = QStringLiteral("%1 px wider than its box").arg(qRound(overflow));
+        else if (inWindow.width() > 0 && (inWindow.right() > window->width() + 1 || inWindow.left() < -1))
+            why = QStringLiteral("out of the window");
+        if (!why.isEmpty())
+            cut << QStringLiteral("%1 \"%2\": %3").arg(where, text.toString(), why);
+    }
+    for (const QQuickItem* child : item->childItems())
+        collectCutTexts(child, window, cut);
+}
+
 bool shoot(QQuickView* view, const QString& outDir, const QString& spec, const QString& suffix)
 {
     const int split = spec.indexOf(QLatin1Char('='));
@@ -109,6 +182,10 @@ bool shoot(QQuickView* view, const QString& outDir, const QString& spec, const Q
         settle(1500);
     }
     const QString file = QDir(outDir).filePath(name + QLatin1Char('-') + suffix + QStringLiteral(".png"));
+    QStringList cut;
+    collectCutTexts(window->contentItem(), window, cut);
+    for (const QString& text : cut)
+        err << "Cut text in " << name << '-' << suffix << ": " << text << '\n';
     const QImage image = window->grabWindow();
     if (image.isNull() || !image.save(file)) {
         err << "Cannot write " << file << '\n';

@@ -39,12 +39,15 @@ Item {
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
 
+        // Alone in its row, the text takes a second line when it needs one.
         Text {
             id: first
             objectName: "errorKind"
             width: Math.min(implicitWidth, parent.width)
             text: row.kindText()
             textFormat: Text.PlainText
+            wrapMode: row.fileError ? Text.NoWrap : Text.Wrap
+            maximumLineCount: row.fileError ? 1 : 2
             elide: Text.ElideRight
             color: "black"
             font.family: Theme.verdana

@@ -44,16 +44,17 @@ BaseDialog {
             anchors.bottomMargin: 4
             spacing: 10
 
+            // 105 wide, or as wide as a longer text needs.
             DialogButton {
                 objectName: "tryAgainButton"
-                width: 105
+                width: Math.max(105, implicitContentWidth + 16)
                 text: L10n.tryAgain
                 onClicked: dialog.tryAgain()
             }
 
             DialogButton {
                 objectName: "cancelButton"
-                width: 105
+                width: Math.max(105, implicitContentWidth + 16)
                 text: L10n.cancel
                 backgroundColor: "#898989"
                 onClicked: dialog.cancel()

@@ -22,8 +22,11 @@ BaseDialog {
     // width; a longer question is elided in the middle.
     readonly property real maximumWidth: parent ? Math.max(470, parent.width - 40) : 470
 
+    // The answers side by side, as wide as their texts make them.
+    readonly property real answersWidth: overwriteButton.width + renameButton.width + doNotUpdateButton.width + 2 * 10
+
     title: L10n.updateFile
-    width: Math.min(maximumWidth, Math.max(470, Math.ceil(questionMetrics.advanceWidth) + 20
+    width: Math.min(maximumWidth, Math.max(470, Math.max(Math.ceil(questionMetrics.advanceWidth) + 20, answersWidth)
                                                 + leftPadding + rightPadding))
     height: 160
 
@@ -82,17 +85,20 @@ BaseDialog {
             anchors.bottomMargin: 4
             spacing: 10
 
+            // 140 wide, or as wide as a longer text needs.
             DialogButton {
+                id: overwriteButton
                 objectName: "overwriteButton"
-                width: 140
+                width: Math.max(140, implicitContentWidth + 16)
                 text: L10n.overwrite
                 fontWeiht: Font.Medium
                 onClicked: dialog.replace()
             }
 
             DialogButton {
+                id: renameButton
                 objectName: "renameButton"
-                width: 140
+                width: Math.max(140, implicitContentWidth + 16)
                 text: L10n.renameOldFile
                 fontWeiht: Font.Medium
                 onClicked: dialog.rename()
@@ -100,6 +106,7 @@ BaseDialog {
         }
 
         DialogButton {
+            id: doNotUpdateButton
             objectName: "doNotUpdateButton"
             anchors.right: parent.right
             anchors.bottom: parent.bottom

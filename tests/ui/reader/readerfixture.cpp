@@ -37,6 +37,21 @@ bool writeBook(const QString& path, const std::vector<PdfWriter::OutlineEntry>& 
     return writer.finish();
 }
 
+// 12 pages with the word "needle" in the first line of each.
+bool writeNeedleOnEveryPage(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    PdfWriter writer;
+    writer.open(path);
+    for (int page = 0; page < 12; ++page) {
+        writer.beginPage(612, 792);
+        writer.drawText(72, 740, 12, QStringLiteral("A needle on page %1.").arg(page + 1));
+        writer.drawText(72, 400, 24, QStringLiteral("Page %1").arg(page + 1));
+        writer.endPage();
+    }
+    return writer.finish();
+}
+
 PdfWriter::OutlineEntry entry(const QString& title, int page)
 {
     PdfWriter::OutlineEntry e;
@@ -75,6 +90,7 @@ ReaderFixture::ReaderFixture(QObject* parent)
     m_damaged = root.filePath(QStringLiteral("first/Notes.pdf"));
     m_locked = root.filePath(QStringLiteral("first/Locked.pdf"));
     m_remoteImageTitle = root.filePath(QStringLiteral("first/Image Title.pdf"));
+    m_needleOnEveryPage = root.filePath(QStringLiteral("first/Needles.pdf"));
     m_remoteImageAddress = m_store->simulator().url(QStringLiteral("/outline-image.png")).toString();
 
     PdfWriter::OutlineEntry chapter1 = entry(QStringLiteral("Chapter 1"), 0);
@@ -87,7 +103,7 @@ ReaderFixture::ReaderFixture(QObject* parent)
     QFile text(m_damaged);
     ok = ok && text.open(QIODevice::WriteOnly) && text.write("Just some words, not a PDF at all.\n") > 0;
     text.close();
-    ok = ok && TestPdfs::encrypt(m_book, m_locked);
+    ok = ok && TestPdfs::encrypt(m_book, m_locked) && writeNeedleOnEveryPage(m_needleOnEveryPage);
     m_ready = ok && m_store->isRunning();
 }
 

@@ -18,7 +18,8 @@ class TestStore;
 // sameNameBook: another book of the same file name in another folder.
 // otherBook: 12 pages, no outline. damaged: a text file. locked: book behind
 // the user password "secret". remoteImageTitle: an outline title holding an
-// image tag whose address is the simulator's.
+// image tag whose address is the simulator's. needleOnEveryPage: 12 pages,
+// each with "needle" in its first line.
 class ReaderFixture final : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ class ReaderFixture final : public QObject
     Q_PROPERTY(QString locked MEMBER m_locked CONSTANT)
     Q_PROPERTY(QString remoteImageTitle MEMBER m_remoteImageTitle CONSTANT)
     Q_PROPERTY(QString remoteImageAddress MEMBER m_remoteImageAddress CONSTANT)
+    Q_PROPERTY(QString needleOnEveryPage MEMBER m_needleOnEveryPage CONSTANT)
     Q_PROPERTY(bool ready MEMBER m_ready CONSTANT)
 
 public:
@@ -51,5 +53,6 @@ private:
     QString m_locked;
     QString m_remoteImageTitle;
     QString m_remoteImageAddress;
+    QString m_needleOnEveryPage;
     bool m_ready = false;
 };

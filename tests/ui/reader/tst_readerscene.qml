@@ -93,10 +93,16 @@ TestCase {
         closeAllBooks()
         app.calls = []
         app.externalPdfFile = ""
+        makeReader(900, 700)
+    }
+
+    // A reader window of the size given, with the texts of the language in
+    // use when it is made.
+    function makeReader(width, height) {
         var component = Qt.createComponent("qrc:/screens/PdfViewerWindow.qml")
         compare(component.status, Component.Ready, component.errorString())
         // No parent window: the reader keeps the size it is given.
-        reader = createTemporaryObject(component, null, { "width": 900, "height": 700 })
+        reader = createTemporaryObject(component, null, { "width": width, "height": height })
         verify(reader)
         app.viewer = reader
         closedSpy.target = reader
@@ -108,6 +114,7 @@ TestCase {
             reader.close()
         closeAllBooks()
         app.viewer = null
+        languageFixture.useLanguage("")
     }
 
     function test_opensTheBookAtItsFirstPage() {
@@ -759,5 +766,302 @@ TestCase {
         }
         wait(300)
         compare(readerFixture.complaints(), [])
+    }
+
+    // ---- The page in view and the page field ---------------------------
+
+    // The area of each page in view, by page index, from where the grid
+    // has put its pages and where it is scrolled to (what shows), not from
+    // the reader's own arithmetic.
+    function areasInView() {
+        var g = grid()
+        var viewHeight = flick().height
+        var viewWidth = named("pageView").width
+        var areas = {}
+        var children = g.contentItem.children
+        for (var i = 0; i < children.length; ++i) {
+            var item = children[i]
+            if (item.pageIndex === undefined || !item.visible)
+                continue
+            var top = item.y - g.contentY
+            var left = g.x + item.x - g.contentX
+            var shown = Math.max(0, Math.min(top + item.height, viewHeight) - Math.max(top, 0))
+                    * Math.max(0, Math.min(left + item.width, viewWidth) - Math.max(left, 0))
+            if (shown > 0)
+                areas[item.pageIndex] = shown
+        }
+        return areas
+    }
+
+    function describeView(areas) {
+        var pages = []
+        for (var index in areas)
+            pages.push("page " + (Number(index) + 1) + ": " + Math.round(areas[index]))
+        return "field " + named("pageNumberField").text + "; in view " + pages.join(", ")
+    }
+
+    // The page field names the page in view: no page has more of the view
+    // (the other page of its row may have as much), and its image shows
+    // (unless only the places are looked at).
+    function verifyTheFieldNamesThePageInView(step, placesOnly) {
+        var page = Number(named("pageNumberField").text) - 1
+        compare(reader.currentPageIndex, page, step)
+        var areas = areasInView()
+        verify(areas[page] > 0, step + ": " + describeView(areas))
+        for (var other in areas)
+            verify(areas[other] <= areas[page] + 1, step + ": " + describeView(areas))
+        if (!placesOnly)
+            waitForPage(page)
+    }
+
+    // Every page in view shows its image, as a reader waits for before the
+    // next step.
+    function waitForThePagesInView() {
+        var shown = Object.keys(areasInView())
+        for (var i = 0; i < shown.length; ++i)
+            waitForPage(Number(shown[i]))
+    }
+
+    function enterPage(number) {
+        var field = named("pageNumberField")
+        field.forceActiveFocus()
+        field.selectAll()
+        var digits = String(number)
+        for (var i = 0; i < digits.length; ++i)
+            keyClick(digits[i])
+        keyClick(Qt.Key_Return)
+        compare(field.text, String(number))
+    }
+
+    // Chooses an entry of a box's list with the mouse.
+    function choose(box, index) {
+        var list = openList(box)
+        mouseClick(list.itemAtIndex(index))
+        tryCompare(box.popup, "visible", false)
+    }
+
+    // The cells follow a change of the page view's width on the next turn.
+    function waitForTheCells() {
+        tryVerify(function() {
+            return grid().cellWidth === Math.floor(named("pageView").width * reader.scale / reader.columnsCount)
+        }, 2000, "cells as wide as the view gives")
+    }
+
+    function test_twoPagesFromAnotherZoom_data() {
+        return [
+            { tag: "from 50 %", zoom: 1 },
+            { tag: "from 25 %", zoom: 0 },
+            { tag: "from 75 %", zoom: 2 },
+            { tag: "from 100 %", zoom: 3 },
+            { tag: "from 200 %", zoom: 5 },
+            { tag: "from the width fit", zoom: 6 },
+        ]
+    }
+
+    // One page a row at a zoom, page 5, then two pages a row: the row of
+    // page 5 shows, and so does the page of every jump after it.
+    function test_twoPagesFromAnotherZoom(data) {
+        open(readerFixture.book)
+        activate()
+        choose(named("zoomBox"), data.zoom)
+        enterPage(5)
+        verifyTheFieldNamesThePageInView("page 5, one page a row")
+        choose(named("columnsBox"), 1)
+        compare(reader.columnsCount, 2)
+        compare(named("pageNumberField").text, "5")
+        verifyTheFieldNamesThePageInView("two pages a row")
+        var jumps = [9, 3, 1, 12, 7, 2, 1, 6]
+        for (var i = 0; i < jumps.length; ++i) {
+            enterPage(jumps[i])
+            verifyTheFieldNamesThePageInView("two pages a row, page " + jumps[i])
+        }
+        mouseClick(named("nextPageButton"))
+        verifyTheFieldNamesThePageInView("two pages a row, next page")
+        compare(named("pageNumberField").text, "8")
+        choose(named("columnsBox"), 0)
+        compare(named("pageNumberField").text, "8")
+        verifyTheFieldNamesThePageInView("one page a row again")
+        enterPage(10)
+        verifyTheFieldNamesThePageInView("one page a row, page 10")
+    }
+
+    function test_panelsKeepThePageInView_data() {
+        return [
+            { tag: "one page a row", columns: 0, zoom: 1, page: 11 },
+            { tag: "two pages a row", columns: 1, zoom: 1, page: 11 },
+            // The last row at the bottom of the view with the contents open.
+            { tag: "two pages a row at 25 %, from the contents", columns: 1, zoom: 0, page: 12, contentsFirst: true },
+        ]
+    }
+
+    // At a zoom on a page the contents open and close (or close and open),
+    // then the search bar opens, steps through ten hits and closes: the
+    // page read before each step stays in view, and the field names the
+    // page in view.
+    function test_panelsKeepThePageInView(data) {
+        open(readerFixture.book)
+        activate()
+        choose(named("columnsBox"), data.columns)
+        choose(named("zoomBox"), data.zoom)
+        var contents = named("contentsButton")
+        if (data.contentsFirst) {
+            waitForThePagesInView()
+            mouseClick(contents)
+            waitForTheCells()
+        }
+        enterPage(data.page)
+        verifyTheFieldNamesThePageInView("page " + data.page)
+        var field = named("pageNumberField")
+
+        // Opened and closed, the contents leave the page where it was.
+        var steps = [
+            { name: "contents button", act: function() { mouseClick(contents) } },
+            { name: "contents button again", act: function() { mouseClick(contents) } },
+            { name: "search bar opened", act: function() { mouseClick(named("searchButton")) } },
+        ]
+        for (var i = 0; i < steps.length; ++i) {
+            var read = reader.currentPageIndex
+            waitForThePagesInView()
+            steps[i].act()
+            waitForTheCells()
+            verify(areasInView()[read] > 0, steps[i].name + ": page " + (read + 1) + " stays; "
+                   + describeView(areasInView()))
+            verifyTheFieldNamesThePageInView(steps[i].name)
+            if (i < 2)
+                compare(field.text, String(data.page), steps[i].name)
+        }
+
+        var search = named("pdfSearchText")
+        verify(search.activeFocus)
+        search.text = "needle"
+        keyClick(Qt.Key_Return)
+        tryCompare(named("pdfSearchCount"), "text", "3 results found")
+        verifyTheFieldNamesThePageInView("first hit")
+        for (var press = 1; press <= 10; ++press) {
+            mouseClick(named("nextHitButton"))
+            verifyTheFieldNamesThePageInView("next hit, press " + press)
+        }
+        var last = field.text
+        mouseClick(named("searchButton"))
+        verify(!reader.searchPanelVisible)
+        compare(field.text, last)
+        verifyTheFieldNamesThePageInView("search bar closed")
+    }
+
+    function test_aHitShowsItsPage_data() {
+        var rows = []
+        var books = [{ name: "the book", path: readerFixture.book, word: "needle" },
+                     { name: "a needle on every page", path: readerFixture.needleOnEveryPage, word: "needle" }]
+        var views = [{ name: "one page a row at 25 %", columns: 0, zoom: 0 },
+                     { name: "one page a row at 50 %", columns: 0, zoom: 1 },
+                     { name: "one page a row at 75 %", columns: 0, zoom: 2 },
+                     { name: "two pages a row at 25 %", columns: 1, zoom: 0 },
+                     { name: "two pages a row at 50 %", columns: 1, zoom: 1 }]
+        for (var i = 0; i < books.length; ++i) {
+            for (var j = 0; j < views.length; ++j)
+                rows.push({ tag: books[i].name + ", " + views[j].name, path: books[i].path, word: books[i].word,
+                            columns: views[j].columns, zoom: views[j].zoom })
+        }
+        return rows
+    }
+
+    // From every page, the next hits: each is shown on a page the field
+    // names and that is the page in view, also where the hit lies at the
+    // edge of the view (a hit in view on a page barely in view moves the
+    // view to its page).
+    function test_aHitShowsItsPage(data) {
+        open(data.path)
+        activate()
+        choose(named("columnsBox"), data.columns)
+        choose(named("zoomBox"), data.zoom)
+        mouseClick(named("searchButton"))
+        var search = named("pdfSearchText")
+        for (var page = 1; page <= 12; ++page) {
+            enterPage(page)
+            verifyTheFieldNamesThePageInView("page " + page, true)
+            // The search starts from the page in view.
+            search.text = ""
+            search.text = data.word
+            search.countOnce()
+            for (var press = 1; press <= 3; ++press) {
+                mouseClick(named("nextHitButton"))
+                verifyTheFieldNamesThePageInView("from page " + page + ", hit " + press, true)
+            }
+        }
+    }
+
+    // ---- The texts of every language ---------------------------------
+
+    // The reader's own texts, as it shows them.
+    function interfaceTexts() {
+        return [L10n.findText, L10n.library, L10n.of.toLowerCase(), L10n.close, L10n.open + " ...",
+                L10n.fitToWidth, L10n.fitFullPage, L10n.onePage, L10n.twoPages]
+    }
+
+    // Checks every interface text that shows: not elided, not wider than its
+    // box, inside the window; answers the texts seen.
+    function verifyNoTextIsCut(item, step, seen) {
+        var texts = interfaceTexts()
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i]
+            if (!child.visible || child.opacity === 0)
+                continue
+            if (child.truncated !== undefined && texts.indexOf(child.text) >= 0) {
+                var where = step + ": \"" + child.text + "\""
+                verify(!child.truncated, where + " is elided")
+                if (child.wrapMode === Text.NoWrap)
+                    verify(child.contentWidth <= child.width + 0.5, where + " is wider than its box")
+                var left = child.mapToItem(reader.contentItem, 0, 0).x
+                verify(left >= -0.5 && left + child.width <= reader.width + 0.5, where + " is out of the window")
+                if (seen.indexOf(child.text) < 0)
+                    seen.push(child.text)
+            }
+            verifyNoTextIsCut(child, step, seen)
+        }
+        return seen
+    }
+
+    function verifyListIsNotCut(box, step, seen) {
+        openList(box)
+        verifyNoTextIsCut(reader.contentItem, step + ", " + box.objectName + " list", seen)
+        box.popup.close()
+        tryCompare(box.popup, "visible", false)
+    }
+
+    function test_noTextIsCut_data() {
+        var rows = []
+        var languages = languageFixture.languages()
+        // The sizes the screenshots show the reader at (its parent's).
+        var sizes = [{ width: 1280, height: 800 }, { width: 820, height: 440 }]
+        for (var i = 0; i < languages.length; ++i) {
+            for (var j = 0; j < sizes.length; ++j) {
+                rows.push({ tag: languages[i] + " " + sizes[j].width + "x" + sizes[j].height, locale: languages[i],
+                            width: sizes[j].width, height: sizes[j].height })
+            }
+        }
+        return rows
+    }
+
+    // In each language, at the sizes the reader is shown at, the panels'
+    // texts, the boxes' texts and their lists' entries show whole.
+    function test_noTextIsCut(data) {
+        verify(languageFixture.useLanguage(data.locale), data.locale)
+        makeReader(data.width, data.height)
+        open(readerFixture.book)
+        activate()
+        reader.openSearchPanel()
+        reader.showContentsTable(true)
+        waitForTheCells()
+        var seen = []
+        verifyNoTextIsCut(reader.contentItem, "one page", seen)
+        choose(named("columnsBox"), 1)
+        verifyNoTextIsCut(reader.contentItem, "two pages", seen)
+        verifyListIsNotCut(named("zoomBox"), "two pages", seen)
+        verifyListIsNotCut(named("columnsBox"), "two pages", seen)
+        verifyListIsNotCut(named("bookBox"), "two pages", seen)
+        seen.sort()
+        var expected = interfaceTexts()
+        expected.sort()
+        compare(seen, expected)
     }
 }

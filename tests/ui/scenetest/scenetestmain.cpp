@@ -5,6 +5,7 @@
 #include "englishtexts.h"
 #include "fetchlog.h"
 #include "folionexapplication.h"
+#include "languagefixture.h"
 #include "programprofile.h"
 #include "qmlwarnings.h"
 #include "scenefakes.h"
@@ -78,6 +79,7 @@ public slots:
         app->publish(engine->rootContext());
         SceneTestFixtures::publish(engine->rootContext(), engine);
         engine->rootContext()->setContextProperty(QStringLiteral("sceneTest"), new SceneTestSupport(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("languageFixture"), new LanguageFixture(engine));
     }
 };
 
@@ -91,6 +93,11 @@ int main(int argc, char** argv)
     // is its id, and the ids' missing placeholders would warn at every arg().
     if (!installEnglishTexts()) {
         std::fprintf(stderr, "FAIL: the English texts did not load\n");
+        return 1;
+    }
+    // In the program's fonts, as the program draws them.
+    if (!LanguageFixture::addProgramFonts()) {
+        std::fprintf(stderr, "FAIL: the program's fonts did not load\n");
         return 1;
     }
 

@@ -46,6 +46,7 @@ Rectangle {
             height: 28
 
             ManageCollectionsButton {
+                width: buttonWidth(this)
                 height: 28
             }
         }

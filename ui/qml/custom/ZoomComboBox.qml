@@ -15,7 +15,28 @@ RoundedComboBox {
         return icon === undefined ? "" : icon
     }
 
-    popup.width: control.width + 80
+    // The widest entry's text, so that the list can show it whole.
+    property real widestEntryWidth: 0
+
+    function measureEntries() {
+        var widest = 0
+        for (var i = 0; i < count; ++i) {
+            entryMetrics.text = textAt(i)
+            widest = Math.max(widest, entryMetrics.advanceWidth)
+        }
+        widestEntryWidth = Math.ceil(widest)
+    }
+
+    // 80 wider than the box, or as wide as an entry with its icon needs.
+    popup.width: Math.max(control.width + 80, leftPadding + 18 + widestEntryWidth + 4 + 10)
+
+    onCountChanged: measureEntries()
+    onFontChanged: measureEntries()
+
+    TextMetrics {
+        id: entryMetrics
+        font: control.font
+    }
 
     delegate: ItemDelegate {
         id: entry

@@ -52,6 +52,9 @@ Window {
     property bool _movingHorizontalBar: false
     // Set while the view scrolls to a search hit, which names its own page.
     property bool _scrollingToHit: false
+    // The point the last change of the cell size kept in its place, while
+    // the view stays where that change put it (see readingAnchor).
+    property var _keptAnchor: null
 
     // The last open book was closed.
     signal allBooksAreClosed()
@@ -430,6 +433,29 @@ Window {
         return { "index": index, "fraction": fraction }
     }
 
+    // The point of the pages that a change of the cell size keeps in its
+    // place in the view, as a page, a fraction of its height and a place in
+    // the view. The page being read keeps its place: where it covers the top
+    // of the view, the point at the top stays there; lower in the view, its
+    // top stays where it is. When it is not in view, the page at the top
+    // keeps its point at the top. A change held back at the end of the
+    // pages, where the view cannot go as far, is not lost to the next one:
+    // while the view stays where a change put it, the next one takes that
+    // change's point again (a panel opened and closed shows the view as it
+    // was).
+    function readingAnchor() {
+        var cellHeight = gridView.cellHeight
+        if (_keptAnchor && _keptAnchor.index === currentPageIndex && _keptAnchor.cellHeight === cellHeight)
+            return { "index": _keptAnchor.index, "fraction": _keptAnchor.fraction, "place": _keptAnchor.place }
+        var top = currentPageTop()
+        if (top <= 0)
+            return { "index": currentPageIndex, "fraction": -top / cellHeight, "place": 0 }
+        if (top > 0)
+            return { "index": currentPageIndex, "fraction": 0, "place": top }
+        var noted = notePage(gridView.width / 3, gridView.contentY + 1)
+        return { "index": noted.index, "fraction": Math.max(0, noted.fraction), "place": 0 }
+    }
+
     // Sets the cell width (scene units) and the height that keeps page 0's
     // proportions; false when the provider refuses the width.
     function setCellWidth(cellWidth) {
@@ -443,13 +469,29 @@ Window {
         return true
     }
 
+    // Lays the pages out for the cells and columns set. The grid keeps the
+    // first page it holds where it lay and lays the others out from that
+    // one, so that after a change of the cell size or of the columns the
+    // pages lie a row or more away from where their index puts them (the
+    // grid's origin moves off 0), and the view shows other pages than the
+    // ones it is scrolled to: the grid then makes its pages anew. The
+    // caller puts the position back (the grid starts again at the top).
+    function layOutPages() {
+        gridView.forceLayout()
+        if (Math.abs(gridView.originX) < 0.5 && Math.abs(gridView.originY) < 0.5)
+            return
+        gridView.model = null
+        gridView.model = pdfDocumentModel
+        gridView.forceLayout()
+    }
+
     function updateCellSize(ratio) {
         if (ratio === undefined || !isFinite(ratio) || ratio <= 0)
             ratio = 1.0
         if (pageView.width <= 0 || !pdfium.ready)
             return
         __resizingInProgress = true
-        var noted = notePage(gridView.width / 3, gridView.contentY + 1)
+        var anchor = readingAnchor()
         var oldHeight = gridView.cellHeight
         var newWidth = Math.floor(pageView.width * scale / columnsCount)
         var newHeight = pdfium.setCurrentCellWidth(newWidth)
@@ -459,17 +501,20 @@ Window {
         }
         if (oldHeight > 0 && gridView.contentHeight * newHeight / oldHeight < flick.contentY)
             flick.contentY = 0
+        var y = flick.contentY
         gridView.cellWidth = newWidth
         gridView.cellHeight = newHeight
         gridView.width = newWidth * columnsCount
         fitPageOversizeValue = 0
         updateHorisontalScroll(ratio)
-        gridView.forceLayout()
-        var y = Math.min(flick.contentY, Math.max(0, gridView.contentHeight - 1))
-        if (noted.index >= 0)
-            y = rowOf(noted.index) * newHeight + Math.max(0, noted.fraction) * newHeight
+        layOutPages()
+        y = Math.min(y, Math.max(0, gridView.contentHeight - 1))
+        if (anchor.index >= 0)
+            y = (rowOf(anchor.index) + anchor.fraction) * newHeight - anchor.place
         setContentY(y)
         gridView.contentY = flick.contentY
+        anchor.cellHeight = newHeight
+        _keptAnchor = anchor
         if (currntFitType === PdfFitTypes.noFit)
             zoomBox.displayText = Math.round(scale * 100) + " %"
         pdfium.setVisiblePageCount(visiblePageCount())
@@ -502,15 +547,13 @@ Window {
             // Renders follow the cell, so pages stay sharp in this mode too.
             pdfium.setCurrentCellWidth(cellWidth)
         }
+        var y = flick.contentY
         gridView.cellWidth = cellWidth
         gridView.cellHeight = cellHeight
         gridView.width = cellWidth * columnsCount
         horizontalOffset = 0
-        gridView.forceLayout()
-        if (noted.index >= 0)
-            setContentY(rowOf(noted.index) * cellHeight)
-        else
-            setContentY(flick.contentY)
+        layOutPages()
+        setContentY(noted.index >= 0 ? rowOf(noted.index) * cellHeight : y)
         gridView.contentY = flick.contentY
         pdfium.setVisiblePageCount(visiblePageCount())
         __resizingInProgress = false
@@ -609,7 +652,7 @@ Window {
     function setColumns(value) {
         if (value === columnsCount)
             return
-        var noted = getFirstVisibleIndex()
+        var noted = pageBeingRead()
         if (columnsCount === 1 && value === 2)
             pdfium.clearPagesCache()
         var ratio = scale > 0 ? defaultScale / scale : 1.0
@@ -629,7 +672,24 @@ Window {
                 pdfium.checkTheImageVariant(noted)
             }
         }
+        _keptAnchor = null
         updateHighlightings()
+    }
+
+    // Where the top of the current page lies in the view; NaN when none of
+    // the page shows.
+    function currentPageTop() {
+        var cellHeight = gridView.cellHeight
+        if (cellHeight <= 0 || currentPageIndex >= gridView.count)
+            return NaN
+        var top = rowOf(currentPageIndex) * cellHeight - flick.contentY
+        return top < flick.height && top + cellHeight > 0 ? top : NaN
+    }
+
+    // The current page while any of it is in view (the page field names
+    // it), otherwise the first visible page; -1 when no page shows.
+    function pageBeingRead() {
+        return isNaN(currentPageTop()) ? getFirstVisibleIndex() : currentPageIndex
     }
 
     // Visible pages whose cached image is too narrow for the cell now, or
@@ -716,13 +776,46 @@ Window {
         pdfium.setCurrentPage(page, pdfium.getActiveBookPath())
         currentPageIndex = page
         updatePageField()
-        var pointY = rowOf(page) * gridView.cellHeight + y * gridView.cellHeight
-        if (pointY < flick.contentY || pointY > flick.contentY + flick.height) {
+        var cellHeight = gridView.cellHeight
+        var rowTop = rowOf(page) * cellHeight
+        var pointY = rowTop + y * cellHeight
+        var target = flick.contentY
+        if (pointY < target || pointY > target + flick.height)
+            target = pointY - flick.height / 2
+        // The field names the hit's page: that page is the page in view, not
+        // a strip of it at an edge of the view with the hit in it. Its row
+        // comes whole into view where it fits, by the shorter way; a taller
+        // row shows around the hit.
+        target = Math.max(0, Math.min(target, maxContentY()))
+        if (!rowMostInView(rowOf(page), target)) {
+            if (cellHeight <= flick.height)
+                target = rowTop < target ? rowTop : rowTop + cellHeight - flick.height
+            else
+                target = pointY - flick.height / 2
+        }
+        if (target !== flick.contentY) {
             _scrollingToHit = true
-            setContentY(pointY - flick.height / 2)
+            setContentY(target)
             _scrollingToHit = false
         }
         Highlighting.moveHightlighting(page, result.currentSearchPos, gridView, pdfium)
+    }
+
+    // Whether no row has more of the view than the row given, with the view
+    // at the position given.
+    function rowMostInView(row, top) {
+        var cellHeight = gridView.cellHeight
+        if (cellHeight <= 0)
+            return true
+        var bottom = top + flick.height
+        var shown = overlap(row * cellHeight, (row + 1) * cellHeight, top, bottom)
+        var rows = Math.ceil(gridView.count / columnsCount)
+        var first = Math.max(0, Math.floor(top / cellHeight))
+        for (var other = first; other < rows && other * cellHeight < bottom; ++other) {
+            if (overlap(other * cellHeight, (other + 1) * cellHeight, top, bottom) > shown)
+                return false
+        }
+        return true
     }
 
     function goToNextResult() {
@@ -1195,7 +1288,10 @@ Window {
                     id: bookBox
                     objectName: "bookBox"
                     Layout.preferredWidth: 200
-                    Layout.minimumWidth: 150
+                    // Below 150 only in the narrowest windows, so that the
+                    // interface texts beside it keep their whole width (a
+                    // book's name is elided in any case).
+                    Layout.minimumWidth: 120
                     Layout.maximumWidth: 210
                     Layout.fillWidth: true
                     Layout.preferredHeight: 28
@@ -1217,7 +1313,10 @@ Window {
                 RoundedComboBox {
                     id: columnsBox
                     objectName: "columnsBox"
-                    Layout.preferredWidth: 110
+                    // Wide enough for the longer of its two texts.
+                    Layout.preferredWidth: Math.max(110, Math.ceil(Math.max(onePageMetrics.advanceWidth,
+                                                                            twoPagesMetrics.advanceWidth))
+                                                         + leftPadding + rightPadding)
                     Layout.preferredHeight: 28
                     model: [{ "text": L10n.onePage, "value": 1.0 }, { "text": L10n.twoPages, "value": 2.0 }]
                     textRole: "text"
@@ -1232,11 +1331,24 @@ Window {
                     shadowRadius: 5
                     shadowStrength: 0.5
                     onActivated: pdfViewerWindow.setColumns(model[index].value)
+
+                    TextMetrics {
+                        id: onePageMetrics
+                        font: columnsBox.font
+                        text: L10n.onePage
+                    }
+
+                    TextMetrics {
+                        id: twoPagesMetrics
+                        font: columnsBox.font
+                        text: L10n.twoPages
+                    }
                 }
 
                 Text {
                     objectName: "closeBookButton"
-                    Layout.preferredWidth: 40
+                    // At least 40, and as wide as the text of any language.
+                    Layout.preferredWidth: Math.max(40, implicitWidth)
                     Layout.rightMargin: 15
                     text: L10n.close
                     textFormat: Text.PlainText
@@ -1374,6 +1486,7 @@ Window {
                     onContentYChanged: {
                         if (pdfViewerWindow.__resizingInProgress)
                             return
+                        pdfViewerWindow._keptAnchor = null
                         gridView.contentY = contentY
                         pageSweep.restart()
                         if (!pdfViewerWindow._scrollingToHit)

@@ -1,0 +1,171 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import QtTest 1.15
+import L10n 1.0
+import LibraryModelData 1.0
+
+// The interface texts of the seven languages show whole in the scenes and
+// dialogs of the root scene, at the sizes the main window is shown at (the
+// screenshots' sizes; 820 x 440 is its smallest): none is elided, wider than
+// its box or out of the scene.
+RootSceneCase {
+    name: "Texts"
+
+    function cleanup() {
+        languageFixture.useLanguage("")
+    }
+
+    function createRootOfSize(loggedIn, width, height) {
+        app.remoteAPI.loggedIn = loggedIn
+        var component = Qt.createComponent("qrc:/MainForm.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        scene = createTemporaryObject(component, parent, { "width": width, "height": height })
+        verify(scene)
+        stack = findChild(scene, "stackView")
+        verify(stack)
+        waitForStack()
+    }
+
+    // The interface texts of the language in use, as patterns that take what
+    // fills their placeholders and the decorations around them.
+    function interfacePatterns() {
+        var patterns = []
+        var texts = languageFixture.interfaceTexts()
+        for (var i = 0; i < texts.length; ++i) {
+            var value = texts[i]
+            if (value.replace(/%\d/g, "").trim() === "")
+                continue
+            var pattern = value.replace(/[.*+?^${}()|[\]\\]/g, "\\$&").replace(/%\d/g, ".*")
+            patterns.push(new RegExp("^(\\+ )?" + pattern + "( \\.\\.\\.)?$", "i"))
+        }
+        return patterns
+    }
+
+    function isInterfaceText(text, patterns) {
+        for (var i = 0; i < patterns.length; ++i) {
+            if (patterns[i].test(text))
+                return true
+        }
+        return false
+    }
+
+    function shown(item) {
+        for (; item; item = item.parent) {
+            if (!item.visible || item.opacity === 0)
+                return false
+        }
+        return true
+    }
+
+    // Every interface text that shows under the item; answers how many.
+    function verifyNoTextIsCut(item, step, patterns) {
+        var checked = 0
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i]
+            if (!child.visible || child.opacity === 0)
+                continue
+            if (child.truncated !== undefined && child.text && isInterfaceText(child.text, patterns) && shown(child)) {
+                var where = step + ": \"" + child.text + "\""
+                verify(!child.truncated, where + " is cut")
+                if (child.wrapMode === Text.NoWrap && child.width > 0)
+                    verify(child.contentWidth <= child.width + 0.5, where + " is wider than its box")
+                var left = child.mapToItem(scene, 0, 0).x
+                verify(left >= -0.5 && left + child.width <= scene.width + 0.5, where + " is out of the scene")
+                ++checked
+            }
+            checked += verifyNoTextIsCut(child, step, patterns)
+        }
+        return checked
+    }
+
+    function verifyScene(step, patterns) {
+        // Texts lay themselves out (and find whether they are cut) when the
+        // scene is next drawn.
+        scene.Window.window.update()
+        waitForRendering(scene.Window.window.contentItem)
+        verify(verifyNoTextIsCut(scene.Window.window.contentItem, step, patterns) > 0, step + ": texts shown")
+    }
+
+    function openDialog(name) {
+        scene.finishLateParts()
+        var dialog = findChild(scene, name)
+        verify(dialog, name)
+        dialog.open()
+        tryCompare(dialog, "opened", true)
+        return dialog
+    }
+
+    function closeDialog(dialog) {
+        dialog.close()
+        tryCompare(dialog, "visible", false)
+    }
+
+    function test_noTextIsCut_data() {
+        var rows = []
+        var languages = languageFixture.languages()
+        var sizes = [{ width: 1280, height: 800 }, { width: 820, height: 440 }]
+        for (var i = 0; i < languages.length; ++i) {
+            for (var j = 0; j < sizes.length; ++j) {
+                rows.push({ tag: languages[i] + " " + sizes[j].width + "x" + sizes[j].height, locale: languages[i],
+                            width: sizes[j].width, height: sizes[j].height })
+            }
+        }
+        return rows
+    }
+
+    function test_noTextIsCut(data) {
+        verify(languageFixture.useLanguage(data.locale), data.locale)
+        var patterns = interfacePatterns()
+
+        createRootOfSize(false, data.width, data.height)
+        verifyScene("sign-in", patterns)
+
+        createRootOfSize(true, data.width, data.height)
+        verifyScene("library", patterns)
+        app.isInSelectionMode = true
+        verifyScene("selection", patterns)
+        app.isInSelectionMode = false
+
+        var dialog = openDialog("askUpdateFileDialog")
+        dialog.text = L10n.updateFileMessage.arg("Player Handbook.pdf")
+        verifyScene("update question", patterns)
+        closeDialog(dialog)
+        dialog = openDialog("askFreeSpaceDialog")
+        dialog.requiredSpace = "2.4 GB"
+        dialog.availableSpace = "860 MB"
+        verifyScene("free space", patterns)
+        closeDialog(dialog)
+        dialog = openDialog("pdfChooseDialog")
+        verifyScene("viewer question", patterns)
+        closeDialog(dialog)
+        dialog = openDialog("askDeleteDialog")
+        verifyScene("delete question", patterns)
+        closeDialog(dialog)
+        app.updater.reset()
+        dialog = openDialog("askUpdateAppDialog")
+        verifyScene("application update", patterns)
+        app.updater.downloading = true
+        verifyScene("application update downloading", patterns)
+        app.updater.downloading = false
+        closeDialog(dialog)
+
+        errorsListModel.clear()
+        errorsListModel.addError(LibraryErrorType.DownloadError, "Connection closed", 0)
+        errorsListModel.addError(LibraryErrorType.UpdateFileError, "Disk full", 1)
+        errorsListModel.addError(LibraryErrorType.DeleteFileError, "In use", 2)
+        errorsListModel.addError(LibraryErrorType.RefreshLibraryError, "", 3)
+        scene.showErrorsListDialog()
+        dialog = findChild(scene, "errorsListDialog")
+        tryCompare(dialog, "opened", true)
+        var list = findChild(dialog, "errorsList")
+        tryCompare(list, "count", 4)
+        tryVerify(function() { return list.itemAtIndex(3) !== null })
+        verifyScene("error list", patterns)
+        closeDialog(dialog)
+        errorsListModel.clear()
+
+        scene.showSettings()
+        waitForStack()
+        verifyScene("settings", patterns)
+    }
+}
