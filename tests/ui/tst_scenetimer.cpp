@@ -105,16 +105,19 @@ void TestSceneTimer::repeatFiresUntilStopped()
 void TestSceneTimer::restartCountsTheIntervalAgain()
 {
     SceneTimer timer;
-    timer.setInterval(300);
+    timer.setInterval(1000);
     QSignalSpy triggered(&timer, &SceneTimer::triggered);
     QElapsedTimer clock;
     clock.start();
     timer.start();
-    QTest::qWait(150);
-    timer.restart();
+    QTest::qWait(200);
+    QCOMPARE(triggered.count(), 0);
     const qint64 restartedAt = clock.elapsed();
+    timer.restart();
     QVERIFY(triggered.wait(5000));
-    QVERIFY(clock.elapsed() - restartedAt >= 290);
+    // Not at the first start's end but a whole interval after the restart,
+    // within the 5 % a coarse timer may fire early.
+    QVERIFY2(clock.elapsed() - restartedAt >= 950, qPrintable(QString::number(clock.elapsed() - restartedAt)));
     QCOMPARE(triggered.count(), 1);
 }
 
