@@ -133,6 +133,9 @@ private:
     QStringList runStep(const char* step, const std::function<void()>& whileRunning = {});
     // The same, with a whole login kept: the key and the tokens.
     QStringList runStepWithTokens(const char* step);
+    // Runs a start that refreshes and has it quit while the store holds its
+    // answer to the second page.
+    QStringList runStepQuittingAtTheSecondPage(const char* step);
 
     QTemporaryDir m_folder;
     std::unique_ptr<TestStore> m_store;
@@ -234,23 +237,27 @@ QStringList TestQuitRefresh::runStep(const char* step, const std::function<void(
     return lines;
 }
 
-void TestQuitRefresh::quitDuringTheFirstRefreshKeepsWhatArrived()
+QStringList TestQuitRefresh::runStepQuittingAtTheSecondPage(const char* step)
 {
     StoreSimulator& simulator = m_store->simulator();
-    const QString pages = QStringLiteral("/api/v1/customers/%1/products").arg(simulator.demoAccount().customerId);
     // The store holds its answer to the second page until the test lets it go.
     ReplyFault hold;
-    hold.pathPrefix = pages;
+    hold.pathPrefix = QStringLiteral("/api/v1/customers/%1/products").arg(simulator.demoAccount().customerId);
     hold.queryItems = {{QStringLiteral("page"), QStringLiteral("2")}};
     hold.held = true;
     simulator.injectReplyFault(hold);
-
-    QStringList lines = runStep("first", [&] {
+    const QStringList lines = runStep(step, [&] {
         QTRY_COMPARE_WITH_TIMEOUT(simulator.heldReplies(), 1, WaitMs);
         QFile quit(m_folder.filePath("quit"));
         QVERIFY(quit.open(QIODevice::WriteOnly));
     });
     simulator.releaseHeldReplies();
+    return lines;
+}
+
+void TestQuitRefresh::quitDuringTheFirstRefreshKeepsWhatArrived()
+{
+    QStringList lines = runStepQuittingAtTheSecondPage("first");
     QCOMPARE(lines, QStringList({"start rows=0 refreshing=0", "quit rows=10 refreshing=1"}));
 
     // The next start shows what arrived, from the cache, and fetches the rest;
@@ -351,21 +358,8 @@ void TestQuitRefresh::refreshOfAMissingCacheGoesOnAfterAQuit()
     const QString path = signInOnANewProfile();
     QVERIFY(!path.isEmpty());
     QVERIFY(QFile::remove(path));
-    StoreSimulator& simulator = m_store->simulator();
-    const QString pages = QStringLiteral("/api/v1/customers/%1/products").arg(simulator.demoAccount().customerId);
-    ReplyFault hold;
-    hold.pathPrefix = pages;
-    hold.queryItems = {{QStringLiteral("page"), QStringLiteral("2")}};
-    hold.held = true;
-    simulator.injectReplyFault(hold);
-
     // A quit while the refresh pages keeps what arrived ...
-    QStringList lines = runStep("held", [&] {
-        QTRY_COMPARE_WITH_TIMEOUT(simulator.heldReplies(), 1, WaitMs);
-        QFile quit(m_folder.filePath("quit"));
-        QVERIFY(quit.open(QIODevice::WriteOnly));
-    });
-    simulator.releaseHeldReplies();
+    QStringList lines = runStepQuittingAtTheSecondPage("held");
     QVERIFY(QFile::remove(m_folder.filePath("quit")));
     QCOMPARE(lines, QStringList({"start rows=0 refreshing=1", "quit rows=10 refreshing=1"}));
     // ... and the next start fetches the rest, none of it new to the user.

@@ -4,8 +4,8 @@
 // driver is not running") passes without a warning.
 
 #include "scenetimer.h"
+#include "warningcapture.h"
 
-#include <QMutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -14,42 +14,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-// Every warning printed while it lives, passed on to QtTest's handler.
-class Warnings
-{
-public:
-    Warnings() { s_previous = qInstallMessageHandler(&Warnings::handle); }
-    ~Warnings() { qInstallMessageHandler(s_previous); }
-    Warnings(const Warnings&) = delete;
-    Warnings& operator=(const Warnings&) = delete;
-
-    static QStringList take()
-    {
-        QMutexLocker lock(&s_mutex);
-        QStringList taken;
-        taken.swap(s_seen);
-        return taken;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg) {
-            QMutexLocker lock(&s_mutex);
-            s_seen << message;
-        }
-        s_previous(type, context, message);
-    }
-
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline QMutex s_mutex;
-    static inline QStringList s_seen;
-};
-
-} // namespace
 
 class TestSceneTimer : public QObject
 {
@@ -145,7 +109,7 @@ void TestSceneTimer::startsAndStopsAroundAQueuedStartWarnNothing()
     // A timer runs alone; in one turn it stops, a start is queued, and
     // another timer starts and stops again. With QML's Timer the queued
     // start pauses the clock after Qt has queued the driver's stop.
-    Warnings warnings;
+    WarningCapture warnings;
     QQuickView view;
     QQmlComponent component(view.engine());
     component.setData("import QtQuick 2.15\nimport SceneTimer 1.0\n"

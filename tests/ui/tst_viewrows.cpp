@@ -4,8 +4,8 @@
 // row later by an index the model no longer has).
 
 #include "viewrows.h"
+#include "warningcapture.h"
 
-#include <QMutex>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
@@ -19,37 +19,6 @@
 
 namespace {
 
-// Every warning printed while it lives, passed on to QtTest's handler.
-class Warnings
-{
-public:
-    Warnings() { s_previous = qInstallMessageHandler(&Warnings::handle); }
-    ~Warnings() { qInstallMessageHandler(s_previous); }
-    Warnings(const Warnings&) = delete;
-    Warnings& operator=(const Warnings&) = delete;
-
-    static QStringList take()
-    {
-        QMutexLocker lock(&s_mutex);
-        QStringList taken;
-        taken.swap(s_seen);
-        return taken;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg) {
-            QMutexLocker lock(&s_mutex);
-            s_seen << message;
-        }
-        s_previous(type, context, message);
-    }
-
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline QMutex s_mutex;
-    static inline QStringList s_seen;
-};
 
 // Shows every row, or none once emptied; a new filter is a layout change.
 class Rows final : public QSortFilterProxyModel
@@ -106,7 +75,7 @@ void TestViewRows::droppedRowsWarnNothing_data()
 void TestViewRows::droppedRowsWarnNothing()
 {
     QFETCH(Change, change);
-    Warnings warnings;
+    WarningCapture warnings;
     QStandardItemModel source;
     for (int row = 0; row < 2000; ++row)
         source.appendRow(new QStandardItem(QString::number(row)));
