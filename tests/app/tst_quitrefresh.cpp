@@ -303,13 +303,7 @@ void TestQuitRefresh::unreadableCacheOfASignedInUserIsRefreshed()
     QCOMPARE(lines, QStringList({"start rows=0 refreshing=1", "refreshed success=1 rows=25 new=0"}));
     QVERIFY2(m_lastErrors.contains("ERROR: OnlineLibrary: Cannot read the library cache"), m_lastErrors.constData());
     // Also in the log file, which takes lines only once the program runs.
-    QByteArray log;
-    const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    for (const QString& name : folder.entryList({"app-log-*.txt"}, QDir::Files)) {
-        QFile file(folder.filePath(name));
-        if (file.open(QIODevice::ReadOnly))
-            log += file.readAll();
-    }
+    const QByteArray log = logFiles();
     QVERIFY2(log.contains("ERROR: Application: The library cache " + QFile::encodeName(path) + " could not be read"),
              log.right(2000).constData());
 }
