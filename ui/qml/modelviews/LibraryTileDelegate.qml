@@ -38,6 +38,20 @@ Item {
     // images let go (a running download stops), and come back asked anew, so
     // that a cover that failed is tried again when its row shows again.
     property bool pooled: false
+    // In a view (see LibraryTileView): whether it skims past the tiles,
+    // where its last frame showed it, and the part of its content that
+    // shows (viewHeight -1: the tile is in no view).
+    property bool skimmed: false
+    property real lastFrameTop: 0
+    property real viewTop: 0
+    property real viewHeight: -1
+    // Only a tile in view asks for its images, and not while the view skims
+    // or has jumped since its last frame: a tile that left the view (kept
+    // by the view for later, or skimmed past) lets them go, so that the
+    // tiles in view are served first.
+    readonly property bool asksForImages: !pooled && (viewHeight < 0 || (!skimmed
+                                          && Math.abs(viewTop - lastFrameTop) <= viewHeight
+                                          && y + height > viewTop && y < viewTop + viewHeight))
 
     GridView.onPooled: {
         tile.pooled = true
@@ -143,7 +157,7 @@ Item {
             cache: false
             fillMode: Image.PreserveAspectCrop
             sourceSize: cover.sourceSize
-            source: tile.pooled ? "" : Actions.webImage(tile.thumbURL)
+            source: tile.asksForImages ? Actions.webImage(tile.thumbURL) : ""
         }
 
         Image {
@@ -154,9 +168,11 @@ Item {
             asynchronous: true
             cache: false
             fillMode: Image.PreserveAspectCrop
-            sourceSize.width: Math.max(1, Math.round(card.width))
-            sourceSize.height: Math.max(1, Math.round(card.height))
-            source: tile.pooled ? "" : Actions.webImage(tile.coverURL)
+            // The card's size but for the scroll bar's share: the scroll bar
+            // showing up does not ask for every image again.
+            sourceSize.width: Math.max(1, Math.round(tile.width - 2 * card.anchors.margins))
+            sourceSize.height: Math.max(1, Math.round(tile.height - 2 * card.anchors.margins))
+            source: tile.asksForImages ? Actions.webImage(tile.coverURL) : ""
         }
 
         ShaderEffect {
