@@ -1,8 +1,8 @@
 // The tile view's covers through the real image provider "title", from the
 // store simulator: when the view moves on, a request of a tile that left it
 // and was still waiting for its turn never reaches the store, rows the view
-// skims past ask for nothing, and once the view stands every tile in view is
-// asked for.
+// skims past ask for nothing (and show the bare card), and once the view
+// stands every tile in view is asked for.
 
 #include "imageprovider.h"
 #include "l10n.h"
@@ -218,16 +218,33 @@ void tst_TileCovers::tilesThatLeftTheViewNeverReachTheStore()
     m_store->simulator().setImageFaults(ImageFaults());
     const double step = 2 * m_view->height();
     const double end = 5 * rowHeight + 13 * step;
+    // Tiles laid out while the view skims show the bare card: what lies on
+    // it (texts, buttons) is made once the view stands.
+    int skimmedTiles = 0;
+    int madeWhileSkimming = 0;
     const QMetaObject::Connection dragging =
-        connect(m_window.get(), &QQuickWindow::afterAnimating, m_view, [this, step, end] {
+        connect(m_window.get(), &QQuickWindow::afterAnimating, m_view, [&, step, end] {
             const double at = m_view->property("contentY").toDouble();
-            if (at < end)
-                m_view->setProperty("contentY", at + step);
+            if (at >= end)
+                return;
+            m_view->setProperty("contentY", at + step);
+            if (!m_view->property("skimming").toBool())
+                return;
+            for (QQuickItem* tile : tilesInView()) {
+                ++skimmedTiles;
+                const auto* content = tile->findChild<QQuickItem*>(QStringLiteral("tileContent"));
+                if (!content || content->property("item").value<QQuickItem*>())
+                    ++madeWhileSkimming;
+            }
         });
     m_view->setProperty("contentY", 5 * rowHeight + step);
     QTRY_COMPARE_WITH_TIMEOUT(m_view->property("contentY").toDouble(), end, WaitMs);
     disconnect(dragging);
+    QVERIFY(skimmedTiles > 0);
+    QCOMPARE(madeWhileSkimming, 0);
     coversShownAt(end);
+    for (QQuickItem* tile : tilesInView())
+        QVERIFY(tile->findChild<QQuickItem*>(QStringLiteral("tileTitle")));
     const QSet<QString> last = images(tilesInView());
     QCOMPARE(last.size(), 12);
     QVERIFY(askedFor().contains(last));
