@@ -1,32 +1,16 @@
 #include "folionexapplication.h"
 #include "logger.h"
+#include "processsettings.h"
 #include "singleapplication.h"
 #include "starttrace.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 int main(int argc, char* argv[])
 {
     StartTrace::mark("main");
-#ifdef __GLIBC__
-    // Large buffers (the cache file read, the load's copies of its document,
-    // decoded images) get pages of their own, given back whole when freed.
-    // By default the C library raises this threshold at the first such free,
-    // after which those buffers come from the heaps, among the products made
-    // at the same time, and keep the pages around them resident.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-#endif
-    // A distance-field glyph texture that grows is refilled from its copy in
-    // memory instead of by a framebuffer blit, whose shader program every
-    // font's cache would compile on the render thread at its first growth:
-    // with a software renderer (llvmpipe) each costs a frame tens of ms.
-    if (!qEnvironmentVariableIsSet("QML_USE_GLYPHCACHE_WORKAROUND"))
-        qputenv("QML_USE_GLYPHCACHE_WORKAROUND", "1");
+    applyProcessSettings();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));

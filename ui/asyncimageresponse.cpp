@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -11,11 +12,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QQuickTextureFactory>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 #include <QThreadStorage>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -55,6 +59,19 @@ struct AsyncImageResponse::DecodeQueue
 };
 
 namespace {
+
+// The cache folder's own names: the covers' folder, and the mark that the
+// files of the earlier naming are gone.
+const QLatin1String CoversFolder("covers");
+const QLatin1String EarlierCoversRemovedMark(".earlier-covers-removed");
+
+// A cover of the present naming (the address's hash), or the temporary file
+// that one is written to before it takes its name.
+bool isPresentCoverName(const QString& name)
+{
+    static const QRegularExpression present(QStringLiteral("^[0-9a-f]{64}(\\.[A-Za-z0-9]{6})?$"));
+    return present.match(name).hasMatch();
+}
 
 // Reading and decoding for the image threads of every engine: a few threads,
 // so that the covers of a screen decode side by side without taking every core.
@@ -148,7 +165,64 @@ QString AsyncImageResponse::cachePath(const QString& cacheFolder, const QUrl& ad
     if (key.port() == defaultPort)
         key.setPort(-1);
     const QByteArray name = QCryptographicHash::hash(key.toEncoded(), QCryptographicHash::Sha256).toHex();
-    return QDir::cleanPath(cacheFolder) + QStringLiteral("/covers/") + QString::fromLatin1(name);
+    return QDir::cleanPath(cacheFolder) + QLatin1Char('/') + CoversFolder + QLatin1Char('/')
+           + QString::fromLatin1(name);
+}
+
+int AsyncImageResponse::removeEarlierCovers(const QString& cacheFolder)
+{
+    if (cacheFolder.isEmpty())
+        return 0;
+    const QDir cache(QDir::cleanPath(cacheFolder));
+    const QString mark = cache.filePath(EarlierCoversRemovedMark);
+    if (!cache.exists() || QFileInfo::exists(mark))
+        return 0;
+
+    // The earlier naming put each image at its address's path under the
+    // folder, in folders of that path: every regular file there but the
+    // present covers is one of its images.
+    const QString coversFolder = cache.filePath(CoversFolder);
+    int removed = 0;
+    int kept = 0;
+    QSet<QString> emptied;
+    QDirIterator files(cache.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        const QFileInfo file = files.fileInfo();
+        if (file.isSymLink() || !file.isFile() || path == mark
+            || (file.path() == coversFolder && isPresentCoverName(file.fileName())))
+            continue;
+        if (QFile::remove(path)) {
+            ++removed;
+            emptied.insert(file.path());
+        } else {
+            ++kept;
+        }
+    }
+    // The folders that held them, deepest first, as far as they are empty
+    // now; the cache folder and the covers' folder stay.
+    QStringList folders;
+    for (QString folder : qAsConst(emptied)) {
+        while (folder.startsWith(cache.path() + QLatin1Char('/')) && !folders.contains(folder)) {
+            folders.append(folder);
+            folder = QFileInfo(folder).path();
+        }
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const QString& one, const QString& other) { return one.size() > other.size(); });
+    for (const QString& folder : qAsConst(folders)) {
+        if (folder != coversFolder)
+            QDir().rmdir(folder);
+    }
+
+    QFile done(mark);
+    done.open(QIODevice::WriteOnly);
+    if (removed > 0)
+        qDebug().nospace() << "INFO: " << "AsyncImage: Removed " << removed << " cover files of the earlier naming";
+    if (kept > 0)
+        qDebug().nospace() << "ERROR: " << "AsyncImage: Could not remove " << kept
+                           << " cover files of the earlier naming";
+    return removed;
 }
 
 QSize AsyncImageResponse::decodedSize(const QSize& imageSize, const QSize& requestedSize, bool enlarge)

@@ -43,6 +43,13 @@ public:
     // by a hash so that no address can lead outside the folder. Empty when
     // the folder is not known.
     static QString cachePath(const QString& cacheFolder, const QUrl& address);
+    // Removes, once for the folder, the cover files that an earlier version
+    // kept there under each address's path: every regular file but the
+    // covers of the present naming. Links and what they lead to, and
+    // everything outside the folder, stay; so do folders that were not
+    // emptied by it. A mark in the folder tells that it was done. Returns
+    // how many files went.
+    static int removeEarlierCovers(const QString& cacheFolder);
     // The size an image of imageSize is decoded at for requestedSize: the
     // requested size when the image has its proportions; otherwise the
     // smallest size in the image's proportions that covers it, so that a

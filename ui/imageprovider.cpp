@@ -3,6 +3,7 @@
 #include "applicationcontext.h"
 #include "asyncimageresponse.h"
 
+#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -15,7 +16,11 @@ QString contextCacheFolder()
 
 } // namespace
 
-ImageProvider::ImageProvider() : ImageProvider(contextCacheFolder()) {}
+ImageProvider::ImageProvider() : ImageProvider(contextCacheFolder())
+{
+    // Off the GUI thread: the earlier naming may have left thousands of files.
+    QThreadPool::globalInstance()->start([folder = m_cacheFolder] { AsyncImageResponse::removeEarlierCovers(folder); });
+}
 
 ImageProvider::ImageProvider(const QString& cacheFolder) : m_cacheFolder(cacheFolder) {}
 

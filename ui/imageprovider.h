@@ -12,7 +12,9 @@ class ImageProvider final : public QQuickAsyncImageProvider
 {
 public:
     // The cache folder under the application context's data folder; to be
-    // made on the GUI thread, where the context may be asked.
+    // made on the GUI thread, where the context may be asked. The cover files
+    // an earlier version kept there are removed in the background, once
+    // (AsyncImageResponse::removeEarlierCovers()).
     ImageProvider();
     explicit ImageProvider(const QString& cacheFolder);
 

@@ -1,6 +1,7 @@
 // The library views with a large cached library: the start of the program as
 // a user starts it, to the first presented frame in which the list shows its
 // rows (programstart.h), the frames while the tile view scrolls through
+// covers, against a bare Qt Quick grid of the same size showing the same
 // covers, and the resident memory with the scene.
 //
 //     xvfb-run -a bench_libraryscene [--products N] [--seconds N each way]
@@ -15,13 +16,21 @@
 // the time between frames, how long the covers of the visible tiles take to
 // show once the scroll stops at each end (at the bottom they come from the
 // simulator, at the top from the disk cache), and the resident memory after
-// the scroll. Exits non-zero when a goal is missed.
+// the scroll. Then the benchmark starts itself as a bare Qt Quick program: a
+// window of the client's size with a grid of the tile view's size and cells,
+// each cell an image of the same cover loaded straight from its address, and
+// scrolls it the same way. The software renderer and the machine's load
+// decide much of a frame, so the tile scrolling is judged against the bare
+// grid's frames beside the frame times themselves. Exits non-zero when a
+// goal is missed.
 
 #include "benchfigures.h"
 #include "benchgoals.h"
 #include "folionexapplication.h"
+#include "librarysortfiltermodel.h"
 #include "programstart.h"
 #include "memorycredentialstore.h"
+#include "processsettings.h"
 #include "remoteapi.h"
 #include "samplecache.h"
 #include "teststore.h"
@@ -33,8 +42,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QPropertyAnimation>
+#include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -49,6 +60,9 @@ namespace {
 constexpr double FirstFrameGoalMs = 1000;
 constexpr double FrameGoalMs = 16;
 constexpr double WorstFrameGoalMs = 50;
+// Tile scrolling against the bare grid in the same run, median and worst
+// frame: the software renderer and the machine's load decide much of a frame.
+constexpr double BareRatioGoal = 1.5;
 constexpr double CoversGoalMs = 300;
 // The client after the scroll measured 395 to 440 MiB with 20,000 products
 // (the library, the scene, the covers in view; more the more frames the
@@ -88,6 +102,7 @@ bool visibleCoversReady(QQuickItem* tiles, int* shown)
 // at an even speed, as the view's own animations move it (frame by frame,
 // while the previous frame renders); at each end waits for the covers of the
 // visible tiles. Prints
+//     view <window width> <height> <grid x> <y> <width> <height> <cell width> <height>
 //     frames <median ms> <worst ms> <frames> <pixels scrolled>
 //     covers <ms at the bottom> <ms at the top> <tiles shown>   (-1: never)
 //     memory <resident MiB> <peak MiB>
@@ -175,14 +190,32 @@ void scrollTiles(QCoreApplication& app, QQuickView* view, QQuickItem* tiles, int
     // A cover that arrives without a frame to follow is seen all the same.
     QObject::connect(&scroll->poll, &QTimer::timeout, &app, [observe] { observe(false); });
     scroll->poll.start(5);
+    const QPointF at = tiles->mapToScene(QPointF(0, 0));
+    out() << "view " << view->width() << ' ' << view->height() << ' ' << at.x() << ' ' << at.y() << ' '
+          << tiles->width() << ' ' << tiles->height() << ' ' << tiles->property("cellWidth").toDouble() << ' '
+          << tiles->property("cellHeight").toDouble() << Qt::endl;
     tiles->setProperty("contentY", top);
     move(bottom);
 }
 
+// The cover addresses of the rows in the order the view shows them, one a
+// line, for the bare grid.
+bool writeCovers(const QAbstractItemModel* rows, const QString& path)
+{
+    const int role = rows->roleNames().key("coverURL", -1);
+    QFile file(path);
+    if (role < 0 || !file.open(QIODevice::WriteOnly))
+        return false;
+    for (int row = 0; row < rows->rowCount(); ++row)
+        file.write(rows->index(row, 0).data(role).toString().toUtf8() + '\n');
+    return file.flush();
+}
+
 // The client: reports the first frame with rows, scrolls the tiles, reports
 // the frames, the covers and the memory, and quits.
-int runClient(int argc, char** argv, int seconds)
+int runClient(int argc, char** argv, int seconds, const QString& coversFile)
 {
+    applyProcessSettings();
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.2.4.0"));
@@ -209,11 +242,148 @@ int runClient(int argc, char** argv, int seconds)
             return;
         out() << "first-frame " << list->property("count").toInt() << Qt::endl;
         QObject::disconnect(firstFrame);
+        if (!writeCovers(app.librarySortFilterModel(), coversFile))
+            out() << "error cannot write the cover addresses" << Qt::endl;
         // The tiles, once their first covers have come.
         QTimer::singleShot(500, &app, [tabPanel] { tabPanel->setProperty("tileViewActive", true); });
         QTimer::singleShot(3500, &app, [&app, view, tiles, seconds] { scrollTiles(app, view, tiles, seconds); });
     });
     return app.exec();
+}
+
+// The reference: a bare Qt Quick grid in a window of the client's size, at
+// the place and of the size of its tile view, with its cells; each cell an
+// image of the cover of the same row, loaded straight from its address and
+// decoded at the cell's size. Scrolled and reported as the client's tiles.
+int runBareGrid(int argc, char** argv, int seconds, const QString& coversFile, const QStringList& geometry)
+{
+    QGuiApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QGuiApplication app(argc, argv);
+    QFile file(coversFile);
+    if (geometry.size() != 8 || !file.open(QIODevice::ReadOnly)) {
+        out() << "error no cover addresses or no view size" << Qt::endl;
+        return 1;
+    }
+    QStringList covers = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    covers.removeAll(QString());
+    QStringListModel model(covers);
+    QQuickView view;
+    view.rootContext()->setContextProperty(QStringLiteral("covers"), &model);
+    QTemporaryDir folder;
+    const QString scene = folder.filePath(QStringLiteral("BareGrid.qml"));
+    QFile qml(scene);
+    if (!qml.open(QIODevice::WriteOnly))
+        return 1;
+    qml.write(QStringLiteral("import QtQuick 2.15\n"
+                             "Item {\n"
+                             "    GridView {\n"
+                             "        objectName: \"libraryTileView\"\n"
+                             "        x: %1; y: %2; width: %3; height: %4\n"
+                             "        cellWidth: %5; cellHeight: %6\n"
+                             "        clip: true\n"
+                             "        model: covers\n"
+                             "        delegate: Item {\n"
+                             "            width: GridView.view.cellWidth\n"
+                             "            height: GridView.view.cellHeight\n"
+                             "            Image {\n"
+                             "                objectName: \"tileCover\"\n"
+                             "                anchors.fill: parent\n"
+                             "                asynchronous: true\n"
+                             "                fillMode: Image.PreserveAspectCrop\n"
+                             "                sourceSize: Qt.size(width, height)\n"
+                             "                source: model.display\n"
+                             "            }\n"
+                             "        }\n"
+                             "    }\n"
+                             "}\n")
+                  .arg(geometry.at(2), geometry.at(3), geometry.at(4), geometry.at(5), geometry.at(6), geometry.at(7))
+                  .toUtf8());
+    qml.close();
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setSource(QUrl::fromLocalFile(scene));
+    view.resize(geometry.at(0).toInt(), geometry.at(1).toInt());
+    auto* tiles = view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(QStringLiteral("libraryTileView"))
+                                    : nullptr;
+    if (!tiles) {
+        out() << "error the bare grid is missing" << Qt::endl;
+        return 1;
+    }
+    QMetaObject::Connection firstFrame;
+    firstFrame = QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&] {
+        if (tiles->property("count").toInt() <= 0)
+            return;
+        QObject::disconnect(firstFrame);
+        // As long as the client waits with its tiles shown before it scrolls.
+        QTimer::singleShot(3000, &app, [&app, &view, tiles, seconds] { scrollTiles(app, &view, tiles, seconds); });
+    });
+    view.show();
+    return app.exec();
+}
+
+// What one scrolling client (the program or the bare grid) reported; a
+// figure below 0 was not reported.
+struct Scrolled
+{
+    double constructedMs = -1;
+    double firstFrameMs = -1;
+    int rows = 0;
+    QStringList view;
+    double medianFrame = -1, worstFrame = -1;
+    int frameCount = 0;
+    double scrolled = 0;
+    double coversAtBottom = -1, coversAtTop = -1;
+    int tilesShown = 0;
+    double rss = -1, peak = -1;
+};
+
+// Runs the benchmark itself with the arguments as a scrolling client and
+// gathers what it reports.
+Scrolled runScrolling(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess clientProcess;
+    clientProcess.setProcessEnvironment(environment);
+    clientProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    Scrolled figures;
+    QElapsedTimer started;
+    QEventLoop loop;
+    QObject::connect(&clientProcess, &QProcess::readyReadStandardOutput, &loop, [&] {
+        while (clientProcess.canReadLine()) {
+            const QList<QByteArray> words = clientProcess.readLine().trimmed().split(' ');
+            if (words.value(0) == "constructed") {
+                figures.constructedMs = double(started.nsecsElapsed()) / 1e6;
+            } else if (words.value(0) == "first-frame") {
+                figures.firstFrameMs = double(started.nsecsElapsed()) / 1e6;
+                figures.rows = words.value(1).toInt();
+            } else if (words.value(0) == "view") {
+                for (int i = 1; i < words.size(); ++i)
+                    figures.view.append(QString::fromLatin1(words.at(i)));
+            } else if (words.value(0) == "frames") {
+                figures.medianFrame = words.value(1).toDouble();
+                figures.worstFrame = words.value(2).toDouble();
+                figures.frameCount = words.value(3).toInt();
+                figures.scrolled = words.value(4).toDouble();
+            } else if (words.value(0) == "covers") {
+                figures.coversAtBottom = words.value(1).toDouble();
+                figures.coversAtTop = words.value(2).toDouble();
+                figures.tilesShown = words.value(3).toInt();
+            } else if (words.value(0) == "memory") {
+                figures.rss = words.value(1).toDouble();
+                figures.peak = words.value(2).toDouble();
+            } else {
+                out() << "client: " << words.join(' ') << Qt::endl;
+            }
+        }
+    });
+    QObject::connect(&clientProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    QTimer::singleShot(180000, &loop, [&] {
+        out() << "The client did not finish in 3 minutes" << Qt::endl;
+        clientProcess.kill();
+    });
+    started.start();
+    clientProcess.start(QCoreApplication::applicationFilePath(), arguments);
+    loop.exec();
+    return figures;
 }
 
 } // namespace
@@ -223,6 +393,9 @@ int main(int argc, char* argv[])
     int productCount = 20000;
     int seconds = 10;
     bool client = false;
+    bool bareGrid = false;
+    QString coversFile;
+    QStringList geometry;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--products" && i + 1 < argc)
@@ -231,9 +404,17 @@ int main(int argc, char* argv[])
             seconds = std::max(1, QByteArray(argv[++i]).toInt());
         else if (arg == "--client")
             client = true;
+        else if (arg == "--bare-grid")
+            bareGrid = true;
+        else if (arg == "--covers" && i + 1 < argc)
+            coversFile = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--view" && i + 1 < argc)
+            geometry = QString::fromLatin1(argv[++i]).split(QLatin1Char(','));
     }
     if (client)
-        return runClient(argc, argv, seconds);
+        return runClient(argc, argv, seconds, coversFile);
+    if (bareGrid)
+        return runBareGrid(argc, argv, seconds, coversFile, geometry);
 
     QCoreApplication app(argc, argv);
     logWarningsOnly();
@@ -259,65 +440,43 @@ int main(int argc, char* argv[])
     cache.close();
     products = QJsonArray();
 
+    // The downloads that the start resumes (the cache's queued and running
+    // files) wait for their links while the tiles scroll: the sample
+    // library's files, listed without their real checksums, would otherwise
+    // fail one after another and keep the client busy with that instead.
+    FileFaults waiting;
+    waiting.pollsBeforeComplete = -1;
+    for (const SampleProduct& product : store->products()) {
+        for (const SampleFile& file : product.files)
+            store->setFileFaults(product.productId, file.bundleId, waiting);
+    }
+
     const StoreAccount account = store->demoAccount();
     const StoreTokens tokens = store->issueTokens(account.applicationKey);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), profile.path());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), profile.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), profile.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("TAMARINDHALL_UPDATE_URL"), QStringLiteral("file:///nonexistent/update.txt"));
     environment.insert(QStringLiteral("BENCH_APP_KEY"), account.applicationKey);
     environment.insert(QStringLiteral("BENCH_ACCESS_TOKEN"), tokens.accessToken);
     environment.insert(QStringLiteral("BENCH_JWT"), tokens.jwt);
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.debug=false"));
 
-    QProcess clientProcess;
-    clientProcess.setProcessEnvironment(environment);
-    clientProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    double firstFrameMs = -1;
-    double constructedMs = -1;
-    double medianFrame = -1, worstFrame = -1, rss = -1, peak = -1;
-    double coversAtBottom = -1, coversAtTop = -1;
-    int tilesShown = 0;
-    int rows = 0, frameCount = 0;
-    double scrolled = 0;
-    QElapsedTimer started;
-    QObject::connect(&clientProcess, &QProcess::readyReadStandardOutput, &app, [&] {
-        while (clientProcess.canReadLine()) {
-            const QList<QByteArray> words = clientProcess.readLine().trimmed().split(' ');
-            if (words.value(0) == "constructed") {
-                constructedMs = double(started.nsecsElapsed()) / 1e6;
-            } else if (words.value(0) == "first-frame") {
-                firstFrameMs = double(started.nsecsElapsed()) / 1e6;
-                rows = words.value(1).toInt();
-            } else if (words.value(0) == "frames") {
-                medianFrame = words.value(1).toDouble();
-                worstFrame = words.value(2).toDouble();
-                frameCount = words.value(3).toInt();
-                scrolled = words.value(4).toDouble();
-            } else if (words.value(0) == "covers") {
-                coversAtBottom = words.value(1).toDouble();
-                coversAtTop = words.value(2).toDouble();
-                tilesShown = words.value(3).toInt();
-            } else if (words.value(0) == "memory") {
-                rss = words.value(1).toDouble();
-                peak = words.value(2).toDouble();
-            } else {
-                out() << "client: " << words.join(' ') << Qt::endl;
-            }
-        }
-    });
-    QObject::connect(&clientProcess, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &app,
-                     [&app] { app.quit(); });
-    QTimer::singleShot(180000, &app, [&] {
-        out() << "The client did not finish in 3 minutes" << Qt::endl;
-        clientProcess.kill();
-    });
-    started.start();
-    clientProcess.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--client"), QStringLiteral("--seconds"), QString::number(seconds)});
-    app.exec();
-
+    // The program first: the simulator then has not made a cover of the
+    // bottom rows yet when the program asks for them.
+    const QString coversList = profile.filePath(QStringLiteral("covers.txt"));
+    const QString secondsText = QString::number(seconds);
+    const Scrolled program = runScrolling(
+        {QStringLiteral("--client"), QStringLiteral("--seconds"), secondsText, QStringLiteral("--covers"), coversList},
+        environment);
+    Scrolled bare;
+    if (program.view.size() == 8)
+        bare = runScrolling({QStringLiteral("--bare-grid"), QStringLiteral("--seconds"), secondsText,
+                             QStringLiteral("--covers"), coversList, QStringLiteral("--view"),
+                             program.view.join(QLatin1Char(','))},
+                            environment);
     // The start: the program binary itself, signed in through its keyring,
     // judged on a frame in which rows are drawn; the median of three starts.
     std::vector<double> starts;
@@ -343,12 +502,13 @@ int main(int argc, char* argv[])
     }
     const double programStartMs = starts.size() == 3 && startRows == productCount ? median(starts) : -1;
 
-    out() << "Library: " << productCount << " products cached; " << rows << " rows in the list view" << Qt::endl;
+    out() << "Library: " << productCount << " products cached; " << program.rows << " rows in the list view"
+          << Qt::endl;
     BenchGoals goals;
     const auto line = [&goals](const QString& what, double value, const QString& unit, double goal,
                                const QString& extra) {
         out() << QStringLiteral("%1 %2 %3 (goal < %4 %3) %5%6")
-                     .arg(what, -40)
+                     .arg(what, -44)
                      .arg(value, 9, 'f', 1)
                      .arg(unit)
                      .arg(goal)
@@ -357,21 +517,33 @@ int main(int argc, char* argv[])
                      .arg(extra)
               << Qt::endl;
     };
+    const auto ratio = [](double value, double reference) {
+        return value >= 0 && reference > 0 ? value / reference : -1;
+    };
     line(QStringLiteral("start to the first frame with rows"), programStartMs, QStringLiteral("ms"), FirstFrameGoalMs,
-         QStringLiteral("  (the program binary, median of 3 starts; in-process client %1 ms)").arg(firstFrameMs, 0, 'f', 0));
-    line(QStringLiteral("tile scrolling, median frame"), medianFrame, QStringLiteral("ms"), FrameGoalMs,
-         QStringLiteral("  (%1 frames, %2 px scrolled, top to bottom and back)")
-             .arg(frameCount)
-             .arg(scrolled, 0, 'f', 0));
-    line(QStringLiteral("tile scrolling, worst frame"), worstFrame, QStringLiteral("ms"), WorstFrameGoalMs, QString());
-    // The slower of the two stops; a stop whose covers never came counts as missed.
-    const double covers = coversAtBottom < 0 || coversAtTop < 0 ? -1 : std::max(coversAtBottom, coversAtTop);
-    line(QStringLiteral("covers shown after the scroll stops"), covers, QStringLiteral("ms"), CoversGoalMs,
-         QStringLiteral("  (at the bottom, downloaded: %1 ms; at the top, from the disk: %2 ms; %3 tiles in view)")
-             .arg(coversAtBottom, 0, 'f', 0)
-             .arg(coversAtTop, 0, 'f', 0)
-             .arg(tilesShown));
-    line(QStringLiteral("resident memory after the scroll"), rss, QStringLiteral("MiB"), MemoryGoalMiB,
-         QStringLiteral("  (peak %1 MiB)").arg(peak, 0, 'f', 1));
+         QStringLiteral("  (the program binary, median of 3 starts; in-process client %1 ms)")
+             .arg(program.firstFrameMs, 0, 'f', 0));
+    line(QStringLiteral("tile scrolling, median frame"), program.medianFrame, QStringLiteral("ms"), FrameGoalMs,
+         QStringLiteral("  (bare grid %1 ms; %2 frames, %3 px scrolled, top to bottom and back)")
+             .arg(bare.medianFrame, 0, 'f', 1)
+             .arg(program.frameCount)
+             .arg(program.scrolled, 0, 'f', 0));
+    line(QStringLiteral("tile scrolling, worst frame"), program.worstFrame, QStringLiteral("ms"), WorstFrameGoalMs,
+         QStringLiteral("  (bare grid %1 ms)").arg(bare.worstFrame, 0, 'f', 1));
+    line(QStringLiteral("median frame against the bare grid"), ratio(program.medianFrame, bare.medianFrame),
+         QStringLiteral("x"), BareRatioGoal, QString());
+    line(QStringLiteral("worst frame against the bare grid"), ratio(program.worstFrame, bare.worstFrame),
+         QStringLiteral("x"), BareRatioGoal, QString());
+    // Each stop is judged: downloaded at the bottom, from the disk at the top;
+    // a stop whose covers never came counts as missed.
+    line(QStringLiteral("covers shown after the stop, downloaded"), program.coversAtBottom, QStringLiteral("ms"),
+         CoversGoalMs,
+         QStringLiteral("  (at the bottom; %1 tiles in view; bare grid %2 ms)")
+             .arg(program.tilesShown)
+             .arg(bare.coversAtBottom, 0, 'f', 0));
+    line(QStringLiteral("covers shown after the stop, from the disk"), program.coversAtTop, QStringLiteral("ms"),
+         CoversGoalMs, QStringLiteral("  (at the top; bare grid %1 ms)").arg(bare.coversAtTop, 0, 'f', 0));
+    line(QStringLiteral("resident memory after the scroll"), program.rss, QStringLiteral("MiB"), MemoryGoalMiB,
+         QStringLiteral("  (peak %1 MiB)").arg(program.peak, 0, 'f', 1));
     return goals.finish(out());
 }

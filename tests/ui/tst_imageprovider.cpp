@@ -97,6 +97,7 @@ private slots:
     void coverOnAFullDiskLeavesNoEmptyFile();
     void sceneLoadsCoversThroughTheEngine();
     void tileShownAgainTriesAFailedCoverAgain();
+    void earlierCoverFilesAreRemovedOnce();
 
 private:
     // The image the provider answers for the address, after its one finished().
@@ -769,6 +770,68 @@ void tst_ImageProvider::tileShownAgainTriesAFailedCoverAgain()
     tile->setProperty("active", true);
     QTRY_COMPARE(shown(), QSize(150, 225));
     QCOMPARE(store->requests(coverPath(store)).size(), 1);
+}
+
+void tst_ImageProvider::earlierCoverFilesAreRemovedOnce()
+{
+    // A data folder in use: covers of both namings in the cache folder, and
+    // what is none of them, in it and beside it.
+    const QString first = QStringLiteral("https://cdn.example/images/products/1/cover-fullsize.png");
+    const QString second = QStringLiteral("https://cdn.example/images/products/2/cover-fullsize.png?v=2");
+    const QStringList present{cacheFile(first), cacheFile(second), cacheFile(first) + QStringLiteral(".Ab3xYz")};
+    // Each at its address's decoded path, as the earlier naming kept them.
+    const QStringList earlier{
+        QStringLiteral("AppData/cache/images/products/1/cover-fullsize.png"),
+        QStringLiteral("AppData/cache/images/products/1/thumbnail-100.png"),
+        QStringLiteral("AppData/cache/images/products/2/cover-fullsize.png"),
+        QStringLiteral("AppData/cache/covers/17/cover.jpg"),
+        QStringLiteral("AppData/cache/covers/cover.jpg"),
+        QStringLiteral("AppData/cache/a b/.hidden.png"),
+        QStringLiteral("AppData/cache/cover.png"),
+    };
+    const QStringList others{
+        QStringLiteral("AppData/library.dat"),
+        QStringLiteral("AppData/app-log-2026-12-14.txt"),
+        QStringLiteral("AppData/cache2/images/products/1/cover-fullsize.png"),
+        QStringLiteral("AppData/cache.png"),
+        QStringLiteral("AppData/elsewhere/linked.png"),
+        QStringLiteral("AppData/target.png"),
+    };
+    for (const QString& file : present + earlier + others)
+        QVERIFY(writeFile(m_folder->filePath(file), file.toUtf8()));
+    // Links into the folder, to a folder and to a file outside it, and a
+    // folder that was empty before.
+    QVERIFY(QFile::link(QStringLiteral("../elsewhere"), m_folder->filePath(QStringLiteral("AppData/cache/linked"))));
+    QVERIFY(QFile::link(QStringLiteral("../../target.png"),
+                        m_folder->filePath(QStringLiteral("AppData/cache/images/link.png"))));
+    QVERIFY(QDir().mkpath(m_folder->filePath(QStringLiteral("AppData/cache/empty"))));
+
+    MessageCapture messages;
+    QCOMPARE(AsyncImageResponse::removeEarlierCovers(m_cacheFolder), earlier.size());
+    QVERIFY(messages.contains(QStringLiteral("INFO: AsyncImage: Removed 7 cover files of the earlier naming")));
+
+    QStringList expected = present + others
+                           + QStringList{QStringLiteral("AppData/cache/.earlier-covers-removed"),
+                                         QStringLiteral("AppData/cache/images/link.png")};
+    expected.sort();
+    QCOMPARE(filesOnDisk(), expected);
+    for (const QString& file : present + others) {
+        QFile content(m_folder->filePath(file));
+        QVERIFY(content.open(QIODevice::ReadOnly));
+        QCOMPARE(content.readAll(), file.toUtf8());
+    }
+    QVERIFY(QFileInfo(m_folder->filePath(QStringLiteral("AppData/cache/linked"))).isSymLink());
+    QVERIFY(QFileInfo(m_folder->filePath(QStringLiteral("AppData/cache/images/link.png"))).isSymLink());
+    // The folders the earlier files emptied went; the others stay.
+    for (const char* gone : {"AppData/cache/images/products", "AppData/cache/covers/17", "AppData/cache/a b"})
+        QVERIFY2(!QFileInfo::exists(m_folder->filePath(QLatin1String(gone))), gone);
+    for (const char* stays : {"AppData/cache/images", "AppData/cache/covers", "AppData/cache/empty"})
+        QVERIFY2(QFileInfo(m_folder->filePath(QLatin1String(stays))).isDir(), stays);
+
+    // Once: a later pass leaves even a file of that naming alone.
+    QVERIFY(writeFile(m_folder->filePath(earlier.first()), "again"));
+    QCOMPARE(AsyncImageResponse::removeEarlierCovers(m_cacheFolder), 0);
+    QVERIFY(QFileInfo::exists(m_folder->filePath(earlier.first())));
 }
 
 QTEST_MAIN(tst_ImageProvider)

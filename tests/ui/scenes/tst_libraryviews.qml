@@ -576,9 +576,11 @@ TestCase {
         fuzzyCompare(view.cellHeight, view.cellWidth * 310 / 230, 0.001)
     }
 
-    // Tiles that scroll out are kept for rows to come: while kept, they hold
-    // no image (their downloads stop), and a row that shows again asks for its
-    // images anew, so that a cover that failed is tried again.
+    // Tiles that scroll out are kept for rows to come: while kept, or out of
+    // view, they hold no image (their downloads stop), and a row that shows
+    // again asks for its images anew, so that a cover that failed is tried
+    // again. A scroll that skims past the rows asks for nothing until the
+    // view stands.
     function test_tileShownAgainAsksForItsCoverAgain() {
         var covers = createTemporaryObject(coversModelComponent, testCase)
         // Covers the stand-in provider does not have: each shows the book, as
@@ -598,39 +600,55 @@ TestCase {
             return found
         }
         var inUse = function (tile) { return view.itemAt(tile.x + 1, tile.y + 1) === tile }
+        var inView = function (tile) {
+            return inUse(tile) && tile.y + tile.height > view.contentY && tile.y < view.contentY + view.height
+        }
         tryVerify(function () {
-            return tiles().length > 0 && tiles().every(function (tile) {
+            var shown = tiles().filter(inView)
+            return shown.length > 0 && shown.every(function (tile) {
                 return find(tile, "tileCover").status === Image.Ready
             })
         }, 10000)
 
-        // A scroll to the end, as a drag of the scroll bar moves it.
+        // A scroll to the end, as a drag of the scroll bar moves it: it skims
+        // past every row between, and the tiles it lays out ask for nothing
+        // while it moves.
         view.contentY = view.contentHeight - view.height
-        var shown = 0
         // No tile is kept alive as the current one: it would keep its image.
         verify(!view.currentItem)
+        var shown = tiles().filter(inView)
+        verify(shown.length > 0)
+        shown.forEach(function (tile) {
+            compare(String(find(tile, "tileCover").source), "")
+            compare(String(find(tile, "tileThumbnail").source), "")
+        })
+        // The first frame that shows the view standing: the tiles in view ask.
+        tryVerify(function () { return !view.skimming && view.lastFrameY === view.contentY }, 5000)
+        var asked = 0
         tiles().forEach(function (tile) {
             var cover = find(tile, "tileCover")
             var thumbnail = find(tile, "tileThumbnail")
-            if (inUse(tile)) {
-                ++shown
+            if (inView(tile)) {
+                ++asked
                 var row = view.indexAt(tile.x + 1, tile.y + 1)
                 compare(String(cover.source), "image://title/" + address("c", row))
                 compare(String(thumbnail.source), "image://title/" + address("t", row))
-            } else if (tile.pooled) {
+            } else {
+                // Kept for later, or laid out beyond the view's edge.
                 compare(String(cover.source), "")
                 compare(String(thumbnail.source), "")
             }
         })
-        verify(shown > 0)
+        compare(asked, shown.length)
 
         // Back at the top: the first row's tile asks for its cover again.
         view.contentY = 0
         var first = view.itemAt(1, 1)
         verify(first)
         var cover = find(first, "tileCover")
+        compare(cover.status, Image.Null)
+        tryVerify(function () { return !view.skimming && view.lastFrameY === view.contentY }, 5000)
         compare(String(cover.source), "image://title/" + address("c", 0))
-        verify(cover.status !== Image.Ready)
         tryCompare(cover, "status", Image.Ready, 10000)
     }
 

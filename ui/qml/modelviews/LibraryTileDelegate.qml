@@ -38,18 +38,32 @@ Item {
     // images let go (a running download stops), and come back asked anew, so
     // that a cover that failed is tried again when its row shows again.
     property bool pooled: false
+    // In a view (see LibraryTileView): whether it skims past the tiles,
+    // where its last frame showed it, and the part of its content that
+    // shows (viewHeight -1: the tile is in no view).
+    property bool skimmed: false
+    property real lastFrameTop: 0
+    property real viewTop: 0
+    property real viewHeight: -1
+    // Only a tile in view asks for its images, and not while the view skims
+    // or has jumped since its last frame: a tile that left the view (kept
+    // by the view for later, or skimmed past) lets them go, so that the
+    // tiles in view are served first.
+    readonly property bool asksForImages: !pooled && (viewHeight < 0 || (!skimmed
+                                          && Math.abs(viewTop - lastFrameTop) <= viewHeight
+                                          && y + height > viewTop && y < viewTop + viewHeight))
 
     GridView.onPooled: {
         tile.pooled = true
-        if (errorTip.item)
-            errorTip.item.close()
+        if (content.item)
+            content.item.closeErrorTip()
     }
     GridView.onReused: tile.pooled = false
     // The view may give the tile another product in place (a search or a
     // sort): a tip about the last one goes.
     onItemChanged: {
-        if (errorTip.item)
-            errorTip.item.close()
+        if (content.item)
+            content.item.closeErrorTip()
     }
 
     function toggleSelection() {
@@ -87,9 +101,8 @@ Item {
             tile.item.updateAllFiles()
             break
         case "errorTip":
-            errorTip.active = true
-            errorTip.item.text = tile.files ? tile.files.lastError : ""
-            errorTip.item.open()
+            if (content.item)
+                content.item.showErrorTip(tile.files ? tile.files.lastError : "")
             break
         default:
             tile.detailsRequested()
@@ -143,7 +156,7 @@ Item {
             cache: false
             fillMode: Image.PreserveAspectCrop
             sourceSize: cover.sourceSize
-            source: tile.pooled ? "" : Actions.webImage(tile.thumbURL)
+            source: tile.asksForImages ? Actions.webImage(tile.thumbURL) : ""
         }
 
         Image {
@@ -154,9 +167,11 @@ Item {
             asynchronous: true
             cache: false
             fillMode: Image.PreserveAspectCrop
-            sourceSize.width: Math.max(1, Math.round(card.width))
-            sourceSize.height: Math.max(1, Math.round(card.height))
-            source: tile.pooled ? "" : Actions.webImage(tile.coverURL)
+            // The card's size but for the scroll bar's share: the scroll bar
+            // showing up does not ask for every image again.
+            sourceSize.width: Math.max(1, Math.round(tile.width - 2 * card.anchors.margins))
+            sourceSize.height: Math.max(1, Math.round(tile.height - 2 * card.anchors.margins))
+            source: tile.asksForImages ? Actions.webImage(tile.coverURL) : ""
         }
 
         ShaderEffect {
@@ -179,81 +194,6 @@ Item {
             fragmentShader: RoundedShader.fragment
         }
 
-        // One area for the clicks on the whole card, which tells its parts
-        // apart by the point: the action button, the check box (and 4 pixels
-        // around it), the cover, and the title strip and information below
-        // it. A tile is built with every search and sort: one area instead of
-        // one per part. The texts' hover areas lie above it and let clicks
-        // through.
-        MouseArea {
-            objectName: "tileClickArea"
-            anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                const inside = function (item, margin) {
-                    return mouse.x >= item.x - margin && mouse.x < item.x + item.width + margin
-                           && mouse.y >= item.y - margin && mouse.y < item.y + item.height + margin
-                }
-                if (actionButton.visible && inside(actionButton, 0))
-                    tile.activateAction()
-                else if (inside(checkBox, 4))
-                    tile.toggleSelection()
-                else if (mouse.y < card.coverHeight)
-                    tile.activateCover()
-                else
-                    tile.activateInfo()
-            }
-        }
-
-        Image {
-            id: checkBox
-            objectName: "tileCheckBox"
-            x: 8
-            y: 8
-            width: 24
-            height: 24
-            sourceSize: Qt.size(48, 48)
-            source: tile.selected ? "qrc:///icons/tile_view/checkbox_checked.svg"
-                                  : "qrc:///icons/tile_view/checkbox_unchecked.svg"
-        }
-
-        Rectangle {
-            id: actionButton
-            objectName: "tileActionButton"
-            width: 45
-            height: 45
-            radius: width / 2
-            x: (card.width - width) / 2
-            y: (card.coverHeight - height) / 2 + 5
-            visible: tile.actionShown
-            color: tile.actionState === "error" || tile.actionState === "downloading"
-                   ? Theme.actionButtonMain : Theme.downloadBackground
-
-            SvgImageHDPI {
-                anchors.centerIn: parent
-                width: 25
-                height: 25
-                source: Actions.actionIcon(tile.actionState)
-                rotate: tile.actionState === "downloading"
-            }
-        }
-
-        Rectangle {
-            objectName: "tileProgress"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: titleStrip.top
-            height: 10
-            visible: !!tile.files && tile.files.anyFileIsDownloading
-            color: "#e0e0e0"
-
-            Rectangle {
-                width: parent.width * Math.max(0, Math.min(1, tile.files ? tile.files.totalDownloadProgress : 0))
-                height: parent.height
-                color: "#0a73e4"
-            }
-        }
-
         Rectangle {
             id: titleStrip
             objectName: "tileTitleStrip"
@@ -262,20 +202,6 @@ Item {
             anchors.bottom: info.top
             height: 26
             color: "#cf252b"
-
-            ElidedText {
-                objectName: "tileTitle"
-                anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                text: tile.title
-                color: "#ececec"
-                font.family: Theme.montserrat
-                font.weight: Font.DemiBold
-                font.pixelSize: 13
-            }
         }
 
         Rectangle {
@@ -287,49 +213,18 @@ Item {
             height: card.infoHeight
             radius: card.radius
             color: "#2e2e2e"
+        }
 
-            Column {
-                anchors.left: parent.left
-                anchors.leftMargin: 8
-                anchors.right: infoIcon.left
-                anchors.rightMargin: 4
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 3
-
-                TwoColorsText {
-                    objectName: "tilePublisher"
-                    width: parent.width
-                    firstText: L10n.publisher + ": "
-                    secondText: tile.publisher
-                }
-                TwoColorsText {
-                    objectName: "tileRuleSystem"
-                    width: parent.width
-                    firstText: L10n.ruleSystem + ": "
-                    secondText: tile.ruleSystem
-                }
-            }
-
-            Rectangle {
-                id: infoIcon
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                width: 20
-                height: 20
-                radius: 10
-                color: "#464646"
-
-                // Drawn as SvgImageHDPI draws it, without its turning.
-                Image {
-                    anchors.centerIn: parent
-                    width: 12
-                    height: 12
-                    sourceSize: Qt.size(12, 12)
-                    fillMode: Image.PreserveAspectFit
-                    source: "qrc:///icons/info_white.svg"
-                }
-            }
+        // What the card shows and answers to on top of its cover and strips,
+        // made only while the view does not skim past the tile: in a skim the
+        // view makes its tiles anew at every frame, and each is in view for
+        // one frame only, so that the bare card is all it shows.
+        Loader {
+            id: content
+            objectName: "tileContent"
+            anchors.fill: parent
+            active: !tile.skimmed
+            sourceComponent: tileContent
         }
 
         Rectangle {
@@ -342,20 +237,180 @@ Item {
         }
     }
 
-    // Made the first time it opens: a tool tip per tile would weigh on every
-    // tile a view builds, and a search or a sort builds a screenful at once.
-    Loader {
-        id: errorTip
-        active: false
-        sourceComponent: ToolTip {
-            id: tip
-            objectName: "errorTip"
-            parent: actionButton
-            timeout: 4000
-            contentItem: Text {
-                text: tip.text
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
+    Component {
+        id: tileContent
+
+        Item {
+            function showErrorTip(text) {
+                errorTip.active = true
+                errorTip.item.text = text
+                errorTip.item.open()
+            }
+
+            function closeErrorTip() {
+                if (errorTip.item)
+                    errorTip.item.close()
+            }
+
+            // One area for the clicks on the whole card, which tells its
+            // parts apart by the point: the action button, the check box (and
+            // 4 pixels around it), the cover, and the title strip and
+            // information below it. A tile is built with every search and
+            // sort: one area instead of one per part. The texts' hover areas
+            // lie above it and let clicks through.
+            MouseArea {
+                objectName: "tileClickArea"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: {
+                    const inside = function (item, margin) {
+                        return mouse.x >= item.x - margin && mouse.x < item.x + item.width + margin
+                               && mouse.y >= item.y - margin && mouse.y < item.y + item.height + margin
+                    }
+                    if (actionButton.visible && inside(actionButton, 0))
+                        tile.activateAction()
+                    else if (inside(checkBox, 4))
+                        tile.toggleSelection()
+                    else if (mouse.y < card.coverHeight)
+                        tile.activateCover()
+                    else
+                        tile.activateInfo()
+                }
+            }
+
+            Image {
+                id: checkBox
+                objectName: "tileCheckBox"
+                x: 8
+                y: 8
+                width: 24
+                height: 24
+                sourceSize: Qt.size(48, 48)
+                source: tile.selected ? "qrc:///icons/tile_view/checkbox_checked.svg"
+                                      : "qrc:///icons/tile_view/checkbox_unchecked.svg"
+            }
+
+            Rectangle {
+                id: actionButton
+                objectName: "tileActionButton"
+                width: 45
+                height: 45
+                radius: width / 2
+                x: (card.width - width) / 2
+                y: (card.coverHeight - height) / 2 + 5
+                visible: tile.actionShown
+                color: tile.actionState === "error" || tile.actionState === "downloading"
+                       ? Theme.actionButtonMain : Theme.downloadBackground
+
+                SvgImageHDPI {
+                    anchors.centerIn: parent
+                    width: 25
+                    height: 25
+                    source: Actions.actionIcon(tile.actionState)
+                    rotate: tile.actionState === "downloading"
+                }
+            }
+
+            // Just above the title strip.
+            Rectangle {
+                objectName: "tileProgress"
+                x: 0
+                y: card.coverHeight - height
+                width: parent.width
+                height: 10
+                visible: !!tile.files && tile.files.anyFileIsDownloading
+                color: "#e0e0e0"
+
+                Rectangle {
+                    width: parent.width * Math.max(0, Math.min(1, tile.files ? tile.files.totalDownloadProgress : 0))
+                    height: parent.height
+                    color: "#0a73e4"
+                }
+            }
+
+            // On the title strip.
+            ElidedText {
+                objectName: "tileTitle"
+                x: 8
+                y: card.coverHeight
+                width: parent.width - 16
+                height: titleStrip.height
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: tile.title
+                color: "#ececec"
+                font.family: Theme.montserrat
+                font.weight: Font.DemiBold
+                font.pixelSize: 13
+            }
+
+            // On the information area.
+            Item {
+                y: parent.height - height
+                width: parent.width
+                height: card.infoHeight
+
+                Column {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 8
+                    anchors.right: infoIcon.left
+                    anchors.rightMargin: 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 3
+
+                    TwoColorsText {
+                        objectName: "tilePublisher"
+                        width: parent.width
+                        firstText: L10n.publisher + ": "
+                        secondText: tile.publisher
+                    }
+                    TwoColorsText {
+                        objectName: "tileRuleSystem"
+                        width: parent.width
+                        firstText: L10n.ruleSystem + ": "
+                        secondText: tile.ruleSystem
+                    }
+                }
+
+                Rectangle {
+                    id: infoIcon
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 20
+                    height: 20
+                    radius: 10
+                    color: "#464646"
+
+                    // Drawn as SvgImageHDPI draws it, without its turning.
+                    Image {
+                        anchors.centerIn: parent
+                        width: 12
+                        height: 12
+                        sourceSize: Qt.size(12, 12)
+                        fillMode: Image.PreserveAspectFit
+                        source: "qrc:///icons/info_white.svg"
+                    }
+                }
+            }
+
+            // Made the first time it opens: a tool tip per tile would weigh on
+            // every tile a view builds, and a search or a sort builds a
+            // screenful at once.
+            Loader {
+                id: errorTip
+                active: false
+                sourceComponent: ToolTip {
+                    id: tip
+                    objectName: "errorTip"
+                    parent: actionButton
+                    timeout: 4000
+                    contentItem: Text {
+                        text: tip.text
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                    }
+                }
             }
         }
     }

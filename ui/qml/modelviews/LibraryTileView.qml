@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
 import L10n 1.0
 import "../theme"
 import "../custom"
@@ -14,6 +15,14 @@ GridView {
     property bool noneSelected: true
     readonly property int columns: Math.max(1, Math.floor(width / 230))
     readonly property bool scrollBarShown: contentHeight > height
+    // The view moved more than its height from the frame before to the
+    // last frame: every tile leaves it before its cover could come, so none
+    // asks for one (nor does a tile laid out more than the view's height
+    // away from where the last frame showed the view). In the first frame in
+    // which the view stands or moves slower, the tiles in view ask at once.
+    readonly property alias skimming: skim.active
+    // Where the last frame showed the view (its contentY).
+    readonly property alias lastFrameY: skim.frameY
 
     // The details of the product at a view row were asked for.
     signal detailsRequested(int row)
@@ -39,6 +48,25 @@ GridView {
         function onRowsLaidOutAnew() { tileView.positionViewAtBeginning() }
     }
 
+    QtObject {
+        id: skim
+        property bool active: false
+        property real frameY: 0
+    }
+    Connections {
+        target: tileView.Window.window
+        function onAfterAnimating() {
+            const moved = Math.abs(tileView.contentY - skim.frameY) > tileView.height
+            // In this order: a tile never sees the new place without the skim.
+            if (skim.active !== moved)
+                skim.active = moved
+            skim.frameY = tileView.contentY
+            // A frame follows, in which the view is seen standing.
+            if (moved)
+                tileView.Window.window.update()
+        }
+    }
+
     ScrollBar.vertical: ScrollBar {
         objectName: "tileScrollBar"
         width: Theme.scrollBarLibraryViewWidth
@@ -46,6 +74,10 @@ GridView {
     }
 
     delegate: LibraryTileDelegate {
+        // The view places a new tile once it is made: until then it lies far
+        // from every view, and asks for nothing where new items start (the
+        // top).
+        y: -1e9
         width: tileView.cellWidth
         height: tileView.cellHeight
         title: model.title
@@ -59,6 +91,10 @@ GridView {
         selectionMode: tileView.selectionMode
         noneSelected: tileView.noneSelected
         scrollBarShown: tileView.scrollBarShown
+        skimmed: tileView.skimming
+        lastFrameTop: tileView.lastFrameY
+        viewTop: tileView.contentY
+        viewHeight: tileView.height
         onSelectionToggled: model.selectedForSync = selected
         onDetailsRequested: tileView.detailsRequested(index)
     }
