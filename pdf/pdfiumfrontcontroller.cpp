@@ -106,7 +106,18 @@ void PdfiumFrontController::run()
 
 void PdfiumFrontController::addToQueue(const PageRequest& request)
 {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    std::optional<uint16_t> ready;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        ready = queueLocked(request);
+    }
+    if (ready)
+        emit aPageIsReady(*ready);
+}
+
+std::optional<uint16_t> PdfiumFrontController::queueLocked(const PageRequest& request)
+{
+    std::optional<uint16_t> ready;
     PageRequest queued = request;
     queued.generation = m_generation;
 
@@ -116,6 +127,15 @@ void PdfiumFrontController::addToQueue(const PageRequest& request)
         && m_queue.last().page != queued.page) {
         const PageRequest dropped = m_queue.takeLast();
         forgetIds(dropped);
+        // The scene still waits for the page. A prefetch that rendered it
+        // while this render waited told nothing, so it is told now;
+        // otherwise the next render of the page tells, prefetch or not.
+        if (dropped.operation == PageRequest::RenderPage) {
+            if (m_silentlyRenderedIds.remove(dropped.pageId))
+                ready = dropped.page;
+            else
+                m_droppedIds.insert(dropped.pageId);
+        }
     }
 
     switch (queued.operation) {
@@ -131,7 +151,7 @@ void PdfiumFrontController::addToQueue(const PageRequest& request)
         break;
     case PageRequest::RenderPage:
         if (m_requestedIds.contains(queued.pageId))
-            return; // waiting or being rendered already
+            return ready; // waiting or being rendered already
         m_requestedIds.insert(queued.pageId);
         break;
     default:
@@ -139,6 +159,7 @@ void PdfiumFrontController::addToQueue(const PageRequest& request)
     }
     m_queue.append(queued);
     m_wakeUp.notify_one();
+    return ready;
 }
 
 void PdfiumFrontController::forgetIds(const PageRequest& request)
@@ -159,6 +180,8 @@ void PdfiumFrontController::clearQueueLocked()
     m_queue.clear();
     m_requestedIds.clear();
     m_highlightIds.clear();
+    m_droppedIds.clear();
+    m_silentlyRenderedIds.clear();
 }
 
 void PdfiumFrontController::requestLinkAtPoint(uint16_t page, const QPointF& point)
@@ -196,6 +219,7 @@ void PdfiumFrontController::handleRequest(const PageRequest& request)
 void PdfiumFrontController::renderPageRequest(const PageRequest& request)
 {
     uint16_t page = 0;
+    bool announce = false;
     {
         std::lock_guard<std::mutex> documentLock(m_documentMutex);
         // Queued for a document or book that is no longer open: its ids were
@@ -235,9 +259,23 @@ void PdfiumFrontController::renderPageRequest(const PageRequest& request)
         }
         std::lock_guard<std::mutex> queueLock(m_queueMutex);
         forgetIds(request);
+        if (request.operation == PageRequest::RenderPage) {
+            announce = true;
+            m_droppedIds.remove(request.pageId);
+            m_silentlyRenderedIds.remove(request.pageId);
+        } else if (m_requestedIds.contains(request.pageId)) {
+            // A render of the page waits and will tell; should it be
+            // dropped, the drop tells.
+            m_silentlyRenderedIds.insert(request.pageId);
+        } else {
+            // A prefetched page waits silently in the cache until the scene
+            // asks, unless the scene asked already and its render was
+            // dropped: nothing else would ever tell it, and the page would
+            // stay blank.
+            announce = m_droppedIds.remove(request.pageId);
+        }
     }
-    // A prefetched page waits silently in the cache until the scene asks.
-    if (request.operation == PageRequest::RenderPage)
+    if (announce)
         emit aPageIsReady(page);
 }
 
@@ -603,6 +641,22 @@ QSet<QString> PdfiumFrontController::highlightIds()
 {
     std::lock_guard<std::mutex> queueLock(m_queueMutex);
     QSet<QString> copy = m_highlightIds;
+    copy.detach();
+    return copy;
+}
+
+QSet<QString> PdfiumFrontController::droppedIds()
+{
+    std::lock_guard<std::mutex> queueLock(m_queueMutex);
+    QSet<QString> copy = m_droppedIds;
+    copy.detach();
+    return copy;
+}
+
+QSet<QString> PdfiumFrontController::silentlyRenderedIds()
+{
+    std::lock_guard<std::mutex> queueLock(m_queueMutex);
+    QSet<QString> copy = m_silentlyRenderedIds;
     copy.detach();
     return copy;
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class PagesCache;
 class QPdfium;
@@ -39,7 +40,7 @@ class QStandardItemModel;
 //      sizes, the highlight map, the document generation (with 4)
 //   3. the page-cache lock (the owner's): the active page cache and the
 //      pointer to it
-//   4. the queue lock: the queue, the pending hover request, both id sets,
+//   4. the queue lock: the queue, the pending hover request, the id sets,
 //      the document generation (with 2) and the wake-up
 // The locks are standard mutexes so that the thread sanitizer sees them.
 class PdfiumFrontController final : public QThread
@@ -71,7 +72,7 @@ public:
     QString getLinkAtPoint(uint16_t page, const QPointF& point);
     QString pageText(int index);
 
-    // GUI thread: empties the queue and both id sets.
+    // GUI thread: empties the queue and the id sets.
     void clearCache();
     // GUI thread: stops the thread, empties the queue and deletes the document.
     void closeCurrentBook();
@@ -115,6 +116,8 @@ public:
     QVector<PageRequest> queuedRequests();
     QSet<QString> requestedIds();
     QSet<QString> highlightIds();
+    QSet<QString> droppedIds();
+    QSet<QString> silentlyRenderedIds();
     // Called on the render thread with each request it takes, before
     // handling it; set only while the thread is not running.
     void setRequestTakenHook(RequestHook hook);
@@ -155,6 +158,9 @@ private:
     void fillHighlightings(const PageRequest& request);
     // Under the document lock; with a stamp, an empty answer for a stale one.
     QString linkAtPointLocked(uint16_t page, const QPointF& point);
+    // Under the queue lock. Answers the page to announce when a dropped
+    // render leaves a page in the cache that nobody was told of.
+    std::optional<uint16_t> queueLocked(const PageRequest& request);
     // Under the queue lock.
     void forgetIds(const PageRequest& request);
     void clearQueueLocked();
@@ -183,6 +189,13 @@ private:
     PageRequest m_pendingHover;
     QSet<QString> m_requestedIds;
     QSet<QString> m_highlightIds;
+    // The scene waits to be told of these pages and no render of theirs
+    // waits: their renders were dropped before they were served. The next
+    // render of such a page, a prefetch too, is announced.
+    QSet<QString> m_droppedIds;
+    // Pages a prefetch rendered, silently, while their render waited: that
+    // render announces them, or its drop does.
+    QSet<QString> m_silentlyRenderedIds;
     std::mutex m_queueMutex;
     std::condition_variable m_wakeUp;
 

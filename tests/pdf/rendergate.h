@@ -27,7 +27,9 @@ public:
             return;
         ++m_parked;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return !m_closed; });
+        m_changed.wait(lock, [this] { return !m_closed || m_steps > 0; });
+        if (m_closed)
+            --m_steps;
         --m_parked;
     }
 
@@ -42,6 +44,18 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = false;
         m_changed.notify_all();
+    }
+
+    // Lets the parked request go on, and parks the thread on the next one
+    // it takes; true once it has taken that one (the count of requests taken
+    // reaches count) and parked.
+    bool step(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_steps;
+        m_changed.notify_all();
+        return m_changed.wait_for(lock, std::chrono::milliseconds(TimeoutMs),
+                                  [this, count] { return m_taken.size() >= count && m_steps == 0 && m_parked > 0; });
     }
 
     bool waitParked()
@@ -68,6 +82,7 @@ private:
     QVector<PageRequest> m_taken;
     bool m_closed = false;
     int m_parked = 0;
+    int m_steps = 0;
 };
 
 // "R3 P4 H3 O0": each request's operation (render, prefetch, highlight, open

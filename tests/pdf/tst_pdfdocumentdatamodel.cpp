@@ -9,6 +9,7 @@
 #include "pdfiumfrontcontroller.h"
 #include "pdfsearchengine.h"
 #include "readerobjects.h"
+#include "rendergate.h"
 #include "testpdfs.h"
 
 #include <QAbstractItemModelTester>
@@ -59,6 +60,8 @@ private slots:
     void cleanupTestCase();
     void roles();
     void pageLinkOnceRendered();
+    void pageRenderedOnlyByItsPrefetchIsAnnounced_data();
+    void pageRenderedOnlyByItsPrefetchIsAnnounced();
     void updateModelResets();
     void stepping_data();
     void stepping();
@@ -89,6 +92,7 @@ void TestPdfDocumentDataModel::initTestCase()
     QVERIFY(TestPdfs::writeTextPages(path("search.pdf"), SearchBook));
     QVERIFY(TestPdfs::writeTextPages(path("other.pdf"), {{"other"}, {"Ipsum only"}, {"x"}}));
     QVERIFY(TestPdfs::writeRepeatedText(path("long.pdf"), 3000, "Lorem ipsum dolor sit amet lorem"));
+    QVERIFY(TestPdfs::writeRepeatedText(path("twelve.pdf"), 12, "Lorem ipsum"));
     CapturedLog::install();
 }
 
@@ -131,6 +135,77 @@ void TestPdfDocumentDataModel::pageLinkOnceRendered()
     QCOMPARE(signal.at(0).toModelIndex().row(), 4);
     QCOMPARE(signal.at(2).value<QVector<int>>(), QVector<int>{256});
     QCOMPARE(model.data(model.index(4), 256).toString(), QStringLiteral("image://pdf/4_1"));
+}
+
+void TestPdfDocumentDataModel::pageRenderedOnlyByItsPrefetchIsAnnounced_data()
+{
+    // steps: a number is a row the view reads (as a page delegate does),
+    // "s" lets the busy render thread handle the request it holds and take
+    // the next one.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<QString>("announced");
+
+    // The view shows pages 1, 3 and 5, moves on to page 7 (R5 is overtaken
+    // and dropped) and comes back to page 4, whose prefetch renders page 5.
+    QTest::newRow("prefetched after its render was dropped")
+        << "1 3 5 s s 7 4" << "R1 H1 P2 R3 H3 R7 H7 R4 H4 P5" << "5 4 7 3 1";
+    // Pages 0, 2, 5 and 4 are asked for; page 4's prefetch renders page 5
+    // while R5 waits, then the view moves on to page 8 and R5 is dropped.
+    QTest::newRow("prefetched before its render was dropped")
+        << "0 2 5 4 s s s s 8" << "R0 H0 P1 R2 H2 R8 H8 P9" << "4 5 8 2 0";
+}
+
+void TestPdfDocumentDataModel::pageRenderedOnlyByItsPrefetchIsAnnounced()
+{
+    // Page 5's own render is dropped from the queue, overtaken while the view
+    // moves, and page 5 is rendered by a prefetch instead. Its row must be
+    // told that its image is there, or the page stays blank.
+    QFETCH(QString, steps);
+    QFETCH(QString, queue);
+    QFETCH(QString, announced);
+
+    Gate gate; // outlives the worker, whose thread calls it
+    Reader reader;
+    PdfImageProvider& provider = *reader.provider;
+    PdfDocumentDataModel& model = *reader.model;
+    provider.worker()->setRequestTakenHook([&gate](const PageRequest& request) { gate.onTaken(request); });
+    struct OpenGateAtEnd
+    {
+        Gate& gate;
+        ~OpenGateAtEnd() { gate.open(); }
+    } openGateAtEnd{gate};
+    reader.open(path("twelve.pdf"));
+    QCOMPARE(model.rowCount(), 12);
+    QVERIFY(provider.setCurrentCellWidth(100) > 0);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const auto link = [&model](int row) { return model.data(model.index(row), PdfDocumentDataModel::PageLinkRole); };
+
+    // The thread is busy with a highlight request.
+    gate.close();
+    provider.makeTheHighlightingsUint(11);
+    QVERIFY(gate.waitParked());
+    int taken = 1;
+    for (const QString& step : steps.split(' ')) {
+        if (step == "s")
+            QVERIFY(gate.step(++taken));
+        else
+            QCOMPARE(link(step.toInt()).toString(), QString());
+    }
+    QCOMPARE(describe(provider.worker()->queuedRequests()), queue);
+    gate.open();
+
+    const auto announcedRows = [&changed] {
+        QStringList rows;
+        for (const QList<QVariant>& signal : qAsConst(changed))
+            rows << QString::number(signal.at(0).toModelIndex().row());
+        return rows.join(' ');
+    };
+    // The last render announced is the last one queued.
+    QTRY_VERIFY_WITH_TIMEOUT(announcedRows().endsWith(announced.right(2)), WaitMs);
+    QVERIFY(provider.isPageImageCached(QStringLiteral("5_1")));
+    QCOMPARE(announcedRows(), announced);
+    QCOMPARE(link(5).toString(), QStringLiteral("image://pdf/5_1"));
 }
 
 void TestPdfDocumentDataModel::updateModelResets()

@@ -141,6 +141,8 @@ private slots:
     void deduplication();
     void prefetchIsSilent_data();
     void prefetchIsSilent();
+    void prefetchAnnouncesAPageWhoseRenderWasDropped_data();
+    void prefetchAnnouncesAPageWhoseRenderWasDropped();
     void hoverSignals();
     void linkAtPoint_data();
     void linkAtPoint();
@@ -307,6 +309,66 @@ void TestPdfiumFrontController::prefetchIsSilent()
     QTRY_VERIFY_WITH_TIMEOUT(worker.ready.contains(1), WaitMs);
     QCOMPARE(describe(worker.ready), announced);
     QCOMPARE(worker.gate.takenCount(), handled);
+}
+
+void TestPdfiumFrontController::prefetchAnnouncesAPageWhoseRenderWasDropped_data()
+{
+    // "C": the queue is emptied (clearCache); "s": the thread handles the
+    // request it holds and takes the next one.
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<QString>("announced");
+
+    // R5 is overtaken by R6, R6 by P5: the scene still waits for page 5,
+    // which only the prefetch renders.
+    QTest::newRow("render dropped, then the page prefetched")
+        << "R1 R2 R3 R4 R5 R6 P5" << "R1 R2 R3 R4 P5" << "0 5 4 3 2 1";
+    // Asked for again, the page is announced by its render, once.
+    // P5 renders page 5 while R5 waits, silently; R5 is then overtaken by R6.
+    QTest::newRow("page prefetched, then its waiting render dropped")
+        << "R1 R2 R3 R4 R5 H5 P5 s s R6" << "R1 R2 R3 R4 R6" << "0 5 6 4 3 2 1";
+    QTest::newRow("page prefetched while its render waits, which is served")
+        << "R1 R2 R3 R4 R5 H5 P5 s s" << "R1 R2 R3 R4 R5" << "0 5 4 3 2 1";
+    QTest::newRow("render dropped, asked for again, then prefetched")
+        << "R1 R2 R3 R4 R5 R6 H9 R5 P5" << "R1 R2 R3 R4 H9 R5 P5" << "0 5 4 3 2 1";
+    QTest::newRow("render dropped, asked for again after the prefetch")
+        << "R1 R2 R3 R4 R5 R6 H9 P5 R5" << "R1 R2 R3 R4 H9 P5 R5" << "0 5 4 3 2 1";
+    // A new document or book: nothing waits for the pages of the old one.
+    QTest::newRow("emptied queue forgets the dropped render") << "R1 R2 R3 R4 R5 R6 C P5 R1" << "P5 R1" << "0 1";
+}
+
+void TestPdfiumFrontController::prefetchAnnouncesAPageWhoseRenderWasDropped()
+{
+    QFETCH(QString, added);
+    QFETCH(QString, queue);
+    QFETCH(QString, announced);
+
+    Worker worker;
+    QVERIFY(worker.controller->loadFile(path("red.pdf")).valid);
+    worker.controller->startThread();
+    QVERIFY(worker.parkOnPageZero());
+    int taken = 1;
+    for (const QString& text : added.split(' ')) {
+        if (text == "C") {
+            worker.controller->clearCache();
+        } else if (text == "s") {
+            QVERIFY(worker.gate.step(++taken));
+            // What the thread announced comes first.
+            QCoreApplication::processEvents();
+        } else {
+            worker.controller->addToQueue(requestFromText(text));
+        }
+    }
+    QCOMPARE(describe(worker.controller->queuedRequests()), queue);
+    worker.gate.open();
+
+    QTRY_VERIFY_WITH_TIMEOUT(worker.cached(QStringLiteral("5_1")), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(worker.controller->queuedRequests().isEmpty(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(worker.controller->requestedIds().isEmpty(), WaitMs);
+    // Announcements arrive in order: one after the last marks the end.
+    worker.render(11);
+    QTRY_VERIFY_WITH_TIMEOUT(worker.ready.contains(11), WaitMs);
+    QCOMPARE(describe(worker.ready), announced + " 11");
 }
 
 void TestPdfiumFrontController::hoverSignals()

@@ -255,6 +255,36 @@ TestCase {
         }, 10000, "sharp after zooming in")
     }
 
+    function test_pagesShownAreRenderedSharpAfterAZoom_data() {
+        return [
+            { tag: "one page a row, to 200 %", columns: 0, zoom: 5 },
+            { tag: "one page a row, to 150 %", columns: 0, zoom: 4 },
+            { tag: "two pages a row, to 200 %", columns: 1, zoom: 5 },
+        ]
+    }
+
+    // The pages in view show first; after the zoom each of them is rendered
+    // for the wider cell and shown again, though its link stays the same.
+    function test_pagesShownAreRenderedSharpAfterAZoom(data) {
+        open(readerFixture.book)
+        activate()
+        choose(named("columnsBox"), data.columns)
+        waitForThePagesInView()
+        var shown = Object.keys(areasInView())
+        choose(named("zoomBox"), data.zoom)
+        var wanted = grid().cellWidth * Screen.devicePixelRatio * 0.8
+        shown = shown.concat(Object.keys(areasInView()))
+        for (var i = 0; i < shown.length; ++i) {
+            var page = Number(shown[i])
+            if (areasInView()[page] === undefined)
+                continue
+            tryVerify(function() {
+                var image = pageImage(page)
+                return image !== null && image.implicitWidth >= wanted
+            }, 10000, "page " + (page + 1) + " sharp after the zoom")
+        }
+    }
+
     function test_fitModes() {
         open(readerFixture.book)
         reader.zoomBoxChosen(6)

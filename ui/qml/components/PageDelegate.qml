@@ -38,12 +38,13 @@ Item {
         return ""
     }
 
-    // A finished render of this page is announced as a change of its link,
-    // also when the link stays the same: the image is read again.
+    // A finished render of this page is announced: the image shown is read
+    // again, also when the page's link stays the same (after a zoom), which
+    // the row's own item does not signal.
     Connections {
-        target: model
-        function onPageLinkChanged() {
-            if (loader.item)
+        target: pdfium
+        function onAPageIsReady(page) {
+            if (page === delegate.pageIndex && loader.item)
                 loader.item.reload()
         }
     }
