@@ -58,6 +58,18 @@ int truncatedOrInvalid(double value)
     return static_cast<int>(value);
 }
 
+// A copy detached under the lock: a shared copy would let the render thread
+// change the data in place (it sees the copy's release only as a relaxed
+// reference count) while the caller still reads it.
+template<typename Container>
+Container detachedCopy(std::mutex& mutex, const Container& container)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    Container copy = container;
+    copy.detach();
+    return copy;
+}
+
 } // namespace
 
 PdfiumFrontController::PdfiumFrontController(HighlightMap* highlightMap, std::mutex* pageCacheLock,
@@ -617,48 +629,29 @@ uint16_t PdfiumFrontController::cellWidth()
     return m_cellWidth;
 }
 
-// The copies below are detached under the lock: a shared copy would let the
-// render thread change the data in place (it sees the copy's release only as a
-// relaxed reference count) while the caller still reads it.
-
 QVector<PageRequest> PdfiumFrontController::queuedRequests()
 {
-    std::lock_guard<std::mutex> queueLock(m_queueMutex);
-    QVector<PageRequest> copy = m_queue;
-    copy.detach();
-    return copy;
+    return detachedCopy(m_queueMutex, m_queue);
 }
 
 QSet<QString> PdfiumFrontController::requestedIds()
 {
-    std::lock_guard<std::mutex> queueLock(m_queueMutex);
-    QSet<QString> copy = m_requestedIds;
-    copy.detach();
-    return copy;
+    return detachedCopy(m_queueMutex, m_requestedIds);
 }
 
 QSet<QString> PdfiumFrontController::highlightIds()
 {
-    std::lock_guard<std::mutex> queueLock(m_queueMutex);
-    QSet<QString> copy = m_highlightIds;
-    copy.detach();
-    return copy;
+    return detachedCopy(m_queueMutex, m_highlightIds);
 }
 
 QSet<QString> PdfiumFrontController::droppedIds()
 {
-    std::lock_guard<std::mutex> queueLock(m_queueMutex);
-    QSet<QString> copy = m_droppedIds;
-    copy.detach();
-    return copy;
+    return detachedCopy(m_queueMutex, m_droppedIds);
 }
 
 QSet<QString> PdfiumFrontController::silentlyRenderedIds()
 {
-    std::lock_guard<std::mutex> queueLock(m_queueMutex);
-    QSet<QString> copy = m_silentlyRenderedIds;
-    copy.detach();
-    return copy;
+    return detachedCopy(m_queueMutex, m_silentlyRenderedIds);
 }
 
 void PdfiumFrontController::setRequestTakenHook(RequestHook hook)
