@@ -9,10 +9,19 @@
 
 // Keeps every warning, critical or fatal message printed while it lives, by
 // any thread (and passes each message on to the handler installed before).
+// With ErrorLinesToo it keeps the debug lines that begin with "ERROR" as
+// well: the lines the program logs its errors with.
 class WarningCapture final
 {
 public:
-    WarningCapture() { s_previous = qInstallMessageHandler(&WarningCapture::handle); }
+    enum Lines { WarningsOnly, ErrorLinesToo };
+
+    explicit WarningCapture(Lines lines = WarningsOnly)
+    {
+        take();
+        s_errorLinesToo = lines == ErrorLinesToo;
+        s_previous = qInstallMessageHandler(&WarningCapture::handle);
+    }
     ~WarningCapture() { qInstallMessageHandler(s_previous); }
     WarningCapture(const WarningCapture&) = delete;
     WarningCapture& operator=(const WarningCapture&) = delete;
@@ -29,7 +38,9 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        if (type != QtDebugMsg && type != QtInfoMsg) {
+        const bool kept = (type != QtDebugMsg && type != QtInfoMsg)
+                || (s_errorLinesToo && message.startsWith(QLatin1String("ERROR")));
+        if (kept) {
             QMutexLocker lock(&s_mutex);
             s_seen << message;
         }
@@ -38,6 +49,7 @@ private:
     }
 
     static inline QtMessageHandler s_previous = nullptr;
+    static inline bool s_errorLinesToo = false;
     static inline QMutex s_mutex;
     static inline QStringList s_seen;
 };

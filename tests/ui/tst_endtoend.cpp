@@ -24,6 +24,7 @@
 #include "qmlwarnings.h"
 #include "settings.h"
 #include "teststore.h"
+#include "warningcapture.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -32,7 +33,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMutex>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
@@ -80,51 +80,6 @@ bool stackSettled()
     auto* stack = root()->findChild<QQuickItem*>(QStringLiteral("stackView"));
     return stack && !stack->property("busy").toBool();
 }
-
-// Every warning and every "ERROR" line the program prints while the
-// scenario runs, whatever prints it (QML, Qt Quick, the program itself),
-// passed on to the program's own handler.
-class RunMessages
-{
-public:
-    static void start()
-    {
-        take();
-        s_previous = qInstallMessageHandler(&RunMessages::handle);
-    }
-
-    static void stop() { qInstallMessageHandler(s_previous); }
-
-    static QStringList take()
-    {
-        QMutexLocker lock(&s_mutex);
-        QStringList messages;
-        messages.swap(s_messages);
-        return messages;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg) {
-            QMutexLocker lock(&s_mutex);
-            s_messages << message;
-        } else if (message.startsWith(QLatin1String("ERROR"))) {
-            QMutexLocker lock(&s_mutex);
-            s_messages << message;
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-
-    static QtMessageHandler s_previous;
-    static QMutex s_mutex;
-    static QStringList s_messages;
-};
-
-QtMessageHandler RunMessages::s_previous = nullptr;
-QMutex RunMessages::s_mutex;
-QStringList RunMessages::s_messages;
 
 // The standard output of the program, into a file while the scenario runs.
 class StdoutCapture
@@ -236,7 +191,7 @@ void TestEndToEnd::cleanup()
 
 void TestEndToEnd::checkQuiet(const char* step)
 {
-    QStringList messages = RunMessages::take() + QmlWarnings::take();
+    QStringList messages = WarningCapture::take() + QmlWarnings::take();
     messages.removeDuplicates();
     const QString report = QLatin1String(step) + QStringLiteral(":\n") + messages.join(QLatin1Char('\n'));
     QVERIFY2(messages.isEmpty(), qPrintable(report));
@@ -940,9 +895,13 @@ void TestEndToEnd::wholeRunWithoutAWarning()
     {
         StdoutCapture capture(stdoutPath);
         const QtMessageHandler previous = qInstallMessageHandler(qtLogMessageHandler);
-        RunMessages::start();
-        scenario(store, &secrets);
-        RunMessages::stop();
+        {
+            // Every warning and every "ERROR" line the program prints while
+            // the scenario runs, whatever prints it (QML, Qt Quick, the
+            // program itself), passed on to the program's own handler.
+            WarningCapture messages(WarningCapture::ErrorLinesToo);
+            scenario(store, &secrets);
+        }
         qInstallMessageHandler(previous);
         if (QTest::currentTestFailed())
             return;
