@@ -1028,9 +1028,9 @@ TestCase {
                 L10n.fitToWidth, L10n.fitFullPage, L10n.onePage, L10n.twoPages]
     }
 
-    // Checks every interface text that shows: not elided, not wider than its
-    // box, inside the window; answers the texts seen.
-    function verifyNoTextIsCut(item, step, seen) {
+    // The interface texts that show under the item, added to seen, and what
+    // is wrong with any of them, added to faults.
+    function textsUnder(item, step, seen, faults) {
         var texts = interfaceTexts()
         for (var i = 0; i < item.children.length; ++i) {
             var child = item.children[i]
@@ -1038,17 +1038,38 @@ TestCase {
                 continue
             if (child.truncated !== undefined && texts.indexOf(child.text) >= 0) {
                 var where = step + ": \"" + child.text + "\""
-                verify(!child.truncated, where + " is elided")
-                if (child.wrapMode === Text.NoWrap)
-                    verify(child.contentWidth <= child.width + 0.5, where + " is wider than its box")
+                if (child.truncated)
+                    faults.push(where + " is elided")
+                if (child.wrapMode === Text.NoWrap && child.contentWidth > child.width + 0.5)
+                    faults.push(where + " is wider than its box")
                 var left = child.mapToItem(reader.contentItem, 0, 0).x
-                verify(left >= -0.5 && left + child.width <= reader.width + 0.5, where + " is out of the window")
+                if (left < -0.5 || left + child.width > reader.width + 0.5)
+                    faults.push(where + " is out of the window")
                 if (seen.indexOf(child.text) < 0)
                     seen.push(child.text)
             }
-            verifyNoTextIsCut(child, step, seen)
+            textsUnder(child, step, seen, faults)
         }
-        return seen
+    }
+
+    // Checks every interface text that shows: not elided, not wider than its
+    // box, inside the window. Texts and the boxes around them take their
+    // sizes as the window polishes before a frame, which a frame already on
+    // its way may not wait for: after the next frame they are looked at until
+    // they stand whole or a while has passed.
+    function verifyNoTextIsCut(item, step, seen) {
+        reader.update()
+        waitForRendering(reader.contentItem)
+        var faults
+        for (var waited = 0; ; waited += 50) {
+            faults = []
+            textsUnder(item, step, seen, faults)
+            if (faults.length === 0 || waited >= 3000)
+                break
+            reader.update()
+            wait(50)
+        }
+        verify(faults.length === 0, faults.join("; "))
     }
 
     function verifyListIsNotCut(box, step, seen) {

@@ -499,7 +499,7 @@ TestCase {
             model.sortRole = "titleAZ"
         else
             libraryFixture.addProducts(["Green 40", "Green 41", "Green 42"])
-        waitForRendering(list)
+        layOut(list)
         verify(list.itemAtIndex(0).title !== product, list.itemAtIndex(0).title)
         // Rows shown anew are built anew: the row that held the product
         // shows no other. The list still follows no current row.
@@ -718,6 +718,14 @@ TestCase {
 
     // Rows that come and go above the first one shown (a search, a refresh)
     // leave the list at its top: it follows no current row of its own.
+    // The view takes in the model's changes now, as it would when it polishes
+    // before its next frame. A frame alone is no sign of that: one already on
+    // its way may end before the view polished (on a loaded machine it did),
+    // and a change that moves nothing in view brings no frame at all.
+    function layOut(view) {
+        view.forceLayout()
+    }
+
     function test_listStaysAtItsTopWhenRowsComeAndGo() {
         var rows = createTemporaryObject(coversModelComponent, testCase)
         var add = function (count) {
@@ -733,12 +741,12 @@ TestCase {
         compare(list.currentIndex, -1)
         compare(list.contentY, list.originY)
         add(30)
-        waitForRendering(list)
+        layOut(list)
         compare(list.contentY, list.originY)
         verify(list.itemAtIndex(0) !== null)
         compare(list.itemAtIndex(0).title, "Product 39")
         rows.remove(0, 35)
-        waitForRendering(list)
+        layOut(list)
         compare(list.contentY, list.originY)
         compare(list.itemAtIndex(0).title, "Product 4")
     }
@@ -761,10 +769,10 @@ TestCase {
         var scrolled = view.contentY
         verify(scrolled > view.originY)
         rows.remove(199)
-        waitForRendering(view)
+        layOut(view)
         compare(view.contentY, scrolled)
         rows.rowsLaidOutAnew()
-        waitForRendering(view)
+        layOut(view)
         compare(view.contentY, view.originY)
     }
 

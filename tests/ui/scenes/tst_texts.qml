@@ -57,33 +57,47 @@ RootSceneCase {
         return true
     }
 
-    // Every interface text that shows under the item; answers how many.
-    function verifyNoTextIsCut(item, step, patterns) {
-        var checked = 0
+    // The interface texts that show under the item: how many, and what is
+    // wrong with any of them.
+    function textsUnder(item, step, patterns, found) {
         for (var i = 0; i < item.children.length; ++i) {
             var child = item.children[i]
             if (!child.visible || child.opacity === 0)
                 continue
             if (child.truncated !== undefined && child.text && isInterfaceText(child.text, patterns) && shown(child)) {
                 var where = step + ": \"" + child.text + "\""
-                verify(!child.truncated, where + " is cut")
-                if (child.wrapMode === Text.NoWrap && child.width > 0)
-                    verify(child.contentWidth <= child.width + 0.5, where + " is wider than its box")
+                if (child.truncated)
+                    found.faults.push(where + " is cut")
+                if (child.wrapMode === Text.NoWrap && child.width > 0 && child.contentWidth > child.width + 0.5)
+                    found.faults.push(where + " is wider than its box")
                 var left = child.mapToItem(scene, 0, 0).x
-                verify(left >= -0.5 && left + child.width <= scene.width + 0.5, where + " is out of the scene")
-                ++checked
+                if (left < -0.5 || left + child.width > scene.width + 0.5)
+                    found.faults.push(where + " is out of the scene")
+                ++found.checked
             }
-            checked += verifyNoTextIsCut(child, step, patterns)
+            textsUnder(child, step, patterns, found)
         }
-        return checked
+        return found
     }
 
+    // Texts lay themselves out (and find whether they are cut) as the scene
+    // polishes before a frame, and layouts size their boxes then too. A frame
+    // that was on its way may end before that polish, so after the next frame
+    // the texts are looked at until they stand whole or a while has passed.
     function verifyScene(step, patterns) {
-        // Texts lay themselves out (and find whether they are cut) when the
-        // scene is next drawn.
+        var root = scene.Window.window.contentItem
         scene.Window.window.update()
-        waitForRendering(scene.Window.window.contentItem)
-        verify(verifyNoTextIsCut(scene.Window.window.contentItem, step, patterns) > 0, step + ": texts shown")
+        waitForRendering(root)
+        var found
+        for (var waited = 0; ; waited += 50) {
+            found = textsUnder(root, step, patterns, { checked: 0, faults: [] })
+            if (found.faults.length === 0 || waited >= 3000)
+                break
+            scene.Window.window.update()
+            wait(50)
+        }
+        verify(found.faults.length === 0, found.faults.join("; "))
+        verify(found.checked > 0, step + ": texts shown")
     }
 
     function openDialog(name) {
