@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -34,7 +35,8 @@ FolionexApplication* theApp = nullptr;
 // What the start did, recorded from the application's construction on.
 struct StartRecord
 {
-    bool frameShown = false;
+    // Set by the render thread, which shows the frames.
+    std::atomic<bool> frameShown{false};
     int queuedAtConstruction = 0;
     int runningAtConstruction = 0;
     bool heldAtConstruction = false;

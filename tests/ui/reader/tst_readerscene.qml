@@ -1058,8 +1058,7 @@ TestCase {
     // its way may not wait for: after the next frame they are looked at until
     // they stand whole or a while has passed.
     function verifyNoTextIsCut(item, step, seen) {
-        reader.update()
-        waitForRendering(reader.contentItem)
+        sceneTest.waitForFrame(reader.contentItem)
         var faults
         for (var waited = 0; ; waited += 50) {
             faults = []

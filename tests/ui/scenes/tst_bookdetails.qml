@@ -31,7 +31,7 @@ TestCase {
         var properties = { "bookIndex": row, "width": size ? size.width : 1280, "height": size ? size.height : 800 }
         scene = createTemporaryObject(component, testCase.parent, properties)
         verify(scene)
-        waitForRendering(scene)
+        sceneTest.waitForFrame(scene)
         return scene
     }
 

@@ -340,7 +340,7 @@ TestCase {
         row.files.lastError = PlainText.markup + " error"
         var tile = makeTile({ anyFileIsErrored: true }, texts)
         tile.files.lastError = PlainText.markup + " error"
-        waitForRendering(tile)
+        sceneTest.waitForFrame(tile)
         var views = [ row, tile ]
         for (var v = 0; v < views.length; ++v) {
             for (var key in texts) {
@@ -477,7 +477,7 @@ TestCase {
         model.sortRole = data.change === "add" ? "reverseInitialIndex" : ""
         var list = createTemporaryObject(libraryListComponent, testCase.parent, { model: model })
         tryVerify(function () { return list.itemAtIndex(0) !== null })
-        waitForRendering(list)
+        sceneTest.waitForFrame(list)
         var row = list.itemAtIndex(0)
         var product = row.title
         var checkBox = find(row, "rowCheckBox")
@@ -737,7 +737,7 @@ TestCase {
         // The model comes after the view, as when the view is shown.
         var list = createTemporaryObject(listViewComponent, testCase.parent)
         list.model = rows
-        waitForRendering(list)
+        sceneTest.waitForFrame(list)
         compare(list.currentIndex, -1)
         compare(list.contentY, list.originY)
         add(30)
@@ -763,9 +763,9 @@ TestCase {
             rows.append({ title: "Product " + i, publisher: "P", ruleSystem: "R", selectedForSync: false,
                           thumbURL: "", coverURL: "" })
         var view = createTemporaryObject(data.component, testCase.parent, { model: rows })
-        waitForRendering(view)
+        sceneTest.waitForFrame(view)
         view.positionViewAtIndex(150, ListView.Beginning)
-        waitForRendering(view)
+        sceneTest.waitForFrame(view)
         var scrolled = view.contentY
         verify(scrolled > view.originY)
         rows.remove(199)

@@ -29,7 +29,7 @@ TestCase {
         compare(component.status, Component.Ready, component.errorString())
         scene = createTemporaryObject(component, testCase.parent, { "width": 1280, "height": 800 })
         verify(scene)
-        waitForRendering(scene)
+        sceneTest.waitForFrame(scene)
     }
 
     function fill(email, password, key) {

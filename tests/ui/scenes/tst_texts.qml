@@ -86,8 +86,7 @@ RootSceneCase {
     // the texts are looked at until they stand whole or a while has passed.
     function verifyScene(step, patterns) {
         var root = scene.Window.window.contentItem
-        scene.Window.window.update()
-        waitForRendering(root)
+        sceneTest.waitForFrame(root)
         var found
         for (var waited = 0; ; waited += 50) {
             found = textsUnder(root, step, patterns, { checked: 0, faults: [] })

@@ -12,12 +12,45 @@
 #include "scenetestfixtures.h"
 
 #include <QApplication>
+#include <QDirIterator>
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QtQuickTest>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
+
+// The frames a window has shown. The render thread shows them and counts them
+// here as it goes: the count, shared with the connection, is all it touches,
+// so no object of this thread can be gone from under it.
+class FrameCount final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static std::shared_ptr<std::atomic<int>> of(QQuickWindow* window)
+    {
+        auto* count = window->findChild<FrameCount*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!count)
+            count = new FrameCount(window);
+        return count->m_frames;
+    }
+
+private:
+    explicit FrameCount(QQuickWindow* window)
+        : QObject(window)
+    {
+        connect(window, &QQuickWindow::frameSwapped, this, [frames = m_frames] { ++*frames; }, Qt::DirectConnection);
+    }
+
+    const std::shared_ptr<std::atomic<int>> m_frames = std::make_shared<std::atomic<int>>(0);
+};
 
 // What a test case needs to know of its engine: "sceneTest" in QML.
 class SceneTestSupport : public QObject
@@ -38,6 +71,19 @@ public:
     {
         const QQmlIncubationController* controller = m_engine->incubationController();
         return controller ? controller->incubatingObjectCount() : 0;
+    }
+
+    // Asks the item's window for a frame and waits until a frame has been
+    // shown, for up to timeout ms; false when none was.
+    Q_INVOKABLE bool waitForFrame(QQuickItem* item, int timeout = 5000)
+    {
+        QQuickWindow* window = item ? item->window() : nullptr;
+        if (!window)
+            return false;
+        const std::shared_ptr<std::atomic<int>> frames = FrameCount::of(window);
+        const int before = frames->load();
+        window->update();
+        return QTest::qWaitFor([&frames, before] { return frames->load() != before; }, timeout);
     }
 
 private:
@@ -83,6 +129,26 @@ public slots:
     }
 };
 
+// Qt Quick Test's waitForRendering counts frames in a signal spy on its own
+// stack that the render thread appends to directly: a frame shown just as the
+// wait returns is written into a finished stack frame, which now and then
+// leaks a list or crashes the test. (A receiver of its own on the stack, with
+// a queued connection, is no better: the render thread posts to it after the
+// lock that guards the receiver.) The tests wait with
+// sceneTest.waitForFrame; a test file that calls the other is refused.
+static QStringList filesWaitingForRendering(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains("waitForRendering("))
+            files << file.fileName();
+    }
+    return files;
+}
+
 int main(int argc, char** argv)
 {
     setProgramNames();
@@ -100,6 +166,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "FAIL: the program's fonts did not load\n");
         return 1;
     }
+
+    const QStringList racing = filesWaitingForRendering(QStringLiteral(QUICK_TEST_SOURCE_DIR));
+    for (const QString& file : racing)
+        std::fprintf(stderr, "FAIL: %s waits with waitForRendering; use sceneTest.waitForFrame\n", qPrintable(file));
+    if (!racing.isEmpty())
+        return 1;
 
     SceneTestSetup setup;
     const QtMessageHandler beforeTheTests = qInstallMessageHandler(nullptr);
