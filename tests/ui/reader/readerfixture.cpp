@@ -4,11 +4,10 @@
 #include "scenetestfixtures.h"
 #include "teststore.h"
 #include "testpdfs.h"
+#include "warningcapture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace
 {
@@ -60,20 +59,6 @@ PdfWriter::OutlineEntry entry(const QString& title, int page)
     return e;
 }
 
-QMutex complaintsMutex;
-QStringList complaintLines;
-QtMessageHandler previousHandler = nullptr;
-
-void keepComplaints(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if ((type != QtDebugMsg && type != QtInfoMsg) || message.startsWith(QLatin1String("ERROR"))) {
-        QMutexLocker lock(&complaintsMutex);
-        complaintLines << message;
-    }
-    if (previousHandler)
-        previousHandler(type, context, message);
-}
-
 [[maybe_unused]] const bool registered = SceneTestFixtures::add("readerFixture", [](QObject* parent) -> QObject* {
     return new ReaderFixture(parent);
 });
@@ -113,13 +98,9 @@ QStringList ReaderFixture::complaints() const
 {
     // Put in front of the test framework's handler, which is installed only
     // once the test functions run.
-    static const bool installed = [] {
-        previousHandler = qInstallMessageHandler(&keepComplaints);
-        return true;
-    }();
-    Q_UNUSED(installed)
-    QMutexLocker lock(&complaintsMutex);
-    return std::exchange(complaintLines, QStringList());
+    if (!m_complaints)
+        m_complaints = std::make_unique<WarningCapture>(WarningCapture::ErrorLinesToo);
+    return WarningCapture::take();
 }
 
 int ReaderFixture::storeRequests() const

@@ -7,6 +7,7 @@
 #include <memory>
 
 class TestStore;
+class WarningCapture;
 
 // The books the reader scene tests open, written once per test file with the
 // project's PDF writer, and a store simulator that counts what reaches it.
@@ -46,6 +47,7 @@ public:
 
 private:
     std::unique_ptr<TestStore> m_store;
+    mutable std::unique_ptr<WarningCapture> m_complaints;
     QString m_book;
     QString m_sameNameBook;
     QString m_otherBook;
