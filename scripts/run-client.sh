@@ -13,12 +13,22 @@ build_dir="$root/build"
 
 source "$root/scripts/demoprofile.sh"
 source "$root/scripts/storesim.sh"
+profile="${TAMARINDHALL_DEMO_PROFILE:-$HOME/.local/share/tamarindhall-demo}"
+mkdir -p "$profile"
 work=$(mktemp -d)
-start_store_simulator "$build_dir" "$work"
-trap 'kill $store_simulator 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill ${store_simulator:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+# The store keeps its address from run to run, as a real store does: the
+# profile's library cache holds the addresses of the covers. Another port
+# only when that one is taken.
+port_file="$profile/store-port"
+port=$(cat "$port_file" 2>/dev/null || true)
+if ! start_store_simulator "$build_dir" "$work" --port "${port:-0}"; then
+    start_store_simulator "$build_dir" "$work" --port 0
+fi
+echo "${store_address##*:}" > "$port_file"
 cat "$work/simulator.log"
 
-use_demo_profile "${TAMARINDHALL_DEMO_PROFILE:-$HOME/.local/share/tamarindhall-demo}"
+use_demo_profile "$profile"
 
 client=("$build_dir/app/tamarindhall" "$@")
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -475,6 +475,12 @@ bool StoreSimulator::start(quint16 port)
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000);
     server.set_keep_alive_timeout(5);
+    // A port another simulator listens on is taken: the library's default
+    // would share it (SO_REUSEPORT) and split the clients between the two.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     server.set_pre_routing_handler([](const Request& req, Response&) {
         // The request object is the server's own, not a constant: the
         // handlers below change how it is read.
