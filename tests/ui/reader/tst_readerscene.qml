@@ -687,6 +687,22 @@ TestCase {
         compare(reader.currentPageIndex, 10)
     }
 
+    // The rows of the book before go as the book is opened again; until they
+    // are gone, an entry expanded at once opens only in the new rows.
+    function test_contentsExpandedRightAfterAReopen() {
+        var tree = openContents(readerFixture.book)
+        contentsRows(tree)
+        app.bookChanged(readerFixture.book)
+        reader.showContentsTable(true)
+        tree.expand(pdfContentsModel.index(0, 0))
+        tree.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        var titles = contentsRows(tree).map(titleOf)
+        compare(titles, ["Chapter 1", "Section 1.1", "Section 1.2", "Chapter 2"])
+        verifyCurrentRowShows(tree, "Section 1.1")
+    }
+
     // Collapsing an entry above the current row makes the entry current; a
     // click on an indicator makes its row current too.
     function test_contentsCurrentRowFollowsACollapse() {

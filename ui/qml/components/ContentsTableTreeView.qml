@@ -269,6 +269,7 @@ Rectangle {
                         onLoaded: {
                             item.depth = 0
                             item.modelIndex = topRows.modelIndex(index)
+                            item.listed = Qt.binding(function() { return index >= 0 })
                         }
                     }
                 }
@@ -284,10 +285,15 @@ Rectangle {
 
             property int depth: 0
             property var modelIndex: null
+            // False once its row has left the model (a new book's outline
+            // came), while the entry waits to be deleted: its index then
+            // points nowhere, and an expansion in that time must not make
+            // rows under it.
+            property bool listed: true
             readonly property string path: modelIndex ? tree.pathOf(modelIndex) : ""
             readonly property bool hasChildren: modelIndex !== null && tree.model !== null
                                                 && tree.model.hasChildren(modelIndex)
-            readonly property bool expanded: tree.expansions >= 0 && tree.expandedPaths[path] === true
+            readonly property bool expanded: listed && tree.expansions >= 0 && tree.expandedPaths[path] === true
 
             width: parent ? parent.width : 0
 
@@ -378,6 +384,7 @@ Rectangle {
                                 onLoaded: {
                                     item.depth = entry.depth + 1
                                     item.modelIndex = childRows.modelIndex(index)
+                                    item.listed = Qt.binding(function() { return index >= 0 })
                                 }
                             }
                         }
