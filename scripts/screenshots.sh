@@ -86,6 +86,9 @@ SCENES=(
     "errors=$CLOSE; app.notifyError(0, 'Connection closed by the store', 0); app.notifyError(1, 'Disk full', 1); app.notifyError(2, 'The file is open in another program', 2); app.notifyError(3, '', 3); app.notifyError(4, 'Failed to rename the collection: Not Found', -1); statusBar.hide(); rootWindow.showErrorsListDialog()"
     "reader-contents-search=$CLOSE; app.bookChanged('@BOOK@'); pdfViewer.setColumns(1); pdfViewer.zoomBoxChosen(6); pdfViewer.showContentsTable(true); pdfViewer.findText('dragon')"
     "reader-two-pages=$CLOSE; app.bookChanged('@BOOK@'); pdfViewer.setColumns(2); pdfViewer.zoomBoxChosen(6); pdfViewer.showContentsTable(true); pdfViewer.findText('dragon')"
+    # The contents with the keys: the second chapter open and its second
+    # section the current row.
+    "reader-contents-current=$CLOSE; app.bookChanged('@BOOK@'); pdfViewer.closeSearchPanel(); pdfViewer.setColumns(1); pdfViewer.showContentsTable(true); (function() { $FIND var tree = find(pdfViewer.contentItem, 'contentsTree'); tree.expand(pdfContentsModel.index(1, 0)); tree.forceActiveFocus(); tree.moveCurrentTo(3) })()"
     # The zoom list open, with its percentages and the two fits' icons; then
     # 100 % after a fit to the width, the page as wide as the view.
     "reader-zoom-list=$CLOSE; app.bookChanged('@BOOK@'); pdfViewer.closeSearchPanel(); pdfViewer.setColumns(1); pdfViewer.showContentsTable(false); $ZOOM_LIST.open()"

@@ -76,12 +76,17 @@ ReaderFixture::ReaderFixture(QObject* parent)
     m_locked = root.filePath(QStringLiteral("first/Locked.pdf"));
     m_remoteImageTitle = root.filePath(QStringLiteral("first/Image Title.pdf"));
     m_needleOnEveryPage = root.filePath(QStringLiteral("first/Needles.pdf"));
+    m_longContents = root.filePath(QStringLiteral("first/Long Contents.pdf"));
     m_remoteImageAddress = m_store->simulator().url(QStringLiteral("/outline-image.png")).toString();
 
     PdfWriter::OutlineEntry chapter1 = entry(QStringLiteral("Chapter 1"), 0);
     chapter1.children = {entry(QStringLiteral("Section 1.1"), 2), entry(QStringLiteral("Section 1.2"), 5)};
     const std::vector<PdfWriter::OutlineEntry> outline{chapter1, entry(QStringLiteral("Chapter 2"), 9)};
-    bool ok = writeBook(m_book, outline) && writeBook(m_sameNameBook, outline) && writeBook(m_otherBook, {});
+    std::vector<PdfWriter::OutlineEntry> longOutline;
+    for (int n = 1; n <= 40; ++n)
+        longOutline.push_back(entry(QStringLiteral("Entry %1").arg(n), (n - 1) % 12));
+    bool ok = writeBook(m_book, outline) && writeBook(m_sameNameBook, outline) && writeBook(m_otherBook, {})
+              && writeBook(m_longContents, longOutline);
     ok = ok && writeBook(m_remoteImageTitle,
                          {entry(QStringLiteral("<img src=\"%1\"> Pictures").arg(m_remoteImageAddress), 1),
                           entry(QStringLiteral("<b>Bold</b> &amp; plain"), 2)});

@@ -20,7 +20,8 @@ class WarningCapture;
 // otherBook: 12 pages, no outline. damaged: a text file. locked: book behind
 // the user password "secret". remoteImageTitle: an outline title holding an
 // image tag whose address is the simulator's. needleOnEveryPage: 12 pages,
-// each with "needle" in its first line.
+// each with "needle" in its first line. longContents: 12 pages and the
+// outline "Entry 1" to "Entry 40", entry n leading to page (n - 1) % 12.
 class ReaderFixture final : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ class ReaderFixture final : public QObject
     Q_PROPERTY(QString remoteImageTitle MEMBER m_remoteImageTitle CONSTANT)
     Q_PROPERTY(QString remoteImageAddress MEMBER m_remoteImageAddress CONSTANT)
     Q_PROPERTY(QString needleOnEveryPage MEMBER m_needleOnEveryPage CONSTANT)
+    Q_PROPERTY(QString longContents MEMBER m_longContents CONSTANT)
     Q_PROPERTY(bool ready MEMBER m_ready CONSTANT)
 
 public:
@@ -56,5 +58,6 @@ private:
     QString m_remoteImageTitle;
     QString m_remoteImageAddress;
     QString m_needleOnEveryPage;
+    QString m_longContents;
     bool m_ready = false;
 };

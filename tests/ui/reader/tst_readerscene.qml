@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtTest 1.15
 import L10n 1.0
+import "qrc:/theme"
 
 // The reader window over the program's own provider, page list model, search
 // engine and contents model, with books of 12 generated pages. "app" is the
@@ -554,6 +555,203 @@ TestCase {
         compare(reader.currentPageIndex, 5)
         mouseClick(named("contentsButton"))
         verify(!tree.visible)
+    }
+
+    function rowsUnder(item, rows) {
+        for (var i = 0; i < item.children.length; ++i) {
+            var child = item.children[i]
+            if (child.objectName === "contentsRow" && child.visible)
+                rows.push(child)
+            rowsUnder(child, rows)
+        }
+    }
+
+    function titleOf(row) {
+        return findChild(row, "contentsRowTitle").text
+    }
+
+    // The rows the contents tree shows, top to bottom, once it has laid them
+    // out: each below the one before.
+    function contentsRows(tree) {
+        var rows = []
+        tryVerify(function() {
+            rows = []
+            rowsUnder(tree, rows)
+            rows.sort(function(a, b) { return a.mapToItem(tree, 0, 0).y - b.mapToItem(tree, 0, 0).y })
+            for (var i = 1; i < rows.length; ++i) {
+                if (rows[i].mapToItem(tree, 0, 0).y < rows[i - 1].mapToItem(tree, 0, 0).y + rows[i - 1].height)
+                    return false
+            }
+            return rows.length > 0
+        }, 5000, "contents rows laid out")
+        return rows
+    }
+
+    function contentsRow(tree, title) {
+        var rows = contentsRows(tree)
+        for (var i = 0; i < rows.length; ++i) {
+            if (titleOf(rows[i]) === title)
+                return rows[i]
+        }
+        fail("no contents row " + title)
+    }
+
+    function currentTitle(tree) {
+        return tree.currentIndex ? pdfContentsModel.data(tree.currentIndex) : ""
+    }
+
+    // The current row is the one highlighted, and it lies wholly in view.
+    function verifyCurrentRowShows(tree, title) {
+        compare(currentTitle(tree), title)
+        var rows = contentsRows(tree)
+        var highlighted = []
+        for (var i = 0; i < rows.length; ++i) {
+            if (Qt.colorEqual(rows[i].color, Theme.contentsCurrentRow))
+                highlighted.push(titleOf(rows[i]))
+        }
+        compare(highlighted, [title])
+        var row = contentsRow(tree, title)
+        var top = row.mapToItem(tree, 0, 0).y
+        verify(top >= 0 && top + row.height <= tree.height, title + " in view at " + top)
+    }
+
+    function openContents(path) {
+        open(path)
+        activate()
+        mouseClick(named("contentsButton"))
+        var tree = named("contentsTree")
+        verify(tree.visible)
+        return tree
+    }
+
+    // Once a click on a row gave it the keys, the tree moves its current row,
+    // opens and closes entries and shows an entry's page; the document turns
+    // no page while it has them, and turns pages again once the pages have
+    // them back.
+    function test_contentsTreeTakesTheKeys() {
+        var tree = openContents(readerFixture.book)
+        var chapter1 = pdfContentsModel.index(0, 0)
+        mouseClick(contentsRow(tree, "Chapter 2"))
+        compare(reader.currentPageIndex, 9)
+        verify(tree.activeFocus)
+        verifyCurrentRowShows(tree, "Chapter 2")
+
+        var steps = [
+            { key: Qt.Key_Up, current: "Chapter 1", page: 9, expanded: false },
+            { key: Qt.Key_Right, current: "Chapter 1", page: 9, expanded: true },
+            { key: Qt.Key_Right, current: "Chapter 1", page: 9, expanded: true },
+            { key: Qt.Key_Down, current: "Section 1.1", page: 9, expanded: true },
+            { key: Qt.Key_Down, current: "Section 1.2", page: 9, expanded: true },
+            { key: Qt.Key_Down, current: "Chapter 2", page: 9, expanded: true },
+            { key: Qt.Key_Down, current: "Chapter 2", page: 9, expanded: true },
+            { key: Qt.Key_Up, current: "Section 1.2", page: 9, expanded: true },
+            { key: Qt.Key_Return, current: "Section 1.2", page: 5, expanded: true },
+            { key: Qt.Key_Right, current: "Section 1.2", page: 5, expanded: true },
+            // Left on an entry that is not expanded goes to its parent.
+            { key: Qt.Key_Left, current: "Chapter 1", page: 5, expanded: true },
+            { key: Qt.Key_Left, current: "Chapter 1", page: 5, expanded: false },
+            { key: Qt.Key_Left, current: "Chapter 1", page: 5, expanded: false },
+            { key: Qt.Key_End, current: "Chapter 2", page: 5, expanded: false },
+            { key: Qt.Key_Enter, modifiers: Qt.KeypadModifier, current: "Chapter 2", page: 9, expanded: false },
+            { key: Qt.Key_Home, current: "Chapter 1", page: 9, expanded: false },
+            { key: Qt.Key_PageDown, current: "Chapter 2", page: 9, expanded: false },
+            { key: Qt.Key_PageUp, current: "Chapter 1", page: 9, expanded: false },
+            { key: Qt.Key_Return, current: "Chapter 1", page: 0, expanded: false },
+        ]
+        for (var i = 0; i < steps.length; ++i) {
+            var step = steps[i]
+            keyClick(step.key, step.modifiers === undefined ? Qt.NoModifier : step.modifiers)
+            var what = "step " + i + " (" + step.current + ")"
+            compare(reader.currentPageIndex, step.page, what)
+            compare(tree.isExpanded(chapter1), step.expanded, what)
+            verify(tree.activeFocus, what)
+            verifyCurrentRowShows(tree, step.current)
+        }
+
+        // A click on the pages gives the keys back to the document.
+        mouseClick(named("pageMouseArea"), 10, 10)
+        verify(!tree.activeFocus)
+        keyClick(Qt.Key_Right)
+        compare(reader.currentPageIndex, 1)
+        keyClick(Qt.Key_Left)
+        compare(reader.currentPageIndex, 0)
+        compare(currentTitle(tree), "Chapter 1")
+
+        // So does hiding the tree while it has them.
+        mouseClick(contentsRow(tree, "Chapter 2"))
+        compare(reader.currentPageIndex, 9)
+        verify(tree.activeFocus)
+        reader.showContentsTable(false)
+        verify(!tree.visible)
+        keyClick(Qt.Key_Right)
+        compare(reader.currentPageIndex, 10)
+    }
+
+    // The rows of the book before go as the book is opened again; until they
+    // are gone, an entry expanded at once opens only in the new rows.
+    function test_contentsExpandedRightAfterAReopen() {
+        var tree = openContents(readerFixture.book)
+        contentsRows(tree)
+        app.bookChanged(readerFixture.book)
+        reader.showContentsTable(true)
+        tree.expand(pdfContentsModel.index(0, 0))
+        tree.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        var titles = contentsRows(tree).map(titleOf)
+        compare(titles, ["Chapter 1", "Section 1.1", "Section 1.2", "Chapter 2"])
+        verifyCurrentRowShows(tree, "Section 1.1")
+    }
+
+    // Collapsing an entry above the current row makes the entry current; a
+    // click on an indicator makes its row current too.
+    function test_contentsCurrentRowFollowsACollapse() {
+        var tree = openContents(readerFixture.book)
+        var chapter1 = pdfContentsModel.index(0, 0)
+        mouseClick(contentsRow(tree, "Chapter 1"))
+        verify(tree.isExpanded(chapter1))
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Down)
+        verifyCurrentRowShows(tree, "Section 1.2")
+        tree.collapse(chapter1)
+        verifyCurrentRowShows(tree, "Chapter 1")
+        keyClick(Qt.Key_Down)
+        verifyCurrentRowShows(tree, "Chapter 2")
+        var chapterRow = contentsRow(tree, "Chapter 1")
+        mouseClick(chapterRow, 8, chapterRow.height / 2)
+        verify(tree.isExpanded(chapter1))
+        verifyCurrentRowShows(tree, "Chapter 1")
+        compare(reader.currentPageIndex, 0)
+    }
+
+    // In contents taller than the tree the current row stays in view.
+    function test_contentsCurrentRowStaysInView() {
+        var tree = openContents(readerFixture.longContents)
+        var rows = contentsRows(tree)
+        compare(rows.length, 40)
+        verify(tree.height < 40 * rows[0].height)
+        mouseClick(contentsRow(tree, "Entry 2"))
+        verifyCurrentRowShows(tree, "Entry 2")
+        var pageRows = Math.floor(tree.height / rows[0].height)
+        keyClick(Qt.Key_PageDown)
+        verifyCurrentRowShows(tree, "Entry " + (2 + pageRows))
+        keyClick(Qt.Key_End)
+        verifyCurrentRowShows(tree, "Entry 40")
+        keyClick(Qt.Key_Return)
+        compare(reader.currentPageIndex, 3)
+        for (var n = 39; n >= 30; --n) {
+            keyClick(Qt.Key_Up)
+            verifyCurrentRowShows(tree, "Entry " + n)
+        }
+        keyClick(Qt.Key_PageUp)
+        verifyCurrentRowShows(tree, "Entry " + (30 - pageRows))
+        keyClick(Qt.Key_Home)
+        verifyCurrentRowShows(tree, "Entry 1")
+        for (n = 2; n <= 30; ++n) {
+            keyClick(Qt.Key_Down)
+            verifyCurrentRowShows(tree, "Entry " + n)
+        }
+        compare(reader.currentPageIndex, 3)
     }
 
     function test_linkUnderTheMouse() {

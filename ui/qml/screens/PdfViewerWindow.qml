@@ -96,7 +96,7 @@ Window {
             bookBox.currentIndex = -1
         }
         haveContentsTable = pdfium.fillContentModel()
-        contentsTree.visible = false
+        hideContentsTable()
         scale = defaultScale
         currntFitType = PdfFitTypes.noFit
         horizontalOffset = 0
@@ -731,9 +731,19 @@ Window {
             pdfium.makeTheHighlightings(pageLink)
     }
 
+    // A hidden tree keeps no keys: they go back to the pages.
+    function hideContentsTable() {
+        if (contentsTree.activeFocus)
+            pageViewFocus.forceActiveFocus()
+        contentsTree.visible = false
+    }
+
     // Shows or hides the table of contents beside the pages.
     function showContentsTable(show) {
-        contentsTree.visible = show && haveContentsTable
+        if (show && haveContentsTable)
+            contentsTree.visible = true
+        else
+            hideContentsTable()
         Qt.callLater(updateHorisontalScroll, 1.0)
     }
 
@@ -1384,7 +1394,10 @@ Window {
                 width: visible ? Math.max(pdfViewerWindow.width * 0.3, Math.min(splitView.treeWidth, splitView.width - 100)) : 0
                 visible: false
                 model: pdfContentsModel
-                onClicked: {
+                onClicked: showPageOf(index)
+                onActivated: showPageOf(index)
+
+                function showPageOf(index) {
                     var page = Math.max(0, pdfContentsModel.userRoleData(index) - 1)
                     if (page < pdfDocumentModel.pageCount())
                         pdfViewerWindow.goToPage(page)

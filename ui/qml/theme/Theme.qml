@@ -9,6 +9,8 @@ QtObject {
     readonly property color deleteRedBackground: "#d51c1c"
     readonly property color settingsControlsBackground: "#363636"
     readonly property color settingsControlsHoveredBg: "#474747"
+    // The current row of a light list that takes keys (the reader's contents).
+    readonly property color contentsCurrentRow: "#C9DDF7"
     readonly property int mainViewSideMargin: 9
     readonly property int scrollBarLibraryViewWidth: 16
 
