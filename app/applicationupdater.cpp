@@ -3,6 +3,7 @@
 #include "applicationcontext.h"
 #include "contentdecoder.h"
 #include "l10n.h"
+#include "logger.h"
 #include "storeconfig.h"
 
 #include <QCoreApplication>
@@ -90,18 +91,21 @@ QString loggable(const QUrl& url)
 }
 
 // The update information as the log may show it: its installer address
-// (the third line) without what may carry a credential.
+// (the third line) without what may carry a credential, and all of it cut
+// as every reply in the log is.
 QByteArray loggableInformation(const QByteArray& body)
 {
-    QList<QByteArray> lines = body.split('\n');
-    if (lines.size() < 3)
-        return body;
-    QByteArray& line = lines[2];
+    const int second = body.indexOf('\n');
+    const int third = second < 0 ? -1 : body.indexOf('\n', second + 1);
+    if (third < 0)
+        return Logger::loggableText(body);
+    const int end = body.indexOf('\n', third + 1);
+    QByteArray line = body.mid(third + 1, end < 0 ? -1 : end - third - 1);
     const bool cr = line.endsWith('\r');
     const QUrl url(QString::fromUtf8(line.trimmed()));
     if (url.isValid() && (url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()))
         line = loggable(url).toUtf8() + (cr ? "\r" : "");
-    return lines.join('\n');
+    return Logger::loggableText(body.left(third + 1) + line + (end < 0 ? QByteArray() : body.mid(end)));
 }
 
 // Digits and dots only: the version becomes part of a file name.
@@ -216,7 +220,14 @@ void ApplicationUpdater::checkUpdates(bool notifyNoUpdates)
             setChecking(false);
             return;
         }
-        handleInformation(QString::fromUtf8(file.readAll()));
+        // One byte more than the bound tells a larger file (or a device
+        // without end) without reading the rest of it.
+        const QByteArray body = file.read(maxInformationSize + 1);
+        if (body.size() > maxInformationSize) {
+            refuseInformation(nullptr);
+            return;
+        }
+        handleInformation(QString::fromUtf8(body));
         return;
     }
     requestInformation(url, 0);
@@ -230,8 +241,37 @@ void ApplicationUpdater::requestInformation(const QUrl& url, int redirects)
         return;
     }
     QNetworkReply* reply = network()->get(request(url));
+    // Past the bound the reply is refused: the network layer holds no more
+    // than that, and the connection waits until the refusal closes it.
+    reply->setReadBufferSize(maxInformationSize + 1);
+    const auto checkSize = [this, reply] {
+        if (informationSize(reply) > maxInformationSize)
+            refuseInformation(reply);
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, checkSize);
+    connect(reply, &QNetworkReply::readyRead, this, checkSize);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, url, redirects] { onInformationFinished(reply, url, redirects); });
+}
+
+qint64 ApplicationUpdater::informationSize(QNetworkReply* reply)
+{
+    // An announced length counts before its bytes come.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return std::max(length.isValid() ? length.toLongLong() : 0, reply->bytesAvailable());
+}
+
+void ApplicationUpdater::refuseInformation(QNetworkReply* reply)
+{
+    qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Invalid server response: "
+                                 << "update information of more than " << maxInformationSize << " bytes";
+    if (reply) {
+        // Its finish must not come back here.
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    setChecking(false);
 }
 
 QUrl ApplicationUpdater::allowedRedirect(const QUrl& from, QNetworkReply* reply, int redirects)
@@ -251,6 +291,10 @@ QUrl ApplicationUpdater::allowedRedirect(const QUrl& from, QNetworkReply* reply,
 
 void ApplicationUpdater::onInformationFinished(QNetworkReply* reply, const QUrl& url, int redirects)
 {
+    if (informationSize(reply) > maxInformationSize) {
+        refuseInformation(reply);
+        return;
+    }
     reply->deleteLater();
     const int status = httpStatus(reply);
     if (status >= 301 && status <= 399 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
@@ -280,15 +324,16 @@ void ApplicationUpdater::handleInformation(const QString& text)
     m_installerUrl = QUrl(lines.value(2).trimmed());
     const QString notes = lines.mid(3).join(QLatin1Char('\n')).trimmed();
 
-    qDebug() << "INFO: ApplicationUpdater: Update version:" << m_version;
+    // Each line as long as the server made it: cut as the body is.
+    qDebug() << "INFO: ApplicationUpdater: Update version:" << Logger::loggableText(m_version);
     qDebug() << "INFO: ApplicationUpdater: Update date:" << m_releaseDate;
-    qDebug() << "INFO: ApplicationUpdater: Update download URL:"
-             << m_installerUrl.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    qDebug() << "INFO: ApplicationUpdater: Update download URL:" << Logger::loggableText(loggable(m_installerUrl));
 
     const QStringList current = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
     bool newer = false;
     if (!isVersionText(m_version))
-        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Not a version: " << m_version;
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Not a version: "
+                                     << Logger::loggableText(m_version);
     else if (!StoreConfig::isAllowedRemoteUrl(m_installerUrl))
         qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Refused installer address";
     else
@@ -571,6 +616,9 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
     QList<bool> anchors; // for each open <a>: whether it was kept
     int i = 0;
     const int n = notes.size();
+    // The first ">" after the last "<" looked at: a run of "<" without one
+    // is searched once, not once for each.
+    int nextClose = 0;
     while (i < n) {
         const QChar c = notes.at(i);
         if (c == QLatin1Char('>')) {
@@ -590,7 +638,9 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
         }
         // A tag starts with a letter right after "<" or "</"; anything else is text.
         const int nameStart = notes.midRef(i + 1, 1) == QLatin1String("/") ? i + 2 : i + 1;
-        const int close = notes.indexOf(QLatin1Char('>'), i + 1);
+        if (nextClose >= 0 && nextClose <= i)
+            nextClose = notes.indexOf(QLatin1Char('>'), i + 1);
+        const int close = nextClose;
         if (close < 0 || nameStart >= n || !notes.at(nameStart).isLetter()) {
             out += QStringLiteral("&lt;");
             ++i;

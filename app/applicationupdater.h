@@ -60,6 +60,11 @@ public:
 
     QString offeredVersion() const { return m_version; }
 
+    // The update information is three short lines and release notes of a few
+    // kilobytes. A larger reply or file is none: it is refused unread, and
+    // neither logged nor laid out in the dialog.
+    static constexpr qint64 maxInformationSize = 1024 * 1024;
+
     // The release notes as the dialog may show them: styled text with the
     // tags of plain formatting only (no images, styles, scripts), links only
     // to http and https addresses. Plain text keeps its line breaks.
@@ -82,6 +87,11 @@ private:
     void requestInformation(const QUrl& url, int redirects);
     void onInformationFinished(QNetworkReply* reply, const QUrl& url, int redirects);
     void handleInformation(const QString& text);
+    // What the reply holds or has announced of the update information.
+    static qint64 informationSize(QNetworkReply* reply);
+    // Ends the check on update information too large to be any: the reply
+    // (none for a local file) is aborted, nothing is read or shown.
+    void refuseInformation(QNetworkReply* reply);
     void requestInstaller(const QUrl& url, int redirects);
     void onInstallerData(QNetworkReply* reply);
     void onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects);

@@ -147,6 +147,8 @@ private slots:
     void offers();
     void informationEndings_data();
     void informationEndings();
+    void informationSize_data();
+    void informationSize();
     void localInformationFile_data();
     void localInformationFile();
     void aCheckWhileCheckingDoesNothing();
@@ -175,6 +177,8 @@ private:
     // The download was refused and left nothing behind.
     void verifyNothingSaved();
     QString downloads() const { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
+    // Everything logged, in characters: a body of megabytes must not reach the log.
+    static int loggedSize(const MessageCapture& log);
 
     QQmlEngine m_engine;
     std::unique_ptr<QObject> m_dialog;
@@ -247,6 +251,14 @@ void TestApplicationUpdater::verifyNothingSaved()
     QVERIFY(m_updater->installerPath().isEmpty());
     QVERIFY(m_opener->opened.isEmpty());
     QCOMPARE(downloadedFiles(), QStringList());
+}
+
+int TestApplicationUpdater::loggedSize(const MessageCapture& log)
+{
+    int size = 0;
+    for (const QString& message : log.messages)
+        size += message.size();
+    return size;
 }
 
 void TestApplicationUpdater::versionComparison_data()
@@ -355,32 +367,122 @@ void TestApplicationUpdater::informationEndings()
         QCOMPARE(m_dialog->property("releaseNotes").toString(), QStringLiteral("<p>Notes</p>"));
 }
 
+void TestApplicationUpdater::informationSize_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("chunked");
+    // "offered", "refused" (too large to be update information) or "ignored"
+    // (read, but no newer version).
+    QTest::addColumn<QString>("outcome");
+    // How the simulator's transfer ends: "whole", "abandoned" (the client
+    // closed the connection before the end), or "" (either: a body hardly
+    // larger than the bound may be sent whole before the refusal; a body
+    // without filler goes out at once, uncounted).
+    QTest::addColumn<QString>("transfer");
+
+    const QString version = QStringLiteral("3.3.0.0");
+    const qint64 bound = ApplicationUpdater::maxInformationSize;
+    const qint64 large = qint64(32) * 1024 * 1024;
+    QTest::newRow("200 KB of notes") << version << qint64(200 * 1024) << false << "offered" << "whole";
+    QTest::newRow("200 KB of notes, chunked") << version << qint64(200 * 1024) << true << "offered" << "whole";
+    QTest::newRow("at the bound") << version << bound << false << "offered" << "whole";
+    QTest::newRow("one byte over, announced") << version << bound + 1 << false << "refused" << "";
+    QTest::newRow("one byte over, chunked") << version << bound + 1 << true << "refused" << "";
+    QTest::newRow("32 MB, announced") << version << large << false << "refused" << "abandoned";
+    QTest::newRow("32 MB, chunked") << version << large << true << "refused" << "abandoned";
+    // The version is in the installer address too.
+    QTest::newRow("a version line of 400 KB") << QString(400 * 1024, '3') << qint64(0) << false << "ignored" << "";
+}
+
+void TestApplicationUpdater::informationSize()
+{
+    QFETCH(QString, version);
+    QFETCH(qint64, size);
+    QFETCH(bool, chunked);
+    QFETCH(QString, outcome);
+    QFETCH(QString, transfer);
+    const bool offered = outcome == "offered";
+    StoreSimulator& store = m_store->simulator();
+    store.setUpdateInformation(version, QStringLiteral("<p>Notes</p>"));
+    UpdateInformationOptions options;
+    options.size = size;
+    options.noContentLength = chunked;
+    store.setUpdateInformationOptions(options);
+
+    MessageCapture log;
+    QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
+    m_updater->checkUpdates();
+    QVERIFY(waitForSignals(ended, 2, 20000));
+    QVERIFY(!m_updater->checking());
+    QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
+    // Each line cut as any reply's: the log stays small whatever came.
+    QVERIFY2(loggedSize(log) < 32 * 1024, qPrintable(QString::number(loggedSize(log))));
+    if (offered) {
+        // The notes as they are served, shown whole.
+        QNetworkAccessManager direct;
+        QNetworkReply* reply = direct.get(QNetworkRequest(store.updateInformationUrl()));
+        QTRY_VERIFY(reply->isFinished());
+        const QStringList lines = QString::fromUtf8(reply->readAll()).split('\n');
+        delete reply;
+        const QString notes = lines.mid(3).join('\n').trimmed();
+        QVERIFY(notes.size() > size / 2);
+        QCOMPARE(m_dialog->property("releaseNotes").toString(), ApplicationUpdater::sanitizedReleaseNotes(notes));
+    } else if (outcome == "refused") {
+        // One line says why; nothing of the reply is logged.
+        QCOMPARE(log.messages.size(), 2);
+        QVERIFY(log.messages.first().contains("Check updates"));
+        QVERIFY2(log.messages.last().contains("Invalid server response"), qPrintable(log.messages.last()));
+        QCOMPARE(m_dialog->property("releaseNotes").toString(), QString());
+    }
+    if (!transfer.isEmpty()) {
+        const auto ended = [&store] {
+            const StreamedTransfers transfers = store.updateInformationTransfers();
+            return transfers.whole + transfers.abandoned;
+        };
+        // An offer's notes were fetched once more here.
+        QTRY_COMPARE_WITH_TIMEOUT(ended(), offered ? 2 : 1, 10000);
+        QCOMPARE(store.updateInformationTransfers().abandoned, transfer == "abandoned" ? 1 : 0);
+    }
+}
+
 void TestApplicationUpdater::localInformationFile_data()
 {
     QTest::addColumn<bool>("exists");
-    QTest::newRow("present") << true;
-    QTest::newRow("missing") << false;
+    QTest::addColumn<int>("filler"); // bytes of further notes
+    QTest::addColumn<bool>("offered");
+    const int bound = int(ApplicationUpdater::maxInformationSize);
+    QTest::newRow("present") << true << 0 << true;
+    QTest::newRow("missing") << false << 0 << false;
+    QTest::newRow("larger than any update information") << true << bound << false;
+    QTest::newRow("far larger") << true << 16 * bound << false;
 }
 
 void TestApplicationUpdater::localInformationFile()
 {
     QFETCH(bool, exists);
+    QFETCH(int, filler);
+    QFETCH(bool, offered);
     QTemporaryDir dir;
     const QString path = dir.filePath("current-version.txt");
     if (exists) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("3.3.0.0\n2024-11-05 10:00:00\n" + m_store->simulator().installerUrl("3.3.0.0").toEncoded()
-                   + "\nFirst line\nsecond <line>\n");
+                   + "\nFirst line\nsecond <line>\n" + QByteArray(filler, 'x'));
     }
     const QByteArray saved = qgetenv("TAMARINDHALL_UPDATE_URL");
     qputenv("TAMARINDHALL_UPDATE_URL", QUrl::fromLocalFile(path).toEncoded());
+    MessageCapture log;
     m_updater->checkUpdates();
     qputenv("TAMARINDHALL_UPDATE_URL", saved);
     QVERIFY(!m_updater->checking()); // read at once, and cleared when unreadable too
-    QCOMPARE(dialogCalls(), exists ? QStringList{"open"} : QStringList());
-    if (exists) // plain text keeps its lines and shows no markup
+    QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
+    QVERIFY2(loggedSize(log) < 32 * 1024, qPrintable(QString::number(loggedSize(log))));
+    if (offered) // plain text keeps its lines and shows no markup
         QCOMPARE(m_dialog->property("releaseNotes").toString(), QStringLiteral("First line<br>second &lt;line&gt;"));
+    else if (exists)
+        QCOMPARE(log.count("Invalid server response"), 1);
 }
 
 void TestApplicationUpdater::aCheckWhileCheckingDoesNothing()
