@@ -395,7 +395,6 @@ void ApplicationUpdater::onYesClicked()
         setFailure(why);
         return;
     }
-    m_written = 0;
     m_received = 0;
     m_head.clear();
     m_decoder.reset();
@@ -436,14 +435,18 @@ void ApplicationUpdater::onInstallerData(QNetworkReply* reply)
         m_decoder = std::make_unique<ContentDecoder>();
         const QByteArray encoding = reply->rawHeader("Content-Encoding");
         if (!m_decoder->start(encoding)) {
-            failDownload(QStringLiteral("Unsupported content encoding: %1").arg(QString::fromLatin1(encoding)));
+            qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Unsupported content encoding "
+                                         << Logger::loggableText(QString::fromLatin1(encoding));
+            failDownload(L10n().invalidServerResponse());
             return;
         }
     }
     m_received += data.size();
     QByteArray decoded;
     if (!m_decoder->decode(data, decoded)) {
-        failDownload(L10n().unknownError());
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Installer not decodable after "
+                                     << m_received << " bytes";
+        failDownload(L10n().invalidServerResponse());
         return;
     }
     if (m_head.size() < InstallerHeadSize) {
@@ -458,7 +461,6 @@ void ApplicationUpdater::onInstallerData(QNetworkReply* reply)
         failDownload(m_installer->errorString());
         return;
     }
-    m_written += decoded.size();
 }
 
 void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects)
@@ -479,6 +481,12 @@ void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& u
     }
     qDebug().noquote() << "INFO: ApplicationUpdater: Download finished: status:" << status << "; filename:"
                        << m_installerTarget;
+    if (reply->error() == QNetworkReply::RemoteHostClosedError) {
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Installer incomplete: "
+                                     << "connection closed after " << m_received << " bytes";
+        failDownload(L10n().connectionClosedEarly());
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         failDownload(reply->errorString());
         return;
@@ -496,13 +504,14 @@ void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& u
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const bool cutShort = (length.isValid() && length.toLongLong() != m_received)
                           || (m_decoder && !m_decoder->complete());
-    if (m_written == 0 || cutShort) {
+    if (cutShort) {
         qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Installer incomplete: received "
                                      << m_received << " of " << (length.isValid() ? length.toLongLong() : -1)
                                      << " bytes";
-        failDownload(L10n().unknownError());
+        failDownload(L10n().connectionClosedEarly());
         return;
     }
+    // An empty body is no package either.
     if (!isInstallerHead(m_head)) {
         refuseInstaller(reply);
         return;

@@ -128,7 +128,6 @@ private:
     // A download was started and not yet cancelled.
     bool m_downloadStarted = false;
     QPointer<QObject> m_dialog;
-    qint64 m_written = 0;  // installer bytes written
     qint64 m_received = 0; // body bytes of the installer's reply as they came over the wire
     QByteArray m_head;     // the installer's first decoded bytes, which tell whether it is one
     // Decodes the installer's reply by its Content-Encoding; made at its first data.

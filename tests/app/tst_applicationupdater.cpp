@@ -689,21 +689,29 @@ void TestApplicationUpdater::installerEndingEarlyIsRefused_data()
 {
     QTest::addColumn<QString>("course");
     QTest::addColumn<bool>("saved");
+    // What the dialog is told, in English.
+    QTest::addColumn<QString>("failure");
 
-    QTest::newRow("gzip-encoded") << "gzip" << true;
-    QTest::newRow("gzip-encoded, cut short") << "gzip cut" << false;
-    QTest::newRow("deflate-encoded") << "deflate" << true;
-    QTest::newRow("deflate-encoded without a length") << "deflate unannounced" << true;
+    const QString closed = QStringLiteral("The connection closed before the download was complete.");
+    const QString invalid = QStringLiteral("Invalid server response.");
+    QTest::newRow("gzip-encoded") << "gzip" << true << "";
+    QTest::newRow("gzip-encoded, cut short") << "gzip cut" << false << closed;
+    QTest::newRow("deflate-encoded") << "deflate" << true << "";
+    QTest::newRow("deflate-encoded without a length") << "deflate unannounced" << true << "";
     // The transfer ends without an error; only the stream shows that more belonged to it.
-    QTest::newRow("deflate-encoded without a length, ending cleanly halfway") << "deflate unannounced half" << false;
-    QTest::newRow("cut short") << "cut" << false;
-    QTest::newRow("ended early without a network error") << "short" << false;
+    QTest::newRow("deflate-encoded without a length, ending cleanly halfway")
+        << "deflate unannounced half" << false << closed;
+    QTest::newRow("cut short") << "cut" << false << closed;
+    QTest::newRow("ended early without a network error") << "short" << false << closed;
+    QTest::newRow("said to be gzip-encoded, no gzip stream") << "damaged gzip" << false << invalid;
+    QTest::newRow("an encoding not asked for") << "unasked encoding" << false << invalid;
 }
 
 void TestApplicationUpdater::installerEndingEarlyIsRefused()
 {
     QFETCH(QString, course);
     QFETCH(bool, saved);
+    QFETCH(QString, failure);
     RoutingContext context;
     StoreSimulator& store = m_store->simulator();
     InstallerOptions options;
@@ -715,6 +723,12 @@ void TestApplicationUpdater::installerEndingEarlyIsRefused()
         options.dropAfterBytes = 100 * 1024;
     if (course.endsWith("half"))
         options.endAfterBytes = options.size / 2; // the filler hardly shrinks: about half the stream
+    if (course == "damaged gzip" || course == "unasked encoding") {
+        // A package's head, sent as though it were encoded.
+        options.body = ("!<arch>\n" + arMember("debian-binary", "2.0\n")).leftJustified(4096, 'x');
+        options.contentType = "application/vnd.debian.binary-package";
+        options.contentEncoding = course == "damaged gzip" ? "gzip" : "br";
+    }
     store.setInstallerOptions(options);
     if (course == "short")
         context.network.shortPath = store.installerUrl("3.3.0.0").path();
@@ -723,11 +737,11 @@ void TestApplicationUpdater::installerEndingEarlyIsRefused()
     downloadAndWait();
     if (QTest::currentTestFailed())
         return;
+    QCOMPARE(m_updater->failure(), failure);
     if (!saved) {
         verifyNothingSaved();
         return;
     }
-    QCOMPARE(m_updater->failure(), QString());
     QCOMPARE(downloadedFiles().size(), 1);
     // The decoded installer, byte for byte as the simulator made it.
     InstallerOptions plain;
