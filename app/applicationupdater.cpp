@@ -26,6 +26,9 @@ namespace {
 // More hops than any sound server setup needs; a loop ends here.
 constexpr int MaxRedirects = 10;
 
+// What the network layer holds of the update information before it is read.
+constexpr qint64 InformationReadBufferSize = 64 * 1024;
+
 #ifdef Q_OS_MACOS
 const QLatin1String InstallerExtension(".dmg");
 // The opened disk image replaces the running program.
@@ -240,31 +243,34 @@ void ApplicationUpdater::requestInformation(const QUrl& url, int redirects)
         setChecking(false);
         return;
     }
+    m_information.clear();
     QNetworkReply* reply = network()->get(request(url));
-    // Past the bound the reply is refused: the network layer holds no more
-    // than that, and the connection waits until the refusal closes it.
-    reply->setReadBufferSize(maxInformationSize + 1);
-    const auto checkSize = [this, reply] {
-        if (informationSize(reply) > maxInformationSize)
-            refuseInformation(reply);
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, checkSize);
-    connect(reply, &QNetworkReply::readyRead, this, checkSize);
+    // Taken as it comes, the network layer holding only a piece at a time:
+    // a reply past the bound is refused before much more of it is read.
+    reply->setReadBufferSize(InformationReadBufferSize);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { readInformation(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readInformation(reply); });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, url, redirects] { onInformationFinished(reply, url, redirects); });
 }
 
-qint64 ApplicationUpdater::informationSize(QNetworkReply* reply)
+bool ApplicationUpdater::readInformation(QNetworkReply* reply)
 {
+    // One byte past the bound is enough to know.
+    m_information += reply->read(maxInformationSize + 1 - m_information.size());
     // An announced length counts before its bytes come.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    return std::max(length.isValid() ? length.toLongLong() : 0, reply->bytesAvailable());
+    if (m_information.size() <= maxInformationSize && (!length.isValid() || length.toLongLong() <= maxInformationSize))
+        return true;
+    refuseInformation(reply);
+    return false;
 }
 
 void ApplicationUpdater::refuseInformation(QNetworkReply* reply)
 {
     qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Invalid server response: "
                                  << "update information of more than " << maxInformationSize << " bytes";
+    m_information.clear();
     if (reply) {
         // Its finish must not come back here.
         reply->disconnect(this);
@@ -291,11 +297,11 @@ QUrl ApplicationUpdater::allowedRedirect(const QUrl& from, QNetworkReply* reply,
 
 void ApplicationUpdater::onInformationFinished(QNetworkReply* reply, const QUrl& url, int redirects)
 {
-    if (informationSize(reply) > maxInformationSize) {
-        refuseInformation(reply);
+    if (!readInformation(reply))
         return;
-    }
     reply->deleteLater();
+    QByteArray information;
+    information.swap(m_information);
     const int status = httpStatus(reply);
     if (status >= 301 && status <= 399 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
         const QUrl target = allowedRedirect(url, reply, redirects);
@@ -307,7 +313,7 @@ void ApplicationUpdater::onInformationFinished(QNetworkReply* reply, const QUrl&
     }
     // An error page is no update information.
     const QByteArray body =
-        reply->error() == QNetworkReply::NoError && isHttpStatusOk(status) ? reply->readAll() : QByteArray();
+        reply->error() == QNetworkReply::NoError && isHttpStatusOk(status) ? information : QByteArray();
     qDebug() << loggableInformation(body);
     handleInformation(QString::fromUtf8(body));
 }

@@ -87,8 +87,9 @@ private:
     void requestInformation(const QUrl& url, int redirects);
     void onInformationFinished(QNetworkReply* reply, const QUrl& url, int redirects);
     void handleInformation(const QString& text);
-    // What the reply holds or has announced of the update information.
-    static qint64 informationSize(QNetworkReply* reply);
+    // Takes what has come of the update information; refuses the reply and
+    // returns false once it has come, or is announced, past the bound.
+    bool readInformation(QNetworkReply* reply);
     // Ends the check on update information too large to be any: the reply
     // (none for a local file) is aborted, nothing is read or shown.
     void refuseInformation(QNetworkReply* reply);
@@ -113,6 +114,8 @@ private:
     QString m_version;
     QDateTime m_releaseDate;
     QUrl m_installerUrl;
+    // The update information as it arrives; never more than one byte past the bound.
+    QByteArray m_information;
     bool m_notifyNoUpdates = false;
     bool m_checking = false;
     bool m_downloading = false;
