@@ -62,8 +62,9 @@ public:
 
     // The update information is three short lines and release notes of a few
     // kilobytes. A larger reply or file is none: it is refused unread, and
-    // neither logged nor laid out in the dialog.
-    static constexpr qint64 maxInformationSize = 1024 * 1024;
+    // neither logged nor laid out in the dialog, whose notes take hundreds of
+    // bytes of memory for each character shown.
+    static constexpr qint64 maxInformationSize = 256 * 1024;
 
     // The release notes as the dialog may show them: styled text with the
     // tags of plain formatting only (no images, styles, scripts), links only

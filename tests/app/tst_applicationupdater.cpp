@@ -392,7 +392,7 @@ void TestApplicationUpdater::informationSize_data()
     QTest::newRow("32 MB, announced") << version << large << false << "refused" << "abandoned";
     QTest::newRow("32 MB, chunked") << version << large << true << "refused" << "abandoned";
     // The version is in the installer address too.
-    QTest::newRow("a version line of 400 KB") << QString(400 * 1024, '3') << qint64(0) << false << "ignored" << "";
+    QTest::newRow("a version line of 100 KB") << QString(100 * 1024, '3') << qint64(0) << false << "ignored" << "";
 }
 
 void TestApplicationUpdater::informationSize()
