@@ -3,6 +3,7 @@
 #include "applicationcontext.h"
 #include "contentdecoder.h"
 #include "l10n.h"
+#include "logger.h"
 #include "storeconfig.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,9 @@ namespace {
 
 // More hops than any sound server setup needs; a loop ends here.
 constexpr int MaxRedirects = 10;
+
+// What the network layer holds of the update information before it is read.
+constexpr qint64 InformationReadBufferSize = 64 * 1024;
 
 #ifdef Q_OS_MACOS
 const QLatin1String InstallerExtension(".dmg");
@@ -90,18 +94,21 @@ QString loggable(const QUrl& url)
 }
 
 // The update information as the log may show it: its installer address
-// (the third line) without what may carry a credential.
+// (the third line) without what may carry a credential, and all of it cut
+// as every reply in the log is.
 QByteArray loggableInformation(const QByteArray& body)
 {
-    QList<QByteArray> lines = body.split('\n');
-    if (lines.size() < 3)
-        return body;
-    QByteArray& line = lines[2];
+    const int second = body.indexOf('\n');
+    const int third = second < 0 ? -1 : body.indexOf('\n', second + 1);
+    if (third < 0)
+        return Logger::loggableText(body);
+    const int end = body.indexOf('\n', third + 1);
+    QByteArray line = body.mid(third + 1, end < 0 ? -1 : end - third - 1);
     const bool cr = line.endsWith('\r');
     const QUrl url(QString::fromUtf8(line.trimmed()));
     if (url.isValid() && (url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()))
         line = loggable(url).toUtf8() + (cr ? "\r" : "");
-    return lines.join('\n');
+    return Logger::loggableText(body.left(third + 1) + line + (end < 0 ? QByteArray() : body.mid(end)));
 }
 
 // Digits and dots only: the version becomes part of a file name.
@@ -216,7 +223,14 @@ void ApplicationUpdater::checkUpdates(bool notifyNoUpdates)
             setChecking(false);
             return;
         }
-        handleInformation(QString::fromUtf8(file.readAll()));
+        // One byte more than the bound tells a larger file (or a device
+        // without end) without reading the rest of it.
+        const QByteArray body = file.read(maxInformationSize + 1);
+        if (body.size() > maxInformationSize) {
+            refuseInformation(nullptr);
+            return;
+        }
+        handleInformation(QString::fromUtf8(body));
         return;
     }
     requestInformation(url, 0);
@@ -229,9 +243,41 @@ void ApplicationUpdater::requestInformation(const QUrl& url, int redirects)
         setChecking(false);
         return;
     }
+    m_information.clear();
     QNetworkReply* reply = network()->get(request(url));
+    // Taken as it comes, the network layer holding only a piece at a time:
+    // a reply past the bound is refused before much more of it is read.
+    reply->setReadBufferSize(InformationReadBufferSize);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { readInformation(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readInformation(reply); });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, url, redirects] { onInformationFinished(reply, url, redirects); });
+}
+
+bool ApplicationUpdater::readInformation(QNetworkReply* reply)
+{
+    // One byte past the bound is enough to know.
+    m_information += reply->read(maxInformationSize + 1 - m_information.size());
+    // An announced length counts before its bytes come.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (m_information.size() <= maxInformationSize && (!length.isValid() || length.toLongLong() <= maxInformationSize))
+        return true;
+    refuseInformation(reply);
+    return false;
+}
+
+void ApplicationUpdater::refuseInformation(QNetworkReply* reply)
+{
+    qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Invalid server response: "
+                                 << "update information of more than " << maxInformationSize << " bytes";
+    m_information.clear();
+    if (reply) {
+        // Its finish must not come back here.
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    setChecking(false);
 }
 
 QUrl ApplicationUpdater::allowedRedirect(const QUrl& from, QNetworkReply* reply, int redirects)
@@ -251,7 +297,11 @@ QUrl ApplicationUpdater::allowedRedirect(const QUrl& from, QNetworkReply* reply,
 
 void ApplicationUpdater::onInformationFinished(QNetworkReply* reply, const QUrl& url, int redirects)
 {
+    if (!readInformation(reply))
+        return;
     reply->deleteLater();
+    QByteArray information;
+    information.swap(m_information);
     const int status = httpStatus(reply);
     if (status >= 301 && status <= 399 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
         const QUrl target = allowedRedirect(url, reply, redirects);
@@ -263,7 +313,7 @@ void ApplicationUpdater::onInformationFinished(QNetworkReply* reply, const QUrl&
     }
     // An error page is no update information.
     const QByteArray body =
-        reply->error() == QNetworkReply::NoError && isHttpStatusOk(status) ? reply->readAll() : QByteArray();
+        reply->error() == QNetworkReply::NoError && isHttpStatusOk(status) ? information : QByteArray();
     qDebug() << loggableInformation(body);
     handleInformation(QString::fromUtf8(body));
 }
@@ -280,15 +330,16 @@ void ApplicationUpdater::handleInformation(const QString& text)
     m_installerUrl = QUrl(lines.value(2).trimmed());
     const QString notes = lines.mid(3).join(QLatin1Char('\n')).trimmed();
 
-    qDebug() << "INFO: ApplicationUpdater: Update version:" << m_version;
+    // Each line as long as the server made it: cut as the body is.
+    qDebug() << "INFO: ApplicationUpdater: Update version:" << Logger::loggableText(m_version);
     qDebug() << "INFO: ApplicationUpdater: Update date:" << m_releaseDate;
-    qDebug() << "INFO: ApplicationUpdater: Update download URL:"
-             << m_installerUrl.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    qDebug() << "INFO: ApplicationUpdater: Update download URL:" << Logger::loggableText(loggable(m_installerUrl));
 
     const QStringList current = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
     bool newer = false;
     if (!isVersionText(m_version))
-        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Not a version: " << m_version;
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Not a version: "
+                                     << Logger::loggableText(m_version);
     else if (!StoreConfig::isAllowedRemoteUrl(m_installerUrl))
         qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Refused installer address";
     else
@@ -350,7 +401,6 @@ void ApplicationUpdater::onYesClicked()
         setFailure(why);
         return;
     }
-    m_written = 0;
     m_received = 0;
     m_head.clear();
     m_decoder.reset();
@@ -391,14 +441,18 @@ void ApplicationUpdater::onInstallerData(QNetworkReply* reply)
         m_decoder = std::make_unique<ContentDecoder>();
         const QByteArray encoding = reply->rawHeader("Content-Encoding");
         if (!m_decoder->start(encoding)) {
-            failDownload(QStringLiteral("Unsupported content encoding: %1").arg(QString::fromLatin1(encoding)));
+            qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Unsupported content encoding "
+                                         << Logger::loggableText(QString::fromLatin1(encoding));
+            failDownload(L10n().invalidServerResponse());
             return;
         }
     }
     m_received += data.size();
     QByteArray decoded;
     if (!m_decoder->decode(data, decoded)) {
-        failDownload(L10n().unknownError());
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Installer not decodable after "
+                                     << m_received << " bytes";
+        failDownload(L10n().invalidServerResponse());
         return;
     }
     if (m_head.size() < InstallerHeadSize) {
@@ -413,7 +467,6 @@ void ApplicationUpdater::onInstallerData(QNetworkReply* reply)
         failDownload(m_installer->errorString());
         return;
     }
-    m_written += decoded.size();
 }
 
 void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects)
@@ -434,6 +487,12 @@ void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& u
     }
     qDebug().noquote() << "INFO: ApplicationUpdater: Download finished: status:" << status << "; filename:"
                        << m_installerTarget;
+    if (reply->error() == QNetworkReply::RemoteHostClosedError) {
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Installer incomplete: "
+                                     << "connection closed after " << m_received << " bytes";
+        failDownload(L10n().connectionClosedEarly());
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         failDownload(reply->errorString());
         return;
@@ -451,13 +510,14 @@ void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& u
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const bool cutShort = (length.isValid() && length.toLongLong() != m_received)
                           || (m_decoder && !m_decoder->complete());
-    if (m_written == 0 || cutShort) {
+    if (cutShort) {
         qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Installer incomplete: received "
                                      << m_received << " of " << (length.isValid() ? length.toLongLong() : -1)
                                      << " bytes";
-        failDownload(L10n().unknownError());
+        failDownload(L10n().connectionClosedEarly());
         return;
     }
+    // An empty body is no package either.
     if (!isInstallerHead(m_head)) {
         refuseInstaller(reply);
         return;
@@ -571,6 +631,9 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
     QList<bool> anchors; // for each open <a>: whether it was kept
     int i = 0;
     const int n = notes.size();
+    // The first ">" after the last "<" looked at: a run of "<" without one
+    // is searched once, not once for each.
+    int nextClose = 0;
     while (i < n) {
         const QChar c = notes.at(i);
         if (c == QLatin1Char('>')) {
@@ -590,7 +653,9 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
         }
         // A tag starts with a letter right after "<" or "</"; anything else is text.
         const int nameStart = notes.midRef(i + 1, 1) == QLatin1String("/") ? i + 2 : i + 1;
-        const int close = notes.indexOf(QLatin1Char('>'), i + 1);
+        if (nextClose >= 0 && nextClose <= i)
+            nextClose = notes.indexOf(QLatin1Char('>'), i + 1);
+        const int close = nextClose;
         if (close < 0 || nameStart >= n || !notes.at(nameStart).isLetter()) {
             out += QStringLiteral("&lt;");
             ++i;

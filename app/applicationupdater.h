@@ -60,6 +60,12 @@ public:
 
     QString offeredVersion() const { return m_version; }
 
+    // The update information is three short lines and release notes of a few
+    // kilobytes. A larger reply or file is none: it is refused unread, and
+    // neither logged nor laid out in the dialog, whose notes take hundreds of
+    // bytes of memory for each character shown.
+    static constexpr qint64 maxInformationSize = 256 * 1024;
+
     // The release notes as the dialog may show them: styled text with the
     // tags of plain formatting only (no images, styles, scripts), links only
     // to http and https addresses. Plain text keeps its line breaks.
@@ -82,6 +88,12 @@ private:
     void requestInformation(const QUrl& url, int redirects);
     void onInformationFinished(QNetworkReply* reply, const QUrl& url, int redirects);
     void handleInformation(const QString& text);
+    // Takes what has come of the update information; refuses the reply and
+    // returns false once it has come, or is announced, past the bound.
+    bool readInformation(QNetworkReply* reply);
+    // Ends the check on update information too large to be any: the reply
+    // (none for a local file) is aborted, nothing is read or shown.
+    void refuseInformation(QNetworkReply* reply);
     void requestInstaller(const QUrl& url, int redirects);
     void onInstallerData(QNetworkReply* reply);
     void onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects);
@@ -103,6 +115,8 @@ private:
     QString m_version;
     QDateTime m_releaseDate;
     QUrl m_installerUrl;
+    // The update information as it arrives; never more than one byte past the bound.
+    QByteArray m_information;
     bool m_notifyNoUpdates = false;
     bool m_checking = false;
     bool m_downloading = false;
@@ -118,7 +132,6 @@ private:
     // A download was started and not yet cancelled.
     bool m_downloadStarted = false;
     QPointer<QObject> m_dialog;
-    qint64 m_written = 0;  // installer bytes written
     qint64 m_received = 0; // body bytes of the installer's reply as they came over the wire
     QByteArray m_head;     // the installer's first decoded bytes, which tell whether it is one
     // Decodes the installer's reply by its Content-Encoding; made at its first data.

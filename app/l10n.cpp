@@ -895,6 +895,11 @@ QString L10n::invalidServerResponse() const
     return tr("invalid_server_response");
 }
 
+QString L10n::connectionClosedEarly() const
+{
+    return tr("connection_closed_early");
+}
+
 QString L10n::noMatchForAccountMessage() const
 {
     return tr("no_match_for_account_message");

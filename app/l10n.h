@@ -183,6 +183,7 @@ class L10n final : public QObject
     Q_PROPERTY(QString library READ library NOTIFY libraryChanged)
     Q_PROPERTY(QString backToTop READ backToTop NOTIFY backToTopChanged)
     Q_PROPERTY(QString invalidServerResponse READ invalidServerResponse NOTIFY invalidServerResponseChanged)
+    Q_PROPERTY(QString connectionClosedEarly READ connectionClosedEarly NOTIFY connectionClosedEarlyChanged)
     Q_PROPERTY(QString noMatchForAccountMessage READ noMatchForAccountMessage NOTIFY noMatchForAccountMessageChanged)
     Q_PROPERTY(QString fitToWidth READ fitToWidth NOTIFY fitToWidthChanged)
     Q_PROPERTY(QString fitFullPage READ fitFullPage NOTIFY fitFullPageChanged)
@@ -378,6 +379,7 @@ public:
     QString library() const;
     QString backToTop() const;
     QString invalidServerResponse() const;
+    QString connectionClosedEarly() const;
     QString noMatchForAccountMessage() const;
     QString fitToWidth() const;
     QString fitFullPage() const;
@@ -569,6 +571,7 @@ signals:
     void libraryChanged();
     void backToTopChanged();
     void invalidServerResponseChanged();
+    void connectionClosedEarlyChanged();
     void noMatchForAccountMessageChanged();
     void fitToWidthChanged();
     void fitFullPageChanged();

@@ -291,6 +291,26 @@ bool isControl(ushort u)
 
 } // namespace
 
+QByteArray Logger::loggableText(const QByteArray& text)
+{
+    if (text.size() <= loggedTextLimit)
+        return text;
+    // Cut before a character that the limit would split.
+    int cut = loggedTextLimit;
+    while (cut > 0 && (static_cast<uchar>(text.at(cut)) & 0xc0) == 0x80)
+        --cut;
+    return text.left(cut) + "... (cut after " + QByteArray::number(cut) + " of " + QByteArray::number(text.size())
+           + " bytes)";
+}
+
+QString Logger::loggableText(const QString& text)
+{
+    // Most texts are far below the limit in any encoding: no copy for them.
+    if (text.size() <= loggedTextLimit / 4)
+        return text;
+    return QString::fromUtf8(loggableText(text.toUtf8()));
+}
+
 QString Logger::escapeControlCharacters(const QString& message)
 {
     const QChar* begin = message.constData();

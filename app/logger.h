@@ -52,6 +52,13 @@ public:
     // reads as it is.
     static QString escapeControlCharacters(const QString& message);
 
+    // A text from outside (a reply's body, a line of one) as the log shows it:
+    // its first 4 KiB (whole UTF-8 characters), then its full length; a page
+    // or a damaged reply would otherwise write all of itself into the log.
+    static constexpr int loggedTextLimit = 4096;
+    static QByteArray loggableText(const QByteArray& text);
+    static QString loggableText(const QString& text);
+
     // Queues the line, stamped with the time of the call. A fatal message is in
     // the file when this returns, after every line queued before it: the
     // process aborts right after.

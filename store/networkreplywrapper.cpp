@@ -58,18 +58,6 @@ void enableLowDelayBeforeTheseStart()
 
 } // namespace
 
-QByteArray NetworkReplyWrapper::loggableBody(const QByteArray& body)
-{
-    if (body.size() <= loggedBodyLimit)
-        return body;
-    // Cut before a character that the limit would split.
-    int cut = loggedBodyLimit;
-    while (cut > 0 && (static_cast<uchar>(body.at(cut)) & 0xc0) == 0x80)
-        --cut;
-    return body.left(cut) + "... (cut after " + QByteArray::number(cut) + " of " + QByteArray::number(body.size())
-           + " bytes)";
-}
-
 NetworkReplyWrapper::NetworkReplyWrapper(RemoteAPIType type, const QNetworkRequest& request,
                                          HTTP::RequestMethod method, const QByteArray& body,
                                          const QString& description, bool renewalAllowed, bool logHeaders,

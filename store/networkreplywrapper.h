@@ -1,6 +1,7 @@
 #pragma once
 
 #include "httprequestmethod.h"
+#include "logger.h"
 #include "remoteapitype.h"
 
 #include <QByteArray>
@@ -57,11 +58,10 @@ public:
     // Every request fails when no byte arrives for this many milliseconds:
     // a stalled connection must not hold a refresh or a download slot for ever.
     static constexpr int defaultTransferTimeout = 60000;
-    // A reply body in the log: its first 4 KiB (whole characters), then its
-    // full length; a library page would otherwise write its whole half
-    // megabyte into the log.
-    static constexpr int loggedBodyLimit = 4096;
-    static QByteArray loggableBody(const QByteArray& body);
+    // A reply body in the log, cut as every text from outside is
+    // (Logger::loggableText); a library page would otherwise write its whole
+    // half megabyte into the log.
+    static QByteArray loggableBody(const QByteArray& body) { return Logger::loggableText(body); }
     static int transferTimeout();
     // For tests, which cannot wait a minute for a stall to be noticed.
     static void setTransferTimeout(int milliseconds);

@@ -765,5 +765,9 @@ eingeben.</translation>
         <source>date_format</source>
         <translation>d. MMMM yyyy</translation>
     </message>
+    <message>
+        <source>connection_closed_early</source>
+        <translation>Die Verbindung wurde getrennt, bevor der Download abgeschlossen war.</translation>
+    </message>
 </context>
 </TS>

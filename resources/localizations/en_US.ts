@@ -765,5 +765,9 @@ below.</translation>
         <source>date_format</source>
         <translation>MMMM dd, yyyy</translation>
     </message>
+    <message>
+        <source>connection_closed_early</source>
+        <translation>The connection closed before the download was complete.</translation>
+    </message>
 </context>
 </TS>

@@ -765,5 +765,9 @@ a continuación.</translation>
         <source>date_format</source>
         <translation>d &apos;de&apos; MMMM &apos;de&apos; yyyy</translation>
     </message>
+    <message>
+        <source>connection_closed_early</source>
+        <translation>La conexión se cerró antes de que se completara la descarga.</translation>
+    </message>
 </context>
 </TS>

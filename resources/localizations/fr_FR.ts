@@ -765,5 +765,9 @@ ci-dessous.</translation>
         <source>date_format</source>
         <translation>d MMMM yyyy</translation>
     </message>
+    <message>
+        <source>connection_closed_early</source>
+        <translation>La connexion a été fermée avant la fin du téléchargement.</translation>
+    </message>
 </context>
 </TS>

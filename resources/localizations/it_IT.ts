@@ -765,5 +765,9 @@ qui sotto.</translation>
         <source>date_format</source>
         <translation>d MMMM yyyy</translation>
     </message>
+    <message>
+        <source>connection_closed_early</source>
+        <translation>La connessione si è chiusa prima del completamento del download.</translation>
+    </message>
 </context>
 </TS>

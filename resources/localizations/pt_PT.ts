@@ -765,5 +765,9 @@ abaixo.</translation>
         <source>date_format</source>
         <translation>d &apos;de&apos; MMMM &apos;de&apos; yyyy</translation>
     </message>
+    <message>
+        <source>connection_closed_early</source>
+        <translation>A ligação foi fechada antes de a transferência estar concluída.</translation>
+    </message>
 </context>
 </TS>

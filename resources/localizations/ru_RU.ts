@@ -765,5 +765,9 @@
         <source>date_format</source>
         <translation>d MMMM yyyy &apos;г.&apos;</translation>
     </message>
+    <message>
+        <source>connection_closed_early</source>
+        <translation>Соединение закрылось до завершения загрузки.</translation>
+    </message>
 </context>
 </TS>

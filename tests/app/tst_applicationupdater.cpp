@@ -147,6 +147,8 @@ private slots:
     void offers();
     void informationEndings_data();
     void informationEndings();
+    void informationSize_data();
+    void informationSize();
     void localInformationFile_data();
     void localInformationFile();
     void aCheckWhileCheckingDoesNothing();
@@ -175,6 +177,8 @@ private:
     // The download was refused and left nothing behind.
     void verifyNothingSaved();
     QString downloads() const { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
+    // Everything logged, in characters: a body of megabytes must not reach the log.
+    static int loggedSize(const MessageCapture& log);
 
     QQmlEngine m_engine;
     std::unique_ptr<QObject> m_dialog;
@@ -247,6 +251,14 @@ void TestApplicationUpdater::verifyNothingSaved()
     QVERIFY(m_updater->installerPath().isEmpty());
     QVERIFY(m_opener->opened.isEmpty());
     QCOMPARE(downloadedFiles(), QStringList());
+}
+
+int TestApplicationUpdater::loggedSize(const MessageCapture& log)
+{
+    int size = 0;
+    for (const QString& message : log.messages)
+        size += message.size();
+    return size;
 }
 
 void TestApplicationUpdater::versionComparison_data()
@@ -355,32 +367,122 @@ void TestApplicationUpdater::informationEndings()
         QCOMPARE(m_dialog->property("releaseNotes").toString(), QStringLiteral("<p>Notes</p>"));
 }
 
+void TestApplicationUpdater::informationSize_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("chunked");
+    // "offered", "refused" (too large to be update information) or "ignored"
+    // (read, but no newer version).
+    QTest::addColumn<QString>("outcome");
+    // How the simulator's transfer ends: "whole", "abandoned" (the client
+    // closed the connection before the end), or "" (either: a body hardly
+    // larger than the bound may be sent whole before the refusal; a body
+    // without filler goes out at once, uncounted).
+    QTest::addColumn<QString>("transfer");
+
+    const QString version = QStringLiteral("3.3.0.0");
+    const qint64 bound = ApplicationUpdater::maxInformationSize;
+    const qint64 large = qint64(32) * 1024 * 1024;
+    QTest::newRow("200 KB of notes") << version << qint64(200 * 1024) << false << "offered" << "whole";
+    QTest::newRow("200 KB of notes, chunked") << version << qint64(200 * 1024) << true << "offered" << "whole";
+    QTest::newRow("at the bound") << version << bound << false << "offered" << "whole";
+    QTest::newRow("one byte over, announced") << version << bound + 1 << false << "refused" << "";
+    QTest::newRow("one byte over, chunked") << version << bound + 1 << true << "refused" << "";
+    QTest::newRow("32 MB, announced") << version << large << false << "refused" << "abandoned";
+    QTest::newRow("32 MB, chunked") << version << large << true << "refused" << "abandoned";
+    // The version is in the installer address too.
+    QTest::newRow("a version line of 100 KB") << QString(100 * 1024, '3') << qint64(0) << false << "ignored" << "";
+}
+
+void TestApplicationUpdater::informationSize()
+{
+    QFETCH(QString, version);
+    QFETCH(qint64, size);
+    QFETCH(bool, chunked);
+    QFETCH(QString, outcome);
+    QFETCH(QString, transfer);
+    const bool offered = outcome == "offered";
+    StoreSimulator& store = m_store->simulator();
+    store.setUpdateInformation(version, QStringLiteral("<p>Notes</p>"));
+    UpdateInformationOptions options;
+    options.size = size;
+    options.noContentLength = chunked;
+    store.setUpdateInformationOptions(options);
+
+    MessageCapture log;
+    QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
+    m_updater->checkUpdates();
+    QVERIFY(waitForSignals(ended, 2, 20000));
+    QVERIFY(!m_updater->checking());
+    QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
+    // Each line cut as any reply's: the log stays small whatever came.
+    QVERIFY2(loggedSize(log) < 32 * 1024, qPrintable(QString::number(loggedSize(log))));
+    if (offered) {
+        // The notes as they are served, shown whole.
+        QNetworkAccessManager direct;
+        QNetworkReply* reply = direct.get(QNetworkRequest(store.updateInformationUrl()));
+        QTRY_VERIFY(reply->isFinished());
+        const QStringList lines = QString::fromUtf8(reply->readAll()).split('\n');
+        delete reply;
+        const QString notes = lines.mid(3).join('\n').trimmed();
+        QVERIFY(notes.size() > size / 2);
+        QCOMPARE(m_dialog->property("releaseNotes").toString(), ApplicationUpdater::sanitizedReleaseNotes(notes));
+    } else if (outcome == "refused") {
+        // One line says why; nothing of the reply is logged.
+        QCOMPARE(log.messages.size(), 2);
+        QVERIFY(log.messages.first().contains("Check updates"));
+        QVERIFY2(log.messages.last().contains("Invalid server response"), qPrintable(log.messages.last()));
+        QCOMPARE(m_dialog->property("releaseNotes").toString(), QString());
+    }
+    if (!transfer.isEmpty()) {
+        const auto ended = [&store] {
+            const StreamedTransfers transfers = store.updateInformationTransfers();
+            return transfers.whole + transfers.abandoned;
+        };
+        // An offer's notes were fetched once more here.
+        QTRY_COMPARE_WITH_TIMEOUT(ended(), offered ? 2 : 1, 10000);
+        QCOMPARE(store.updateInformationTransfers().abandoned, transfer == "abandoned" ? 1 : 0);
+    }
+}
+
 void TestApplicationUpdater::localInformationFile_data()
 {
     QTest::addColumn<bool>("exists");
-    QTest::newRow("present") << true;
-    QTest::newRow("missing") << false;
+    QTest::addColumn<int>("filler"); // bytes of further notes
+    QTest::addColumn<bool>("offered");
+    const int bound = int(ApplicationUpdater::maxInformationSize);
+    QTest::newRow("present") << true << 0 << true;
+    QTest::newRow("missing") << false << 0 << false;
+    QTest::newRow("larger than any update information") << true << bound << false;
+    QTest::newRow("far larger") << true << 16 * bound << false;
 }
 
 void TestApplicationUpdater::localInformationFile()
 {
     QFETCH(bool, exists);
+    QFETCH(int, filler);
+    QFETCH(bool, offered);
     QTemporaryDir dir;
     const QString path = dir.filePath("current-version.txt");
     if (exists) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("3.3.0.0\n2024-11-05 10:00:00\n" + m_store->simulator().installerUrl("3.3.0.0").toEncoded()
-                   + "\nFirst line\nsecond <line>\n");
+                   + "\nFirst line\nsecond <line>\n" + QByteArray(filler, 'x'));
     }
     const QByteArray saved = qgetenv("TAMARINDHALL_UPDATE_URL");
     qputenv("TAMARINDHALL_UPDATE_URL", QUrl::fromLocalFile(path).toEncoded());
+    MessageCapture log;
     m_updater->checkUpdates();
     qputenv("TAMARINDHALL_UPDATE_URL", saved);
     QVERIFY(!m_updater->checking()); // read at once, and cleared when unreadable too
-    QCOMPARE(dialogCalls(), exists ? QStringList{"open"} : QStringList());
-    if (exists) // plain text keeps its lines and shows no markup
+    QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
+    QVERIFY2(loggedSize(log) < 32 * 1024, qPrintable(QString::number(loggedSize(log))));
+    if (offered) // plain text keeps its lines and shows no markup
         QCOMPARE(m_dialog->property("releaseNotes").toString(), QStringLiteral("First line<br>second &lt;line&gt;"));
+    else if (exists)
+        QCOMPARE(log.count("Invalid server response"), 1);
 }
 
 void TestApplicationUpdater::aCheckWhileCheckingDoesNothing()
@@ -587,21 +689,29 @@ void TestApplicationUpdater::installerEndingEarlyIsRefused_data()
 {
     QTest::addColumn<QString>("course");
     QTest::addColumn<bool>("saved");
+    // What the dialog is told, in English.
+    QTest::addColumn<QString>("failure");
 
-    QTest::newRow("gzip-encoded") << "gzip" << true;
-    QTest::newRow("gzip-encoded, cut short") << "gzip cut" << false;
-    QTest::newRow("deflate-encoded") << "deflate" << true;
-    QTest::newRow("deflate-encoded without a length") << "deflate unannounced" << true;
+    const QString closed = QStringLiteral("The connection closed before the download was complete.");
+    const QString invalid = QStringLiteral("Invalid server response.");
+    QTest::newRow("gzip-encoded") << "gzip" << true << "";
+    QTest::newRow("gzip-encoded, cut short") << "gzip cut" << false << closed;
+    QTest::newRow("deflate-encoded") << "deflate" << true << "";
+    QTest::newRow("deflate-encoded without a length") << "deflate unannounced" << true << "";
     // The transfer ends without an error; only the stream shows that more belonged to it.
-    QTest::newRow("deflate-encoded without a length, ending cleanly halfway") << "deflate unannounced half" << false;
-    QTest::newRow("cut short") << "cut" << false;
-    QTest::newRow("ended early without a network error") << "short" << false;
+    QTest::newRow("deflate-encoded without a length, ending cleanly halfway")
+        << "deflate unannounced half" << false << closed;
+    QTest::newRow("cut short") << "cut" << false << closed;
+    QTest::newRow("ended early without a network error") << "short" << false << closed;
+    QTest::newRow("said to be gzip-encoded, no gzip stream") << "damaged gzip" << false << invalid;
+    QTest::newRow("an encoding not asked for") << "unasked encoding" << false << invalid;
 }
 
 void TestApplicationUpdater::installerEndingEarlyIsRefused()
 {
     QFETCH(QString, course);
     QFETCH(bool, saved);
+    QFETCH(QString, failure);
     RoutingContext context;
     StoreSimulator& store = m_store->simulator();
     InstallerOptions options;
@@ -613,6 +723,12 @@ void TestApplicationUpdater::installerEndingEarlyIsRefused()
         options.dropAfterBytes = 100 * 1024;
     if (course.endsWith("half"))
         options.endAfterBytes = options.size / 2; // the filler hardly shrinks: about half the stream
+    if (course == "damaged gzip" || course == "unasked encoding") {
+        // A package's head, sent as though it were encoded.
+        options.body = ("!<arch>\n" + arMember("debian-binary", "2.0\n")).leftJustified(4096, 'x');
+        options.contentType = "application/vnd.debian.binary-package";
+        options.contentEncoding = course == "damaged gzip" ? "gzip" : "br";
+    }
     store.setInstallerOptions(options);
     if (course == "short")
         context.network.shortPath = store.installerUrl("3.3.0.0").path();
@@ -621,11 +737,11 @@ void TestApplicationUpdater::installerEndingEarlyIsRefused()
     downloadAndWait();
     if (QTest::currentTestFailed())
         return;
+    QCOMPARE(m_updater->failure(), failure);
     if (!saved) {
         verifyNothingSaved();
         return;
     }
-    QCOMPARE(m_updater->failure(), QString());
     QCOMPARE(downloadedFiles().size(), 1);
     // The decoded installer, byte for byte as the simulator made it.
     InstallerOptions plain;

@@ -1093,8 +1093,32 @@ void TstStoreSimulator::updateInformationAndInstaller()
     QCOMPARE(empty.status, 200);
     QVERIFY(empty.body.isEmpty());
 
+    // Served with an encoding whatever its bytes are.
+    options.body = "not a gzip stream";
+    options.contentType = "application/vnd.debian.binary-package";
+    options.contentEncoding = "gzip";
+    store->setInstallerOptions(options);
+    const Reply encoded = send("GET", QUrl(lines.at(2)), Headers{{"Accept-Encoding", "gzip"}});
+    QCOMPARE(encoded.header("content-encoding"), QByteArray("gzip"));
+    QCOMPARE(encoded.body, options.body);
+
     store->setUpdateInformationText("3.3\r\n");
     QCOMPARE(send("GET", store->updateInformationUrl()).body, QByteArray("3.3\r\n"));
+
+    // Padded with filler notes to a size, announced or chunked.
+    for (const bool chunked : {false, true}) {
+        UpdateInformationOptions padded;
+        padded.size = 300 * 1000;
+        padded.noContentLength = chunked;
+        store->setUpdateInformationOptions(padded);
+        const Reply large = send("GET", store->updateInformationUrl());
+        QCOMPARE(large.body.size(), 300 * 1000);
+        QCOMPARE(large.header("content-length").isEmpty(), chunked);
+        QVERIFY(large.body.startsWith("3.3\r\nFixed: "));
+        QVERIFY(large.body.count('\n') > 1000);
+        QTRY_COMPARE(store->updateInformationTransfers().whole, chunked ? 2 : 1);
+    }
+    QCOMPARE(store->updateInformationTransfers().abandoned, 0);
 }
 
 void TstStoreSimulator::coverImages()

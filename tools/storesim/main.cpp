@@ -73,6 +73,14 @@ int main(int argc, char* argv[])
     const QCommandLineOption installerPageOption(
         QStringLiteral("installer-error-page"),
         QStringLiteral("Answer the installer's address with 200 and a short HTML page instead of the package."));
+    const QCommandLineOption informationSizeOption(
+        QStringLiteral("update-information-size"),
+        QStringLiteral("Pad the update information with filler release notes to this many bytes."),
+        QStringLiteral("bytes"));
+    const QCommandLineOption installerCutOption(
+        QStringLiteral("installer-cut"),
+        QStringLiteral("Close the connection after this many bytes of the installer, its whole length announced."),
+        QStringLiteral("bytes"));
     const QCommandLineOption throttleOption(QStringLiteral("throttle"),
                                             QStringLiteral("Serve every file at most this many bytes a second."),
                                             QStringLiteral("bytes"));
@@ -84,8 +92,8 @@ int main(int argc, char* argv[])
                        "SIZExCOUNT gives COUNT products that size (transfer benchmarks)."),
         QStringLiteral("sizes"));
     parser.addOptions({portOption, addressFileOption, productsOption, seedOption, smallOption, describedOption,
-                       longTitlesOption, updateOption, installerPageOption, throttleOption, verboseOption,
-                       sizesOption});
+                       longTitlesOption, updateOption, installerPageOption, informationSizeOption,
+                       installerCutOption, throttleOption, verboseOption, sizesOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -124,6 +132,27 @@ int main(int argc, char* argv[])
         }
     }
 
+    UpdateInformationOptions information;
+    if (parser.isSet(informationSizeOption)) {
+        information.size = parser.value(informationSizeOption).toLongLong(&ok);
+        if (!ok || information.size < 0) {
+            err << "Invalid update information size: " << parser.value(informationSizeOption) << '\n';
+            return 2;
+        }
+    }
+    InstallerOptions installer;
+    if (parser.isSet(installerPageOption)) {
+        installer.body = "<html><body><h1>Not available</h1></body></html>\n";
+        installer.contentType = "text/html";
+    }
+    if (parser.isSet(installerCutOption)) {
+        installer.dropAfterBytes = parser.value(installerCutOption).toLongLong(&ok);
+        if (!ok || installer.dropAfterBytes < 0) {
+            err << "Invalid installer cut: " << parser.value(installerCutOption) << '\n';
+            return 2;
+        }
+    }
+
     StoreSimulator store(options);
     if (bytesPerSecond > 0) {
         FileFaults slow;
@@ -135,12 +164,8 @@ int main(int argc, char* argv[])
     }
     if (parser.isSet(updateOption))
         store.setUpdateInformation(parser.value(updateOption), QStringLiteral("<p>A newer version of the client.</p>"));
-    if (parser.isSet(installerPageOption)) {
-        InstallerOptions page;
-        page.body = "<html><body><h1>Not available</h1></body></html>\n";
-        page.contentType = "text/html";
-        store.setInstallerOptions(page);
-    }
+    store.setUpdateInformationOptions(information);
+    store.setInstallerOptions(installer);
     if (!store.start(quint16(port))) {
         err << "Cannot listen on 127.0.0.1:" << port << '\n';
         return 1;

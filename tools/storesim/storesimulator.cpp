@@ -397,6 +397,9 @@ struct StoreSimulator::Private
     QString releaseNotes = QStringLiteral("<p>Faster downloads and a clearer library view.</p>");
     QByteArray updateInformationText;
     InstallerOptions installerOptions;
+    UpdateInformationOptions updateInformationOptions;
+    std::atomic<int> wholeInformationTransfers{0};
+    std::atomic<int> abandonedInformationTransfers{0};
     QList<StoreRequest> log;
     QList<StoreRequest> unannounced; // logged, requestReceived not yet emitted
 
@@ -818,6 +821,20 @@ void StoreSimulator::setUpdateInformationText(const QByteArray& text)
 QUrl StoreSimulator::updateInformationUrl() const
 {
     return url(QStringLiteral("/library-client/current-version-linux.txt"));
+}
+
+void StoreSimulator::setUpdateInformationOptions(const UpdateInformationOptions& options)
+{
+    std::unique_lock<std::mutex> lock(d->mutex);
+    d->updateInformationOptions = options;
+}
+
+StreamedTransfers StoreSimulator::updateInformationTransfers() const
+{
+    StreamedTransfers transfers;
+    transfers.whole = d->wholeInformationTransfers;
+    transfers.abandoned = d->abandonedInformationTransfers;
+    return transfers;
 }
 
 QUrl StoreSimulator::installerUrl(const QString& version) const
@@ -1711,12 +1728,52 @@ void StoreSimulator::Private::updateInformation(const Request& req, Response& re
     const QString version = updateVersion;
     const QString notes = releaseNotes;
     const QByteArray given = updateInformationText;
+    const UpdateInformationOptions options = updateInformationOptions;
     lock.unlock();
     const QLatin1String extension(req.matches[1].str() == "linux" ? "deb" : "dmg");
     const QString information = version + QLatin1Char('\n') + QStringLiteral("2024-11-05 10:00:00\n") + siteUrl()
         + QStringLiteral("/library-client/Tamarindhall-%1.%2\n").arg(version, extension) + notes + QLatin1Char('\n');
+    const QByteArray text = given.isEmpty() ? information.toUtf8() : given;
+    const char* const type = "text/plain; charset=utf-8";
     res.status = 200;
-    res.set_content(given.isEmpty() ? bytes(information) : given.toStdString(), "text/plain; charset=utf-8");
+    if (options.size <= text.size()) {
+        res.set_content(bytes(text), type);
+        return;
+    }
+    // The text, then filler lines up to the size, made piece by piece: a
+    // body of tens of megabytes is never held whole.
+    const qint64 size = options.size;
+    const auto send = [this, text, size](qint64 offset, httplib::DataSink& sink) {
+        static const QByteArray line = "Fixed: a rare case in which the library showed an old title.\n";
+        QByteArray chunk;
+        for (qint64 at = offset; at < size; at += chunk.size()) {
+            chunk.resize(int(std::min<qint64>(64 * 1024, size - at)));
+            for (int i = 0; i < chunk.size(); ++i) {
+                const qint64 k = at + i;
+                chunk[i] = k < text.size() ? text.at(int(k)) : line.at(int((k - text.size()) % line.size()));
+            }
+            if (stopping)
+                return false;
+            if (!sink.write(chunk.constData(), size_t(chunk.size()))) {
+                ++abandonedInformationTransfers;
+                return false;
+            }
+        }
+        ++wholeInformationTransfers;
+        return true;
+    };
+    if (options.noContentLength) {
+        res.set_chunked_content_provider(type, [send](size_t offset, httplib::DataSink& sink) {
+            if (!send(qint64(offset), sink))
+                return false;
+            sink.done();
+            return true;
+        });
+    } else {
+        res.set_content_provider(size_t(size), type, [send](size_t offset, size_t, httplib::DataSink& sink) {
+            return send(qint64(offset), sink);
+        });
+    }
 }
 
 void StoreSimulator::Private::installer(const Request& req, Response& res)
@@ -1730,6 +1787,8 @@ void StoreSimulator::Private::installer(const Request& req, Response& res)
         req.matches[2].str() == "deb" ? "application/vnd.debian.binary-package" : "application/x-apple-diskimage";
     res.status = 200;
     if (!options.body.isEmpty()) {
+        if (!options.contentEncoding.isEmpty())
+            res.set_header("Content-Encoding", options.contentEncoding.toStdString());
         res.set_content(bytes(options.body), options.contentType.toStdString());
         return;
     }

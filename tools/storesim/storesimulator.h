@@ -108,15 +108,17 @@ struct ImageFaults
     qint64 bytesPerSecond = 0;
 };
 
-// The image transfers that went out in pieces (throttled or cut by a fault):
-// how many were sent whole, and how many the simulator gave up because the
-// client had closed the connection. Unthrottled images go out at once and
-// are not counted.
-struct ImageTransfers
+// Transfers that went out in pieces: how many were sent whole, and how many
+// the simulator gave up because the client had closed the connection.
+struct StreamedTransfers
 {
     int whole = 0;
     int abandoned = 0;
 };
+
+// The image transfers that went out in pieces (throttled or cut by a fault).
+// Unthrottled images go out at once and are not counted.
+using ImageTransfers = StreamedTransfers;
 
 // A reply that replaces the own reply of one coming request.
 struct ReplyFault
@@ -174,6 +176,21 @@ struct InstallerOptions
     // package, as a server that answers with its own page does.
     QByteArray body;
     QByteArray contentType;
+    // With `body`: the Content-Encoding it is served with, whatever its bytes
+    // are (a damaged compressed stream, an encoding nobody asked for).
+    QByteArray contentEncoding;
+};
+
+// How the simulator serves the update information beyond its text.
+struct UpdateInformationOptions
+{
+    // The whole body is this many bytes: filler lines of release notes follow
+    // the notes, sent in pieces as they are made (counted in
+    // updateInformationTransfers()). 0, or no more than the text: the text
+    // alone, at once.
+    qint64 size = 0;
+    // Chunked transfer: no Content-Length, so the size is unknown until the end.
+    bool noContentLength = false;
 };
 
 // A product list (collection) of the newer service.
@@ -293,6 +310,8 @@ public:
     // the version and notes (lines missing, odd line ends); empty: made.
     void setUpdateInformationText(const QByteArray& text);
     QUrl updateInformationUrl() const; // the Linux address
+    void setUpdateInformationOptions(const UpdateInformationOptions& options);
+    StreamedTransfers updateInformationTransfers() const;
     QUrl installerUrl(const QString& version) const;
     void setInstallerOptions(const InstallerOptions& options);
 
