@@ -478,6 +478,11 @@ void ItemFilesModel::openOneFile()
 
 void ItemFilesModel::prepareFilesHashMap(FolderScannerInfo& info) const
 {
+    const auto addHiddenName = [&info](const QString& name) {
+        if (name.startsWith(QLatin1Char('.')))
+            info.hiddenNames.insert(name);
+    };
+    bool anyListed = false;
     for (LibraryFile* file : m_files) {
         const QStringList hashes = file->cryptographicHashes();
         bool listed = false;
@@ -488,9 +493,26 @@ void ItemFilesModel::prepareFilesHashMap(FolderScannerInfo& info) const
             info.filesByHash.insert(hash, QPointer<LibraryFile>(file));
             listed = true;
         }
-        if (listed && file->status() == LibraryFile::Downloaded)
+        if (!listed)
+            continue;
+        anyListed = true;
+        if (file->status() == LibraryFile::Downloaded)
             info.downloadedFilesByPath.insert(file->fullLocalFileName(),
                                               qMakePair(QPointer<LibraryFile>(file), file->localLastModified()));
+        // The name rule keeps a leading dot and never makes one: only a name
+        // that starts with one is worked out (the name on disk looks at every
+        // file of the product).
+        const QString localName = file->localFileName();
+        if ((localName.isEmpty() ? file->serverFileName() : localName).startsWith(QLatin1Char('.')))
+            addHiddenName(file->localNameOnDisk());
+        // Where a download put it before a scan found it under another name.
+        if (!localName.isEmpty() && file->serverFileName().startsWith(QLatin1Char('.')))
+            addHiddenName(LibraryFile::sanitizeFileNamePart(file->serverFileName()));
+    }
+    if (anyListed && m_item) {
+        if (m_item->publisher().startsWith(QLatin1Char('.')))
+            addHiddenName(LibraryFile::sanitizeFileNamePart(m_item->publisher()));
+        addHiddenName(m_item->titleFolderName());
     }
 }
 

@@ -7,9 +7,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QVector>
 
+#include <memory>
 #include <mutex>
+#include <vector>
 
 FolderScannerTask::FolderScannerTask(const FolderScannerTaskData& data, quint64 scan)
     : m_data(data)
@@ -61,46 +64,7 @@ bool FolderScannerTask::searchFilesInFolderByHash()
     const QString folder = m_data.folder();
 
     QVector<Candidate> candidates;
-    qint64 total = 0;
-    if (!info.filesByHash.isEmpty()) {
-        // The walk gives cleaned absolute paths; the recorded ones are made
-        // the same way so that a doubled or trailing separator still matches.
-        QHash<QString, QPair<QPointer<LibraryFile>, QDateTime>> known;
-        known.reserve(info.downloadedFilesByPath.size());
-        for (auto it = info.downloadedFilesByPath.cbegin(); it != info.downloadedFilesByPath.cend(); ++it)
-            known.insert(QDir::cleanPath(it.key()), it.value());
-
-        QDirIterator walk(folder, QDir::Files | QDir::System,
-                          QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-        while (!isCancelled() && walk.hasNext()) {
-            walk.next();
-            const QFileInfo entry = walk.fileInfo();
-            // Also keeps FIFOs and devices, which report no size, from being opened.
-            const qint64 size = entry.size();
-            if (size <= 1)
-                continue;
-            const QString path = entry.absoluteFilePath();
-            const QDateTime modified = entry.lastModified();
-            const auto found = known.constFind(path);
-            if (found != known.cend()) {
-                const QDateTime& recorded = found->second;
-                if (recorded.isValid() && recorded == modified)
-                    continue;
-                if (!recorded.isValid()) {
-                    FolderScannerReport report;
-                    report.scan = m_scan;
-                    report.file = found->first;
-                    report.folder = folder;
-                    report.path = path;
-                    report.fileName = entry.fileName();
-                    report.lastModified = modified;
-                    emit localLastModifiedFound(report);
-                }
-            }
-            candidates.append({path, entry.fileName(), size, modified});
-            total += size;
-        }
-    }
+    const qint64 total = info.filesByHash.isEmpty() ? 0 : walk(info, folder, candidates);
 
     qint64 hashed = 0;
     for (const Candidate& candidate : qAsConst(candidates)) {
@@ -140,6 +104,72 @@ bool FolderScannerTask::searchFilesInFolderByHash()
     else
         emit scanningFinished(m_scan);
     return true;
+}
+
+qint64 FolderScannerTask::walk(const FolderScannerInfo& info, const QString& folder, QVector<Candidate>& candidates)
+{
+    // The walk gives cleaned absolute paths; the recorded ones are made the
+    // same way so that a doubled or trailing separator still matches.
+    QHash<QString, QPair<QPointer<LibraryFile>, QDateTime>> known;
+    known.reserve(info.downloadedFilesByPath.size());
+    for (auto it = info.downloadedFilesByPath.cbegin(); it != info.downloadedFilesByPath.cend(); ++it)
+        known.insert(QDir::cleanPath(it.key()), it.value());
+
+    // Depth first, each folder's entries in the order the folder lists them
+    // and a sub-folder's before the entries after it, as QDirIterator walks;
+    // a folder at a time, since it enters either every hidden folder or none.
+    const QDir::Filters filters = QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+    // Real paths of the folders entered: links are followed, but lead into a
+    // folder only once and never round in a loop.
+    QSet<QString> entered{QFileInfo(folder).canonicalFilePath()};
+    std::vector<std::unique_ptr<QDirIterator>> levels;
+    levels.push_back(std::make_unique<QDirIterator>(folder, filters));
+    qint64 total = 0;
+    while (!levels.empty() && !isCancelled()) {
+        QDirIterator& level = *levels.back();
+        if (!level.hasNext()) {
+            levels.pop_back();
+            continue;
+        }
+        level.next();
+        const QFileInfo entry = level.fileInfo();
+        const QString name = entry.fileName();
+        if (name.startsWith(QLatin1Char('.')) && !info.hiddenNames.contains(name))
+            continue;
+        if (entry.isDir()) {
+            const QString real = entry.canonicalFilePath();
+            if (!real.isEmpty() && !entered.contains(real)) {
+                entered.insert(real);
+                levels.push_back(std::make_unique<QDirIterator>(entry.filePath(), filters));
+            }
+            continue;
+        }
+        // Also keeps FIFOs and devices, which report no size, from being opened.
+        const qint64 size = entry.size();
+        if (size <= 1)
+            continue;
+        const QString path = entry.absoluteFilePath();
+        const QDateTime modified = entry.lastModified();
+        const auto found = known.constFind(path);
+        if (found != known.cend()) {
+            const QDateTime& recorded = found->second;
+            if (recorded.isValid() && recorded == modified)
+                continue;
+            if (!recorded.isValid()) {
+                FolderScannerReport report;
+                report.scan = m_scan;
+                report.file = found->first;
+                report.folder = folder;
+                report.path = path;
+                report.fileName = name;
+                report.lastModified = modified;
+                emit localLastModifiedFound(report);
+            }
+        }
+        candidates.append({path, name, size, modified});
+        total += size;
+    }
+    return total;
 }
 
 QString FolderScannerTask::md5Of(const QString& path)

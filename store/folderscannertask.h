@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 
 #include <shared_mutex>
 
@@ -76,6 +77,8 @@ private:
     };
 
     void setRunning(bool running);
+    // Lists the files to hash, in walk order; returns their total size.
+    qint64 walk(const FolderScannerInfo& info, const QString& folder, QVector<Candidate>& candidates);
     // Lower-case hexadecimal MD5 of the file; empty when it cannot be read or
     // the scan is cancelled while it is read.
     QString md5Of(const QString& path);

@@ -17,6 +17,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +75,8 @@ private slots:
     void productsWithOneFolderNameNeverShareIt_data();
     void productsWithOneFolderNameNeverShareIt();
     void productsWithoutTitlesHaveFoldersOfTheirOwn();
+    void untitledProductGivesWayToATitledOneListedFirst_data();
+    void untitledProductGivesWayToATitledOneListedFirst();
     void libraryFolderWrittenByTheEarlierRule();
     void newProductNeverTakesAListedOnesFolder();
     void newProductNeverTakesTheFolderOfOneLeavingOnItsPage_data();
@@ -681,6 +684,75 @@ void TestOnlineLibrary::productsWithoutTitlesHaveFoldersOfTheirOwn()
     }
     QCOMPARE(paths, QStringList({library + "/11/a.pdf", library + "/22/a.pdf", library + "/Pub/33/___",
                                  library + "/Pub/33 44/a.pdf"}));
+}
+
+void TestOnlineLibrary::untitledProductGivesWayToATitledOneListedFirst_data()
+{
+    QTest::addColumn<bool>("fromStore");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("folders");
+
+    // The untitled product 33 comes last; each earlier product keeps the
+    // folder its title names.
+    const QList<QPair<const char*, bool>> sources{{"read from the cache", false}, {"listed by the store", true}};
+    for (const auto& source : sources) {
+        QTest::addRow("%s: title that is the id", source.first)
+            << source.second << QStringList{"33"} << QStringList{"33", "33 33"};
+        QTest::addRow("%s: titles that are the id and the id's own folder", source.first)
+            << source.second << QStringList{"33", "33 33"} << QStringList{"33", "33 33", "33 33-2"};
+        QTest::addRow("%s: title of a blank and the id", source.first)
+            << source.second << QStringList{" 33"} << QStringList{" 33", "33"};
+    }
+}
+
+void TestOnlineLibrary::untitledProductGivesWayToATitledOneListedFirst()
+{
+    QFETCH(bool, fromStore);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, folders);
+
+    const QString library = m_dir->path() + "/Library";
+    m_context->settings()->setLibraryDirectory(library);
+    QJsonArray products;
+    for (int i = 0; i < titles.size(); ++i)
+        products.append(namedProduct(QString::number(44 + 11 * i), "Pub", titles.at(i), {fileRecord("a.pdf")}));
+    products.append(namedProduct("33", "Pub", "", {fileRecord("a.pdf")}));
+    if (fromStore) {
+        const QJsonObject file{{"filename", "a.pdf"}, {"bundle_id", 7}, {"raw_filesize_bytes", 10}};
+        QJsonArray page;
+        for (const QJsonValue& value : qAsConst(products)) {
+            const QJsonObject product = value.toObject();
+            page.append(QJsonObject{{"products_id", product.value("productId")},
+                                    {"products_name", product.value("title")},
+                                    {"publishers_name", "Pub"},
+                                    {"date_purchased", "2024-01-01 00:00:00"},
+                                    {"files", QJsonArray{file}}});
+        }
+        m_library->onTitlesRefreshResult(1, page);
+        m_library->closeRefresh();
+    } else {
+        loadProducts(products);
+    }
+
+    const auto check = [&] {
+        QCOMPARE(m_library->rowCount(), folders.size());
+        QSet<QString> paths;
+        for (int row = 0; row < m_library->rowCount(); ++row) {
+            LibraryFile* file = m_library->libraryItem(row)->filesModel()->libraryFile(0);
+            file->setLocalDir(library);
+            QCOMPARE(file->subdirToDownloadFile(), "Pub/" + folders.at(row));
+            paths.insert(file->fullLocalFileName().toCaseFolded());
+        }
+        // No two products share a folder.
+        QCOMPARE(paths.size(), folders.size());
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
+    // The folders given stay with their products at the next start.
+    m_library->save();
+    m_library->load();
+    check();
 }
 
 void TestOnlineLibrary::libraryFolderWrittenByTheEarlierRule()

@@ -89,6 +89,9 @@ private slots:
     void knownCopy();
     void whatTheWalkHashes_data();
     void whatTheWalkHashes();
+    void linkLoopsAreWalkedOnce();
+    void namesWithALeadingDot_data();
+    void namesWithALeadingDot();
     void oneChecksumMatchesEveryFileListingIt();
     void progress_data();
     void progress();
@@ -392,6 +395,96 @@ void TestFolderScanner::whatTheWalkHashes()
     QCOMPARE(file->status(), matched ? LibraryFile::Downloaded : LibraryFile::Remote);
     if (matched)
         QCOMPARE(file->localFilePath(), path);
+}
+
+void TestFolderScanner::linkLoopsAreWalkedOnce()
+{
+    LibraryFile* file = addFile(addProduct(QStringLiteral("Atlas")), QStringLiteral("atlas.pdf"),
+                                {{md5(newerContent), newerDate}});
+    const QString path = writeFile(QStringLiteral("shelf/atlas.pdf"), newerContent);
+    QVERIFY(!path.isEmpty());
+    // Links back to the folder itself and to the folder that holds them.
+    QVERIFY(QFile::link(m_library, m_library + QStringLiteral("/shelf/library again")));
+    QVERIFY(QFile::link(m_library + QStringLiteral("/shelf"), m_library + QStringLiteral("/shelf/shelf again")));
+
+    MessageCapture log;
+    FolderScanner scanner;
+    QVERIFY(scan(scanner));
+    QCOMPARE(log.count(QStringLiteral("Found local file: ")), 1);
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QCOMPARE(file->localFilePath(), path);
+}
+
+void TestFolderScanner::namesWithALeadingDot_data()
+{
+    QTest::addColumn<QString>("publisher");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("serverName");
+    // Where the copy lies in the library folder: "{folder}" is the
+    // product's folder, "{name}" the name the library gives the file there.
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<bool>("recognised");
+
+    const QString publisher = QStringLiteral("Halloway & Sons");
+    // Names the library gives its own folders and files.
+    QTest::newRow("file of a product named \"..\"") << publisher << ".." << "...pdf" << "{folder}/{name}" << true;
+    QTest::newRow("title folder") << publisher << ".hidden" << "Atlas.pdf" << "{folder}/{name}" << true;
+    QTest::newRow("publisher folder") << ".Pub" << "Atlas" << "Atlas.pdf" << "{folder}/{name}" << true;
+    QTest::newRow("both folders and the file") << ".Pub" << ".hidden" << ".pdf" << "{folder}/{name}" << true;
+    QTest::newRow("file moved to another folder") << publisher << ".." << "...pdf" << "elsewhere/{name}" << true;
+
+    // Hidden names the library does not give: what other programs leave,
+    // and the library's own copies set aside.
+    QTest::newRow("old copy set aside for its update")
+        << publisher << "Atlas" << "Atlas.pdf" << "{folder}/.{name}.replaced" << false;
+    QTest::newRow("second old copy set aside") << publisher << "Atlas" << "Atlas.pdf"
+                                               << "{folder}/.{name}.replaced-2" << false;
+    QTest::newRow("old copy of \"...pdf\" set aside") << publisher << ".." << "...pdf"
+                                                      << "{folder}/.{name}.replaced" << false;
+    QTest::newRow("browser's partial download")
+        << publisher << "Atlas" << "Atlas.pdf" << "{folder}/.com.google.Chrome.a1B2c3" << false;
+    QTest::newRow("Finder's folder settings") << publisher << "Atlas" << "Atlas.pdf" << "{folder}/.DS_Store" << false;
+    QTest::newRow("Finder's resource fork") << publisher << "Atlas" << "Atlas.pdf" << "{folder}/._{name}" << false;
+    QTest::newRow("Dolphin's folder settings") << publisher << "Atlas" << "Atlas.pdf" << "{folder}/.directory" << false;
+    QTest::newRow("Trash of the volume") << publisher << "Atlas" << "Atlas.pdf" << ".Trash-1000/files/{name}" << false;
+    QTest::newRow("Trash of a dot-named product's volume")
+        << publisher << ".." << "...pdf" << ".Trash-1000/files/{name}" << false;
+    QTest::newRow("a program's hidden folder") << publisher << ".hidden" << "Atlas.pdf" << ".cache/{name}" << false;
+}
+
+void TestFolderScanner::namesWithALeadingDot()
+{
+    QFETCH(QString, publisher);
+    QFETCH(QString, title);
+    QFETCH(QString, serverName);
+    QFETCH(QString, copy);
+    QFETCH(bool, recognised);
+
+    // As the library knows the file after its cache was lost: listed by the
+    // store, no local copy known.
+    LibraryItem* item = addProduct(title);
+    item->setPublisher(publisher);
+    LibraryFile* file = addFile(item, serverName, {{md5(newerContent), newerDate}});
+    const QString relativePath = QString(copy)
+                                     .replace(QLatin1String("{folder}"), file->subdirToDownloadFile())
+                                     .replace(QLatin1String("{name}"), file->localNameOnDisk());
+    const QString path = writeFile(relativePath, newerContent);
+    QVERIFY(!path.isEmpty());
+
+    FolderScanner scanner;
+    QVERIFY(scan(scanner));
+    if (!recognised) {
+        QCOMPARE(file->status(), LibraryFile::Remote);
+        QVERIFY(file->localFileHash().isEmpty());
+        return;
+    }
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QCOMPARE(file->localFilePath(), path);
+    QCOMPARE(file->localFileHash(), md5(newerContent));
+    // So the product's download action leaves it alone.
+    item->downloadAllFiles();
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QCOMPARE(m_context->downloadManager()->downloadsRemain(), 0);
 }
 
 void TestFolderScanner::oneChecksumMatchesEveryFileListingIt()
