@@ -1,11 +1,11 @@
 #include "logger.h"
 #include "settings.h"
+#include "warningcapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -320,20 +320,14 @@ void TestSettings::storedLibraryDirectoryThatIsNoFolderFallsBack()
     QDebug(&warning).nospace() << "WARNING: Settings: The library folder " << stored
                                << " is not an absolute path or holds control characters; the default is used: "
                                << defaultFolder;
-    QStringList lines;
-    static QStringList* seen = nullptr;
-    seen = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        seen->append(m);
-    });
-    const auto uninstall = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    // Any other warning or error line fails the test too.
+    const WarningCapture capture(WarningCapture::WarningAndErrorLinesToo);
     const auto settings = makeSettings();
     QCOMPARE(settings->libraryDirectory(), kept ? stored : defaultFolder);
     // The line comes once the event loop runs, when the program's log takes lines.
-    QVERIFY(!lines.contains(warning));
+    QCOMPARE(WarningCapture::take(), QStringList());
     QCoreApplication::processEvents();
-    QCOMPARE(lines.contains(warning), !kept);
-    QCOMPARE(lines.filter("The library folder").size(), kept ? 0 : 1);
+    QCOMPARE(WarningCapture::take(), kept ? QStringList() : QStringList{warning});
 
     // Nothing is written until the settings are saved, then the folder used.
     QCOMPARE(QSettings().value("libraryDirectory").toString(), stored);
