@@ -765,5 +765,13 @@ qui sotto.</translation>
         <source>date_format</source>
         <translation>d MMMM yyyy</translation>
     </message>
+    <message>
+        <source>settings_not_saved</source>
+        <translation>Impossibile salvare le impostazioni. Le modifiche valgono solo fino alla chiusura del programma.</translation>
+    </message>
+    <message>
+        <source>library_not_saved</source>
+        <translation>Impossibile salvare la libreria su disco. Controlla lo spazio libero su disco e i permessi di scrittura.</translation>
+    </message>
 </context>
 </TS>

@@ -765,5 +765,13 @@ abaixo.</translation>
         <source>date_format</source>
         <translation>d &apos;de&apos; MMMM &apos;de&apos; yyyy</translation>
     </message>
+    <message>
+        <source>settings_not_saved</source>
+        <translation>Não foi possível guardar as definições. As alterações só se mantêm até o programa ser fechado.</translation>
+    </message>
+    <message>
+        <source>library_not_saved</source>
+        <translation>Não foi possível guardar a sua biblioteca no disco. Verifique o espaço livre no disco e as permissões de escrita.</translation>
+    </message>
 </context>
 </TS>
