@@ -181,6 +181,8 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     // A failed write keeps the old file and is logged; the user hears of it
     // once, not at every save that fails the same way.
     connect(m_settings.get(), &Settings::saveFailed, this, &FolionexApplication::onSettingsSaveFailed);
+    connect(m_onlineLibrary.get(), &OnlineLibrary::cacheSaveFailed, this,
+            &FolionexApplication::onLibraryCacheSaveFailed);
 
     // 6.
     connect(m_settings.get(), &Settings::loggingEnabledChanged, m_settings.get(), [](bool enabled) {
@@ -1249,4 +1251,9 @@ void FolionexApplication::onCollectionProductRemovalFailed(const QString& collec
 void FolionexApplication::onSettingsSaveFailed()
 {
     addError(LibraryErrorType::GeneralError, L10n().settingsNotSaved(), -1);
+}
+
+void FolionexApplication::onLibraryCacheSaveFailed()
+{
+    addError(LibraryErrorType::GeneralError, L10n().libraryNotSaved(), -1);
 }

@@ -239,6 +239,7 @@ private slots:
     void onCollectionProductRemovalFailed(const QString& collectionId, const QString& productId,
                                           const QString& why);
     void onSettingsSaveFailed();
+    void onLibraryCacheSaveFailed();
 
 private:
     Q_DISABLE_COPY_MOVE(FolionexApplication)

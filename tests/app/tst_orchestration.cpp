@@ -756,6 +756,9 @@ void TestOrchestration::failedSavesReachTheErrorListOnce_data()
 
     QTest::newRow("settings") << "settings"
                               << "Your settings could not be saved. Changes apply only until the program closes.";
+    QTest::newRow("library cache")
+        << "library cache" << "Your library could not be saved to disk. Please check disk free space and write "
+                              "permissions.";
 }
 
 void TestOrchestration::failedSavesReachTheErrorListOnce()
