@@ -178,6 +178,12 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     connect(m_settings.get(), &Settings::simultaneousDownloadsRaised, m_downloadManager.get(),
             &DownloadManager::pickDownloadsFromQueue);
 
+    // A failed write keeps the old file and is logged; the user hears of it
+    // once, not at every save that fails the same way.
+    connect(m_settings.get(), &Settings::saveFailed, this, &FolionexApplication::onSettingsSaveFailed);
+    connect(m_onlineLibrary.get(), &OnlineLibrary::cacheSaveFailed, this,
+            &FolionexApplication::onLibraryCacheSaveFailed);
+
     // 6.
     connect(m_settings.get(), &Settings::loggingEnabledChanged, m_settings.get(), [](bool enabled) {
         qDebug().noquote().nospace() << "INFO: " << "Logging: " << (enabled ? "Enabled" : "Disabled");
@@ -1240,4 +1246,14 @@ void FolionexApplication::onCollectionProductRemovalFailed(const QString& collec
     addError(LibraryErrorType::GeneralError,
              collectionFailureText(L10n().failedToRemoveProductFromCollection(), collectionName(collectionId), why),
              -1);
+}
+
+void FolionexApplication::onSettingsSaveFailed()
+{
+    addError(LibraryErrorType::GeneralError, L10n().settingsNotSaved(), -1);
+}
+
+void FolionexApplication::onLibraryCacheSaveFailed()
+{
+    addError(LibraryErrorType::GeneralError, L10n().libraryNotSaved(), -1);
 }

@@ -238,6 +238,8 @@ private slots:
     void onCollectionProductAddingFailed(const QString& collectionId, const QString& productId, const QString& why);
     void onCollectionProductRemovalFailed(const QString& collectionId, const QString& productId,
                                           const QString& why);
+    void onSettingsSaveFailed();
+    void onLibraryCacheSaveFailed();
 
 private:
     Q_DISABLE_COPY_MOVE(FolionexApplication)

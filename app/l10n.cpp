@@ -940,6 +940,16 @@ QString L10n::pdfCannotBeOpened() const
     return tr("pdf_cannot_be_opened");
 }
 
+QString L10n::settingsNotSaved() const
+{
+    return tr("settings_not_saved");
+}
+
+QString L10n::libraryNotSaved() const
+{
+    return tr("library_not_saved");
+}
+
 QString L10n::englishNativeLanguageName() const
 {
     return tr("english_native_language_name");

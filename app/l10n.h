@@ -192,6 +192,8 @@ class L10n final : public QObject
     Q_PROPERTY(QString pdfPasswordProtected READ pdfPasswordProtected NOTIFY pdfPasswordProtectedChanged)
     Q_PROPERTY(QString pdfDamaged READ pdfDamaged NOTIFY pdfDamagedChanged)
     Q_PROPERTY(QString pdfCannotBeOpened READ pdfCannotBeOpened NOTIFY pdfCannotBeOpenedChanged)
+    Q_PROPERTY(QString settingsNotSaved READ settingsNotSaved NOTIFY settingsNotSavedChanged)
+    Q_PROPERTY(QString libraryNotSaved READ libraryNotSaved NOTIFY libraryNotSavedChanged)
     Q_PROPERTY(QString englishNativeLanguageName READ englishNativeLanguageName NOTIFY englishNativeLanguageNameChanged)
     Q_PROPERTY(QString russianNativeLanguageName READ russianNativeLanguageName NOTIFY russianNativeLanguageNameChanged)
     Q_PROPERTY(QString germanNativeLanguageName READ germanNativeLanguageName NOTIFY germanNativeLanguageNameChanged)
@@ -388,6 +390,8 @@ public:
     QString pdfPasswordProtected() const;
     QString pdfDamaged() const;
     QString pdfCannotBeOpened() const;
+    QString settingsNotSaved() const;
+    QString libraryNotSaved() const;
     QString englishNativeLanguageName() const;
     QString russianNativeLanguageName() const;
     QString germanNativeLanguageName() const;
@@ -580,6 +584,8 @@ signals:
     void pdfPasswordProtectedChanged();
     void pdfDamagedChanged();
     void pdfCannotBeOpenedChanged();
+    void settingsNotSavedChanged();
+    void libraryNotSavedChanged();
     void englishNativeLanguageNameChanged();
     void russianNativeLanguageNameChanged();
     void germanNativeLanguageNameChanged();

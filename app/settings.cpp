@@ -165,13 +165,41 @@ void Settings::save()
     store.setValue(QStringLiteral("deletePermanently"), m_deletePermanently);
     store.setValue(QStringLiteral("LibraryView/equalRowHeight"), m_equalRowHeight);
     store.setValue(QStringLiteral("applicationLocale"), m_locale);
-    saveUseInternalViewer();
+    writeUseInternalViewer(store);
+    commit(store);
 }
 
 void Settings::saveUseInternalViewer()
 {
     QSettings store;
+    writeUseInternalViewer(store);
+    commit(store);
+}
+
+void Settings::writeUseInternalViewer(QSettings& store) const
+{
     store.setValue(QStringLiteral("useInternalViewer"), m_useInternalViewer);
+}
+
+void Settings::commit(QSettings& store)
+{
+    // The store reports nothing by itself: a write it could not make only
+    // sets its status, and a file it may not write it can leave alone
+    // without even that. The old file stays as it was either way.
+    store.sync();
+    const QSettings::Status status = store.status();
+    if (status == QSettings::NoError && store.isWritable()) {
+        m_saveFailed = false;
+        return;
+    }
+    qDebug().noquote().nospace() << "ERROR: " << "Settings: Cannot write the settings file " << store.fileName()
+                                 << (status == QSettings::FormatError ? " (its content is malformed)"
+                                                                      : " (it cannot be written)")
+                                 << "; the changes hold until the program ends";
+    if (m_saveFailed)
+        return;
+    m_saveFailed = true;
+    emit saveFailed();
 }
 
 void Settings::setLibraryDirectory(QString dir)
@@ -246,7 +274,9 @@ bool Settings::showDeleteConfirmation() const
 
 void Settings::setShowDeleteConfirmation(bool showDeleteConfirmation)
 {
-    QSettings().setValue(QStringLiteral("showDeleteConfirmation"), showDeleteConfirmation);
+    QSettings store;
+    store.setValue(QStringLiteral("showDeleteConfirmation"), showDeleteConfirmation);
+    commit(store);
     emit showDeleteConfirmationChanged(showDeleteConfirmation);
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSettings;
+
 // The user's settings, loaded from the per-user settings store when created and
 // written back only by save() (and the two immediate writers below).
 class Settings : public QObject
@@ -108,9 +110,17 @@ signals:
     // The limit grew: the application object starts queued downloads up to it
     // (DownloadManager::pickDownloadsFromQueue), before simultaneousDownloadsChanged.
     void simultaneousDownloadsRaised(int simultaneousDownloads);
+    // A write to the settings store failed after the last one that did not
+    // (or after the start): told once, not at every write that fails the
+    // same way. Every failure is logged.
+    void saveFailed();
 
 private:
     Q_DISABLE_COPY_MOVE(Settings)
+
+    void writeUseInternalViewer(QSettings& store) const;
+    // Puts what the writer set into the file and checks that it got there.
+    void commit(QSettings& store);
 
     QString m_libraryDirectory;
     int m_simultaneousDownloads = 3;
@@ -123,4 +133,5 @@ private:
     uint m_useInternalViewer = Dismissed;
     QString m_locale;
     QString m_startLocale;
+    bool m_saveFailed = false; // the last write to the store failed
 };

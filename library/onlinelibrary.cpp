@@ -611,9 +611,26 @@ void OnlineLibrary::save()
     const QString path = libraryFilePath();
     if (path.isEmpty())
         return;
+    const quint64 save = ++m_savesAsked;
     const int size = writeCache(path, m_format, cacheSnapshot(), m_lastCacheSize);
     if (size > 0)
         m_lastCacheSize = size;
+    noteSaveResult(save, size > 0);
+}
+
+void OnlineLibrary::noteSaveResult(quint64 save, bool written)
+{
+    if (save <= m_lastSaveNoted)
+        return;
+    m_lastSaveNoted = save;
+    if (written) {
+        m_cacheSaveFailed = false;
+        return;
+    }
+    if (m_cacheSaveFailed)
+        return;
+    m_cacheSaveFailed = true;
+    emit cacheSaveFailed();
 }
 
 void OnlineLibrary::saveInBackground()
@@ -626,7 +643,7 @@ void OnlineLibrary::saveInBackground()
     // for here but by the worker, before its own: the saves reach the file in
     // the order asked for, and the GUI thread never waits for a write.
     auto save = [this, path, format = m_format, products = cacheSnapshot(),
-                 previous = std::move(m_pendingSave)]() mutable {
+                 previous = std::move(m_pendingSave), number = ++m_savesAsked]() mutable {
         if (previous.valid())
             previous.get();
         const int size = writeCache(path, format, products, m_lastCacheSize);
@@ -635,6 +652,9 @@ void OnlineLibrary::saveInBackground()
         // The copy goes now, not when the next save replaces this one.
         products = {};
         releaseFreeMemory();
+        // Taken in on the library's thread; dropped if the library goes first.
+        QMetaObject::invokeMethod(
+            this, [this, number, written = size > 0] { noteSaveResult(number, written); }, Qt::QueuedConnection);
     };
     m_pendingSave = m_saveLauncher ? m_saveLauncher(std::packaged_task<void()>(std::move(save)))
                                    : std::async(std::launch::async, std::move(save));

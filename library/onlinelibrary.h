@@ -165,6 +165,11 @@ signals:
     void selectedForSyncUpdated();
     void selectedForSyncMayUpdated();
     void anyItemUpdateAvailableChanged();
+    // A save could not write the cache (the old one stays) after the last
+    // one that did (or after the start): told once, not at every save that
+    // fails the same way. Every failure is logged. Emitted on the library's
+    // thread, also for a save in the background.
+    void cacheSaveFailed();
 
 private slots:
     void onItemBadgeUpdated(LibraryItem* item);
@@ -211,6 +216,11 @@ private:
     // Any thread; the size written, 0 when nothing was.
     static int writeCache(const QString& path, ModelFormat format, const QVector<LibraryItem::CacheSnapshot>& products,
                           int sizeHint);
+
+    // On the library's thread: the outcome of the save asked for as number
+    // `save`; one asked for earlier than a save already noted is too late to
+    // count.
+    void noteSaveResult(quint64 save, bool written);
 
     void setAllSelected(bool selected);
     void emitRowChanged(LibraryItem* item, const QVector<int>& roles);
@@ -283,4 +293,7 @@ private:
     std::future<CacheContent> m_pendingLoad;
     std::future<void> m_pendingSave;
     SaveLauncher m_saveLauncher;
+    quint64 m_savesAsked = 0;
+    quint64 m_lastSaveNoted = 0;
+    bool m_cacheSaveFailed = false; // the last save noted failed
 };

@@ -769,5 +769,13 @@ eingeben.</translation>
         <source>connection_closed_early</source>
         <translation>Die Verbindung wurde getrennt, bevor der Download abgeschlossen war.</translation>
     </message>
+    <message>
+        <source>settings_not_saved</source>
+        <translation>Ihre Einstellungen konnten nicht gespeichert werden. Änderungen gelten nur, bis das Programm beendet wird.</translation>
+    </message>
+    <message>
+        <source>library_not_saved</source>
+        <translation>Ihre Bibliothek konnte nicht auf dem Datenträger gespeichert werden. Bitte prüfen Sie den freien Speicherplatz und die Schreibrechte.</translation>
+    </message>
 </context>
 </TS>

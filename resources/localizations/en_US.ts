@@ -769,5 +769,13 @@ below.</translation>
         <source>connection_closed_early</source>
         <translation>The connection closed before the download was complete.</translation>
     </message>
+    <message>
+        <source>settings_not_saved</source>
+        <translation>Your settings could not be saved. Changes apply only until the program closes.</translation>
+    </message>
+    <message>
+        <source>library_not_saved</source>
+        <translation>Your library could not be saved to disk. Please check disk free space and write permissions.</translation>
+    </message>
 </context>
 </TS>

@@ -769,5 +769,13 @@ a continuación.</translation>
         <source>connection_closed_early</source>
         <translation>La conexión se cerró antes de que se completara la descarga.</translation>
     </message>
+    <message>
+        <source>settings_not_saved</source>
+        <translation>No se pudo guardar la configuración. Los cambios solo se mantienen hasta que se cierre el programa.</translation>
+    </message>
+    <message>
+        <source>library_not_saved</source>
+        <translation>No se pudo guardar su biblioteca en el disco. Compruebe el espacio libre en el disco y los permisos de escritura.</translation>
+    </message>
 </context>
 </TS>

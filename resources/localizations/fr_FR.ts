@@ -769,5 +769,13 @@ ci-dessous.</translation>
         <source>connection_closed_early</source>
         <translation>La connexion a été fermée avant la fin du téléchargement.</translation>
     </message>
+    <message>
+        <source>settings_not_saved</source>
+        <translation>Vos paramètres n&apos;ont pas pu être enregistrés. Les modifications ne valent que jusqu&apos;à la fermeture du programme.</translation>
+    </message>
+    <message>
+        <source>library_not_saved</source>
+        <translation>Votre bibliothèque n&apos;a pas pu être enregistrée sur le disque. Vérifiez l&apos;espace disque disponible et les droits d&apos;écriture.</translation>
+    </message>
 </context>
 </TS>

@@ -769,5 +769,13 @@ qui sotto.</translation>
         <source>connection_closed_early</source>
         <translation>La connessione si è chiusa prima del completamento del download.</translation>
     </message>
+    <message>
+        <source>settings_not_saved</source>
+        <translation>Impossibile salvare le impostazioni. Le modifiche valgono solo fino alla chiusura del programma.</translation>
+    </message>
+    <message>
+        <source>library_not_saved</source>
+        <translation>Impossibile salvare la libreria su disco. Controlla lo spazio libero su disco e i permessi di scrittura.</translation>
+    </message>
 </context>
 </TS>

@@ -769,5 +769,13 @@ abaixo.</translation>
         <source>connection_closed_early</source>
         <translation>A ligação foi fechada antes de a transferência estar concluída.</translation>
     </message>
+    <message>
+        <source>settings_not_saved</source>
+        <translation>Não foi possível guardar as definições. As alterações só se mantêm até o programa ser fechado.</translation>
+    </message>
+    <message>
+        <source>library_not_saved</source>
+        <translation>Não foi possível guardar a sua biblioteca no disco. Verifique o espaço livre no disco e as permissões de escrita.</translation>
+    </message>
 </context>
 </TS>

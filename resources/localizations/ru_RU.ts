@@ -769,5 +769,13 @@
         <source>connection_closed_early</source>
         <translation>Соединение закрылось до завершения загрузки.</translation>
     </message>
+    <message>
+        <source>settings_not_saved</source>
+        <translation>Не удалось сохранить настройки. Изменения действуют только до закрытия программы.</translation>
+    </message>
+    <message>
+        <source>library_not_saved</source>
+        <translation>Не удалось сохранить библиотеку на диск. Проверьте свободное место на диске и права на запись.</translation>
+    </message>
 </context>
 </TS>

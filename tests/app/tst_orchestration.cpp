@@ -18,6 +18,7 @@
 #include "memorycredentialstore.h"
 #include "onlinelibrary.h"
 #include "programprofile.h"
+#include "readonlyfile.h"
 #include "remoteapi.h"
 #include "settings.h"
 #include "signalwait.h"
@@ -141,6 +142,8 @@ private slots:
     void errorRoutes();
     void collectionFailureTextIsFilledInOnePass();
     void failuresOfTheStoreReachTheErrorList();
+    void failedSavesReachTheErrorListOnce_data();
+    void failedSavesReachTheErrorListOnce();
     void collectionsFollowTheSignedInAccount();
     void libraryModelFollowsTheLibraryAndTheSelection();
     void collectionModelsFollowTheLibraryAndTheScenes();
@@ -746,6 +749,51 @@ void TestOrchestration::failuresOfTheStoreReachTheErrorList()
     QCOMPARE(errorAt(errors, row).type, -1);
 }
 
+void TestOrchestration::failedSavesReachTheErrorListOnce_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("settings") << "settings"
+                              << "Your settings could not be saved. Changes apply only until the program closes.";
+    QTest::newRow("library cache")
+        << "library cache" << "Your library could not be saved to disk. Please check disk free space and write "
+                              "permissions.";
+}
+
+void TestOrchestration::failedSavesReachTheErrorListOnce()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+
+    const auto save = [this, file] {
+        if (file == "settings")
+            theApp->settings()->save();
+        else
+            library()->save();
+    };
+    // The file exists, and the last save worked.
+    save();
+    const QString path = file == "settings" ? QSettings().fileName() : library()->libraryFilePath();
+    QVERIFY(QFileInfo::exists(path));
+    ErrorsListModel* errors = theApp->errorsListModel();
+    QSignalSpy added(errors, &ErrorsListModel::errorAdded);
+    {
+        const ReadOnlyFile readOnly(path);
+        if (!readOnly.isReadOnly())
+            QSKIP("The file cannot be made read-only here");
+        save();
+        save();
+    }
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.at(0).at(0).toString(), text);
+    const ErrorRow row = errorAt(errors, -1);
+    QCOMPARE(row.type, int(LibraryErrorType::GeneralError));
+    QCOMPARE(row.text, text);
+    save();
+    QCOMPARE(added.count(), 1);
+}
+
 void TestOrchestration::collectionsFollowTheSignedInAccount()
 {
     CustomCollectionsModel* collections = theApp->customCollectionsModel();
@@ -930,6 +978,8 @@ void TestOrchestration::endToEndSignInAndSync()
 
 int main(int argc, char** argv)
 {
+    // While the process has one thread.
+    ReadOnlyFile::prepareProcess();
     startWithEmptyProfile();
     int status = 0;
     {

@@ -1,11 +1,13 @@
 #include "logger.h"
+#include "readonlyfile.h"
 #include "settings.h"
+#include "warningcapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -44,6 +46,8 @@ private slots:
     void loggingSwitchOrder();
     void viewerPreference();
     void deleteConfirmationIsReadFromTheStore();
+    void failedWriteIsLoggedAndToldOnce_data();
+    void failedWriteIsLoggedAndToldOnce();
     void localeChangeIsLogged();
     void startLocaleIsTheLanguageOfThisRun();
     void qmlSeesTheEnumeration();
@@ -320,20 +324,14 @@ void TestSettings::storedLibraryDirectoryThatIsNoFolderFallsBack()
     QDebug(&warning).nospace() << "WARNING: Settings: The library folder " << stored
                                << " is not an absolute path or holds control characters; the default is used: "
                                << defaultFolder;
-    QStringList lines;
-    static QStringList* seen = nullptr;
-    seen = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        seen->append(m);
-    });
-    const auto uninstall = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    // Any other warning or error line fails the test too.
+    const WarningCapture capture(WarningCapture::WarningAndErrorLinesToo);
     const auto settings = makeSettings();
     QCOMPARE(settings->libraryDirectory(), kept ? stored : defaultFolder);
     // The line comes once the event loop runs, when the program's log takes lines.
-    QVERIFY(!lines.contains(warning));
+    QCOMPARE(WarningCapture::take(), QStringList());
     QCoreApplication::processEvents();
-    QCOMPARE(lines.contains(warning), !kept);
-    QCOMPARE(lines.filter("The library folder").size(), kept ? 0 : 1);
+    QCOMPARE(WarningCapture::take(), kept ? QStringList() : QStringList{warning});
 
     // Nothing is written until the settings are saved, then the folder used.
     QCOMPARE(QSettings().value("libraryDirectory").toString(), stored);
@@ -415,6 +413,80 @@ void TestSettings::deleteConfirmationIsReadFromTheStore()
     QCOMPARE(spy.count(), 2); // always notifies
 }
 
+void TestSettings::failedWriteIsLoggedAndToldOnce_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("save") << "save" << "simultaneousDownloads" << "2" << "4";
+    QTest::newRow("viewer choice") << "saveUseInternalViewer" << "useInternalViewer" << "1" << "2";
+    QTest::newRow("delete confirmation") << "setShowDeleteConfirmation" << "showDeleteConfirmation" << "true"
+                                         << "false";
+}
+
+// A settings file that cannot be written keeps what it held. Each failed
+// write is logged; the user is told once, and again only after a write
+// that worked.
+void TestSettings::failedWriteIsLoggedAndToldOnce()
+{
+    QFETCH(QString, writer);
+    QFETCH(QString, key);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+
+    store({{"simultaneousDownloads", 2}, {"useInternalViewer", 1u}, {"showDeleteConfirmation", true}});
+    const QString path = QSettings().fileName();
+    const auto fileContent = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray stored = fileContent();
+    QVERIFY(stored.contains((key + "=" + before).toUtf8()));
+
+    const auto settings = makeSettings();
+    settings->setSimultaneousDownloads(4);
+    settings->setUseInternalViewer(false);
+    const auto write = [&] {
+        if (writer == "save")
+            settings->save();
+        else if (writer == "saveUseInternalViewer")
+            settings->saveUseInternalViewer();
+        else
+            settings->setShowDeleteConfirmation(false);
+    };
+    QSignalSpy told(settings.get(), &Settings::saveFailed);
+    const WarningCapture capture(WarningCapture::WarningAndErrorLinesToo);
+    const QString line = "ERROR: Settings: Cannot write the settings file " + path
+                         + " (it cannot be written); the changes hold until the program ends";
+    {
+        const ReadOnlyFile readOnly(path);
+        if (!readOnly.isReadOnly())
+            QSKIP("The settings file cannot be made read-only here");
+        write();
+        write();
+        QCOMPARE(WarningCapture::take(), (QStringList{line, line}));
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(fileContent(), stored);
+    }
+
+    // Writable again: the write goes through, silently.
+    write();
+    QCOMPARE(WarningCapture::take(), QStringList());
+    QCOMPARE(told.count(), 1);
+    QVERIFY(fileContent().contains((key + "=" + after).toUtf8()));
+
+    // A failure after a write that worked is told again.
+    const QByteArray written = fileContent();
+    const ReadOnlyFile readOnly(path);
+    QVERIFY(readOnly.isReadOnly());
+    write();
+    QCOMPARE(WarningCapture::take(), QStringList{line});
+    QCOMPARE(told.count(), 2);
+    QCOMPARE(fileContent(), written);
+}
+
 void TestSettings::localeChangeIsLogged()
 {
     const auto settings = makeSettings();
@@ -457,5 +529,13 @@ void TestSettings::qmlSeesTheEnumeration()
     QVERIFY(component.errorString().contains("Cannot create uncreatable"));
 }
 
-QTEST_GUILESS_MAIN(TestSettings)
+int main(int argc, char** argv)
+{
+    // While the process has one thread: a read-only file binds the
+    // superuser only through a mount of the process's own.
+    ReadOnlyFile::prepareProcess();
+    QCoreApplication app(argc, argv);
+    TestSettings test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_settings.moc"

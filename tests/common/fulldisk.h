@@ -55,6 +55,9 @@ public:
         return true;
     }
 
+    // enterOwnMountNamespace() succeeded: mounts made now stay in it.
+    static bool hasOwnMountNamespace() { return ownNamespace(); }
+
     explicit FullDisk(const QString& folder, int kilobytes = 256) : m_folder(folder)
     {
         if (!ownNamespace() || !QDir().mkpath(folder))

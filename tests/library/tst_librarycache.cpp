@@ -7,10 +7,12 @@
 #include "libraryitem.h"
 #include "memorycredentialstore.h"
 #include "onlinelibrary.h"
+#include "readonlyfile.h"
 #include "remoteapi.h"
 #include "samplecache.h"
 #include "teststore.h"
 #include "testapplicationcontext.h"
+#include "warningcapture.h"
 
 #include <QDeadlineTimer>
 #include <QJsonObject>
@@ -20,6 +22,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -118,6 +121,9 @@ private slots:
     void failedWriteKeepsTheOldCache();
     void smallCacheKeptOnAFullDisk_data();
     void smallCacheKeptOnAFullDisk();
+    void failedSaveIsLoggedAndToldOnce_data();
+    void failedSaveIsLoggedAndToldOnce();
+    void failureHeardAfterALaterSaveWorkedIsNotTold();
     void saveKilledMidwayLeavesALoadableCache_data();
     void saveKilledMidwayLeavesALoadableCache();
     void readAheadOnAWorkerLoadsTheSame_data();
@@ -650,6 +656,161 @@ void TestLibraryCache::smallCacheKeptOnAFullDisk()
     QCOMPARE(left, QStringList{QFileInfo(path).fileName()});
 }
 
+void TestLibraryCache::failedSaveIsLoggedAndToldOnce_data()
+{
+    addFormats();
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<bool>("inTheBackground");
+    for (const char* obstacle : {"read-only file", "full tmpfs"}) {
+        for (const ModelFormat format : {ModelFormat::Binary, ModelFormat::Text}) {
+            for (const bool inTheBackground : {false, true}) {
+                const QString tag = QStringLiteral("%1, %2, %3")
+                                        .arg(QLatin1String(obstacle),
+                                             format == ModelFormat::Binary ? QStringLiteral("binary")
+                                                                           : QStringLiteral("text"),
+                                             inTheBackground ? QStringLiteral("in the background")
+                                                             : QStringLiteral("at once"));
+                QTest::newRow(qPrintable(tag)) << format << QString::fromLatin1(obstacle) << inTheBackground;
+            }
+        }
+    }
+}
+
+// A save that cannot write the cache keeps the old one whole. Each failed
+// save is logged; the user is told once, and again only after a save that
+// worked.
+void TestLibraryCache::failedSaveIsLoggedAndToldOnce()
+{
+    QFETCH(ModelFormat, format);
+    QFETCH(QString, obstacle);
+    QFETCH(bool, inTheBackground);
+
+    const QString dataFolder = m_dir->filePath("appdata");
+    std::unique_ptr<FullDisk> disk;
+    if (obstacle == "full tmpfs") {
+        disk = std::make_unique<FullDisk>(dataFolder);
+        if (!disk->isMounted())
+            QSKIP("No tmpfs can be mounted here");
+    }
+    QVERIFY(QDir().mkpath(dataFolder));
+    m_context->setAppDataFolder(dataFolder);
+
+    OnlineLibrary library(format);
+    const QString path = library.libraryFilePath();
+    writeCache(library, SampleCache::products(3, m_context->settings()->libraryDirectory()));
+    library.load();
+    QCOMPARE(library.rowCount(), 3);
+    const auto fileContent = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto filesBeside = [&dataFolder] {
+        QStringList files = QDir(dataFolder).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll(QStringLiteral(".filler"));
+        return files;
+    };
+    const auto save = [&library, inTheBackground] {
+        if (!inTheBackground) {
+            library.save();
+            return;
+        }
+        library.saveInBackground();
+        library.waitForSave();
+        // What the worker found reaches the library as a posted event.
+        QCoreApplication::sendPostedEvents(&library);
+    };
+    QSignalSpy told(&library, &OnlineLibrary::cacheSaveFailed);
+    const WarningCapture capture(WarningCapture::WarningAndErrorLinesToo);
+    const QRegularExpression line("^ERROR: OnlineLibrary: Cannot write the library cache \""
+                                  + QRegularExpression::escape(path) + "\" ");
+
+    std::unique_ptr<ReadOnlyFile> readOnly;
+    const auto block = [&]() -> bool {
+        if (disk)
+            return disk->fill();
+        readOnly = std::make_unique<ReadOnlyFile>(path);
+        return readOnly->isReadOnly();
+    };
+    const auto unblock = [&] {
+        readOnly.reset();
+        QFile::remove(dataFolder + "/.filler");
+    };
+    const auto unblockAtTheEnd = qScopeGuard(unblock);
+
+    QByteArray old = fileContent();
+    library.libraryItem(0)->setTitle("Changed since the last save");
+    if (!block())
+        QSKIP("The cache cannot be made read-only here");
+    save();
+    save();
+    QStringList lines = WarningCapture::take();
+    QCOMPARE(lines.size(), 2);
+    for (const QString& logged : qAsConst(lines))
+        QVERIFY2(line.match(logged).hasMatch(), qPrintable(logged));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(fileContent(), old);
+    QCOMPARE(filesBeside(), QStringList{QFileInfo(path).fileName()});
+
+    // The obstacle gone, the save goes through, silently.
+    unblock();
+    save();
+    QCOMPARE(WarningCapture::take(), QStringList());
+    QCOMPARE(told.count(), 1);
+    OnlineLibrary reread(format);
+    reread.load();
+    QCOMPARE(reread.rowCount(), 3);
+    QCOMPARE(reread.libraryItem(0)->title(), QString("Changed since the last save"));
+
+    // A failure after a save that worked is told again.
+    old = fileContent();
+    library.libraryItem(1)->setTitle("Changed again");
+    QVERIFY(block());
+    save();
+    lines = WarningCapture::take();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(line.match(lines.first()).hasMatch(), qPrintable(lines.first()));
+    QCOMPARE(told.count(), 2);
+    QCOMPARE(fileContent(), old);
+}
+
+// What a save in the background found reaches the library after a later
+// save at once may have worked: the cache is fine then, and nobody is told.
+void TestLibraryCache::failureHeardAfterALaterSaveWorkedIsNotTold()
+{
+    OnlineLibrary library(ModelFormat::Binary);
+    writeCache(library, SampleCache::products(3, m_context->settings()->libraryDirectory()));
+    library.load();
+    HeldSaves held;
+    library.setSaveLauncher(held.launcher());
+    QSignalSpy told(&library, &OnlineLibrary::cacheSaveFailed);
+    {
+        const ReadOnlyFile readOnly(library.libraryFilePath());
+        if (!readOnly.isReadOnly())
+            QSKIP("The cache cannot be made read-only here");
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ERROR: OnlineLibrary: Cannot write the library cache"));
+        library.saveInBackground();
+        held.runTheRest();
+    }
+    library.libraryItem(0)->setTitle("Saved at once");
+    library.save();
+    QCoreApplication::sendPostedEvents(&library);
+    QCOMPARE(told.count(), 0);
+    OnlineLibrary reread(ModelFormat::Binary);
+    reread.load();
+    QCOMPARE(reread.libraryItem(0)->title(), QString("Saved at once"));
+
+    // The same failure with no save after it is told.
+    {
+        const ReadOnlyFile readOnly(library.libraryFilePath());
+        QVERIFY(readOnly.isReadOnly());
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^ERROR: OnlineLibrary: Cannot write the library cache"));
+        library.saveInBackground();
+        held.runTheRest();
+    }
+    QCoreApplication::sendPostedEvents(&library);
+    QCOMPARE(told.count(), 1);
+}
+
 void TestLibraryCache::saveKilledMidwayLeavesALoadableCache_data()
 {
     addFormats();
@@ -1047,7 +1208,7 @@ void TestLibraryCache::saveInTheBackgroundWritesTheLibraryAsItWas()
 int main(int argc, char** argv)
 {
     // While the process has one thread: the full-disk rows mount a tmpfs of
-    // their own.
+    // their own, and a read-only file binds the superuser through a mount.
     FullDisk::enterOwnMountNamespace();
     QCoreApplication app(argc, argv);
     TestLibraryCache test;
