@@ -1,12 +1,14 @@
 // The tests' helper for the processes they start (childprocess.h): the warning
 // lines it finds in a child's output, under the tests' message pattern, with
-// Qt's message handler and the program's; the child killed when the test
-// function that started it ends, and when the test's own process ends; the
-// temporary folder it gives a child. The children are this test run again,
-// CHILDPROCESS_CHILD naming what each does.
+// Qt's message handler, the program's and the one of the tests' helper
+// processes (warningsonly.h); the child killed when the test function that
+// started it ends, and when the test's own process ends; the temporary folder
+// it gives a child. The children are this test run again, CHILDPROCESS_CHILD
+// naming what each does.
 
 #include "childprocess.h"
 #include "logger.h"
+#include "warningsonly.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -79,6 +81,8 @@ int runChild(int argc, char** argv, const QString& role)
     if (handler == QLatin1String("program")) {
         Logger::instance();
         qInstallMessageHandler(qtLogMessageHandler);
+    } else if (handler == QLatin1String("helper")) {
+        logWarningsOnly();
     }
     std::printf("an ordinary line that speaks of a warning\n");
     std::fflush(stdout);
@@ -144,7 +148,7 @@ void TestChildProcess::warningLinesAreFound_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<bool>("complains");
     QTest::addColumn<bool>("ends");
-    for (const char* handler : {"qt", "program"}) {
+    for (const char* handler : {"qt", "program", "helper"}) {
         for (const char* kind : {"none", "warning", "critical", "fatal"}) {
             const QString role = QStringLiteral("%1 %2").arg(QLatin1String(handler), QLatin1String(kind));
             QTest::newRow(qPrintable(role)) << role << (qstrcmp(kind, "none") != 0) << (qstrcmp(kind, "fatal") != 0);
