@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -206,28 +207,28 @@ void TestChildProcess::childEndsWithTheTestProcess()
     pid_t grandchild = 0;
     int status = 0;
     bool reaped = false;
-    {
-        ChildProcess parent;
-        parent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QVERIFY(start(parent, QStringLiteral("parent")));
-        const QByteArray line = readLine(parent);
-        QVERIFY2(line.startsWith("grandchild "), line.constData());
-        grandchild = pid_t(line.mid(11).toLongLong());
-        QVERIFY(grandchild > 0);
-        QVERIFY(isRunning(grandchild));
+    const auto cleanUp = qScopeGuard([&] {
+        if (grandchild > 0 && !reaped) { // left running: ended here, so that it outlives no test
+            kill(grandchild, SIGKILL);
+            waitpid(grandchild, nullptr, 0);
+        }
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    });
+    ChildProcess parent;
+    parent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QVERIFY(start(parent, QStringLiteral("parent")));
+    const QByteArray line = readLine(parent);
+    QVERIFY2(line.startsWith("grandchild "), line.constData());
+    grandchild = pid_t(line.mid(11).toLongLong());
+    QVERIFY(grandchild > 0);
+    QVERIFY(isRunning(grandchild));
 
-        // SIGKILL: the killed process ends nothing itself.
-        parent.kill();
-        QVERIFY(parent.waitForFinished(WaitMs));
-        const QDeadlineTimer deadline(WaitMs);
-        while (!(reaped = waitpid(grandchild, &status, WNOHANG) == grandchild) && !deadline.hasExpired())
-            QTest::qWait(10);
-    }
-    if (!reaped) { // left running: ended here, so that it outlives no test
-        kill(grandchild, SIGKILL);
-        waitpid(grandchild, nullptr, 0);
-    }
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    // SIGKILL: the killed process ends nothing itself.
+    parent.kill();
+    QVERIFY(parent.waitForFinished(WaitMs));
+    const QDeadlineTimer deadline(WaitMs);
+    while (!(reaped = waitpid(grandchild, &status, WNOHANG) == grandchild) && !deadline.hasExpired())
+        QTest::qWait(10);
     QVERIFY2(reaped, "the child of the killed process still runs");
     QVERIFY(WIFSIGNALED(status));
     QCOMPARE(WTERMSIG(status), SIGKILL);
