@@ -50,17 +50,17 @@ private slots:
 
 private:
     // The child's folders; with a profile, in the environment that
-    // use_demo_profile makes.
-    QJsonObject folders(const QString& profile);
+    // use_demo_profile makes. The test fails when the child fails or prints
+    // a warning.
+    void folders(const QString& profile, QJsonObject* seen);
 };
 
-QJsonObject TestDemoProfile::folders(const QString& profile)
+void TestDemoProfile::folders(const QString& profile, QJsonObject* seen)
 {
     ChildProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DEMOPROFILE_CHILD", "1");
     child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (profile.isEmpty()) {
         child.start(QCoreApplication::applicationFilePath(), QStringList());
     } else {
@@ -68,12 +68,16 @@ QJsonObject TestDemoProfile::folders(const QString& profile)
         child.start("bash", {"-c", "set -eu; source \"$1\"; use_demo_profile \"$2\"; exec \"$3\"", "bash", script,
                              profile, QCoreApplication::applicationFilePath()});
     }
-    if (!child.waitForFinished(20000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
-        return QJsonObject();
+    QVERIFY(child.waitForFinished(20000));
     QByteArray output = child.readAllStandardOutput();
-    // The settings' own log lines come before the object.
+    const QByteArray errors = child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, errors.constData());
+    const QStringList warnings = ChildProcess::warningLines(output + '\n' + errors);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+    // Log lines may come before the object.
     output = output.mid(output.lastIndexOf("\n{") + 1);
-    return QJsonDocument::fromJson(output).object();
+    *seen = QJsonDocument::fromJson(output).object();
+    QVERIFY2(!seen->isEmpty(), "the child did not report its folders");
 }
 
 void TestDemoProfile::demoKeepsEverythingInItsProfile_data()
@@ -91,8 +95,10 @@ void TestDemoProfile::demoKeepsEverythingInItsProfile()
     const QString profile = work.filePath(name);
     const QString inProfile = QDir::cleanPath(profile) + "/";
 
-    const QJsonObject seen = folders(profile);
-    QVERIFY2(!seen.isEmpty(), "the child did not report its folders");
+    QJsonObject seen;
+    folders(profile, &seen);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(seen.value("libraryDirectory").toString(), inProfile + "Documents/Tamarindhall");
     for (const char* key : {"settingsFile", "appData", "downloads"})
         QVERIFY2(seen.value(key).toString().startsWith(inProfile), qPrintable(seen.value(key).toString()));
@@ -100,13 +106,19 @@ void TestDemoProfile::demoKeepsEverythingInItsProfile()
     QVERIFY(!seen.value("libraryDirectory").toString().startsWith(QDir::homePath() + "/Documents"));
 
     // The same at the next run of the command, on the profile made before.
-    QCOMPARE(folders(profile), seen);
+    QJsonObject again;
+    folders(profile, &again);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(again, seen);
 }
 
 void TestDemoProfile::programDefaultIsTheUsersDocuments()
 {
-    const QJsonObject seen = folders(QString());
-    QVERIFY2(!seen.isEmpty(), "the child did not report its folders");
+    QJsonObject seen;
+    folders(QString(), &seen);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(seen.value("libraryDirectory").toString(),
              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Tamarindhall");
     QCOMPARE(seen.value("libraryDirectory").toString(), QDir::homePath() + "/Documents/Tamarindhall");

@@ -582,11 +582,13 @@ void TestLogger::childExit()
     environment.insert("TST_LOGGER_CHILD", mode);
     environment.insert("XDG_DATA_HOME", m_dir->path());
     child.setProcessEnvironment(environment);
-    child.setStandardOutputFile(QProcess::nullDevice());
+    child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForFinished(60000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    const QStringList warnings = ChildProcess::warningLines(output);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
 
     QStringList texts;
     for (const QString& line : dayFileLines(m_dir->path() + "/Veltranor/Tamarindhall"))

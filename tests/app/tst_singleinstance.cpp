@@ -14,26 +14,30 @@ namespace {
 class Instance
 {
 public:
-    explicit Instance(const QStringList& keys)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(SINGLE_INSTANCE_HELPER), keys);
-    }
-
-    ~Instance()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
+    explicit Instance(const QStringList& keys) { m_process.start(QStringLiteral(SINGLE_INSTANCE_HELPER), keys); }
 
     QProcess& process() { return m_process; }
 
+    // Its standard output so far.
     QString output()
     {
         m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        m_errors += m_process.readAllStandardError();
         return m_output;
+    }
+
+    // Its standard error so far: a sanitizer's report, for one.
+    QByteArray errors()
+    {
+        output();
+        return m_errors;
+    }
+
+    // The warning lines it printed so far, on either channel.
+    QStringList warnings()
+    {
+        output();
+        return ChildProcess::warningLines(m_output.toLocal8Bit() + '\n' + m_errors);
     }
 
     bool waitForLine(const QString& line, int timeoutMs = 30000)
@@ -50,6 +54,7 @@ public:
 private:
     ChildProcess m_process;
     QString m_output;
+    QByteArray m_errors;
 };
 
 } // namespace
@@ -65,6 +70,9 @@ private slots:
 
 private:
     void expectSecondStart(const QStringList& keys);
+    // Ended by itself, with 0 and without a warning.
+    static void expectCleanExit(Instance& instance);
+    static void expectNoWarnings(Instance& instance);
 };
 
 void TestSingleInstance::keysCarryTheUserId()
@@ -74,12 +82,24 @@ void TestSingleInstance::keysCarryTheUserId()
     QCOMPARE(SingleApplication::semaphoreKey(), "VTN_semaphore_" + uid);
 }
 
+void TestSingleInstance::expectCleanExit(Instance& instance)
+{
+    QVERIFY(instance.process().waitForFinished(30000));
+    QVERIFY2(instance.process().exitStatus() == QProcess::NormalExit && instance.process().exitCode() == 0,
+             instance.errors().constData());
+    expectNoWarnings(instance);
+}
+
+void TestSingleInstance::expectNoWarnings(Instance& instance)
+{
+    const QStringList warnings = instance.warnings();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
+}
+
 void TestSingleInstance::expectSecondStart(const QStringList& keys)
 {
     Instance second(keys);
-    QVERIFY(second.process().waitForFinished(30000));
-    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second.process().exitCode(), 0);
+    expectCleanExit(second);
     QCOMPARE(second.output(), QStringLiteral("second\n"));
 }
 
@@ -102,27 +122,31 @@ void TestSingleInstance::laterStartsRaiseTheRunningInstance()
         Instance first(keys);
         QVERIFY(first.waitForLine("first"));
         expectSecondStart(keys);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(first.waitForLine("raised"));
 
         if (killFirst) {
             first.process().kill(); // SIGKILL: the segment stays behind
             QVERIFY(first.process().waitForFinished(30000));
+            expectNoWarnings(first);
         } else {
             first.process().write("quit\n");
-            QVERIFY(first.process().waitForFinished(30000));
-            QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
-            QCOMPARE(first.process().exitCode(), 0);
+            expectCleanExit(first);
         }
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // The next start runs as the first instance, and guards as one.
     Instance next(keys);
     QVERIFY2(next.waitForLine("first"), qPrintable(next.output()));
     expectSecondStart(keys);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(next.waitForLine("raised"));
     next.process().write("quit\n");
-    QVERIFY(next.process().waitForFinished(30000));
-    QCOMPARE(next.process().exitCode(), 0);
+    expectCleanExit(next);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

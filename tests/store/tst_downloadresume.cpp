@@ -70,9 +70,11 @@ void tst_DownloadResume::resumesAfterTheProcessWasKilled()
         QVERIFY(cache.open(QIODevice::WriteOnly));
         cache.write(QJsonDocument(QJsonArray{product}).toJson());
     }
-    // Slow enough that the first process is killed halfway.
+    // Slow enough that the first process is killed halfway, however long the
+    // test takes to look: the whole file would take some forty seconds. The
+    // second process's transfer is not slowed.
     FileFaults slow;
-    slow.bytesPerSecond = 400000;
+    slow.bytesPerSecond = 50000;
     slow.transfers = 1;
     store->setFileFaults(productId, bundleId, slow);
 

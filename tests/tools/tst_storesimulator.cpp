@@ -2,6 +2,7 @@
 // the store answers as the client expects, downloads resume with Range to the
 // same bytes, and each fault switch has its effect.
 
+#include "childprocess.h"
 #include "samplecontent.h"
 #include "signalwait.h"
 #include "teststore.h"
@@ -1261,7 +1262,7 @@ void TstStoreSimulator::standaloneProgram()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString addressFile = dir.filePath(QStringLiteral("address"));
-    QProcess process;
+    ChildProcess process;
     process.start(program, {QStringLiteral("--address-file"), addressFile, QStringLiteral("--products"),
                             QStringLiteral("5"), QStringLiteral("--no-large-files"),
                             QStringLiteral("--leading-file-sizes"), QStringLiteral("16384x2,100000")});
@@ -1299,9 +1300,11 @@ void TstStoreSimulator::standaloneProgram()
 
     ::kill(pid_t(process.processId()), SIGTERM);
     QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, errors.constData());
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QStringList warnings = ChildProcess::warningLines(out.toUtf8() + '\n' + errors);
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));
     QVERIFY(out.contains(base.toString()));
     QVERIFY(out.contains(QStringLiteral("demo@tamarindhall.test")));
     QVERIFY(out.contains(QStringLiteral("tamarind-demo")));
@@ -1309,7 +1312,7 @@ void TstStoreSimulator::standaloneProgram()
 
     // Sizes it cannot read end it before it listens.
     for (const QString& sizes : {QStringLiteral("16384x"), QStringLiteral("-1"), QStringLiteral("16384,,1")}) {
-        QProcess refused;
+        ChildProcess refused;
         refused.start(program, {QStringLiteral("--leading-file-sizes"), sizes});
         QVERIFY(refused.waitForFinished(30000));
         QCOMPARE(refused.exitCode(), 2);

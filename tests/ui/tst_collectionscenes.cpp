@@ -118,6 +118,8 @@ private:
     void syncAndWait();
     // The store's next lists: its own, without those of these ids.
     void listWithout(const QStringList& ids);
+    // The products the store's own collection of that id holds.
+    QStringList storeMembers(const QString& id) const;
     void choose(int row);
     QString boxText() const { return item("box")->property("displayText").toString(); }
     // The texts of the visible items of that name prefix followed by 0, 1, ...
@@ -270,6 +272,19 @@ void tst_CollectionScenes::listWithout(const QStringList& ids)
     (*m_store)->setListedCollections(lists);
 }
 
+QStringList tst_CollectionScenes::storeMembers(const QString& id) const
+{
+    QStringList members;
+    for (const StoreCollection& list : (*m_store)->collections()) {
+        if (list.id == id) {
+            for (const auto& item : list.items)
+                members << item.first;
+        }
+    }
+    members.sort();
+    return members;
+}
+
 void tst_CollectionScenes::choose(int row)
 {
     QQuickItem* box = item("box");
@@ -397,25 +412,44 @@ void tst_CollectionScenes::collectionButtonTicks()
     QCOMPARE(favourites->property("state").toInt(), int(Qt::PartiallyChecked));
     Collection* target = collection(QStringLiteral("Favourites"));
 
-    // The state icon of a partly ticked row adds the missing product.
+    // What the store's collection holds with both selected products in, and
+    // with both out.
+    const QStringList selected{productId(0), productId(1)};
+    QStringList withNeither = storeMembers(target->id());
+    for (const QString& id : selected)
+        withNeither.removeAll(id);
+    QStringList withBoth = withNeither + selected;
+    withBoth.sort();
+
+    // The state icon of a partly ticked row adds the missing product. The
+    // row is busy until the store has answered, which may be over before a
+    // look at it: every change is recorded as it comes.
+    QSignalSpy busyChanges(favourites, SIGNAL(busyChanged()));
+    QVERIFY(busyChanges.isValid());
     QQuickItem* icon = findItem(favourites, QStringLiteral("collectionStateIcon"));
     click(icon);
-    QTRY_VERIFY(favourites->property("busy").toBool());
     QTRY_COMPARE_WITH_TIMEOUT(favourites->property("state").toInt(), int(Qt::Checked), WaitMs);
     QTRY_VERIFY(!favourites->property("busy").toBool());
+    QCOMPARE(busyChanges.count(), 2); // busy, then no longer
     QVERIFY(target->containsProduct(productId(1)));
+    QCOMPARE(storeMembers(target->id()), withBoth);
     QVERIFY(item("button")->property("list").value<QObject*>()->property("visible").toBool());
 
     // Anywhere on a ticked row: both products out.
     click(favourites);
     QTRY_COMPARE_WITH_TIMEOUT(favourites->property("state").toInt(), int(Qt::Unchecked), WaitMs);
     QTRY_VERIFY(!favourites->property("busy").toBool());
+    QCOMPARE(busyChanges.count(), 4);
     QVERIFY(!target->containsProduct(productId(0)));
     QVERIFY(!target->containsProduct(productId(1)));
+    QCOMPARE(storeMembers(target->id()), withNeither);
 
     // On an unticked row: both in.
     click(favourites);
     QTRY_COMPARE_WITH_TIMEOUT(favourites->property("state").toInt(), int(Qt::Checked), WaitMs);
+    QTRY_VERIFY(!favourites->property("busy").toBool());
+    QCOMPARE(busyChanges.count(), 6);
+    QCOMPARE(storeMembers(target->id()), withBoth);
 
     // The header asks for the dialog in create mode and closes the list.
     click(findItem(m_window->contentItem(), QStringLiteral("createNewCollectionHeader")));

@@ -834,11 +834,13 @@ void TestEndToEnd::trayMenu()
     QVERIFY(QTest::qWaitForWindowExposed(theApp->mainView()));
     // The second starts the downloads of the whole library and, renamed,
     // stops them. The third ends the program: it is left to the tray's test.
+    // Looked at before the event loop runs again: the few small files of
+    // this library can be downloaded, and the sync over, within one turn.
     menu->actions().at(1)->trigger();
-    QTRY_VERIFY(theApp->isSyncing());
+    QVERIFY(theApp->isSyncing());
     QCOMPARE(menu->actions().at(1)->text(), texts.stopDownloading());
     menu->actions().at(1)->trigger();
-    QTRY_VERIFY(!theApp->isSyncing());
+    QVERIFY(!theApp->isSyncing());
     QCOMPARE(menu->actions().at(1)->text(), texts.downloadAll());
     checkQuiet("tray menu");
 }
