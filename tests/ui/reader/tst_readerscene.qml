@@ -1020,6 +1020,57 @@ TestCase {
         }
     }
 
+    // ---- The page in view after a scroll, and across a zoom -----------
+
+    // Where the top of a page lies in the view, from the grid's own delegate.
+    function placeInView(page) {
+        var item = delegateOf(page)
+        verify(item, "page " + (page + 1) + " is laid out")
+        return item.y - grid().contentY
+    }
+
+    // One notch of the mouse wheel over the pages; answers when the view
+    // has stopped.
+    function wheelNotch(down) {
+        var area = named("pageMouseArea")
+        mouseWheel(area, area.width / 2, area.height / 2, 0, down ? -120 : 120)
+        tryCompare(flick(), "moving", false, 5000)
+    }
+
+    function test_aZoomKeepsThePageBeingReadInItsPlace_data() {
+        return [
+            { tag: "two pages a row, 25 % to 50 %, the row before the last", columns: 1, zoom: 0, page: 11,
+              act: function() { choose(named("zoomBox"), 1) } },
+            { tag: "one page a row, 50 % to 75 %, the last page", columns: 0, zoom: 1, page: 12,
+              act: function() { choose(named("zoomBox"), 2) } },
+            { tag: "two pages a row, 25 % and a step in", columns: 1, zoom: 0, page: 9,
+              act: function() { mouseClick(named("zoomInButton")) } },
+            { tag: "one page a row, 50 % and a step out, after the wheel", columns: 0, zoom: 1, page: 3, wheelUp: 1,
+              act: function() { mouseClick(named("zoomOutButton")) } },
+        ]
+    }
+
+    // The page being read lies lower in the view: across a zoom its top
+    // stays where it was in the view, where the pages reach that far.
+    function test_aZoomKeepsThePageBeingReadInItsPlace(data) {
+        open(readerFixture.book)
+        activate()
+        choose(named("columnsBox"), data.columns)
+        choose(named("zoomBox"), data.zoom)
+        enterPage(data.page)
+        for (var notch = 0; notch < (data.wheelUp || 0); ++notch)
+            wheelNotch(false)
+        waitForThePagesInView()
+        var read = reader.currentPageIndex
+        compare(named("pageNumberField").text, String(read + 1))
+        var before = placeInView(read)
+        verify(before > 20 && before < flick().height - 20, "page " + (read + 1) + " lower in the view: " + before)
+        data.act()
+        var after = placeInView(read)
+        verify(Math.abs(after - before) <= 1.5, "page " + (read + 1) + " at " + before + " before the zoom, at "
+               + after + " after it; " + describeView(areasInView()))
+    }
+
     // ---- The texts of every language ---------------------------------
 
     // The reader's own texts, as it shows them.
