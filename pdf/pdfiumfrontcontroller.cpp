@@ -644,16 +644,6 @@ QSet<QString> PdfiumFrontController::highlightIds()
     return detachedCopy(m_queueMutex, m_highlightIds);
 }
 
-QSet<QString> PdfiumFrontController::droppedIds()
-{
-    return detachedCopy(m_queueMutex, m_droppedIds);
-}
-
-QSet<QString> PdfiumFrontController::silentlyRenderedIds()
-{
-    return detachedCopy(m_queueMutex, m_silentlyRenderedIds);
-}
-
 void PdfiumFrontController::setRequestTakenHook(RequestHook hook)
 {
     m_requestTakenHook = std::move(hook);

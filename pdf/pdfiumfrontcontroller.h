@@ -116,8 +116,6 @@ public:
     QVector<PageRequest> queuedRequests();
     QSet<QString> requestedIds();
     QSet<QString> highlightIds();
-    QSet<QString> droppedIds();
-    QSet<QString> silentlyRenderedIds();
     // Called on the render thread with each request it takes, before
     // handling it; set only while the thread is not running.
     void setRequestTakenHook(RequestHook hook);

@@ -1218,6 +1218,210 @@ TestCase {
         }
     }
 
+    // ---- The page in view after a scroll, and across a zoom -----------
+
+    function hundredths(value) {
+        return Math.round(value * 100) / 100
+    }
+
+    // The page a scroll of the user's leaves in view, from where the grid has
+    // put its pages: in the topmost row wholly in view (with none wholly in
+    // view, the row most in view, the upper one on a tie), the page most in
+    // view across, the left one on a tie.
+    function firstPageInView() {
+        var g = grid()
+        var viewHeight = flick().height
+        var viewWidth = named("pageView").width
+        var best = null
+        var children = g.contentItem.children
+        for (var i = 0; i < children.length; ++i) {
+            var item = children[i]
+            if (item.pageIndex === undefined || !item.visible)
+                continue
+            // To a pixel's hundredth: the view may lie between pixels, and
+            // rows wholly in view show as high as each other.
+            var top = hundredths(item.y - g.contentY)
+            var left = hundredths(g.x + item.x - g.contentX)
+            var high = hundredths(Math.max(0, Math.min(top + item.height, viewHeight) - Math.max(top, 0)))
+            var wide = hundredths(Math.max(0, Math.min(left + item.width, viewWidth) - Math.max(left, 0)))
+            if (high <= 0 || wide <= 0)
+                continue
+            if (!best || high > best.high || (high === best.high && top < best.top)
+                    || (top === best.top && (wide > best.wide || (wide === best.wide && left < best.left))))
+                best = { "page": item.pageIndex, "top": top, "left": left, "high": high, "wide": wide }
+        }
+        verify(best, "a page in view")
+        return best.page
+    }
+
+    // Where the top of a page lies in the view, from the grid's own delegate.
+    function placeInView(page) {
+        var item = delegateOf(page)
+        verify(item, "page " + (page + 1) + " is laid out")
+        return item.y - grid().contentY
+    }
+
+    function maxContentY() {
+        return Math.max(0, flick().contentHeight - flick().height)
+    }
+
+    // One notch of the mouse wheel over the pages; answers when the view
+    // has stopped.
+    function wheelNotch(down) {
+        var area = named("pageMouseArea")
+        mouseWheel(area, area.width / 2, area.height / 2, 0, down ? -120 : 120)
+        tryCompare(flick(), "moving", false, 5000)
+    }
+
+    // The field names the first page in view, and the reader reads it.
+    function verifyTheFieldNamesTheFirstPageInView(step) {
+        var page = firstPageInView()
+        compare(named("pageNumberField").text, String(page + 1), step + ": " + describeView(areasInView()))
+        compare(reader.currentPageIndex, page, step)
+    }
+
+    // Drags the handle of the vertical scroll bar to a fraction of the
+    // bar's length, in a few moves, and lets it go.
+    function dragTheScrollBar(to) {
+        var bar = named("verticalScrollBar")
+        verify(bar.visible && bar.size < 1)
+        var x = bar.width / 2
+        var y = (bar.position + bar.size / 2) * bar.height
+        var target = to * bar.height
+        mousePress(bar, x, y)
+        for (var step = 1; step <= 4; ++step)
+            mouseMove(bar, x, y + (target - y) * step / 4)
+        mouseRelease(bar, x, target)
+        tryCompare(flick(), "moving", false, 5000)
+    }
+
+    function test_theFieldNamesTheFirstPageInViewAfterAScroll_data() {
+        return [
+            { tag: "the wheel, two pages a row at 25 %", columns: 1, zoom: 0, way: "wheel" },
+            { tag: "the scroll bar, two pages a row at 25 %", columns: 1, zoom: 0, way: "bar" },
+            { tag: "the scroll bar, one page a row at 50 %", columns: 0, zoom: 1, way: "bar" },
+        ]
+    }
+
+    // Down to the end of the pages and back up to the top, as a user
+    // scrolls: once the view stops, the field names the first page in view
+    // whichever way the view went, and page 1 at the top.
+    function test_theFieldNamesTheFirstPageInViewAfterAScroll(data) {
+        open(readerFixture.book)
+        activate()
+        choose(named("columnsBox"), data.columns)
+        choose(named("zoomBox"), data.zoom)
+        verify(maxContentY() > 0)
+        compare(named("pageNumberField").text, "1")
+        if (data.way === "wheel") {
+            for (var down = 1; down <= 40 && flick().contentY < maxContentY() - 0.5; ++down) {
+                wheelNotch(true)
+                verifyTheFieldNamesTheFirstPageInView("down, notch " + down)
+            }
+            verify(flick().contentY >= maxContentY() - 0.5, "at the end of the pages")
+            for (var up = 1; up <= 40 && flick().contentY > 0.5; ++up) {
+                wheelNotch(false)
+                verifyTheFieldNamesTheFirstPageInView("up, notch " + up)
+            }
+        } else {
+            dragTheScrollBar(0.6)
+            verifyTheFieldNamesTheFirstPageInView("the bar dragged down")
+            dragTheScrollBar(1)
+            compare(flick().contentY, maxContentY())
+            verifyTheFieldNamesTheFirstPageInView("the bar at the end")
+            dragTheScrollBar(0.3)
+            verifyTheFieldNamesTheFirstPageInView("the bar dragged up")
+            dragTheScrollBar(0)
+        }
+        compare(flick().contentY, 0)
+        compare(named("pageNumberField").text, "1")
+        compare(reader.currentPageIndex, 0)
+    }
+
+    function test_aChosenPageStaysNamedUntilTheUserScrolls_data() {
+        return [
+            { tag: "by number", zoom: 0, field: "12", choose: function() { enterPage(12) } },
+            { tag: "by the last page key", zoom: 0, field: "12",
+              choose: function() {
+                  named("pageMouseArea").forceActiveFocus()
+                  keyClick(Qt.Key_End, Qt.ControlModifier)
+              } },
+            { tag: "by the next page button", zoom: 0, field: "9",
+              choose: function() {
+                  enterPage(7)
+                  mouseClick(named("nextPageButton"))
+              } },
+            { tag: "from the contents", zoom: 1, field: "10",
+              choose: function() {
+                  mouseClick(named("contentsButton"))
+                  waitForTheCells()
+                  named("contentsTree").clicked(pdfContentsModel.index(1, 0))
+              } },
+            { tag: "by a search hit", zoom: 0, field: "4",
+              choose: function() {
+                  mouseClick(named("searchButton"))
+                  named("pdfSearchText").text = "needle"
+                  keyClick(Qt.Key_Return)
+                  tryCompare(named("pdfSearchCount"), "text", "3 results found")
+              } },
+        ]
+    }
+
+    // Two pages a row: a page chosen is named while the pages show, though
+    // it is not in the topmost row in view, until a notch of the wheel
+    // names the first page in view.
+    function test_aChosenPageStaysNamedUntilTheUserScrolls(data) {
+        open(readerFixture.book)
+        activate()
+        choose(named("columnsBox"), 1)
+        choose(named("zoomBox"), data.zoom)
+        data.choose()
+        var field = named("pageNumberField")
+        compare(field.text, data.field)
+        waitForThePagesInView()
+        compare(field.text, data.field)
+        compare(reader.currentPageIndex, Number(data.field) - 1)
+        verify(areasInView()[reader.currentPageIndex] > 0, describeView(areasInView()))
+        wheelNotch(flick().contentY <= 0)
+        var first = firstPageInView()
+        verify(String(first + 1) !== data.field, "the scroll leaves another page first: " + describeView(areasInView()))
+        verifyTheFieldNamesTheFirstPageInView("after a notch of the wheel")
+    }
+
+    function test_aZoomKeepsThePageBeingReadInItsPlace_data() {
+        return [
+            { tag: "two pages a row, 25 % to 50 %, the row before the last", columns: 1, zoom: 0, page: 11,
+              act: function() { choose(named("zoomBox"), 1) } },
+            { tag: "one page a row, 50 % to 75 %, the last page", columns: 0, zoom: 1, page: 12,
+              act: function() { choose(named("zoomBox"), 2) } },
+            { tag: "two pages a row, 25 % and a step in", columns: 1, zoom: 0, page: 9,
+              act: function() { mouseClick(named("zoomInButton")) } },
+            { tag: "one page a row, 50 % and a step out, after the wheel", columns: 0, zoom: 1, page: 3, wheelUp: 1,
+              act: function() { mouseClick(named("zoomOutButton")) } },
+        ]
+    }
+
+    // The page being read lies lower in the view: across a zoom its top
+    // stays where it was in the view, where the pages reach that far.
+    function test_aZoomKeepsThePageBeingReadInItsPlace(data) {
+        open(readerFixture.book)
+        activate()
+        choose(named("columnsBox"), data.columns)
+        choose(named("zoomBox"), data.zoom)
+        enterPage(data.page)
+        for (var notch = 0; notch < (data.wheelUp || 0); ++notch)
+            wheelNotch(false)
+        waitForThePagesInView()
+        var read = reader.currentPageIndex
+        compare(named("pageNumberField").text, String(read + 1))
+        var before = placeInView(read)
+        verify(before > 20 && before < flick().height - 20, "page " + (read + 1) + " lower in the view: " + before)
+        data.act()
+        var after = placeInView(read)
+        verify(Math.abs(after - before) <= 1.5, "page " + (read + 1) + " at " + before + " before the zoom, at "
+               + after + " after it; " + describeView(areasInView()))
+    }
+
     // ---- The texts of every language ---------------------------------
 
     // The reader's own texts, as it shows them.

@@ -270,12 +270,16 @@ Window {
         updatePageField()
     }
 
-    // The page that fills most of the view becomes the current page when it
-    // lies in another row than the current one: a page chosen by number
-    // stays current while its row is as much in view as any other.
-    function checkTheCurrentPosition() {
-        var most = getMostVisibleIndex()
-        if (most < 0 || most === currentPageIndex || rowOf(most) === rowOf(currentPageIndex))
+    // After a scroll of the user's (byUser), the first visible page becomes
+    // the current page, whichever way the view went: the page of the topmost
+    // row wholly in view, or, with no row wholly in view, of the row most in
+    // view. Otherwise the view moved or changed size under a page chosen (by
+    // number, contents, a search hit) or kept in its place: that page stays
+    // current while its row is as much in view as any other, and the page
+    // that fills most of the view takes over when it lies in another row.
+    function checkTheCurrentPosition(byUser) {
+        var most = getMostVisibleIndex(!byUser)
+        if (most < 0 || most === currentPageIndex || (!byUser && rowOf(most) === rowOf(currentPageIndex)))
             return
         pdfium.setCurrentPage(most, currentBookPath)
         currentPageIndex = most
@@ -288,9 +292,10 @@ Window {
     }
 
     // The page with the largest area in view: first the row most in view
-    // (the current page's row, then the upper one, on a tie), then in that
-    // row the page most in view (the left one on a tie); -1 when none shows.
-    function getMostVisibleIndex() {
+    // (on a tie the current page's row when keepCurrentRow, then the upper
+    // one; rows wholly in view tie), then in that row the page most in view
+    // (the left one on a tie); -1 when none shows.
+    function getMostVisibleIndex(keepCurrentRow) {
         var cellWidth = gridView.cellWidth
         var cellHeight = gridView.cellHeight
         var count = gridView.count
@@ -303,7 +308,8 @@ Window {
         var bestHeight = 0
         for (var row = Math.max(0, Math.floor(top / cellHeight)); row < rows && row * cellHeight < bottom; ++row) {
             var shown = overlap(row * cellHeight, (row + 1) * cellHeight, top, bottom)
-            if (shown > bestHeight || (shown === bestHeight && shown > 0 && row === rowOf(currentPageIndex))) {
+            if (shown > bestHeight
+                    || (keepCurrentRow && shown === bestHeight && shown > 0 && row === rowOf(currentPageIndex))) {
                 bestRow = row
                 bestHeight = shown
             }
@@ -1494,8 +1500,10 @@ Window {
                     boundsBehavior: Flickable.StopAtBounds
                     clip: true
 
-                    // The grid follows; a scroll of the user's (not a resize)
-                    // may make another page the current one.
+                    // The grid follows; a scroll (not a resize) may make
+                    // another page the current one. The user scrolls with the
+                    // wheel or a drag, which move the view, or with the bar;
+                    // the reader's own moves go to a page it names.
                     onContentYChanged: {
                         if (pdfViewerWindow.__resizingInProgress)
                             return
@@ -1503,7 +1511,7 @@ Window {
                         gridView.contentY = contentY
                         pageSweep.restart()
                         if (!pdfViewerWindow._scrollingToHit)
-                            pdfViewerWindow.checkTheCurrentPosition()
+                            pdfViewerWindow.checkTheCurrentPosition(moving || verticalBar.pressed)
                         if (searchText.durtyHighlightingsCache) {
                             searchText.durtyHighlightingsCache = false
                             pdfium.rebuildHighlightings()
@@ -1515,7 +1523,11 @@ Window {
                     }
 
                     ScrollBar.vertical: ScrollBar {
+                        id: verticalBar
                         objectName: "verticalScrollBar"
+                        // Above the mouse area that covers the pages, which
+                        // would take its presses.
+                        z: 1
                         visible: pdfViewerWindow.currntFitType !== PdfFitTypes.fitToFullPage
                         policy: ScrollBar.AsNeeded
                     }
