@@ -12,6 +12,7 @@
 #include "folderscanner.h"
 #include "folderscanpreparation.h"
 #include "folderscannerinfo.h"
+#include "frameworktranslations.h"
 #include "freespacewarningdialog.h"
 #include "imageprovider.h"
 #include "l10n.h"
@@ -355,6 +356,7 @@ FolionexApplication::~FolionexApplication()
         m_pdfImageProvider->clearCache();
     // 3.
     m_translator.reset();
+    m_frameworkTranslations.reset();
     // 4. The tray icon and its menu are widgets: they must go while the
     //    widgets layer still exists, never as leftover children of the
     //    application object, which Qt deletes after it. The icon goes first,
@@ -634,6 +636,11 @@ bool FolionexApplication::updateLocale(const QString& locale)
     // The one installed before (if any) leaves the application as it is deleted.
     m_translator = std::move(translator);
     installTranslator(m_translator.get());
+    // The file dialogs and standard buttons speak the language too; they
+    // stay English where the framework has no catalogue of it.
+    if (!m_frameworkTranslations)
+        m_frameworkTranslations = std::make_unique<FrameworkTranslations>();
+    m_frameworkTranslations->use(locale);
     QLocale::setDefault(QLocale(locale));
     m_mainView->engine()->retranslate();
     return true;

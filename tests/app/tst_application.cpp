@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QQmlContext>
@@ -126,6 +127,7 @@ private slots:
     void propertiesNotifyOnlyOnChange_data();
     void propertiesNotifyOnlyOnChange();
     void updateLocale();
+    void updateLocaleTranslatesTheFrameworkToo();
     void modelFormat_data();
     void modelFormat();
     void lastExistingDir_data();
@@ -301,6 +303,23 @@ void TestApplication::updateLocale()
     QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
     // The scene's bindings follow the translation.
     QVERIFY(m_app->mainView()->rootObject()->property("aboutText").toString() != germanAbout);
+}
+
+// The file dialog the reader opens speaks the chosen language, also after a
+// change of language at run time.
+void TestApplication::updateLocaleTranslatesTheFrameworkToo()
+{
+    if (!QFile::exists(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm")))
+        QSKIP("Qt's own translations are not installed (Debian: qttranslations5-l10n, which scripts/setup.sh "
+              "installs)");
+    QVERIFY(m_app->updateLocale(QStringLiteral("de_DE")));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Suchen in:"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QString::fromUtf8("Öffnen"));
+    QVERIFY(m_app->updateLocale(QStringLiteral("it_IT")));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Cerca in:"));
+    QVERIFY(m_app->updateLocale(QStringLiteral("en_US")));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Open"));
 }
 
 void TestApplication::modelFormat_data()
