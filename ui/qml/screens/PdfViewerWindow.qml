@@ -62,6 +62,10 @@ Window {
     title: L10n.pdfViewer
     width: transientParent ? transientParent.width : Screen.width * 0.8
     height: transientParent ? transientParent.height : Screen.height * 0.8
+    // As small as the main window can be: the bar shows every text whole
+    // there in every language, and no narrower.
+    minimumWidth: 820
+    minimumHeight: 440
     visible: false
     color: "#696969"
 
@@ -1267,7 +1271,9 @@ Window {
                 ZoomComboBox {
                     id: zoomBox
                     objectName: "zoomBox"
-                    Layout.preferredWidth: 70
+                    // Every zoom shows whole, however narrow the window.
+                    Layout.preferredWidth: Math.max(70, widthForZooms)
+                    Layout.minimumWidth: Layout.preferredWidth
                     Layout.preferredHeight: 28
                     model: zoomModel
                     textRole: "text"
