@@ -32,6 +32,7 @@
 #include "starttrace.h"
 #include "storeconfig.h"
 #include "viewrows.h"
+#include "windowplacement.h"
 
 #include <QAction>
 #include <QDebug>
@@ -717,6 +718,7 @@ void FolionexApplication::registerTypes()
     LocalesListModel::declareQML();
     L10n::declareQML();
     SceneTimer::declareQML();
+    WindowPlacement::declareQML();
 }
 
 void FolionexApplication::restoreWindow()
@@ -727,9 +729,12 @@ void FolionexApplication::restoreWindow()
         return;
     }
     const QVariant geometry = store.value(QStringLiteral("geometry"));
-    if (geometry.type() == QVariant::Rect)
-        m_mainView->setGeometry(geometry.toRect());
-    else
+    if (geometry.type() == QVariant::Rect) {
+        // Stored on another screen, or a larger one: it opens inside this one.
+        const QRect stored = geometry.toRect();
+        m_mainView->setGeometry(WindowPlacement::fitted(stored, QMargins(), WindowPlacement::availableGeometryAt(stored),
+                                                        MinimumWindowSize));
+    } else
         m_mainView->resize(DefaultWindowSize);
     m_mainView->show();
 }

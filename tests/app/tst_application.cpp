@@ -469,6 +469,10 @@ void TestApplication::quitStoresTheWindowAndRestartRestoresIt_data()
                                           << false << earlier << QStringList();
     QTest::newRow("restored, quit maximized") << QVariantMap{{"geometry", earlier}} << "maximize" << false
                                               << earlier.size() << true << earlier << QStringList();
+    // Stored on a screen larger than the test's (1280 x 1024): inside this one.
+    QTest::newRow("restored on a smaller screen")
+        << QVariantMap{{"geometry", QRect(600, 500, 1500, 900)}} << "none" << false << QSize(1280, 900) << false
+        << QRect(0, 124, 1280, 900) << QStringList();
     QTest::newRow("starts maximized") << QVariantMap{{"maximized", true}, {"geometry", earlier}} << "none" << true
                                       << QSize() << true << earlier << QStringList();
     QTest::newRow("geometry not a rectangle") << QVariantMap{{"geometry", "wide"}, {"maximized", false}} << "none"

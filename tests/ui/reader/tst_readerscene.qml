@@ -1020,6 +1020,31 @@ TestCase {
         }
     }
 
+    function test_opensInsideTheScreen_data() {
+        return [
+            { tag: "past the bottom right corner", x: 500, y: 600, width: 900, height: 700 },
+            { tag: "past the top left corner", x: -300, y: -200, width: 900, height: 700 },
+            { tag: "larger than the screen", x: 0, y: 0, width: Screen.width + 200, height: Screen.height + 100 },
+        ]
+    }
+
+    // Put partly past the screen's edges, or larger than the screen, the
+    // reader opens inside the screen.
+    function test_opensInsideTheScreen(data) {
+        makeReader(data.width, data.height)
+        reader.x = data.x
+        reader.y = data.y
+        open(readerFixture.book)
+        var inside = function() {
+            return reader.x >= 0 && reader.y >= 0 && reader.x + reader.width <= Screen.desktopAvailableWidth
+                    && reader.y + reader.height <= Screen.desktopAvailableHeight
+        }
+        tryVerify(inside, 5000, "inside the screen")
+        waitForPage(0)
+        verify(inside(), "still inside the screen: " + reader.x + "," + reader.y + " " + reader.width + "x"
+               + reader.height)
+    }
+
     // ---- The texts of every language ---------------------------------
 
     // The reader's own texts, as it shows them.

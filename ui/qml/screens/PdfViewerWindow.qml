@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import L10n 1.0
 import SceneTimer 1.0
+import WindowPlacement 1.0
 import "."
 import "../theme"
 import "../custom"
@@ -48,6 +49,8 @@ Window {
     readonly property real maxScaleLimit: 4.0
 
     property bool _activeFirstTime: false
+    // Shown once: placed over the main window then, where it was after that.
+    property bool _placed: false
     property real _wheelSum: 0
     property bool _movingHorizontalBar: false
     // Set while the view scrolls to a search hit, which names its own page.
@@ -878,6 +881,7 @@ Window {
             if (transientParent) {
                 width = transientParent.width
                 height = transientParent.height
+                WindowPlacement.fitIntoScreen(pdfViewerWindow)
             }
         }
     }
@@ -885,6 +889,12 @@ Window {
     // Shown again (the back-to-reader bar): the render thread was stopped
     // when the window closed.
     onVisibleChanged: {
+        // Inside the screen, whatever the window manager would do with it
+        // (told before the window shows).
+        if (visible) {
+            WindowPlacement.fitIntoScreen(pdfViewerWindow, !_placed)
+            _placed = true
+        }
         if (!visible)
             pdfium.clearTooltip()
         if (visible && pdfium.ready) {
