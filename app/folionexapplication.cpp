@@ -734,6 +734,7 @@ void FolionexApplication::restoreWindow()
         const QRect stored = geometry.toRect();
         m_mainView->setGeometry(WindowPlacement::fitted(stored, QMargins(), WindowPlacement::availableGeometryAt(stored),
                                                         MinimumWindowSize));
+        WindowPlacement::fitIntoScreenWhenFramed(m_mainView.get());
     } else
         m_mainView->resize(DefaultWindowSize);
     m_mainView->show();

@@ -2,8 +2,11 @@
 
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QWindow>
+
+#include <memory>
 
 WindowPlacement::WindowPlacement(QObject* parent) : QObject(parent) {}
 
@@ -58,4 +61,28 @@ void WindowPlacement::fitIntoScreen(QObject* object, bool centreOverParent) cons
         fitted(geometry, frame, availableGeometryAt(geometry, window->screen()), window->minimumSize());
     if (target != window->geometry())
         window->setGeometry(target);
+}
+
+void WindowPlacement::fitIntoScreenWhenFramed(QQuickWindow* window)
+{
+    if (!window)
+        return;
+    struct Once
+    {
+        QMetaObject::Connection connection;
+        bool done = false;
+    };
+    // The frame is shown from the render thread: the fitting waits for the
+    // window's own thread, once (frames already queued by then do nothing).
+    auto once = std::make_shared<Once>();
+    once->connection = connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window, once] {
+            if (once->done)
+                return;
+            once->done = true;
+            disconnect(once->connection);
+            WindowPlacement().fitIntoScreen(window);
+        },
+        Qt::QueuedConnection);
 }

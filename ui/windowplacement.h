@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 
+class QQuickWindow;
 class QScreen;
 
 // Keeps a window inside the screen it opens on. A window manager may place a
@@ -37,6 +38,11 @@ public:
     // parent first, as the framework would place it. A window that has no
     // frame yet is taken to get one like its transient parent's.
     Q_INVOKABLE void fitIntoScreen(QObject* window, bool centreOverParent = false) const;
+
+    // Fits the window into its screen once more after its first frame, when
+    // the window manager has given it its frame: a geometry set before the
+    // window showed could not count the frame in.
+    static void fitIntoScreenWhenFramed(QQuickWindow* window);
 
 private:
     Q_DISABLE_COPY_MOVE(WindowPlacement)
