@@ -12,6 +12,7 @@
 #include "folderscanner.h"
 #include "folderscanpreparation.h"
 #include "folderscannerinfo.h"
+#include "frameworktranslations.h"
 #include "freespacewarningdialog.h"
 #include "imageprovider.h"
 #include "l10n.h"
@@ -31,6 +32,7 @@
 #include "starttrace.h"
 #include "storeconfig.h"
 #include "viewrows.h"
+#include "windowplacement.h"
 
 #include <QAction>
 #include <QDebug>
@@ -361,6 +363,7 @@ FolionexApplication::~FolionexApplication()
         m_pdfImageProvider->clearCache();
     // 3.
     m_translator.reset();
+    m_frameworkTranslations.reset();
     // 4. The tray icon and its menu are widgets: they must go while the
     //    widgets layer still exists, never as leftover children of the
     //    application object, which Qt deletes after it. The icon goes first,
@@ -640,6 +643,11 @@ bool FolionexApplication::updateLocale(const QString& locale)
     // The one installed before (if any) leaves the application as it is deleted.
     m_translator = std::move(translator);
     installTranslator(m_translator.get());
+    // The file dialogs and standard buttons speak the language too; they
+    // stay English where the framework has no catalogue of it.
+    if (!m_frameworkTranslations)
+        m_frameworkTranslations = std::make_unique<FrameworkTranslations>();
+    m_frameworkTranslations->use(locale);
     QLocale::setDefault(QLocale(locale));
     m_mainView->engine()->retranslate();
     return true;
@@ -716,6 +724,7 @@ void FolionexApplication::registerTypes()
     LocalesListModel::declareQML();
     L10n::declareQML();
     SceneTimer::declareQML();
+    WindowPlacement::declareQML();
 }
 
 void FolionexApplication::restoreWindow()
@@ -726,9 +735,13 @@ void FolionexApplication::restoreWindow()
         return;
     }
     const QVariant geometry = store.value(QStringLiteral("geometry"));
-    if (geometry.type() == QVariant::Rect)
-        m_mainView->setGeometry(geometry.toRect());
-    else
+    if (geometry.type() == QVariant::Rect) {
+        // Stored on another screen, or a larger one: it opens inside this one.
+        const QRect stored = geometry.toRect();
+        m_mainView->setGeometry(WindowPlacement::fitted(stored, QMargins(), WindowPlacement::availableGeometryAt(stored),
+                                                        MinimumWindowSize));
+        WindowPlacement::fitIntoScreenWhenFramed(m_mainView.get());
+    } else
         m_mainView->resize(DefaultWindowSize);
     m_mainView->show();
 }

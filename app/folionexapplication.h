@@ -29,6 +29,7 @@ class DataMigrationProvider;
 class ErrorsListModel;
 class FolderScanner;
 class FolderScanPreparation;
+class FrameworkTranslations;
 class FreeSpaceWarningDialog;
 class LibraryFilterModel;
 class LibraryItem;
@@ -300,6 +301,8 @@ private:
     QSystemTrayIcon* m_trayIcon = nullptr; // child
     std::unique_ptr<QMenu> m_trayMenu;
     std::unique_ptr<QTranslator> m_translator;
+    // The framework's own texts in the same language.
+    std::unique_ptr<FrameworkTranslations> m_frameworkTranslations;
     QAction* m_syncAction = nullptr; // child
 
     // The file whose deletion the open delete confirmation asks about.

@@ -14,8 +14,9 @@
 # the root scene (root functions, ids such as stackView or statusBar, and the
 # context objects such as app are in reach). SCENES_RU are shot after a
 # start in Russian; SIGNED_OUT and SCENES_DE after a start in German, named
-# with "-de" after the size. An interface text that shows cut in a picture is
-# named on the standard error ("Cut text in ...").
+# with "-de" after the size. An interface text (or a zoom figure) that shows
+# cut in a picture, or runs under its box's arrow, is named on the standard
+# error ("Cut text in ...").
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -75,7 +76,9 @@ SCENES=(
     "selection-list=stackView.currentItem.children[1].children[0].tileViewActive = false"
     "collections-list=$COLLECTIONS_LIST"
     "collections-filter-box=$FILTER_BOX"
-    "selection-cleared=$CLOSE_FILTER_BOX; libraryModel.unselectFiltered(); app.isInSelectionMode = false; $RESET_STATES"
+    # The filter box showing the not-downloaded filter (3), whose name is long in German.
+    "filter-not-downloaded=$CLOSE_FILTER_BOX; libraryModel.filter = 3"
+    "selection-cleared=$CLOSE_FILTER_BOX; libraryModel.filter = 1; libraryModel.unselectFiltered(); app.isInSelectionMode = false; $RESET_STATES"
     "dialog-update-file=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook.pdf'); askUpdateFileDialog.open()"
     "dialog-update-file-long=$CLOSE; askUpdateFileDialog.text = L10n.updateFileMessage.arg('Chronicles of the Emberfall Coast - Player Handbook, Revised and Expanded Printing with the Errata of the Second and Third Editions and the Appendices.pdf'); askUpdateFileDialog.open()"
     "dialog-free-space=$CLOSE; askFreeSpaceDialog.requiredSpace = '2.4 GB'; askFreeSpaceDialog.availableSpace = '860 MB'; askFreeSpaceDialog.open()"
@@ -93,6 +96,15 @@ SCENES=(
     # 100 % after a fit to the width, the page as wide as the view.
     "reader-zoom-list=$CLOSE; app.bookChanged('@BOOK@'); pdfViewer.closeSearchPanel(); pdfViewer.setColumns(1); pdfViewer.showContentsTable(false); $ZOOM_LIST.open()"
     "reader-100-after-fit=$CLOSE; $ZOOM_LIST.close(); app.bookChanged('@BOOK@'); pdfViewer.zoomBoxChosen(6); pdfViewer.zoomBoxChosen(3)"
+    # Every zoom of the list in the box, then the reader at its minimum size
+    # with its panels open (it keeps that size from then on).
+    "reader-zoom-25=$CLOSE; $ZOOM_LIST.close(); app.bookChanged('@BOOK@'); pdfViewer.zoomBoxChosen(0)"
+    "reader-zoom-50=$CLOSE; $ZOOM_LIST.close(); app.bookChanged('@BOOK@'); pdfViewer.zoomBoxChosen(1)"
+    "reader-zoom-75=$CLOSE; $ZOOM_LIST.close(); app.bookChanged('@BOOK@'); pdfViewer.zoomBoxChosen(2)"
+    "reader-zoom-100=$CLOSE; $ZOOM_LIST.close(); app.bookChanged('@BOOK@'); pdfViewer.zoomBoxChosen(3)"
+    "reader-zoom-150=$CLOSE; $ZOOM_LIST.close(); app.bookChanged('@BOOK@'); pdfViewer.zoomBoxChosen(4)"
+    "reader-zoom-200=$CLOSE; $ZOOM_LIST.close(); app.bookChanged('@BOOK@'); pdfViewer.zoomBoxChosen(5)"
+    "reader-minimum=$CLOSE; $ZOOM_LIST.close(); app.bookChanged('@BOOK@'); pdfViewer.width = pdfViewer.minimumWidth; pdfViewer.height = pdfViewer.minimumHeight; pdfViewer.setColumns(2); pdfViewer.zoomBoxChosen(5); pdfViewer.showContentsTable(true); pdfViewer.findText('dragon')"
     # Last: the notice stays in this main scene until the next refresh ends.
     "first-login=$CLOSE; rootWindow.showFirstLoginInfo()"
 )

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QQmlContext>
@@ -126,6 +127,7 @@ private slots:
     void propertiesNotifyOnlyOnChange_data();
     void propertiesNotifyOnlyOnChange();
     void updateLocale();
+    void updateLocaleTranslatesTheFrameworkToo();
     void modelFormat_data();
     void modelFormat();
     void lastExistingDir_data();
@@ -303,6 +305,23 @@ void TestApplication::updateLocale()
     QVERIFY(m_app->mainView()->rootObject()->property("aboutText").toString() != germanAbout);
 }
 
+// The file dialog the reader opens speaks the chosen language, also after a
+// change of language at run time.
+void TestApplication::updateLocaleTranslatesTheFrameworkToo()
+{
+    if (!QFile::exists(QLibraryInfo::location(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm")))
+        QSKIP("Qt's own translations are not installed (Debian: qttranslations5-l10n, which scripts/setup.sh "
+              "installs)");
+    QVERIFY(m_app->updateLocale(QStringLiteral("de_DE")));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Suchen in:"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QString::fromUtf8("Öffnen"));
+    QVERIFY(m_app->updateLocale(QStringLiteral("it_IT")));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Cerca in:"));
+    QVERIFY(m_app->updateLocale(QStringLiteral("en_US")));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Open"), QStringLiteral("Open"));
+}
+
 void TestApplication::modelFormat_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -450,6 +469,10 @@ void TestApplication::quitStoresTheWindowAndRestartRestoresIt_data()
                                           << false << earlier << QStringList();
     QTest::newRow("restored, quit maximized") << QVariantMap{{"geometry", earlier}} << "maximize" << false
                                               << earlier.size() << true << earlier << QStringList();
+    // Stored on a screen larger than the test's (1280 x 1024): inside this one.
+    QTest::newRow("restored on a smaller screen")
+        << QVariantMap{{"geometry", QRect(600, 500, 1500, 900)}} << "none" << false << QSize(1280, 900) << false
+        << QRect(0, 124, 1280, 900) << QStringList();
     QTest::newRow("starts maximized") << QVariantMap{{"maximized", true}, {"geometry", earlier}} << "none" << true
                                       << QSize() << true << earlier << QStringList();
     QTest::newRow("geometry not a rectangle") << QVariantMap{{"geometry", "wide"}, {"maximized", false}} << "none"

@@ -107,10 +107,13 @@ QList<QRegularExpression> interfaceTexts()
         QString pattern = QRegularExpression::escape(text);
         // escape() has put a backslash before each "%".
         pattern.replace(QRegularExpression(QStringLiteral(R"(\\?%\d)")), QStringLiteral(".*"));
-        patterns << QRegularExpression(QStringLiteral("^(\\+ )?%1( \\.\\.\\.)?$").arg(pattern),
+        // A filter's label carries its count.
+        patterns << QRegularExpression(QStringLiteral("^(\\+ )?%1( \\(\\d+\\))?( \\.\\.\\.)?$").arg(pattern),
                                        QRegularExpression::DotMatchesEverythingOption
                                            | QRegularExpression::CaseInsensitiveOption);
     }
+    // The reader's zoom figures.
+    patterns << QRegularExpression(QStringLiteral("^\\d+ %$"));
     return patterns;
 }
 
@@ -124,10 +127,52 @@ bool isInterfaceText(const QString& text)
     return false;
 }
 
+// The item under item (itself included) that shows that text.
+const QQuickItem* shownText(const QQuickItem* item, const QString& text)
+{
+    if (!item || !item->isVisible() || item->opacity() <= 0)
+        return nullptr;
+    if (item->property("truncated").isValid() && item->property("text").toString() == text)
+        return item;
+    for (const QQuickItem* child : item->childItems()) {
+        if (const QQuickItem* found = shownText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// A box (a combo box) whose interface text runs under its arrow.
+void collectTextsUnderArrows(const QQuickItem* box, QStringList& cut)
+{
+    const auto* arrow = box->property("indicator").value<QQuickItem*>();
+    const auto* content = box->property("contentItem").value<QQuickItem*>();
+    const QString text = box->property("displayText").toString();
+    if (!arrow || !content || !arrow->isVisible() || text.isEmpty() || !shownOnScreen(box) || !isInterfaceText(text))
+        return;
+    const QQuickItem* label = shownText(content, text);
+    if (!label)
+        return;
+    const double width = label->width();
+    const double painted = qMin(width, label->property("contentWidth").toDouble());
+    double start = 0;
+    const int alignment = label->property("horizontalAlignment").toInt();
+    if (alignment == Qt::AlignRight)
+        start = width - painted;
+    else if (alignment == Qt::AlignHCenter)
+        start = (width - painted) / 2;
+    const double right = label->mapToItem(box, QPointF(start + painted, 0)).x();
+    if (right > arrow->x() + 1) {
+        const QString where = QString::fromLatin1(box->metaObject()->className())
+                              + (box->objectName().isEmpty() ? QString() : QLatin1Char(' ') + box->objectName());
+        cut << QStringLiteral("%1 \"%2\": %3 px under its arrow").arg(where, text).arg(qRound(right - arrow->x()));
+    }
+}
+
 // The interface texts of the window that show cut: elided, cut to fewer
 // lines, wider than their box without wrapping, or reaching out of the
 // window. Names, titles and messages from the store are left out: they are
-// cut where they are too long by design.
+// cut where they are too long by design. The texts of boxes also when they
+// run under the box's arrow.
 void collectCutTexts(const QQuickItem* item, const QQuickWindow* window, QStringList& cut)
 {
     const QVariant truncated = item->property("truncated");
@@ -149,6 +194,7 @@ void collectCutTexts(const QQuickItem* item, const QQuickWindow* window, QString
         if (!why.isEmpty())
             cut << QStringLiteral("%1 \"%2\": %3").arg(where, text.toString(), why);
     }
+    collectTextsUnderArrows(item, cut);
     for (const QQuickItem* child : item->childItems())
         collectCutTexts(child, window, cut);
 }

@@ -1422,6 +1422,31 @@ TestCase {
                + after + " after it; " + describeView(areasInView()))
     }
 
+    function test_opensInsideTheScreen_data() {
+        return [
+            { tag: "past the bottom right corner", x: 500, y: 600, width: 900, height: 700 },
+            { tag: "past the top left corner", x: -300, y: -200, width: 900, height: 700 },
+            { tag: "larger than the screen", x: 0, y: 0, width: Screen.width + 200, height: Screen.height + 100 },
+        ]
+    }
+
+    // Put partly past the screen's edges, or larger than the screen, the
+    // reader opens inside the screen.
+    function test_opensInsideTheScreen(data) {
+        makeReader(data.width, data.height)
+        reader.x = data.x
+        reader.y = data.y
+        open(readerFixture.book)
+        var inside = function() {
+            return reader.x >= 0 && reader.y >= 0 && reader.x + reader.width <= Screen.desktopAvailableWidth
+                    && reader.y + reader.height <= Screen.desktopAvailableHeight
+        }
+        tryVerify(inside, 5000, "inside the screen")
+        waitForPage(0)
+        verify(inside(), "still inside the screen: " + reader.x + "," + reader.y + " " + reader.width + "x"
+               + reader.height)
+    }
+
     // ---- The texts of every language ---------------------------------
 
     // The reader's own texts, as it shows them.
@@ -1480,25 +1505,113 @@ TestCase {
         tryCompare(box.popup, "visible", false)
     }
 
+    // The item under item (itself included) that shows that text, or null.
+    function shownText(item, text) {
+        if (!item || !item.visible || item.opacity === 0)
+            return null
+        if (item.truncated !== undefined && item.text === text)
+            return item
+        for (var i = 0; i < item.children.length; ++i) {
+            var found = shownText(item.children[i], text)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // What is wrong with the text a box shows: cut, wider than its room,
+    // reaching under the box's arrow, or the box out of the window.
+    function boxTextFaults(box, step) {
+        var where = step + ": \"" + box.displayText + "\" in " + box.objectName
+        var text = shownText(box.contentItem, box.displayText)
+        if (!text)
+            return [where + " does not show"]
+        var faults = []
+        if (text.truncated)
+            faults.push(where + " is elided")
+        if (text.contentWidth > text.width + 0.5)
+            faults.push(where + " is wider than its box")
+        var right = text.mapToItem(box, Math.min(text.width, text.contentWidth), 0).x
+        if (box.indicator && box.indicator.visible && right > box.indicator.x + 0.5)
+            faults.push(where + " runs under the arrow")
+        var left = box.mapToItem(reader.contentItem, 0, 0).x
+        if (left < -0.5 || left + box.width > reader.width + 0.5)
+            faults.push(where + ": the box is out of the window")
+        return faults
+    }
+
+    // The box shows its text whole, once the window has laid it out (see
+    // verifyNoTextIsCut).
+    function verifyBoxShowsItsTextWhole(box, expected, step) {
+        compare(box.displayText, expected, step)
+        sceneTest.waitForFrame(reader.contentItem)
+        var faults
+        for (var waited = 0; ; waited += 50) {
+            faults = boxTextFaults(box, step)
+            if (faults.length === 0 || waited >= 3000)
+                break
+            reader.update()
+            wait(50)
+        }
+        verify(faults.length === 0, faults.join("; "))
+    }
+
+    function test_zoomBoxShowsEveryZoomWhole_data() {
+        var rows = []
+        var languages = languageFixture.languages()
+        for (var i = 0; i < languages.length; ++i)
+            rows.push({ tag: languages[i], locale: languages[i] })
+        return rows
+    }
+
+    // Every zoom of the list, and the largest the zoom-in button reaches,
+    // shows whole in the zoom box, in a window as small as the main window
+    // can be, in every language (the other texts of the bar take its room).
+    function test_zoomBoxShowsEveryZoomWhole(data) {
+        verify(languageFixture.useLanguage(data.locale), data.locale)
+        makeReader(820, 440)
+        open(readerFixture.book)
+        activate()
+        var box = named("zoomBox")
+        var zooms = ["25 %", "50 %", "75 %", "100 %", "150 %", "200 %"]
+        for (var i = 0; i < zooms.length; ++i) {
+            choose(box, i)
+            verifyBoxShowsItsTextWhole(box, zooms[i], zooms[i])
+        }
+        var zoomIn = named("zoomInButton")
+        while (zoomIn.enabled)
+            mouseClick(zoomIn)
+        verifyBoxShowsItsTextWhole(box, Math.round(reader.scale * 100) + " %", "the largest zoom")
+    }
+
     function test_noTextIsCut_data() {
         var rows = []
         var languages = languageFixture.languages()
-        // The sizes the screenshots show the reader at (its parent's).
-        var sizes = [{ width: 1280, height: 800 }, { width: 820, height: 440 }]
+        // The size the screenshots show the reader at (its parent's), and the
+        // smallest it can be made.
+        var sizes = [{ tag: "1280x800", width: 1280, height: 800 }, { tag: "at its minimum size", minimum: true }]
         for (var i = 0; i < languages.length; ++i) {
             for (var j = 0; j < sizes.length; ++j) {
-                rows.push({ tag: languages[i] + " " + sizes[j].width + "x" + sizes[j].height, locale: languages[i],
-                            width: sizes[j].width, height: sizes[j].height })
+                rows.push({ tag: languages[i] + " " + sizes[j].tag, locale: languages[i], width: sizes[j].width,
+                            height: sizes[j].height, minimum: sizes[j].minimum === true })
             }
         }
         return rows
     }
 
-    // In each language, at the sizes the reader is shown at, the panels'
-    // texts, the boxes' texts and their lists' entries show whole.
+    // In each language, at the size the reader is shown at and at the
+    // smallest it can be, the panels' texts, the boxes' texts and their
+    // lists' entries show whole.
     function test_noTextIsCut(data) {
         verify(languageFixture.useLanguage(data.locale), data.locale)
-        makeReader(data.width, data.height)
+        makeReader(data.width || 1280, data.height || 800)
+        if (data.minimum) {
+            verify(reader.minimumWidth > 0 && reader.minimumHeight > 0, "the reader has a minimum size")
+            reader.width = reader.minimumWidth
+            reader.height = reader.minimumHeight
+            compare(reader.width, reader.minimumWidth)
+            compare(reader.height, reader.minimumHeight)
+        }
         open(readerFixture.book)
         activate()
         reader.openSearchPanel()

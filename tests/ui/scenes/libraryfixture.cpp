@@ -3,6 +3,7 @@
 // and the real sort-and-filter model over it, so that the views hear every
 // change as the program's views hear it.
 
+#include "libraryfiltermodel.h"
 #include "librarysortfiltermodel.h"
 #include "libraryitem.h"
 #include "onlinelibrary.h"
@@ -63,6 +64,19 @@ public:
         }
         m_library->setRefreshSlice(qMax(1, int(titles.size())));
         m_library->onTitlesRefreshResult(2, page);
+    }
+
+    // The filter list (the program's own) counts this library's products;
+    // null: no library's.
+    Q_INVOKABLE void showInFilterList(QObject* filterList) const
+    {
+        if (auto* list = qobject_cast<LibraryFilterModel*>(filterList))
+            list->setOnlineLibrary(m_library.get());
+    }
+    Q_INVOKABLE static void emptyFilterList(QObject* filterList)
+    {
+        if (auto* list = qobject_cast<LibraryFilterModel*>(filterList))
+            list->setOnlineLibrary(nullptr);
     }
 
     // The titles of the selected products, shown or not, in library order.

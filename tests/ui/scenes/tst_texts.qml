@@ -3,6 +3,7 @@ import QtQuick.Window 2.15
 import QtTest 1.15
 import L10n 1.0
 import LibraryModelData 1.0
+import LibraryFilterType 1.0
 
 // The interface texts of the seven languages show whole in the scenes and
 // dialogs of the root scene, at the sizes the main window is shown at (the
@@ -12,6 +13,8 @@ RootSceneCase {
     name: "Texts"
 
     function cleanup() {
+        libraryFixture.emptyFilterList(libraryFilterModel)
+        libraryModel.filter = LibraryFilter.ALL
         languageFixture.useLanguage("")
     }
 
@@ -36,7 +39,8 @@ RootSceneCase {
             if (value.replace(/%\d/g, "").trim() === "")
                 continue
             var pattern = value.replace(/[.*+?^${}()|[\]\\]/g, "\\$&").replace(/%\d/g, ".*")
-            patterns.push(new RegExp("^(\\+ )?" + pattern + "( \\.\\.\\.)?$", "i"))
+            // A filter's label carries its count.
+            patterns.push(new RegExp("^(\\+ )?" + pattern + "( \\(\\d+\\))?( \\.\\.\\.)?$", "i"))
         }
         return patterns
     }
@@ -57,8 +61,34 @@ RootSceneCase {
         return true
     }
 
+    // The item under item (itself included) that shows that text, or null.
+    function shownText(item, text) {
+        if (!item || !item.visible || item.opacity === 0)
+            return null
+        if (item.truncated !== undefined && item.text === text)
+            return item
+        for (var i = 0; i < item.children.length; ++i) {
+            var found = shownText(item.children[i], text)
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    // Where the painted text of a label ends, in the box's coordinates.
+    function paintedRight(label, box) {
+        var painted = Math.min(label.width, label.contentWidth)
+        var start = 0
+        if (label.horizontalAlignment === Text.AlignRight)
+            start = label.width - painted
+        else if (label.horizontalAlignment === Text.AlignHCenter)
+            start = (label.width - painted) / 2
+        return label.mapToItem(box, start + painted, 0).x
+    }
+
     // The interface texts that show under the item: how many, and what is
-    // wrong with any of them.
+    // wrong with any of them (a box's text also when it runs under the box's
+    // arrow).
     function textsUnder(item, step, patterns, found) {
         for (var i = 0; i < item.children.length; ++i) {
             var child = item.children[i]
@@ -74,6 +104,12 @@ RootSceneCase {
                 if (left < -0.5 || left + child.width > scene.width + 0.5)
                     found.faults.push(where + " is out of the scene")
                 ++found.checked
+            }
+            if (child.indicator && child.indicator.visible && child.displayText && child.contentItem
+                    && isInterfaceText(child.displayText, patterns) && shown(child)) {
+                var label = shownText(child.contentItem, child.displayText)
+                if (label && paintedRight(label, child) > child.indicator.x + 0.5)
+                    found.faults.push(step + ": \"" + child.displayText + "\" runs under its box's arrow")
             }
             textsUnder(child, step, patterns, found)
         }
@@ -133,8 +169,14 @@ RootSceneCase {
         createRootOfSize(false, data.width, data.height)
         verifyScene("sign-in", patterns)
 
+        // The filter box counts a library's products.
+        libraryFixture.makeLibrary(["Harbour & Reliquary", "Spire & Throne", "The Last Lantern"])
+        libraryFixture.showInFilterList(libraryFilterModel)
         createRootOfSize(true, data.width, data.height)
         verifyScene("library", patterns)
+        libraryModel.filter = LibraryFilter.NOT_DOWNLOADED
+        verifyScene("library, not downloaded", patterns)
+        libraryModel.filter = LibraryFilter.ALL
         app.isInSelectionMode = true
         verifyScene("selection", patterns)
         app.isInSelectionMode = false

@@ -44,17 +44,19 @@ Rectangle {
     implicitHeight: 45
     color: "#E1E1E1"
 
-    // Where the collections' filter box stands (225 by 30).
+    // Where the collections' filter box stands (225 by 30, wider for a
+    // longer filter name as far as the controls at the right leave room).
     Item {
         id: filterBoxSlot
         objectName: "filterBoxSlot"
         anchors.left: parent.left
         anchors.leftMargin: Theme.mainViewSideMargin
         anchors.verticalCenter: parent.verticalCenter
-        width: 225
+        width: Math.max(0, Math.min(filterBox.implicitWidth, rightControls.x - x - 10))
         height: 30
 
         CollectionsInfoComboBox {
+            id: filterBox
             anchors.fill: parent
             // Down to the bottom of the views panel.
             listHeight: tabPanel.parent ? Math.max(100, tabPanel.parent.height - tabPanel.height - 5) : 400
@@ -62,6 +64,7 @@ Rectangle {
     }
 
     Row {
+        id: rightControls
         anchors.right: parent.right
         anchors.rightMargin: Theme.mainViewSideMargin
         anchors.verticalCenter: parent.verticalCenter

@@ -19,13 +19,15 @@ ComboBox {
     property var chosenCollection: null
 
     objectName: "collectionsInfoComboBox"
-    implicitWidth: 225
+    // As wide as the shown filter's name and count need, at least 225.
+    implicitWidth: Math.max(225, leftPadding + Math.ceil(labelMetrics.advanceWidth) + 1 + rightPadding)
     implicitHeight: 30
     model: libraryFilterModel
     textRole: "display"
     valueRole: "filterType"
     leftPadding: 50
-    rightPadding: 10
+    // The text ends before the arrow (10 from the edge, 14 wide) and a gap.
+    rightPadding: 30
     topPadding: 10
     bottomPadding: 10
     font.family: Theme.montserrat
@@ -141,6 +143,12 @@ ComboBox {
         function onCollectionRenamingFailed() {
             box.popup.close()
         }
+    }
+
+    TextMetrics {
+        id: labelMetrics
+        font: box.font
+        text: box.displayText
     }
 
     background: Rectangle {

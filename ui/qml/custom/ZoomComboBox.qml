@@ -27,14 +27,39 @@ RoundedComboBox {
         widestEntryWidth = Math.ceil(widest)
     }
 
+    // The room a zoom of up to three digits ("400 %") takes in the box, from
+    // the font's widest digit; the box is to be at least widthForZooms wide.
+    property real zoomTextWidth: 0
+    readonly property real widthForZooms: leftPadding + zoomTextWidth + rightPadding
+
+    function measureZooms() {
+        var digit = 0
+        for (var d = 0; d <= 9; ++d) {
+            zoomMetrics.text = String(d)
+            digit = Math.max(digit, zoomMetrics.advanceWidth)
+        }
+        zoomMetrics.text = " %"
+        // One pixel for kerning and rounding.
+        zoomTextWidth = Math.ceil(3 * digit + zoomMetrics.advanceWidth) + 1
+    }
+
     // 80 wider than the box, or as wide as an entry with its icon needs.
     popup.width: Math.max(control.width + 80, leftPadding + 18 + widestEntryWidth + 4 + 10)
 
     onCountChanged: measureEntries()
-    onFontChanged: measureEntries()
+    onFontChanged: {
+        measureEntries()
+        measureZooms()
+    }
+    Component.onCompleted: measureZooms()
 
     TextMetrics {
         id: entryMetrics
+        font: control.font
+    }
+
+    TextMetrics {
+        id: zoomMetrics
         font: control.font
     }
 

@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import L10n 1.0
 import SceneTimer 1.0
+import WindowPlacement 1.0
 import "."
 import "../theme"
 import "../custom"
@@ -48,6 +49,8 @@ Window {
     readonly property real maxScaleLimit: 4.0
 
     property bool _activeFirstTime: false
+    // Shown once: placed over the main window then, where it was after that.
+    property bool _placed: false
     property real _wheelSum: 0
     property bool _movingHorizontalBar: false
     // Set while the view scrolls to a search hit, which names its own page.
@@ -62,6 +65,10 @@ Window {
     title: L10n.pdfViewer
     width: transientParent ? transientParent.width : Screen.width * 0.8
     height: transientParent ? transientParent.height : Screen.height * 0.8
+    // As small as the main window can be: the bar shows every text whole
+    // there in every language, and no narrower.
+    minimumWidth: 820
+    minimumHeight: 440
     visible: false
     color: "#696969"
 
@@ -890,6 +897,7 @@ Window {
             if (transientParent) {
                 width = transientParent.width
                 height = transientParent.height
+                WindowPlacement.fitIntoScreen(pdfViewerWindow)
             }
         }
     }
@@ -897,6 +905,12 @@ Window {
     // Shown again (the back-to-reader bar): the render thread was stopped
     // when the window closed.
     onVisibleChanged: {
+        // Inside the screen, whatever the window manager would do with it
+        // (told before the window shows).
+        if (visible) {
+            WindowPlacement.fitIntoScreen(pdfViewerWindow, !_placed)
+            _placed = true
+        }
         if (!visible)
             pdfium.clearTooltip()
         if (visible && pdfium.ready) {
@@ -1283,7 +1297,9 @@ Window {
                 ZoomComboBox {
                     id: zoomBox
                     objectName: "zoomBox"
-                    Layout.preferredWidth: 70
+                    // Every zoom shows whole, however narrow the window.
+                    Layout.preferredWidth: Math.max(70, widthForZooms)
+                    Layout.minimumWidth: Layout.preferredWidth
                     Layout.preferredHeight: 28
                     model: zoomModel
                     textRole: "text"
