@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class Collection;
 class CustomCollectionsModel;
 class LibraryItem;
@@ -141,7 +143,12 @@ private:
     {
         QString plain;
         QRegularExpression pattern;
+        // The pattern over the folded texts of all rows, matching within one field.
+        QRegularExpression withinField;
+        // A pattern without a character set: its folded parts between the stars.
+        QVector<QString> parts;
         bool wildcard = false;
+        bool matchesEmpty = false;
 
         bool matches(const QString& text) const;
         static SearchPattern fromText(const QString& text);
@@ -182,6 +189,9 @@ private:
     // The index made, or checked for the rows announced changed.
     void ensureSearchIndex();
     void rebuildMatches();
+    // Marks the rows whose folded texts hold a hit; nextHit gives the
+    // position of the first hit from a position on, -1 for none.
+    void markRowsHit(const std::function<int(int)>& nextHit);
     void rebuildRanks(int role);
     // The row loses its rank when its sort text is no longer the one ranked.
     void recheckRank(Ranks& ranks, int role, int row) const;
