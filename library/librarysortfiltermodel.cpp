@@ -1245,7 +1245,9 @@ void LibrarySortFilterModel::showRows(const QVector<int>& rows, RowsChange chang
 void LibrarySortFilterModel::layOutRows(const QVector<int>& rows, QVector<int> newViewRowOf,
                                         QAbstractItemModel::LayoutChangeHint hint)
 {
+    m_rowsAfterLayoutChange = rows.size();
     emit layoutAboutToBeChanged({}, hint);
+    m_rowsAfterLayoutChange = -1;
     const QVector<int> before = std::exchange(m_rows, rows);
     m_viewRowOf = std::move(newViewRowOf);
     followPersistentIndexes(before);

@@ -108,6 +108,9 @@ public:
     // The library row of a view row; -1 for a row outside the view.
     Q_INVOKABLE int rowToSource(int row) const;
     Q_INVOKABLE int size() const;
+    // While the rows are announced to be laid out anew: how many there will
+    // be; -1 at any other time.
+    int rowCountAfterLayoutChange() const { return m_rowsAfterLayoutChange; }
 
     // Whether the search text matches a text as the filter matches it: the
     // text anywhere, in any letter case, "?" for any one character, "*" for
@@ -301,4 +304,5 @@ private:
     bool m_bulkSelection = false;
     // Set when the rows shown were announced as a new layout of other rows.
     bool m_laidOutAnew = false;
+    int m_rowsAfterLayoutChange = -1;
 };
