@@ -110,14 +110,19 @@ Item {
     }
 
     // The card's shadow: two soft rims below it, drawn without an effect
-    // pass, so that a grid of cards scrolls smoothly.
+    // pass, so that a grid of cards scrolls smoothly. Each is drawn as a
+    // border a little wider than its rim shows beside and below the card
+    // (the card hides the rest): a software renderer fills no shadow under
+    // the card.
     Rectangle {
         x: card.x - 1
         y: card.y + 2
         width: card.width + 2
         height: card.height + 2
         radius: card.radius + 1
-        color: tile.selected ? "#70000000" : "#55000000"
+        color: "transparent"
+        border.width: 6
+        border.color: tile.selected ? "#70000000" : "#55000000"
         opacity: 0.6
     }
     Rectangle {
@@ -126,7 +131,9 @@ Item {
         width: card.width + 4
         height: card.height + 4
         radius: card.radius + 2
-        color: tile.selected ? "#70000000" : "#55000000"
+        color: "transparent"
+        border.width: 7
+        border.color: tile.selected ? "#70000000" : "#55000000"
         opacity: 0.3
     }
 
@@ -143,7 +150,10 @@ Item {
         width: tile.width - 2 * margin - (tile.scrollBarShown ? Theme.scrollBarLibraryViewWidth / 2 + 2 : 0)
         height: tile.height - 2 * margin
         radius: 9
-        color: "#2e2e2e"
+        // Under a cover or thumbnail, which fills the whole card, the card
+        // draws nothing (the picture draws its colour where it is
+        // transparent): a software renderer fills each layer it draws.
+        color: picture.visible ? "transparent" : picture.under
 
         readonly property real infoHeight: 38 + radius / 2
         readonly property real coverHeight: height - infoHeight - titleStrip.height
@@ -183,6 +193,7 @@ Item {
         }
 
         ShaderEffect {
+            id: picture
             readonly property Image shown: cover.status === Image.Ready ? cover : thumbnail
 
             width: card.width
@@ -194,6 +205,7 @@ Item {
             property real radius: card.radius
             property real desaturation: tile.downloadedLook ? 0 : 1
             property real brightness: tile.downloadedLook ? 0 : 0.5
+            property color under: "#2e2e2e"
             // The part of the decoded image that fills the card, centred.
             readonly property real coverScale: Math.max(width / Math.max(1, shown.implicitWidth),
                                                    height / Math.max(1, shown.implicitHeight))
