@@ -10,6 +10,9 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <numeric>
 
@@ -227,6 +230,39 @@ bool holdsParts(const QChar* text, int size, const QVector<QString>& parts)
         from = end;
     }
     return true;
+}
+
+// The first place from a position on where the folded texts hold a short
+// needle (not empty); -1 for none. A search reads the texts of all products
+// at each keystroke: the needle's first character is looked for eight code
+// units at a time, and only where it stands is the rest compared.
+int findFolded(const QString& texts, const QString& needle, int from)
+{
+    const ushort* const text = texts.utf16();
+    const ushort* const wanted = needle.utf16();
+    const int size = texts.size();
+    const int length = needle.size();
+    const int lastStart = size - length;
+    const auto holdsAt = [&](int at) { return std::equal(wanted + 1, wanted + length, text + at + 1); };
+    int at = std::max(0, from);
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi16(short(wanted[0]));
+    for (; at + 8 <= size && at <= lastStart; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        // Two bits for each code unit equal to the first character.
+        for (uint found = uint(_mm_movemask_epi8(_mm_cmpeq_epi16(units, first))); found; found &= found - 1) {
+            const int candidate = at + qCountTrailingZeroBits(found) / 2;
+            found &= found - 1;
+            if (candidate <= lastStart && holdsAt(candidate))
+                return candidate;
+        }
+    }
+#endif
+    for (; at <= lastStart; ++at) {
+        if (text[at] == wanted[0] && holdsAt(at))
+            return at;
+    }
+    return -1;
 }
 
 } // namespace
@@ -830,8 +866,17 @@ void LibrarySortFilterModel::rebuildMatches()
     }
     QString needle;
     appendFolded(needle, m_search.plain);
-    const QStringMatcher matcher(needle, Qt::CaseSensitive);
-    markRowsHit([this, &matcher](int from) { return matcher.indexIn(m_foldedTexts, from); });
+    if (needle.isEmpty()) {
+        m_matches.fill(true, rows);
+        return;
+    }
+    // A longer needle is found faster by skipping ahead by its length.
+    if (needle.size() > 3) {
+        const QStringMatcher matcher(needle, Qt::CaseSensitive);
+        markRowsHit([this, &matcher](int from) { return matcher.indexIn(m_foldedTexts, from); });
+        return;
+    }
+    markRowsHit([this, &needle](int from) { return findFolded(m_foldedTexts, needle, from); });
 }
 
 void LibrarySortFilterModel::markRowsHit(const std::function<int(int)>& nextHit)
