@@ -238,11 +238,15 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     context->setContextProperty(QStringLiteral("errorsListModel"), m_errorsListModel.get());
     context->setContextProperty(QStringLiteral("app"), this);
     // The lists of the main window finish the rows they are making before
-    // their models drop rows (ui/viewrows.h).
+    // their models drop rows (ui/viewrows.h); the library's views know how
+    // many rows a search leaves.
+    LibrarySortFilterModel* const libraryModel = m_librarySortFilterModel.get();
+    finishViewRowsBeforeChanges(m_mainView.get(), libraryModel,
+                                [libraryModel] { return libraryModel->rowCountAfterLayoutChange(); });
     for (QAbstractItemModel* model : std::initializer_list<QAbstractItemModel*>{
-             m_librarySortFilterModel.get(), m_libraryFilterModel.get(), m_manageCollectionsModel.get(),
-             m_customCollectionsModel.get(), m_errorsListModel.get()})
-        finishViewRowsBeforeChanges(m_mainView->engine(), model);
+             m_libraryFilterModel.get(), m_manageCollectionsModel.get(), m_customCollectionsModel.get(),
+             m_errorsListModel.get()})
+        finishViewRowsBeforeChanges(m_mainView.get(), model);
 
     // 14. Image provider "title" for covers; the engine owns it and deletes
     //     it with the main window.

@@ -10,6 +10,9 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <utility>
 #include <numeric>
 
@@ -55,19 +58,26 @@ const QString* sortText(const LibraryItem& item, int role, QString& holder)
     }
 }
 
+// Separates the fields in the folded texts; no search text holds it.
+constexpr QChar FieldEnd(0);
+
 // The wildcard pattern as a regular expression that matches anywhere: "*"
 // any characters, "?" any one, "[...]" a set (a "[" without its "]" stands
-// for itself); everything else stands for itself, "/" included.
-QString wildcardToExpression(const QString& text)
+// for itself); everything else stands for itself, "/" included. Within one
+// field, no character the pattern stands for is a field end, so that a match
+// in the folded texts of all rows never runs from one field into the next.
+QString wildcardToExpression(const QString& text, bool withinField)
 {
+    const QString fieldEnd = QStringLiteral("\\x{%1}").arg(FieldEnd.unicode(), 0, 16);
+    const QString anyOne = withinField ? QStringLiteral("[^%1]").arg(fieldEnd) : QStringLiteral(".");
     QString expression;
     expression.reserve(text.size() * 2);
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == QLatin1Char('*')) {
-            expression += QLatin1String(".*");
+            expression += anyOne + QLatin1Char('*');
         } else if (c == QLatin1Char('?')) {
-            expression += QLatin1Char('.');
+            expression += anyOne;
         } else if (c == QLatin1Char('[')) {
             // A "]" right after the opening (or after "^"/"!") belongs to the set.
             int end = i + 1;
@@ -82,7 +92,8 @@ QString wildcardToExpression(const QString& text)
             }
             expression += QLatin1Char('[');
             int j = i + 1;
-            if (text.at(j) == QLatin1Char('^') || text.at(j) == QLatin1Char('!')) {
+            const bool negated = text.at(j) == QLatin1Char('^') || text.at(j) == QLatin1Char('!');
+            if (negated) {
                 expression += QLatin1Char('^');
                 ++j;
             }
@@ -92,6 +103,8 @@ QString wildcardToExpression(const QString& text)
                     expression += QLatin1Char('\\');
                 expression += member;
             }
+            if (negated && withinField)
+                expression += fieldEnd;
             expression += QLatin1Char(']');
             i = end;
         } else {
@@ -151,23 +164,105 @@ bool variantLess(const QVariant& left, const QVariant& right)
     return QString::compare(left.toString(), right.toString(), Qt::CaseSensitive) < 0;
 }
 
-// Separates the fields in the folded texts; no search text holds it.
-constexpr QChar FieldEnd(0);
-
 // Case-folded one code unit at a time, as case-insensitive comparisons fold:
-// the length stays, so positions match the original text.
+// the length stays, so positions match the original text. A lone surrogate
+// becomes the replacement character: the patterns run over the folded texts
+// without checking them first, which needs well-formed text.
 void appendFolded(QString& into, const QString& text)
 {
     const int at = into.size();
-    into.resize(at + text.size());
+    const int size = text.size();
+    into.resize(at + size);
     QChar* out = into.data() + at;
-    for (const QChar c : text) {
-        const ushort code = c.unicode();
-        if (code < 0x80)
+    for (int i = 0; i < size; ++i) {
+        const ushort code = text.at(i).unicode();
+        if (code < 0x80) {
             *out++ = QChar(code >= 'A' && code <= 'Z' ? ushort(code + ('a' - 'A')) : code);
-        else
+        } else if (QChar::isSurrogate(code)) {
+            const bool paired = QChar::isHighSurrogate(code)
+                                    ? i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())
+                                    : i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode());
+            *out++ = paired ? QChar(code) : QChar(QChar::ReplacementCharacter);
+        } else {
             *out++ = QChar(QChar::toCaseFolded(code));
+        }
     }
+}
+
+// Where a part of a pattern ("?" any one character, every other character
+// itself) that starts at a position of a folded text ends; -1 when it does
+// not match there. A "?" takes a surrogate pair whole.
+int partEndAt(const QChar* text, int size, int at, const QString& part)
+{
+    for (const QChar c : part) {
+        if (at >= size)
+            return -1;
+        if (c == QLatin1Char('?'))
+            at += text[at].isHighSurrogate() && at + 1 < size && text[at + 1].isLowSurrogate() ? 2 : 1;
+        else if (text[at++] != c)
+            return -1;
+    }
+    return at;
+}
+
+// Whether a folded text holds the parts of a pattern in this order (a "*"
+// between each two): each part is taken where it ends first, which leaves
+// the most room to the next ones.
+bool holdsParts(const QChar* text, int size, const QVector<QString>& parts)
+{
+    int from = 0;
+    for (const QString& part : parts) {
+        int end = -1;
+        for (int at = from; at < size && end < 0; ++at) {
+            if (part.at(0) != QLatin1Char('?')) {
+                // The next place its first character stands.
+                const QChar* found = std::find(text + at, text + size, part.at(0));
+                if (found == text + size)
+                    return false;
+                at = int(found - text);
+            } else if (at > from && text[at].isLowSurrogate() && text[at - 1].isHighSurrogate()) {
+                continue;
+            }
+            end = partEndAt(text, size, at, part);
+        }
+        if (end < 0)
+            return false;
+        from = end;
+    }
+    return true;
+}
+
+// The first place from a position on where the folded texts hold a short
+// needle (not empty); -1 for none. A search reads the texts of all products
+// at each keystroke: the needle's first character is looked for eight code
+// units at a time, and only where it stands is the rest compared.
+int findFolded(const QString& texts, const QString& needle, int from)
+{
+    const ushort* const text = texts.utf16();
+    const ushort* const wanted = needle.utf16();
+    const int size = texts.size();
+    const int length = needle.size();
+    const int lastStart = size - length;
+    const auto holdsAt = [&](int at) { return std::equal(wanted + 1, wanted + length, text + at + 1); };
+    int at = std::max(0, from);
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi16(short(wanted[0]));
+    for (; at + 8 <= size && at <= lastStart; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        // Two bits for each code unit equal to the first character.
+        for (uint found = uint(_mm_movemask_epi8(_mm_cmpeq_epi16(units, first))); found; found &= found - 1) {
+            const int candidate = at + qCountTrailingZeroBits(found) / 2;
+            found &= found - 1;
+            if (candidate <= lastStart && holdsAt(candidate))
+                return candidate;
+        }
+    }
+#endif
+    for (; at <= lastStart; ++at) {
+        if (text[at] == wanted[0] && holdsAt(at))
+            return at;
+    }
+    return -1;
 }
 
 } // namespace
@@ -193,9 +288,21 @@ LibrarySortFilterModel::SearchPattern LibrarySortFilterModel::SearchPattern::fro
         search.plain = text;
         return search;
     }
-    search.pattern = QRegularExpression(wildcardToExpression(text), QRegularExpression::CaseInsensitiveOption
-                                                                        | QRegularExpression::DotMatchesEverythingOption);
+    // Without a character set, the parts between the stars are matched by
+    // hand over the folded texts, as the plain search matches them.
+    if (!text.contains(QLatin1Char('['))) {
+        for (const QString& part : text.split(QLatin1Char('*'), Qt::SkipEmptyParts)) {
+            QString folded;
+            appendFolded(folded, part);
+            search.parts.append(folded);
+        }
+    }
+    const auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption;
+    search.pattern = QRegularExpression(wildcardToExpression(text, false), options);
     search.pattern.optimize();
+    search.withinField = QRegularExpression(wildcardToExpression(text, true), options);
+    search.withinField.optimize();
+    search.matchesEmpty = search.pattern.match(QString()).hasMatch();
     return search;
 }
 
@@ -733,24 +840,53 @@ void LibrarySortFilterModel::rebuildMatches()
     const int rows = m_fieldStarts.size() / 3;
     m_matches.fill(false, rows);
     if (m_search.wildcard) {
-        for (int row = 0; row < rows; ++row) {
-            for (int field = row * 3; field < row * 3 + 3 && !m_matches.at(row); ++field) {
-                const int start = m_fieldStarts.at(field);
-                const QStringRef text(&m_foldedTexts, start, m_fieldEnds.at(field) - start);
-                m_matches[row] = m_search.pattern.match(text).hasMatch();
-            }
+        // A pattern that matches the empty text matches every text.
+        if (m_search.matchesEmpty) {
+            m_matches.fill(true, rows);
+            return;
         }
+        if (!m_search.parts.isEmpty()) {
+            for (int row = 0; row < rows; ++row) {
+                for (int field = row * 3; field < row * 3 + 3 && !m_matches.at(row); ++field) {
+                    const int start = m_fieldStarts.at(field);
+                    m_matches[row] = holdsParts(m_foldedTexts.constData() + start, m_fieldEnds.at(field) - start,
+                                                m_search.parts);
+                }
+            }
+            return;
+        }
+        const QRegularExpression& pattern = m_search.withinField;
+        markRowsHit([this, &pattern](int from) {
+            const QRegularExpressionMatch match = pattern.match(
+                m_foldedTexts, from, QRegularExpression::NormalMatch,
+                QRegularExpression::DontCheckSubjectStringMatchOption);
+            return match.hasMatch() ? match.capturedStart() : -1;
+        });
         return;
     }
-    // One pass over all texts; a hit marks its row, and the search goes on
-    // at the next row. A hit in the text of a removed row is skipped.
     QString needle;
     appendFolded(needle, m_search.plain);
-    const QStringMatcher matcher(needle, Qt::CaseSensitive);
+    if (needle.isEmpty()) {
+        m_matches.fill(true, rows);
+        return;
+    }
+    // A longer needle is found faster by skipping ahead by its length.
+    if (needle.size() > 3) {
+        const QStringMatcher matcher(needle, Qt::CaseSensitive);
+        markRowsHit([this, &matcher](int from) { return matcher.indexIn(m_foldedTexts, from); });
+        return;
+    }
+    markRowsHit([this, &needle](int from) { return findFolded(m_foldedTexts, needle, from); });
+}
+
+void LibrarySortFilterModel::markRowsHit(const std::function<int(int)>& nextHit)
+{
+    // One pass over all texts; a hit marks its row, and the search goes on
+    // at the next row. A hit in the text of a removed row is skipped.
     const int fields = m_fieldStarts.size();
     int from = 0;
     for (;;) {
-        const int at = matcher.indexIn(m_foldedTexts, from);
+        const int at = nextHit(from);
         if (at < 0)
             break;
         const int field = int(std::upper_bound(m_fieldStarts.cbegin(), m_fieldStarts.cend(), at)
@@ -1154,7 +1290,9 @@ void LibrarySortFilterModel::showRows(const QVector<int>& rows, RowsChange chang
 void LibrarySortFilterModel::layOutRows(const QVector<int>& rows, QVector<int> newViewRowOf,
                                         QAbstractItemModel::LayoutChangeHint hint)
 {
+    m_rowsAfterLayoutChange = rows.size();
     emit layoutAboutToBeChanged({}, hint);
+    m_rowsAfterLayoutChange = -1;
     const QVector<int> before = std::exchange(m_rows, rows);
     m_viewRowOf = std::move(newViewRowOf);
     followPersistentIndexes(before);

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class Collection;
 class CustomCollectionsModel;
 class LibraryItem;
@@ -106,6 +108,9 @@ public:
     // The library row of a view row; -1 for a row outside the view.
     Q_INVOKABLE int rowToSource(int row) const;
     Q_INVOKABLE int size() const;
+    // While the rows are announced to be laid out anew: how many there will
+    // be; -1 at any other time.
+    int rowCountAfterLayoutChange() const { return m_rowsAfterLayoutChange; }
 
     // Whether the search text matches a text as the filter matches it: the
     // text anywhere, in any letter case, "?" for any one character, "*" for
@@ -141,7 +146,12 @@ private:
     {
         QString plain;
         QRegularExpression pattern;
+        // The pattern over the folded texts of all rows, matching within one field.
+        QRegularExpression withinField;
+        // A pattern without a character set: its folded parts between the stars.
+        QVector<QString> parts;
         bool wildcard = false;
+        bool matchesEmpty = false;
 
         bool matches(const QString& text) const;
         static SearchPattern fromText(const QString& text);
@@ -182,6 +192,9 @@ private:
     // The index made, or checked for the rows announced changed.
     void ensureSearchIndex();
     void rebuildMatches();
+    // Marks the rows whose folded texts hold a hit; nextHit gives the
+    // position of the first hit from a position on, -1 for none.
+    void markRowsHit(const std::function<int(int)>& nextHit);
     void rebuildRanks(int role);
     // The row loses its rank when its sort text is no longer the one ranked.
     void recheckRank(Ranks& ranks, int role, int row) const;
@@ -291,4 +304,5 @@ private:
     bool m_bulkSelection = false;
     // Set when the rows shown were announced as a new layout of other rows.
     bool m_laidOutAnew = false;
+    int m_rowsAfterLayoutChange = -1;
 };

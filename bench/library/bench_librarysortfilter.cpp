@@ -6,7 +6,9 @@
 // products new to the library (the library's own part of it printed beside
 // it: the rest is the proxy's); then the same keystrokes, sort changes and
 // page with the program's library views over the model, the tile grid shown
-// and then the rows list, each timed as the GUI thread's stall: to the
+// and then the rows list, and with the tile grid a keystroke right after a
+// fast scroll, while the grid is still making the tiles beyond its edges;
+// each timed as the GUI thread's stall: to the
 // synchronisation of the frame that shows the changed rows when a render
 // thread draws it (the GUI thread runs on from there), to the presented frame
 // when the GUI thread draws it too. Beside it: the time to the presented
@@ -28,7 +30,8 @@
 // is the worst of the operations of its kind, each taken as the median of
 // the runs (3 by default), up to the view holding its new rows (a new
 // layout is only worked out when the view asks for its rows); the goals are
-// judged on the stall. Exits non-zero when a goal is missed. With BENCH_DETAIL set, each step over
+// judged on the stall. The views finish the rows they are making before the
+// model drops rows as the application has them do (ui/viewrows.h). Exits non-zero when a goal is missed. With BENCH_DETAIL set, each step over
 // 50 ms is printed with the time the change itself took and the time to the
 // synchronisation of its frame, and a step whose frame never came with what
 // the view showed instead.
@@ -42,6 +45,7 @@
 #include "samplecache.h"
 #include "simulatorprocess.h"
 #include "testapplicationcontext.h"
+#include "viewrows.h"
 #include "warningsonly.h"
 
 #include <QElapsedTimer>
@@ -54,6 +58,7 @@
 #include <QSet>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
@@ -216,6 +221,26 @@ int main(int argc, char* argv[])
         keystrokes << rare.left(i);
     for (int i = rare.size() - 1; i >= 0; --i)
         keystrokes << rare.left(i);
+    // Typed right after a fast scroll through the tiles: the first letter of
+    // the rare word, the letter that hides the most products, and the rare
+    // word pasted whole, which leaves fewer products than the rows the grid
+    // was making.
+    QStringList typedAfterScroll = {rare.left(1)};
+    {
+        QString letter;
+        int fewestWithLetter = productCount + 1;
+        for (char c = 'a'; c <= 'z'; ++c) {
+            proxy.setFilterString(QString(QLatin1Char(c)));
+            if (proxy.size() > 0 && proxy.size() < fewestWithLetter) {
+                fewestWithLetter = proxy.size();
+                letter = QString(QLatin1Char(c));
+            }
+        }
+        proxy.setFilterString(QString());
+        if (!letter.isEmpty() && !typedAfterScroll.contains(letter))
+            typedAfterScroll << letter;
+        typedAfterScroll << rare;
+    }
     // Keystrokes that drop a selection: one that hides no product, and two
     // that hide products all over the view (some two thousand runs of rows).
     const QStringList droppingSelection = {"e", "the", "d*s"};
@@ -305,6 +330,7 @@ int main(int argc, char* argv[])
     view.engine()->addImageProvider(QStringLiteral("title"), new ImageProvider(dir.filePath(QStringLiteral("covers"))));
     view.rootContext()->setContextProperty(QStringLiteral("libraryModel"), &proxy);
     view.rootContext()->setContextProperty(QStringLiteral("library"), &library);
+    finishViewRowsBeforeChanges(&view, &proxy, [&proxy] { return proxy.rowCountAfterLayoutChange(); });
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     QTemporaryDir sceneFolder;
     const QString scene = sceneFolder.filePath(QStringLiteral("Views.qml"));
@@ -438,9 +464,44 @@ int main(int argc, char* argv[])
     };
     struct ViewFigures
     {
-        Figures typing, afterSelection, sorting, refreshPage;
+        Figures typing, afterSelection, sorting, refreshPage, afterScroll;
     };
     ViewFigures tileFigures, rowFigures;
+    QQmlIncubationController* const incubation = view.engine()->incubationController();
+    // The next frame's synchronisation: whether the engine is still making
+    // rows right after it, before it goes on making them in the background.
+    const auto nextFrameMakingRows = [&view, incubation] {
+        QEventLoop loop;
+        bool making = false;
+        const auto synced = QObject::connect(&view, &QQuickWindow::afterSynchronizing, &loop, [&] {
+            QMetaObject::invokeMethod(&loop, [&] {
+                making = incubation && incubation->incubatingObjectCount() > 0;
+                loop.quit();
+            }, Qt::QueuedConnection);
+        }, Qt::DirectConnection);
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        view.update();
+        loop.exec();
+        QObject::disconnect(synced);
+        return making;
+    };
+    // A fast scroll down the view, as a flick or a drag of its scroll bar
+    // makes one: three screens a frame. The view makes the rows in view at
+    // once and those beyond its edges in the background; as it reuses the
+    // tiles that left it, it makes new ones mostly in the first frames after
+    // a search rebuilt it. The scroll stops at the first frame that leaves
+    // rows in the making; false when none of its frames did.
+    const auto scrollFastUntilMakingRows = [&] {
+        constexpr int Steps = 12;
+        for (int step = 0; step < Steps; ++step) {
+            shownView->setProperty("contentY", shownView->property("contentY").toDouble() + 3 * shownView->height());
+            if (nextFrameMakingRows())
+                return true;
+        }
+        return false;
+    };
+    int scrolledKeystrokes = 0;
+    int keystrokesWhileMaking = 0;
     for (ViewFigures* figures : {&tileFigures, &rowFigures}) {
         shownView = figures == &tileFigures ? tiles : rowsList;
         root->setProperty("tilesShown", shownView == tiles);
@@ -472,6 +533,27 @@ int main(int argc, char* argv[])
             takeOutPage();
             toNextFrameShowingRows([] {});
             figures->refreshPage.add({toNextFrameShowingRows(addPage)});
+            if (shownView != tiles)
+                continue;
+            // A keystroke while the tiles beyond the view's edges are still
+            // being made; one made without them is not the case measured.
+            std::vector<Step> afterScroll;
+            for (const QString& text : qAsConst(typedAfterScroll)) {
+                // From the top of a grid a search rebuilt, until a scroll
+                // leaves tiles in the making.
+                bool making = false;
+                for (int attempt = 0; attempt < 3 && !making; ++attempt) {
+                    toNextFrameShowingRows([&] { proxy.setFilterString(text); });
+                    toNextFrameShowingRows([&] { proxy.setFilterString(QString()); });
+                    making = scrollFastUntilMakingRows();
+                }
+                const Step step = toNextFrameShowingRows([&] { proxy.setFilterString(text); });
+                ++scrolledKeystrokes;
+                keystrokesWhileMaking += making ? 1 : 0;
+                afterScroll.push_back(making ? step : Step());
+            }
+            toNextFrameShowingRows([&] { proxy.setFilterString(QString()); });
+            figures->afterScroll.add(afterScroll);
         }
     }
 
@@ -517,6 +599,15 @@ int main(int argc, char* argv[])
         reportView(QStringLiteral("keystroke that drops a selection") + in, figures->afterSelection);
         reportView(QStringLiteral("sort change") + in, figures->sorting);
         reportView(QStringLiteral("refresh page of %1 new products").arg(pageSize) + in, figures->refreshPage);
+        if (tileView) {
+            report(QStringLiteral("keystroke after a fast scroll, tiles"), worstMedian(figures->afterScroll.stall),
+                   QStringLiteral("(frame %1 ms, processor %2 ms; \"%3\"; tiles in the making at %4 of %5)")
+                       .arg(worstMedian(figures->afterScroll.shown), 0, 'f', 1)
+                       .arg(worstMedian(figures->afterScroll.cpu), 0, 'f', 1)
+                       .arg(typedAfterScroll.join(QStringLiteral("\", \"")))
+                       .arg(keystrokesWhileMaking)
+                       .arg(scrolledKeystrokes));
+        }
     }
     return goals.finish(out());
 }

@@ -492,6 +492,12 @@ void tst_LibrarySortFilterModel::search_data()
     QTest::newRow("character set") << "[mn]aps" << QStringList{"maps"};
     QTest::newRow("negated set") << "dun[!x]eon" << QStringList{"dungeon"};
     QTest::newRow("a lone opening bracket stands for itself") << "[ab" << QStringList{"brackets"};
+    // Each text is matched on its own: no wildcard reaches from the title
+    // into the publisher, nor from one product's texts into the next one's.
+    QTest::newRow("a star within one text") << "eon*slash" << QStringList{};
+    QTest::newRow("a question mark within one text") << "eon?sla" << QStringList{};
+    QTest::newRow("a negated set within one text") << "eon[!x]sla" << QStringList{};
+    QTest::newRow("a star within one product") << "heroes*dun" << QStringList{};
     QTest::newRow("publisher alone") << "slash/press" << QStringList{"dungeon"};
     QTest::newRow("rule system alone") << "gurps" << QStringList{"other"};
     QTest::newRow("regular expression characters stand for themselves") << "(1.5)" << QStringList{"other"};

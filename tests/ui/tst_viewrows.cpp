@@ -1,11 +1,14 @@
 // A list still making the rows beyond its edge when its model drops rows,
-// resets or lays them out anew: the rows are finished first, and nothing is
-// reported, neither then nor at the list's end (Qt's views would cancel the
-// row later by an index the model no longer has).
+// resets or lays them out anew: the rows are finished first when the change
+// may leave one of them out of range, and nothing is reported, neither then
+// nor at the list's end (Qt's views would cancel the row later by an index
+// the model no longer has). A change that leaves every row the list may be
+// making in range (a sort, rows going past them) leaves them in the making.
 
 #include "viewrows.h"
 #include "warningcapture.h"
 
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlIncubationController>
@@ -15,26 +18,36 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace {
 
 
-// Shows every row, or none once emptied; a new filter is a layout change.
+// Shows the first rows (every row at first); a new filter is a layout change.
 class Rows final : public QSortFilterProxyModel
 {
 public:
-    void hideAll()
+    void hideAll() { keepFirst(0); }
+
+    void keepFirst(int rows)
     {
-        m_hidden = true;
+        m_kept = rows;
+        m_announced = std::min(rows, sourceModel()->rowCount());
         invalidate();
+        m_announced = -1;
     }
 
+    // While a new filter is announced: the rows it keeps; -1 at any other time.
+    int rowsAfterNewFilter() const { return m_announced; }
+
 protected:
-    bool filterAcceptsRow(int, const QModelIndex&) const override { return !m_hidden; }
+    bool filterAcceptsRow(int row, const QModelIndex&) const override { return row < m_kept; }
 
 private:
-    bool m_hidden = false;
+    int m_kept = INT_MAX;
+    int m_announced = -1;
 };
 
 // Makes rows in the background only when asked: what the list leaves for
@@ -49,7 +62,80 @@ public:
     }
 };
 
-enum class Change { RemoveRows, Reset, LayoutChange };
+enum class Change { RemoveRows, Reset, LayoutChange, Sort, RemoveRowsPastTheList, LayoutKeepingTheListsRows };
+
+// 2,000 rows in a list 200 pixels high that makes 400 pixels of rows
+// beyond each edge in the background, scrolled to row 1,000 (rows of 20
+// pixels): it makes rows up to some 1,030.
+class ScrolledList
+{
+public:
+    ScrolledList()
+    {
+        for (int row = 0; row < 2000; ++row)
+            source.appendRow(new QStandardItem(QString::number(row).rightJustified(4, QLatin1Char('0'))));
+        rows.setSourceModel(&source);
+        view->engine()->setIncubationController(&incubation);
+        view->rootContext()->setContextProperty(QStringLiteral("rows"), &rows);
+        finishViewRowsBeforeChanges(view.get(), &rows, [this] { return rows.rowsAfterNewFilter(); });
+        // Before the list hears of the change: the rows made until then.
+        const auto changed = [this] {
+            if (madeAtChange < 0)
+                madeAtChange = made();
+        };
+        QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, changed);
+        QObject::connect(&rows, &QAbstractItemModel::modelReset, changed);
+        QObject::connect(&rows, &QAbstractItemModel::layoutChanged, changed);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(200, 200);
+    }
+
+    // False when the list did not come up making rows.
+    bool scrollWhileMakingRows()
+    {
+        QQmlComponent component(view->engine());
+        component.setData("import QtQuick 2.15\n"
+                          "ListView {\n"
+                          "    width: 200; height: 200\n"
+                          "    model: rows\n"
+                          "    cacheBuffer: 400\n"
+                          "    property int made: 0\n"
+                          "    delegate: Rectangle {\n"
+                          "        width: 200; height: 20\n"
+                          "        Text { text: display }\n"
+                          "        Component.onCompleted: ListView.view.made += 1\n"
+                          "    }\n"
+                          "}\n",
+                          QUrl());
+        list = component.create(); // the view's from here on
+        if (!list) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return false;
+        }
+        view->setContent(QUrl(), &component, list);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            return false;
+        QTest::qWait(500);
+        incubation.finishAll();
+
+        // After a jump the list makes the rows in view at once and, a moment
+        // later, those beyond its edges in the background.
+        list->setProperty("contentY", 20000);
+        return QTest::qWaitFor([this] { return incubation.incubatingObjectCount() > 0; }, 10000);
+    }
+
+    // The rows the list made.
+    int made() const { return list ? list->property("made").toInt() : 0; }
+
+    WarningCapture warnings;
+    QPointer<QObject> list;
+    int madeAtChange = -1;
+    QStandardItemModel source;
+    Rows rows;
+    std::unique_ptr<QQuickView> view = std::make_unique<QQuickView>();
+    HeldIncubation incubation;
+};
 
 } // namespace
 
@@ -62,7 +148,46 @@ class TestViewRows : public QObject
 private slots:
     void droppedRowsWarnNothing_data();
     void droppedRowsWarnNothing();
+    void rowsInRangeStayInTheMaking_data();
+    void rowsInRangeStayInTheMaking();
+
+private:
+    static void apply(ScrolledList& list, Change change);
+    // The list's end, after the rows it was making: nothing reported.
+    static void endQuietly(ScrolledList& list);
 };
+
+void TestViewRows::apply(ScrolledList& list, Change change)
+{
+    switch (change) {
+    case Change::RemoveRows:
+        list.source.removeRows(0, list.source.rowCount());
+        break;
+    case Change::Reset:
+        list.source.clear();
+        break;
+    case Change::LayoutChange:
+        list.rows.hideAll();
+        break;
+    case Change::Sort:
+        list.rows.sort(0, Qt::DescendingOrder);
+        break;
+    case Change::RemoveRowsPastTheList:
+        list.source.removeRows(1500, 500);
+        break;
+    case Change::LayoutKeepingTheListsRows:
+        list.rows.keepFirst(1500);
+        break;
+    }
+}
+
+void TestViewRows::endQuietly(ScrolledList& list)
+{
+    QTest::qWait(50);
+    list.incubation.finishAll();
+    list.view.reset();
+    QCOMPARE(list.warnings.take(), QStringList());
+}
 
 void TestViewRows::droppedRowsWarnNothing_data()
 {
@@ -75,57 +200,34 @@ void TestViewRows::droppedRowsWarnNothing_data()
 void TestViewRows::droppedRowsWarnNothing()
 {
     QFETCH(Change, change);
-    WarningCapture warnings;
-    QStandardItemModel source;
-    for (int row = 0; row < 2000; ++row)
-        source.appendRow(new QStandardItem(QString::number(row)));
-    Rows rows;
-    rows.setSourceModel(&source);
+    ScrolledList list;
+    QVERIFY(list.scrollWhileMakingRows());
+    apply(list, change);
+    QCOMPARE(list.rows.rowCount(), 0);
+    endQuietly(list);
+}
 
-    auto view = std::make_unique<QQuickView>();
-    HeldIncubation incubation;
-    view->engine()->setIncubationController(&incubation);
-    view->rootContext()->setContextProperty(QStringLiteral("rows"), &rows);
-    finishViewRowsBeforeChanges(view->engine(), &rows);
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->resize(200, 200);
-    QQmlComponent component(view->engine());
-    component.setData("import QtQuick 2.15\n"
-                      "ListView {\n"
-                      "    width: 200; height: 200\n"
-                      "    model: rows\n"
-                      "    cacheBuffer: 400\n"
-                      "    delegate: Rectangle { width: 200; height: 20; Text { text: display } }\n"
-                      "}\n",
-                      QUrl());
-    QObject* list = component.create(); // the view's from here on
-    QVERIFY2(list, qPrintable(component.errorString()));
-    view->setContent(QUrl(), &component, list);
-    view->show();
-    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-    QTest::qWait(500);
-    incubation.finishAll();
+void TestViewRows::rowsInRangeStayInTheMaking_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<int>("rowsLeft");
+    QTest::newRow("sort") << Change::Sort << 2000;
+    QTest::newRow("rows removed past the list's rows") << Change::RemoveRowsPastTheList << 1500;
+    QTest::newRow("laid out anew, the list's rows kept") << Change::LayoutKeepingTheListsRows << 1500;
+}
 
-    // After a jump the list makes the rows in view at once and, a moment
-    // later, those beyond its edges in the background.
-    list->setProperty("contentY", 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(incubation.incubatingObjectCount() > 0, 10000);
-    switch (change) {
-    case Change::RemoveRows:
-        source.removeRows(0, source.rowCount());
-        break;
-    case Change::Reset:
-        source.clear();
-        break;
-    case Change::LayoutChange:
-        rows.hideAll();
-        break;
-    }
-    QCOMPARE(rows.rowCount(), 0);
-    QTest::qWait(50);
-    incubation.finishAll();
-    view.reset();
-    QCOMPARE(warnings.take(), QStringList());
+void TestViewRows::rowsInRangeStayInTheMaking()
+{
+    QFETCH(Change, change);
+    QFETCH(int, rowsLeft);
+    ScrolledList list;
+    QVERIFY(list.scrollWhileMakingRows());
+    const int made = list.made();
+    apply(list, change);
+    QCOMPARE(list.rows.rowCount(), rowsLeft);
+    // None of the rows in the making was finished for the change.
+    QCOMPARE(list.madeAtChange, made);
+    endQuietly(list);
 }
 
 QTEST_MAIN(TestViewRows)

@@ -37,6 +37,7 @@ Item {
         property real radius: root.radius
         property real desaturation: root.desaturation
         property real brightness: root.brightness
+        property color under: "transparent"
         // The part of the decoded image that fills the item, centred.
         readonly property real cover: Math.max(width / Math.max(1, image.implicitWidth),
                                                height / Math.max(1, image.implicitHeight))

@@ -14,23 +14,16 @@ Item {
     property color secondColor: "#ff7676"
     property font font: Qt.font({ family: Theme.montserrat, pixelSize: 11, weight: Font.DemiBold })
 
-    implicitWidth: first.implicitWidth + second.implicitWidth
-    implicitHeight: first.implicitHeight
+    // Neither part reads its implicit size, which would lay it out a second
+    // time, unconstrained: each is laid out once, at its width.
+    implicitHeight: first.height
 
-    Text {
-        id: first
-        width: Math.min(implicitWidth, Math.max(0, root.width - 10))
-        text: root.firstText
-        textFormat: Text.PlainText
-        font: root.font
-        color: root.firstColor
-        elide: Text.ElideRight
-    }
-
+    // Made before the label and so completed after it: laid out once, at
+    // the width the label leaves, which is known by then.
     Text {
         id: second
-        anchors.left: first.right
-        width: Math.max(0, Math.min(implicitWidth, root.width - 10 - first.width))
+        x: first.contentWidth
+        width: first.truncated ? 0 : Math.max(0, root.width - 10 - first.contentWidth)
         text: root.secondText
         textFormat: Text.PlainText
         font: root.font
@@ -61,5 +54,15 @@ Item {
                 }
             }
         }
+    }
+
+    Text {
+        id: first
+        width: Math.max(0, root.width - 10)
+        text: root.firstText
+        textFormat: Text.PlainText
+        font: root.font
+        color: root.firstColor
+        elide: Text.ElideRight
     }
 }

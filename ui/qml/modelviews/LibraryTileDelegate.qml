@@ -110,14 +110,19 @@ Item {
     }
 
     // The card's shadow: two soft rims below it, drawn without an effect
-    // pass, so that a grid of cards scrolls smoothly.
+    // pass, so that a grid of cards scrolls smoothly. Each is drawn as a
+    // border a little wider than its rim shows beside and below the card
+    // (the card hides the rest): a software renderer fills no shadow under
+    // the card.
     Rectangle {
         x: card.x - 1
         y: card.y + 2
         width: card.width + 2
         height: card.height + 2
         radius: card.radius + 1
-        color: tile.selected ? "#70000000" : "#55000000"
+        color: "transparent"
+        border.width: 6
+        border.color: tile.selected ? "#70000000" : "#55000000"
         opacity: 0.6
     }
     Rectangle {
@@ -126,18 +131,29 @@ Item {
         width: card.width + 4
         height: card.height + 4
         radius: card.radius + 2
-        color: tile.selected ? "#70000000" : "#55000000"
+        color: "transparent"
+        border.width: 7
+        border.color: tile.selected ? "#70000000" : "#55000000"
         opacity: 0.3
     }
 
+    // The card and what it holds are placed by bindings, not anchors: a
+    // binding has its value while the tile is being made, an anchor only
+    // once the tile is complete, after its texts were laid out once at the
+    // wrong width. A search or a sort makes a screenful of tiles at once.
     Rectangle {
         id: card
         objectName: "tileCard"
-        anchors.fill: parent
-        anchors.margins: 7
-        anchors.rightMargin: 7 + (tile.scrollBarShown ? Theme.scrollBarLibraryViewWidth / 2 + 2 : 0)
+        readonly property real margin: 7
+        x: margin
+        y: margin
+        width: tile.width - 2 * margin - (tile.scrollBarShown ? Theme.scrollBarLibraryViewWidth / 2 + 2 : 0)
+        height: tile.height - 2 * margin
         radius: 9
-        color: "#2e2e2e"
+        // Under a cover or thumbnail, which fills the whole card, the card
+        // draws nothing (the picture draws its colour where it is
+        // transparent): a software renderer fills each layer it draws.
+        color: picture.visible ? "transparent" : picture.under
 
         readonly property real infoHeight: 38 + radius / 2
         readonly property real coverHeight: height - infoHeight - titleStrip.height
@@ -148,7 +164,8 @@ Item {
         Image {
             id: thumbnail
             objectName: "tileThumbnail"
-            anchors.fill: parent
+            width: card.width
+            height: card.height
             visible: false
             asynchronous: true
             // Each tile asks the provider itself, so that a cover that failed
@@ -162,22 +179,25 @@ Item {
         Image {
             id: cover
             objectName: "tileCover"
-            anchors.fill: parent
+            width: card.width
+            height: card.height
             visible: false
             asynchronous: true
             cache: false
             fillMode: Image.PreserveAspectCrop
             // The card's size but for the scroll bar's share: the scroll bar
             // showing up does not ask for every image again.
-            sourceSize.width: Math.max(1, Math.round(tile.width - 2 * card.anchors.margins))
-            sourceSize.height: Math.max(1, Math.round(tile.height - 2 * card.anchors.margins))
+            sourceSize.width: Math.max(1, Math.round(tile.width - 2 * card.margin))
+            sourceSize.height: Math.max(1, Math.round(tile.height - 2 * card.margin))
             source: tile.asksForImages ? Actions.webImage(tile.coverURL) : ""
         }
 
         ShaderEffect {
+            id: picture
             readonly property Image shown: cover.status === Image.Ready ? cover : thumbnail
 
-            anchors.fill: parent
+            width: card.width
+            height: card.height
             visible: shown.status === Image.Ready
 
             property variant source: shown
@@ -185,6 +205,7 @@ Item {
             property real radius: card.radius
             property real desaturation: tile.downloadedLook ? 0 : 1
             property real brightness: tile.downloadedLook ? 0 : 0.5
+            property color under: "#2e2e2e"
             // The part of the decoded image that fills the card, centred.
             readonly property real coverScale: Math.max(width / Math.max(1, shown.implicitWidth),
                                                    height / Math.max(1, shown.implicitHeight))
@@ -197,9 +218,8 @@ Item {
         Rectangle {
             id: titleStrip
             objectName: "tileTitleStrip"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: info.top
+            y: info.y - height
+            width: card.width
             height: 26
             color: "#cf252b"
         }
@@ -207,9 +227,8 @@ Item {
         Rectangle {
             id: info
             objectName: "tileInfo"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
+            y: card.height - height
+            width: card.width
             height: card.infoHeight
             radius: card.radius
             color: "#2e2e2e"
@@ -222,14 +241,16 @@ Item {
         Loader {
             id: content
             objectName: "tileContent"
-            anchors.fill: parent
+            width: card.width
+            height: card.height
             active: !tile.skimmed
             sourceComponent: tileContent
         }
 
         Rectangle {
             objectName: "tileSelectionLayer"
-            anchors.fill: parent
+            width: card.width
+            height: card.height
             radius: card.radius
             color: "#333"
             opacity: 0.3
@@ -351,10 +372,8 @@ Item {
                 height: card.infoHeight
 
                 Column {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 8
-                    anchors.right: infoIcon.left
-                    anchors.rightMargin: 4
+                    x: 8
+                    width: infoIcon.x - 4 - x
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 3
 
@@ -374,8 +393,7 @@ Item {
 
                 Rectangle {
                     id: infoIcon
-                    anchors.right: parent.right
-                    anchors.rightMargin: 8
+                    x: parent.width - 8 - width
                     anchors.verticalCenter: parent.verticalCenter
                     width: 20
                     height: 20
