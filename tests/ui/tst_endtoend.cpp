@@ -11,6 +11,8 @@
 // neither the log file, the standard output nor the settings file holds the
 // e-mail address, the password, the application key or a token.
 
+#include "collection.h"
+#include "customcollectionsmodel.h"
 #include "filemd5.h"
 #include "folionexapplication.h"
 #include "itemfilesmodel.h"
@@ -40,7 +42,10 @@
 #include <QSystemTrayIcon>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -79,6 +84,26 @@ bool stackSettled()
 {
     auto* stack = root()->findChild<QQuickItem*>(QStringLiteral("stackView"));
     return stack && !stack->property("busy").toBool();
+}
+
+// The item of the popup, menu or dialog that shows the item; nullptr outside one.
+QQuickItem* popupItemOf(QQuickItem* item)
+{
+    for (QQuickItem* at = item; at; at = at->parentItem()) {
+        if (at->inherits("QQuickPopupItem"))
+            return at;
+    }
+    return nullptr;
+}
+
+// Nothing in the tree waits for its polish: its positioners and views have
+// put their items where the next frame shows them.
+bool laidOut(QQuickItem* item)
+{
+    if (QQuickTest::qIsPolishScheduled(item))
+        return false;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::all_of(children.cbegin(), children.cend(), laidOut);
 }
 
 // The standard output of the program, into a file while the scenario runs.
@@ -158,7 +183,7 @@ private:
     void libraryViews(TestStore& store);
     void detailsAndDownloads(TestStore& store);
     void reader();
-    void collections();
+    void collections(TestStore& store);
     void settings();
     void trayMenu();
     void signOut();
@@ -201,8 +226,14 @@ void TestEndToEnd::click(QQuickItem* item, Qt::MouseButton button)
 {
     QVERIFY(item);
     QTRY_VERIFY(item->isVisible() && item->isEnabled() && item->window());
-    const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-    QTest::mouseClick(item->window(), button, Qt::NoModifier, centre);
+    const auto centre = [item] { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); };
+    // A popup that has just opened lays its items out with its first frame;
+    // until then they can lie elsewhere (the collection list's rows over its
+    // heading). The click waits for what a user sees: the popup laid out,
+    // the item inside it.
+    if (QQuickItem* popup = popupItemOf(item))
+        QTRY_VERIFY(laidOut(popup) && popup->contains(popup->mapFromScene(centre())));
+    QTest::mouseClick(item->window(), button, Qt::NoModifier, centre().toPoint());
 }
 
 void TestEndToEnd::typeInto(QQuickItem* item, const QString& text)
@@ -725,7 +756,7 @@ void TestEndToEnd::reader()
     checkQuiet("back to the library");
 }
 
-void TestEndToEnd::collections()
+void TestEndToEnd::collections(TestStore& store)
 {
     // Back from the details to the library; a product selected shows the
     // collection button, whose list shows every collection.
@@ -736,6 +767,8 @@ void TestEndToEnd::collections()
     QQuickItem* listView = find(currentScene(), "libraryListView");
     QQuickItem* row = viewItem(listView, 0);
     QVERIFY(row);
+    auto* selected = qobject_cast<LibraryItem*>(row->property("item").value<QObject*>());
+    QVERIFY(selected);
     click(find(row, "rowCheckBox"));
     QTRY_VERIFY(theApp->isInSelectionMode());
     QQuickItem* button = find(currentScene(), "manageCollectionsButton");
@@ -752,18 +785,40 @@ void TestEndToEnd::collections()
         QVERIFY(!shownTexts(entry).isEmpty());
     }
     // A click on the first row puts the product in that collection, a
-    // second takes it out again.
+    // second takes it out again. Each change holds once the store has
+    // answered: the store's collection as the row shows it, the row no
+    // longer busy (a click on a busy row is ignored). The answers take
+    // their time on a loaded machine, as every other store's do.
     QVERIFY(collections->rowCount() > 0);
     auto* manage = contextModel("manageCollectionsModel");
     QVERIFY(manage);
     const int stateRole = manage->roleNames().key("selectionState");
-    const QVariant before = manage->index(0, 0).data(stateRole);
+    const int busyRole = manage->roleNames().key("hasNetworkIOState");
+    const auto* collection =
+        manage->index(0, 0).data(CustomCollectionsModel::CollectionObjectRole).value<Collection*>();
+    QVERIFY(collection);
+    const auto storeHolds = [&store, listId = collection->id(), productId = selected->productId()] {
+        for (const StoreCollection& list : store->collections()) {
+            if (list.id != listId)
+                continue;
+            return std::any_of(list.items.cbegin(), list.items.cend(),
+                               [&productId](const QPair<QString, QString>& item) { return item.first == productId; });
+        }
+        return false;
+    };
+    const auto shows = [&](bool in) {
+        const QModelIndex first = manage->index(0, 0);
+        return storeHolds() == in && first.data(stateRole).toInt() == int(in ? Qt::Checked : Qt::Unchecked)
+               && !first.data(busyRole).toBool();
+    };
+    const bool wasIn = storeHolds();
+    QTRY_VERIFY_WITH_TIMEOUT(shows(wasIn), WaitMs);
     QQuickItem* firstRow = find(qobject_cast<QQuickItem*>(popup->property("contentItem").value<QObject*>()),
                                 QStringLiteral("collectionRow0"));
     click(firstRow);
-    QTRY_VERIFY(manage->index(0, 0).data(stateRole) != before);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(!wasIn), WaitMs);
     click(firstRow);
-    QTRY_COMPARE(manage->index(0, 0).data(stateRole), before);
+    QTRY_VERIFY_WITH_TIMEOUT(shows(wasIn), WaitMs);
     QMetaObject::invokeMethod(popup, "close");
     QTRY_VERIFY(!popup->property("visible").toBool());
     click(find(currentScene(), "cancelSelectionButton"));
@@ -873,8 +928,13 @@ void TestEndToEnd::scenario(TestStore& store, QStringList* secrets)
         if (QTest::currentTestFailed())
             return;
     }
-    for (auto step : {&TestEndToEnd::reader, &TestEndToEnd::collections, &TestEndToEnd::settings,
-                      &TestEndToEnd::trayMenu, &TestEndToEnd::signOut}) {
+    reader();
+    if (QTest::currentTestFailed())
+        return;
+    collections(store);
+    if (QTest::currentTestFailed())
+        return;
+    for (auto step : {&TestEndToEnd::settings, &TestEndToEnd::trayMenu, &TestEndToEnd::signOut}) {
         (this->*step)();
         if (QTest::currentTestFailed())
             return;
