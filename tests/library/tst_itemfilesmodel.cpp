@@ -158,7 +158,11 @@ void TestItemFilesModel::mergeAddsAndRemovesFiles()
     QPointer<LibraryFile> b = addFile("b.pdf", LibraryFile::Downloaded);
     QPointer<LibraryFile> c = addFile("c.pdf");
     LibraryFile* d = addFile("d.pdf");
+    // In the test's own folder: without a folder of its own the copy's path
+    // would start at the root of the file system.
+    b->setLocalDir(m_dir->path());
     const QString copyOfB = b->fullLocalFileName();
+    QVERIFY(copyOfB.startsWith(m_dir->path() + '/'));
     QVERIFY(QDir().mkpath(QFileInfo(copyOfB).path()));
     QFile copy(copyOfB);
     QVERIFY(copy.open(QIODevice::WriteOnly));
