@@ -173,6 +173,12 @@ void TestLibraryCache::addFormats()
 }
 
 namespace {
+// The format as a row tag names it.
+QString formatTag(ModelFormat format)
+{
+    return format == ModelFormat::Binary ? QStringLiteral("binary") : QStringLiteral("text");
+}
+
 QJsonArray savedProducts(const OnlineLibrary& library)
 {
     QJsonArray products;
@@ -546,9 +552,7 @@ void TestLibraryCache::smallCacheKeptOnAFullDisk_data()
         for (const char* cache : {"library", "collections"}) {
             for (const ModelFormat format : {ModelFormat::Binary, ModelFormat::Text}) {
                 const QString tag = QStringLiteral("%1, %2, %3")
-                                        .arg(QLatin1String(cache),
-                                             format == ModelFormat::Binary ? QStringLiteral("binary")
-                                                                           : QStringLiteral("text"),
+                                        .arg(QLatin1String(cache), formatTag(format),
                                              realDisk ? QStringLiteral("full tmpfs")
                                                       : QStringLiteral("write cut short"));
                 QTest::newRow(qPrintable(tag)) << format << QString::fromLatin1(cache) << realDisk;
@@ -665,9 +669,7 @@ void TestLibraryCache::failedSaveIsLoggedAndToldOnce_data()
         for (const ModelFormat format : {ModelFormat::Binary, ModelFormat::Text}) {
             for (const bool inTheBackground : {false, true}) {
                 const QString tag = QStringLiteral("%1, %2, %3")
-                                        .arg(QLatin1String(obstacle),
-                                             format == ModelFormat::Binary ? QStringLiteral("binary")
-                                                                           : QStringLiteral("text"),
+                                        .arg(QLatin1String(obstacle), formatTag(format),
                                              inTheBackground ? QStringLiteral("in the background")
                                                              : QStringLiteral("at once"));
                 QTest::newRow(qPrintable(tag)) << format << QString::fromLatin1(obstacle) << inTheBackground;
