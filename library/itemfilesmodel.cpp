@@ -478,9 +478,11 @@ void ItemFilesModel::openOneFile()
 
 void ItemFilesModel::prepareFilesHashMap(FolderScannerInfo& info) const
 {
-    const auto addHiddenName = [&info](const QString& name) {
-        if (name.startsWith(QLatin1Char('.')))
-            info.hiddenNames.insert(name);
+    // The names with a leading dot that the listed files have in the title folder.
+    QStringList hiddenNames;
+    const auto addHiddenName = [&hiddenNames](const QString& name) {
+        if (name.startsWith(QLatin1Char('.')) && !hiddenNames.contains(name))
+            hiddenNames.append(name);
     };
     bool anyListed = false;
     for (LibraryFile* file : m_files) {
@@ -509,11 +511,30 @@ void ItemFilesModel::prepareFilesHashMap(FolderScannerInfo& info) const
         if (!localName.isEmpty() && file->serverFileName().startsWith(QLatin1Char('.')))
             addHiddenName(LibraryFile::sanitizeFileNamePart(file->serverFileName()));
     }
-    if (anyListed && m_item) {
-        if (m_item->publisher().startsWith(QLatin1Char('.')))
-            addHiddenName(LibraryFile::sanitizeFileNamePart(m_item->publisher()));
-        addHiddenName(m_item->titleFolderName());
-    }
+    if (!anyListed || !m_item)
+        return;
+
+    // The paths under the library folder, as the file system takes them from
+    // the library's folder/publisher/title/file: a publisher without a name
+    // leaves its folder out.
+    const QString publisher = LibraryFile::sanitizeFileNamePart(m_item->publisher());
+    if (publisher.startsWith(QLatin1Char('.')))
+        info.hiddenPaths.insert(publisher);
+    const QString publisherPrefix = publisher.isEmpty() ? QString() : publisher + QLatin1Char('/');
+    const auto addTitleFolder = [&](const QString& title) {
+        const QString titlePath = publisherPrefix + title;
+        if (title.startsWith(QLatin1Char('.')))
+            info.hiddenPaths.insert(titlePath);
+        for (const QString& name : qAsConst(hiddenNames))
+            info.hiddenPaths.insert(titlePath + QLatin1Char('/') + name);
+    };
+    const QString titleFolder = m_item->titleFolderName();
+    addTitleFolder(titleFolder);
+    // Copies written before the product had a folder of its own stay in the
+    // title's plain folder, where the product records them as found.
+    const QString plainTitleFolder = m_item->plainTitleFolderName();
+    if (plainTitleFolder != titleFolder)
+        addTitleFolder(plainTitleFolder);
 }
 
 void ItemFilesModel::updateDownloadAllStatus()

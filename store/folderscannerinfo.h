@@ -19,9 +19,11 @@ struct FolderScannerInfo
     // Every downloaded file that has a checksum, by its full local path, with
     // its recorded local modification time when the input was built.
     QMap<QString, QPair<QPointer<LibraryFile>, QDateTime>> downloadedFilesByPath;
-    // The names with a leading dot that the library gives its files and
-    // folders. Such names are hidden on disk, and the walk passes every other
-    // hidden file and folder by: copies set aside for an update, the system's
-    // and other programs' own files, Trash folders.
-    QSet<QString> hiddenNames;
+    // Where the library puts a folder or file whose name starts with a dot,
+    // as paths under the scanned folder (".Pub", "Pub/.Title", "Pub/Title/.a.pdf"):
+    // a publisher folder at the top, a title folder in its publisher's, a file
+    // in its title folder. The walk passes every other hidden file and folder
+    // by, also one that bears such a name elsewhere: copies set aside for an
+    // update, the system's and other programs' own files, Trash folders.
+    QSet<QString> hiddenPaths;
 };

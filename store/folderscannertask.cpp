@@ -119,28 +119,51 @@ qint64 FolderScannerTask::walk(const FolderScannerInfo& info, const QString& fol
     // and a sub-folder's before the entries after it, as QDirIterator walks;
     // a folder at a time, since it enters either every hidden folder or none.
     const QDir::Filters filters = QDir::Files | QDir::Dirs | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+    struct Level
+    {
+        std::unique_ptr<QDirIterator> entries;
+        // Where the folder lies under the scanned one, with a closing "/"
+        // (empty at the top): as the walk reached it, and in fact (the walk's
+        // path for a folder outside the scanned one). A folder that the walk
+        // first reaches through a link is walked there only, yet the hidden
+        // entries where it lies in fact are the library's all the same.
+        QString path;
+        QString realPath;
+    };
     // Real paths of the folders entered: links are followed, but lead into a
     // folder only once and never round in a loop.
-    QSet<QString> entered{QFileInfo(folder).canonicalFilePath()};
-    std::vector<std::unique_ptr<QDirIterator>> levels;
-    levels.push_back(std::make_unique<QDirIterator>(folder, filters));
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    const QString realFolderPrefix =
+        realFolder.endsWith(QLatin1Char('/')) ? realFolder : realFolder + QLatin1Char('/');
+    QSet<QString> entered{realFolder};
+    // A hidden entry is walked only where the library puts it.
+    const auto libraryPutsItThere = [&info](const Level& level, const QString& name) {
+        return info.hiddenPaths.contains(level.path + name)
+               || (level.realPath != level.path && info.hiddenPaths.contains(level.realPath + name));
+    };
+    std::vector<Level> levels;
+    levels.push_back({std::make_unique<QDirIterator>(folder, filters), QString(), QString()});
     qint64 total = 0;
     while (!levels.empty() && !isCancelled()) {
-        QDirIterator& level = *levels.back();
-        if (!level.hasNext()) {
+        Level& level = levels.back();
+        if (!level.entries->hasNext()) {
             levels.pop_back();
             continue;
         }
-        level.next();
-        const QFileInfo entry = level.fileInfo();
+        level.entries->next();
+        const QFileInfo entry = level.entries->fileInfo();
         const QString name = entry.fileName();
-        if (name.startsWith(QLatin1Char('.')) && !info.hiddenNames.contains(name))
+        if (name.startsWith(QLatin1Char('.')) && !libraryPutsItThere(level, name))
             continue;
         if (entry.isDir()) {
             const QString real = entry.canonicalFilePath();
             if (!real.isEmpty() && !entered.contains(real)) {
                 entered.insert(real);
-                levels.push_back(std::make_unique<QDirIterator>(entry.filePath(), filters));
+                const QString path = level.path + name + QLatin1Char('/');
+                const QString realPath = real.startsWith(realFolderPrefix)
+                                             ? real.mid(realFolderPrefix.size()) + QLatin1Char('/')
+                                             : path;
+                levels.push_back({std::make_unique<QDirIterator>(entry.filePath(), filters), path, realPath});
             }
             continue;
         }

@@ -49,6 +49,8 @@ private slots:
     void lastErrorOutlivesTheRetry();
     void downloadAllQueuesWhatIsNotThere();
     void scanInput();
+    void scanInputNamesWhereTheLibraryPutsHiddenEntries_data();
+    void scanInputNamesWhereTheLibraryPutsHiddenEntries();
 
 private:
     LibraryFile* addFile(const QString& name, LibraryFile::Status status = LibraryFile::Remote);
@@ -513,6 +515,63 @@ void TestItemFilesModel::scanInput()
     QCOMPARE(info.downloadedFilesByPath.first().first, QPointer<LibraryFile>(two));
     QCOMPARE(info.downloadedFilesByPath.first().second, touched);
     Q_UNUSED(plain)
+}
+
+void TestItemFilesModel::scanInputNamesWhereTheLibraryPutsHiddenEntries_data()
+{
+    QTest::addColumn<QString>("publisher");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("serverNames");
+    // The first file's, as a scan that found it under another name leaves it.
+    QTest::addColumn<QString>("localName");
+    QTest::addColumn<QStringList>("hiddenPaths");
+
+    QTest::newRow("no leading dot") << "Pub" << "Title" << QStringList{"a.pdf"} << "" << QStringList();
+    QTest::newRow("publisher folder") << ".Pub" << "Title" << QStringList{"a.pdf"} << "" << QStringList{".Pub"};
+    QTest::newRow("title folder") << "Pub" << ".Title" << QStringList{"a.pdf"} << "" << QStringList{"Pub/.Title"};
+    QTest::newRow("file") << "Pub" << "Title" << QStringList{".a.pdf", "b.pdf"} << ""
+                          << QStringList{"Pub/Title/.a.pdf"};
+    QTest::newRow("every part") << ".Pub" << ".Title" << QStringList{".a.pdf"} << ""
+                                << QStringList{".Pub", ".Pub/.Title", ".Pub/.Title/.a.pdf"};
+    QTest::newRow("names under the name rule") << ".Pub: Ltd" << ".Title/2" << QStringList{".a?.pdf"} << ""
+                                               << QStringList{".Pub_ Ltd", ".Pub_ Ltd/.Title_2",
+                                                              ".Pub_ Ltd/.Title_2/.a_.pdf"};
+    QTest::newRow("product named \"..\"") << "Pub" << ".." << QStringList{"...pdf"} << ""
+                                          << QStringList{"Pub/__/...pdf"};
+    // The title's folder lies at the top of the library folder.
+    QTest::newRow("no publisher") << "" << ".Title" << QStringList{".a.pdf"} << ""
+                                  << QStringList{".Title", ".Title/.a.pdf"};
+    QTest::newRow("files of one name") << "Pub" << "Title" << QStringList{".a.pdf", ".a.pdf"} << ""
+                                       << QStringList{"Pub/Title/.a.pdf", "Pub/Title/.a-2.pdf"};
+    // Also where a download put it before.
+    QTest::newRow("found under another name") << "Pub" << "Title" << QStringList{".a.pdf"} << "a copy.pdf"
+                                              << QStringList{"Pub/Title/.a.pdf"};
+    QTest::newRow("found under a name with a leading dot")
+        << "Pub" << "Title" << QStringList{"a.pdf"} << ".a copy.pdf" << QStringList{"Pub/Title/.a copy.pdf"};
+}
+
+void TestItemFilesModel::scanInputNamesWhereTheLibraryPutsHiddenEntries()
+{
+    QFETCH(QString, publisher);
+    QFETCH(QString, title);
+    QFETCH(QStringList, serverNames);
+    QFETCH(QString, localName);
+    QFETCH(QStringList, hiddenPaths);
+
+    m_item->setPublisher(publisher);
+    m_item->setTitle(title);
+    for (int i = 0; i < serverNames.size(); ++i) {
+        LibraryFile* file = addFile(serverNames.at(i));
+        file->setCryptographicHashesMap({{QString("h%1").arg(i), QDateTime()}});
+        if (i == 0 && !localName.isEmpty())
+            file->setLocalFileName(localName);
+    }
+    FolderScannerInfo info;
+    files()->prepareFilesHashMap(info);
+    QStringList paths = info.hiddenPaths.values();
+    paths.sort();
+    hiddenPaths.sort();
+    QCOMPARE(paths, hiddenPaths);
 }
 
 void TestItemFilesModel::filesHandedToTheScenesStayTheModels()

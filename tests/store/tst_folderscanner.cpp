@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -92,6 +93,9 @@ private slots:
     void linkLoopsAreWalkedOnce();
     void namesWithALeadingDot_data();
     void namesWithALeadingDot();
+    void copiesInTheTitlesFormerFolderAreFound();
+    void hiddenEntriesReachedThroughALink_data();
+    void hiddenEntriesReachedThroughALink();
     void oneChecksumMatchesEveryFileListingIt();
     void progress_data();
     void progress();
@@ -420,18 +424,51 @@ void TestFolderScanner::namesWithALeadingDot_data()
     QTest::addColumn<QString>("publisher");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("serverName");
-    // Where the copy lies in the library folder: "{folder}" is the
-    // product's folder, "{name}" the name the library gives the file there.
+    // Where the copy lies in the library folder: "{folder}" is the product's
+    // folder, "{publisher}" and "{title}" the two folders it is made of,
+    // "{name}" the name the library gives the file there.
     QTest::addColumn<QString>("copy");
     QTest::addColumn<bool>("recognised");
 
     const QString publisher = QStringLiteral("Halloway & Sons");
-    // Names the library gives its own folders and files.
+    // Where the library puts its own folders and files.
     QTest::newRow("file of a product named \"..\"") << publisher << ".." << "...pdf" << "{folder}/{name}" << true;
     QTest::newRow("title folder") << publisher << ".hidden" << "Atlas.pdf" << "{folder}/{name}" << true;
     QTest::newRow("publisher folder") << ".Pub" << "Atlas" << "Atlas.pdf" << "{folder}/{name}" << true;
     QTest::newRow("both folders and the file") << ".Pub" << ".hidden" << ".pdf" << "{folder}/{name}" << true;
-    QTest::newRow("file moved to another folder") << publisher << ".." << "...pdf" << "elsewhere/{name}" << true;
+    QTest::newRow("title folder of a product without a publisher, at the top")
+        << "" << ".hidden" << "Atlas.pdf" << "{folder}/{name}" << true;
+    QTest::newRow("file of a product named \"..\" without a publisher") << "" << ".." << "...pdf"
+                                                                         << "{folder}/{name}" << true;
+    // Folders and files without a leading dot are walked wherever they lie.
+    QTest::newRow("copy under a name of its own in another folder")
+        << publisher << ".." << "...pdf" << "elsewhere/dots.pdf" << true;
+    QTest::newRow("folder in a hidden title folder") << publisher << ".hidden" << "Atlas.pdf"
+                                                     << "{folder}/Extras/{name}" << true;
+
+    // The names the library gives, but elsewhere than it puts them.
+    QTest::newRow("file moved to another folder") << publisher << ".." << "...pdf" << "elsewhere/{name}" << false;
+    QTest::newRow("file at the top") << publisher << ".." << "...pdf" << "{name}" << false;
+    QTest::newRow("file in its publisher's folder") << publisher << ".." << "...pdf" << "{publisher}/{name}" << false;
+    QTest::newRow("file in another title folder of its publisher")
+        << publisher << ".." << "...pdf" << "{publisher}/Other title/{name}" << false;
+    QTest::newRow("file in a folder of its title folder") << publisher << ".." << "...pdf"
+                                                          << "{folder}/Extras/{name}" << false;
+    QTest::newRow("title folder at the top") << publisher << ".hidden" << "Atlas.pdf" << "{title}/{name}" << false;
+    QTest::newRow("title folder under another publisher")
+        << publisher << ".hidden" << "Atlas.pdf" << "Other Pub/{title}/{name}" << false;
+    QTest::newRow("title folder deeper in its publisher's")
+        << publisher << ".hidden" << "Atlas.pdf" << "{publisher}/Shelf/{title}/{name}" << false;
+    QTest::newRow("title folder in itself") << publisher << ".hidden" << "Atlas.pdf" << "{folder}/{title}/{name}"
+                                            << false;
+    QTest::newRow("publisher folder under another folder") << ".Pub" << "Atlas" << "Atlas.pdf"
+                                                           << "Shelf/{folder}/{name}" << false;
+    QTest::newRow("publisher folder as a title folder") << ".Pub" << "Atlas" << "Atlas.pdf"
+                                                        << "Other Pub/{publisher}/{title}/{name}" << false;
+    QTest::newRow("Trash of the volume, a product named like it")
+        << publisher << ".Trash-1000" << "Atlas.pdf" << ".Trash-1000/files/{name}" << false;
+    QTest::newRow("a program's hidden folder, a product named like it")
+        << publisher << ".cache" << "Atlas.pdf" << ".cache/{name}" << false;
 
     // Hidden names the library does not give: what other programs leave,
     // and the library's own copies set aside.
@@ -465,10 +502,14 @@ void TestFolderScanner::namesWithALeadingDot()
     LibraryItem* item = addProduct(title);
     item->setPublisher(publisher);
     LibraryFile* file = addFile(item, serverName, {{md5(newerContent), newerDate}});
+    const QString publisherFolder = LibraryFile::sanitizeFileNamePart(publisher);
     const QString relativePath = QString(copy)
                                      .replace(QLatin1String("{folder}"), file->subdirToDownloadFile())
+                                     .replace(QLatin1String("{publisher}"), publisherFolder)
+                                     .replace(QLatin1String("{title}"), item->titleFolderName())
                                      .replace(QLatin1String("{name}"), file->localNameOnDisk());
-    const QString path = writeFile(relativePath, newerContent);
+    // Without a publisher the product's folder starts with the separator.
+    const QString path = QDir::cleanPath(writeFile(relativePath, newerContent));
     QVERIFY(!path.isEmpty());
 
     FolderScanner scanner;
@@ -485,6 +526,94 @@ void TestFolderScanner::namesWithALeadingDot()
     item->downloadAllFiles();
     QCOMPARE(file->status(), LibraryFile::Downloaded);
     QCOMPARE(m_context->downloadManager()->downloadsRemain(), 0);
+}
+
+void TestFolderScanner::copiesInTheTitlesFormerFolderAreFound()
+{
+    // The title's folder taken by another product's files, the product's go
+    // into one of its own; copies written before lie in the title's folder.
+    LibraryItem* item = addProduct(QStringLiteral(".hidden"));
+    LibraryFile* file = addFile(item, QStringLiteral("...pdf"), {{md5(newerContent), newerDate}});
+    item->takeOwnTitleFolder(QStringLiteral(".hidden 1000"), nullptr);
+    QCOMPARE(file->subdirToDownloadFile(), QStringLiteral("Halloway _ Sons/.hidden 1000"));
+    const QString path = writeFile(QStringLiteral("Halloway _ Sons/.hidden/...pdf"), newerContent);
+    QVERIFY(!path.isEmpty());
+
+    FolderScanner scanner;
+    QVERIFY(scan(scanner));
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QCOMPARE(file->localFilePath(), path);
+}
+
+void TestFolderScanner::hiddenEntriesReachedThroughALink_data()
+{
+    QTest::addColumn<bool>("publisherFolderElsewhere");
+
+    // The publisher's folder a link to one outside the library folder.
+    QTest::newRow("publisher folder kept elsewhere") << true;
+    // A link beside the publisher's folder leads into it, and the walk meets
+    // the link first: the folder is walked through the link only.
+    QTest::newRow("publisher folder met first through a link") << false;
+}
+
+void TestFolderScanner::hiddenEntriesReachedThroughALink()
+{
+    QFETCH(bool, publisherFolderElsewhere);
+
+    LibraryItem* item = addProduct(QStringLiteral(".."));
+    LibraryFile* file = addFile(item, QStringLiteral("...pdf"), {{md5(newerContent), newerDate}});
+    const QString publisherFolder = m_library + QStringLiteral("/Halloway _ Sons");
+    QCOMPARE(QDir::cleanPath(m_library + QLatin1Char('/') + file->subdirToDownloadFile()),
+             publisherFolder + QStringLiteral("/__"));
+    QString path;
+    if (publisherFolderElsewhere) {
+        const QString outside = m_dir->path() + QStringLiteral("/Outside");
+        QVERIFY(QDir().mkpath(outside + QStringLiteral("/__")));
+        QFile copy(outside + QStringLiteral("/__/...pdf"));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        QCOMPARE(copy.write(newerContent), qint64(newerContent.size()));
+        copy.close();
+        QVERIFY(QDir().mkpath(m_library));
+        QVERIFY(QFile::link(outside, publisherFolder));
+        path = publisherFolder + QStringLiteral("/__/...pdf");
+    } else {
+        // The folder lists its entries in an order of its own: links named
+        // before and after the publisher's folder, made before and after it;
+        // the first one listed before the folder stays.
+        QVERIFY(QDir().mkpath(m_library));
+        QStringList links;
+        const auto makeLinks = [&links, &publisherFolder, this](const QString& mark) {
+            for (const QString& name : {QStringLiteral("A link "), QStringLiteral("Z link ")}) {
+                for (int i = 0; i < 4; ++i) {
+                    links.append(name + mark + QString::number(i));
+                    if (!QFile::link(publisherFolder, m_library + QLatin1Char('/') + links.last()))
+                        return false;
+                }
+            }
+            return true;
+        };
+        QVERIFY(makeLinks(QStringLiteral("before ")));
+        QVERIFY(!writeFile(QStringLiteral("Halloway _ Sons/__/...pdf"), newerContent).isEmpty());
+        QVERIFY(makeLinks(QStringLiteral("after ")));
+        const QStringList listed = QDir(m_library).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                                             QDir::Unsorted);
+        const int folderAt = listed.indexOf(QStringLiteral("Halloway _ Sons"));
+        QVERIFY(folderAt >= 0);
+        const auto first = std::find_if(listed.cbegin(), listed.cbegin() + folderAt,
+                                        [&links](const QString& name) { return links.contains(name); });
+        if (first == listed.cbegin() + folderAt)
+            QSKIP("The file system lists every link after the folder they lead to");
+        for (const QString& link : qAsConst(links)) {
+            if (link != *first)
+                QVERIFY(QFile::remove(m_library + QLatin1Char('/') + link));
+        }
+        path = m_library + QLatin1Char('/') + *first + QStringLiteral("/__/...pdf");
+    }
+
+    FolderScanner scanner;
+    QVERIFY(scan(scanner));
+    QCOMPARE(file->status(), LibraryFile::Downloaded);
+    QCOMPARE(file->localFilePath(), path);
 }
 
 void TestFolderScanner::oneChecksumMatchesEveryFileListingIt()

@@ -17,6 +17,9 @@ namespace {
 
 // The sample library's product named "..", whose first file the store names "...pdf".
 constexpr int DotsProduct = 7;
+// Products of the sample library with plain titles, given other ones by a test.
+constexpr int TrashProduct = 4;
+constexpr int CacheProduct = 6;
 
 } // namespace
 
@@ -34,6 +37,7 @@ private slots:
 
     void downloadsAreRecognisedAfterTheCacheIsLost_data();
     void downloadsAreRecognisedAfterTheCacheIsLost();
+    void usersHiddenFoldersNamedLikeProductsAreNotTaken();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -138,6 +142,84 @@ void tst_FolderScannerDownloads::downloadsAreRecognisedAfterTheCacheIsLost()
     for (int i = 0; i < count; ++i)
         QCOMPARE(bed.file(item, i)->status(), LibraryFile::Downloaded);
     QCOMPARE(m_store->simulator().requests(QStringLiteral("/downloads/")).size(), fetched);
+}
+
+void tst_FolderScannerDownloads::usersHiddenFoldersNamedLikeProductsAreNotTaken()
+{
+    DownloadTestBed bed(m_store->simulator(), m_dir->path());
+    const QString library = QDir::cleanPath(bed.settings()->libraryDirectory());
+    // Products titled like a Trash folder and a program's hidden folder; the
+    // user's copies of their files lie in folders of those names at the top
+    // of the library folder, one thrown away, one a program keeps.
+    struct UsersCopies
+    {
+        int product;
+        QString title;
+        QString folder;
+    };
+    const UsersCopies usersCopies[] = {
+        {TrashProduct, QStringLiteral(".Trash-1000"), QStringLiteral(".Trash-1000/files")},
+        {CacheProduct, QStringLiteral(".cache"), QStringLiteral(".cache")},
+    };
+    // The library's cache lost: the store lists the products, no local copy known.
+    QVector<LibraryFile*> files;
+    QStringList copies;
+    QVector<QDateTime> copiesModified;
+    QVector<LibraryItem*> items;
+    for (const UsersCopies& user : usersCopies) {
+        LibraryItem* item = bed.addProduct(
+            user.product, [&user](QJsonObject& reply) { reply.insert(QStringLiteral("products_name"), user.title); });
+        QCOMPARE(item->titleFolderName(), user.title);
+        items.append(item);
+        for (int i = 0; i < item->filesModel()->count(); ++i) {
+            LibraryFile* file = bed.file(item, i);
+            const QString copy = library + QLatin1Char('/') + user.folder + QLatin1Char('/') + file->localNameOnDisk();
+            QVERIFY(QDir().mkpath(QFileInfo(copy).path()));
+            QFile out(copy);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            const QByteArray content = bed.content(file);
+            QCOMPARE(out.write(content), qint64(content.size()));
+            out.close();
+            QCOMPARE(DownloadTestBed::md5Of(copy), bed.checksum(file));
+            files.append(file);
+            copies.append(copy);
+            copiesModified.append(QFileInfo(copy).lastModified());
+        }
+    }
+    QVERIFY(files.size() >= 2);
+
+    FolderScannerInfo info;
+    for (LibraryItem* item : qAsConst(items))
+        item->filesModel()->prepareFilesHashMap(info);
+    FolderScanner scanner;
+    QSignalSpy changed(&scanner, &FolderScanner::scanningChanged);
+    scanner.run(info, bed.settings()->libraryDirectory(), true);
+    // Its start and its end, both queued.
+    QVERIFY(waitForSignals(changed, 2, 60000));
+    QVERIFY(!scanner.scanning());
+    for (const LibraryFile* file : qAsConst(files)) {
+        QCOMPARE(file->status(), LibraryFile::Remote);
+        QVERIFY(file->localFileHash().isEmpty());
+    }
+
+    // The download action fetches every file into the library's own folders.
+    const int fetched = m_store->simulator().requests(QStringLiteral("/downloads/")).size();
+    for (LibraryItem* item : qAsConst(items))
+        item->downloadAllFiles();
+    for (const LibraryFile* file : qAsConst(files)) {
+        QVERIFY(bed.waitForStatus(file, LibraryFile::Downloaded));
+        const QString path = QDir::cleanPath(file->localFilePath());
+        QCOMPARE(path, QDir::cleanPath(library + QLatin1Char('/') + file->subdirToDownloadFile() + QLatin1Char('/')
+                                       + file->localNameOnDisk()));
+        QCOMPARE(DownloadTestBed::md5Of(path), bed.checksum(file));
+    }
+    QCOMPARE(m_store->simulator().requests(QStringLiteral("/downloads/")).size(), fetched + files.size());
+
+    // The user's files stay as they were.
+    for (int i = 0; i < files.size(); ++i) {
+        QCOMPARE(DownloadTestBed::md5Of(copies.at(i)), bed.checksum(files.at(i)));
+        QCOMPARE(QFileInfo(copies.at(i)).lastModified(), copiesModified.at(i));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_FolderScannerDownloads)
