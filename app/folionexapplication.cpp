@@ -185,6 +185,8 @@ FolionexApplication::FolionexApplication(int& argc, char** argv, std::unique_ptr
     connect(m_settings.get(), &Settings::saveFailed, this, &FolionexApplication::onSettingsSaveFailed);
     connect(m_onlineLibrary.get(), &OnlineLibrary::cacheSaveFailed, this,
             &FolionexApplication::onLibraryCacheSaveFailed);
+    connect(m_customCollectionsModel.get(), &CustomCollectionsModel::cacheSaveFailed, this,
+            &FolionexApplication::onCollectionsCacheSaveFailed);
 
     // 6.
     connect(m_settings.get(), &Settings::loggingEnabledChanged, m_settings.get(), [](bool enabled) {
@@ -1273,4 +1275,9 @@ void FolionexApplication::onSettingsSaveFailed()
 void FolionexApplication::onLibraryCacheSaveFailed()
 {
     addError(LibraryErrorType::GeneralError, L10n().libraryNotSaved(), -1);
+}
+
+void FolionexApplication::onCollectionsCacheSaveFailed()
+{
+    addError(LibraryErrorType::GeneralError, L10n().collectionsNotSaved(), -1);
 }

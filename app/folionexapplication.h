@@ -241,6 +241,7 @@ private slots:
                                           const QString& why);
     void onSettingsSaveFailed();
     void onLibraryCacheSaveFailed();
+    void onCollectionsCacheSaveFailed();
 
 private:
     Q_DISABLE_COPY_MOVE(FolionexApplication)

@@ -950,6 +950,11 @@ QString L10n::libraryNotSaved() const
     return tr("library_not_saved");
 }
 
+QString L10n::collectionsNotSaved() const
+{
+    return tr("collections_not_saved");
+}
+
 QString L10n::englishNativeLanguageName() const
 {
     return tr("english_native_language_name");

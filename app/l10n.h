@@ -194,6 +194,7 @@ class L10n final : public QObject
     Q_PROPERTY(QString pdfCannotBeOpened READ pdfCannotBeOpened NOTIFY pdfCannotBeOpenedChanged)
     Q_PROPERTY(QString settingsNotSaved READ settingsNotSaved NOTIFY settingsNotSavedChanged)
     Q_PROPERTY(QString libraryNotSaved READ libraryNotSaved NOTIFY libraryNotSavedChanged)
+    Q_PROPERTY(QString collectionsNotSaved READ collectionsNotSaved NOTIFY collectionsNotSavedChanged)
     Q_PROPERTY(QString englishNativeLanguageName READ englishNativeLanguageName NOTIFY englishNativeLanguageNameChanged)
     Q_PROPERTY(QString russianNativeLanguageName READ russianNativeLanguageName NOTIFY russianNativeLanguageNameChanged)
     Q_PROPERTY(QString germanNativeLanguageName READ germanNativeLanguageName NOTIFY germanNativeLanguageNameChanged)
@@ -392,6 +393,7 @@ public:
     QString pdfCannotBeOpened() const;
     QString settingsNotSaved() const;
     QString libraryNotSaved() const;
+    QString collectionsNotSaved() const;
     QString englishNativeLanguageName() const;
     QString russianNativeLanguageName() const;
     QString germanNativeLanguageName() const;
@@ -586,6 +588,7 @@ signals:
     void pdfCannotBeOpenedChanged();
     void settingsNotSavedChanged();
     void libraryNotSavedChanged();
+    void collectionsNotSavedChanged();
     void englishNativeLanguageNameChanged();
     void russianNativeLanguageNameChanged();
     void germanNativeLanguageNameChanged();

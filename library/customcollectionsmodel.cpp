@@ -39,7 +39,9 @@ CustomCollectionsModel::~CustomCollectionsModel()
         dropRequest(request);
     if (m_api)
         disconnect(m_api, nullptr, this, nullptr);
-    saveLocal();
+    // Whoever would tell the user of a failure may be gone at this point,
+    // as the program ends: the last save is only logged.
+    writeLocal();
     clear();
 }
 
@@ -451,13 +453,25 @@ void CustomCollectionsModel::loadLocal()
     endResetModel();
 }
 
-void CustomCollectionsModel::saveLocal() const
+void CustomCollectionsModel::saveLocal()
+{
+    if (writeLocal()) {
+        m_cacheSaveFailed = false;
+        return;
+    }
+    if (m_cacheSaveFailed)
+        return;
+    m_cacheSaveFailed = true;
+    emit cacheSaveFailed();
+}
+
+bool CustomCollectionsModel::writeLocal() const
 {
     if (!signedIn())
-        return;
+        return true;
     const QString path = libraryFilePath();
     if (path.isEmpty())
-        return;
+        return true;
     QJsonArray lists;
     for (const Collection* collection : m_collections)
         lists.append(collection->toJson());
@@ -472,7 +486,9 @@ void CustomCollectionsModel::saveLocal() const
         content = document.toJson(QJsonDocument::Indented);
     }
     QString error;
-    if (!CacheFile::replace(path, content, &error))
-        qDebug().nospace() << "ERROR: " << "CustomCollectionsModel: Cannot write the collections cache " << path
-                           << " " << error;
+    if (CacheFile::replace(path, content, &error))
+        return true;
+    qDebug().nospace() << "ERROR: " << "CustomCollectionsModel: Cannot write the collections cache " << path << " "
+                       << error;
+    return false;
 }

@@ -56,8 +56,9 @@ public:
     // Asks the store to remove the collection; true when a request was sent.
     Q_INVOKABLE bool removeCollection(Collection* collection);
 
-    // Writes the cache file while a user is signed in.
-    void saveLocal() const;
+    // Writes the cache file while a user is signed in. A write that fails
+    // keeps the old file and is logged.
+    void saveLocal();
     // Empties the model in one reset.
     void clear();
     // Adopts a collection as its last row; callers announce the insertion.
@@ -82,6 +83,10 @@ signals:
     void collectionRenamingFailed(QString collectionId, QString why);
     void collectionProductAddingFailed(QString collectionId, QString productId, QString why);
     void collectionProductRemovalFailed(QString collectionId, QString productId, QString why);
+    // A save could not write the cache (the old one stays) after the last
+    // one that did (or after the start): told once, not at every save that
+    // fails the same way. The save at destruction tells nobody.
+    void cacheSaveFailed();
 
 private slots:
     void onRefreshLibraryFinished(bool success);
@@ -98,6 +103,8 @@ private slots:
 private:
     bool signedIn() const;
     void loadLocal();
+    // False when a user is signed in and the cache could not be written.
+    bool writeLocal() const;
     // A good list reply while the model holds collections.
     void updateFromList(const QJsonArray& lists);
     // Adopts a collection at the row; callers announce the insertion.
@@ -116,4 +123,5 @@ private:
     // Creations and removals in flight.
     QList<QPointer<NetworkReplyWrapper>> m_changeRequests;
     QList<Collection*> m_collections; // children of this model
+    bool m_cacheSaveFailed = false;   // the last save failed
 };

@@ -777,5 +777,9 @@ eingeben.</translation>
         <source>library_not_saved</source>
         <translation>Ihre Bibliothek konnte nicht auf dem Datenträger gespeichert werden. Bitte prüfen Sie den freien Speicherplatz und die Schreibrechte.</translation>
     </message>
+    <message>
+        <source>collections_not_saved</source>
+        <translation>Ihre Sammlungen konnten nicht auf dem Datenträger gespeichert werden. Bitte prüfen Sie den freien Speicherplatz und die Schreibrechte.</translation>
+    </message>
 </context>
 </TS>

@@ -777,5 +777,9 @@ below.</translation>
         <source>library_not_saved</source>
         <translation>Your library could not be saved to disk. Please check disk free space and write permissions.</translation>
     </message>
+    <message>
+        <source>collections_not_saved</source>
+        <translation>Your collections could not be saved to disk. Please check disk free space and write permissions.</translation>
+    </message>
 </context>
 </TS>

@@ -777,5 +777,9 @@ a continuación.</translation>
         <source>library_not_saved</source>
         <translation>No se pudo guardar su biblioteca en el disco. Compruebe el espacio libre en el disco y los permisos de escritura.</translation>
     </message>
+    <message>
+        <source>collections_not_saved</source>
+        <translation>No se pudieron guardar sus colecciones en el disco. Compruebe el espacio libre en el disco y los permisos de escritura.</translation>
+    </message>
 </context>
 </TS>

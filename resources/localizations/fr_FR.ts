@@ -777,5 +777,9 @@ ci-dessous.</translation>
         <source>library_not_saved</source>
         <translation>Votre bibliothèque n&apos;a pas pu être enregistrée sur le disque. Vérifiez l&apos;espace disque disponible et les droits d&apos;écriture.</translation>
     </message>
+    <message>
+        <source>collections_not_saved</source>
+        <translation>Vos collections n&apos;ont pas pu être enregistrées sur le disque. Vérifiez l&apos;espace disque disponible et les droits d&apos;écriture.</translation>
+    </message>
 </context>
 </TS>

@@ -777,5 +777,9 @@ qui sotto.</translation>
         <source>library_not_saved</source>
         <translation>Impossibile salvare la libreria su disco. Controlla lo spazio libero su disco e i permessi di scrittura.</translation>
     </message>
+    <message>
+        <source>collections_not_saved</source>
+        <translation>Impossibile salvare le raccolte su disco. Controlla lo spazio libero su disco e i permessi di scrittura.</translation>
+    </message>
 </context>
 </TS>

@@ -777,5 +777,9 @@ abaixo.</translation>
         <source>library_not_saved</source>
         <translation>Não foi possível guardar a sua biblioteca no disco. Verifique o espaço livre no disco e as permissões de escrita.</translation>
     </message>
+    <message>
+        <source>collections_not_saved</source>
+        <translation>Não foi possível guardar as suas coleções no disco. Verifique o espaço livre no disco e as permissões de escrita.</translation>
+    </message>
 </context>
 </TS>

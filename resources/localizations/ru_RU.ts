@@ -777,5 +777,9 @@
         <source>library_not_saved</source>
         <translation>Не удалось сохранить библиотеку на диск. Проверьте свободное место на диске и права на запись.</translation>
     </message>
+    <message>
+        <source>collections_not_saved</source>
+        <translation>Не удалось сохранить коллекции на диск. Проверьте свободное место на диске и права на запись.</translation>
+    </message>
 </context>
 </TS>

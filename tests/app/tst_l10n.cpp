@@ -136,7 +136,7 @@ private slots:
 void TestL10n::everyTextIsAReadOnlyPropertyWithItsChangeSignal()
 {
     const QList<QMetaProperty> properties = textProperties();
-    QCOMPARE(properties.size(), 189);
+    QCOMPARE(properties.size(), 190);
 
     QSet<QString> names;
     for (const QMetaProperty& property : properties) {

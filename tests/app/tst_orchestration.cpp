@@ -759,6 +759,9 @@ void TestOrchestration::failedSavesReachTheErrorListOnce_data()
     QTest::newRow("library cache")
         << "library cache" << "Your library could not be saved to disk. Please check disk free space and write "
                               "permissions.";
+    QTest::newRow("collections cache")
+        << "collections cache" << "Your collections could not be saved to disk. Please check disk free space and "
+                                  "write permissions.";
 }
 
 void TestOrchestration::failedSavesReachTheErrorListOnce()
@@ -766,15 +769,25 @@ void TestOrchestration::failedSavesReachTheErrorListOnce()
     QFETCH(QString, file);
     QFETCH(QString, text);
 
-    const auto save = [this, file] {
+    CustomCollectionsModel* collections = theApp->customCollectionsModel();
+    if (file == "collections cache") {
+        // The collections are cached only for a signed-in user.
+        QVERIFY(signIn());
+        QTRY_COMPARE_WITH_TIMEOUT(collections->rowCount(), m_store->simulator().collections().size(), WaitMs);
+    }
+    const auto save = [this, file, collections] {
         if (file == "settings")
             theApp->settings()->save();
-        else
+        else if (file == "library cache")
             library()->save();
+        else
+            collections->saveLocal();
     };
     // The file exists, and the last save worked.
     save();
-    const QString path = file == "settings" ? QSettings().fileName() : library()->libraryFilePath();
+    const QString path = file == "settings"        ? QSettings().fileName()
+                         : file == "library cache" ? library()->libraryFilePath()
+                                                   : collections->libraryFilePath();
     QVERIFY(QFileInfo::exists(path));
     ErrorsListModel* errors = theApp->errorsListModel();
     QSignalSpy added(errors, &ErrorsListModel::errorAdded);

@@ -1,17 +1,21 @@
 // The collections model against the store simulator: the cache read at
 // start in both formats, the list requests and their replies, creations and
 // removals with their exact requests and failure signals, the signals of its
-// collections, the cache written after good lists and at the end, and what a
-// change of the signed-in account does to all of it.
+// collections, the cache written after good lists and at the end, a cache
+// that cannot be written, and what a change of the signed-in account does to
+// all of it.
 #include "collection.h"
 #include "customcollectionsmodel.h"
 #include "downloadtestbed.h"
 #include "englishtexts.h"
+#include "fulldisk.h"
 #include "networkreplywrapper.h"
+#include "readonlyfile.h"
 #include "remoteapi.h"
 #include "signalwait.h"
 #include "storenetwork.h"
 #include "teststore.h"
+#include "warningcapture.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -22,6 +26,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,6 +108,9 @@ private slots:
     void refusedRemoval();
     void removalOfACollectionAlreadyGone();
     void collectionChangesReachTheModel();
+
+    void failedSaveIsLoggedAndToldOnce_data();
+    void failedSaveIsLoggedAndToldOnce();
 
     void signOutEmptiesTheModelAndDeletesTheCache();
     void nextAccountGetsNothingOfThePrevious();
@@ -695,6 +703,117 @@ void tst_CustomCollectionsModel::collectionChangesReachTheModel()
     QCOMPARE(changed.count(), 0);
 }
 
+void tst_CustomCollectionsModel::failedSaveIsLoggedAndToldOnce_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("obstacle");
+    for (const char* obstacle : {"read-only file", "full tmpfs"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, text").arg(QLatin1String(obstacle))))
+            << int(ModelFormat::Text) << QString::fromLatin1(obstacle);
+        QTest::newRow(qPrintable(QStringLiteral("%1, binary").arg(QLatin1String(obstacle))))
+            << int(ModelFormat::Binary) << QString::fromLatin1(obstacle);
+    }
+}
+
+// A save that cannot write the cache keeps the old one whole. Each failed
+// save is logged; the user is told once, again only after a save that
+// worked, and never by the save at the end, when nobody may be left to tell.
+void tst_CustomCollectionsModel::failedSaveIsLoggedAndToldOnce()
+{
+    QFETCH(int, format);
+    QFETCH(QString, obstacle);
+
+    startSignedIn();
+    const QString dataFolder = m_dir->filePath("data");
+    std::unique_ptr<FullDisk> disk;
+    if (obstacle == "full tmpfs") {
+        disk = std::make_unique<FullDisk>(dataFolder);
+        if (!disk->isMounted())
+            QSKIP("No tmpfs can be mounted here");
+    }
+    QVERIFY(QDir().mkpath(dataFolder));
+    m_bed->context().setAppDataFolder(dataFolder);
+
+    auto model = makeModel(ModelFormat(format));
+    const QString path = model->libraryFilePath();
+    QVERIFY(syncAndWait(*model));
+    const auto fileContent = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto filesBeside = [&dataFolder] {
+        QStringList files = QDir(dataFolder).entryList(QDir::Files | QDir::Hidden);
+        files.removeAll(QStringLiteral(".filler"));
+        return files;
+    };
+    QByteArray old = fileContent();
+    QVERIFY(!old.isEmpty());
+
+    std::unique_ptr<ReadOnlyFile> readOnly;
+    const auto block = [&]() -> bool {
+        if (disk)
+            return disk->fill();
+        readOnly = std::make_unique<ReadOnlyFile>(path);
+        return readOnly->isReadOnly();
+    };
+    const auto unblock = [&] {
+        readOnly.reset();
+        QFile::remove(dataFolder + "/.filler");
+    };
+    const auto unblockAtTheEnd = qScopeGuard(unblock);
+    QSignalSpy told(model.get(), &CustomCollectionsModel::cacheSaveFailed);
+    const WarningCapture capture(WarningCapture::ErrorLinesToo);
+    const QRegularExpression line("^ERROR: CustomCollectionsModel: Cannot write the collections cache \""
+                                  + QRegularExpression::escape(path) + "\" ");
+    // The failed saves logged since the last look; -1 when anything else was.
+    const auto failuresLogged = [&line] {
+        const QStringList lines = WarningCapture::take();
+        const auto failures = std::count_if(lines.cbegin(), lines.cend(),
+                                            [&line](const QString& logged) { return line.match(logged).hasMatch(); });
+        return failures == lines.size() ? int(failures) : -1;
+    };
+
+    // A collection made meanwhile: the saves that fail have more to write.
+    if (!block())
+        QSKIP("The cache cannot be made read-only here");
+    QSignalSpy added(model.get(), &CustomCollectionsModel::collectionAdded);
+    QVERIFY(model->addNewCollection("Atlases"));
+    QVERIFY(waitForSignals(added, 1, WaitMs));
+    QVERIFY(syncAndWait(*model));
+    QVERIFY(syncAndWait(*model));
+    QCOMPARE(failuresLogged(), 2);
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(fileContent(), old);
+    QCOMPARE(filesBeside(), QStringList{QFileInfo(path).fileName()});
+
+    // The obstacle gone, the save goes through, silently.
+    unblock();
+    QVERIFY(syncAndWait(*model));
+    QCOMPARE(failuresLogged(), 0);
+    QCOMPARE(told.count(), 1);
+    const QJsonArray saved = decode(fileContent(), ModelFormat(format)).array();
+    QCOMPARE(saved.size(), model->rowCount());
+    QCOMPARE(saved.last().toObject().value("name").toString(), QString("Atlases"));
+
+    // A failure after a save that worked is told again.
+    old = fileContent();
+    QVERIFY(block());
+    QVERIFY(syncAndWait(*model));
+    QCOMPARE(failuresLogged(), 1);
+    QCOMPARE(told.count(), 2);
+    QCOMPARE(fileContent(), old);
+
+    // The save at the end, after one that worked: logged, told to nobody.
+    unblock();
+    QVERIFY(syncAndWait(*model));
+    old = fileContent();
+    QVERIFY(block());
+    model.reset();
+    QCOMPARE(failuresLogged(), 1);
+    QCOMPARE(told.count(), 2);
+    QCOMPARE(fileContent(), old);
+}
+
 void tst_CustomCollectionsModel::signOutEmptiesTheModelAndDeletesTheCache()
 {
     startSignedIn();
@@ -893,5 +1012,11 @@ void tst_CustomCollectionsModel::whiteSpaceNameIsNotSent()
     QCOMPARE((*m_store)->requests(listsPath).size(), 1);
 }
 
-QTEST_MAIN(tst_CustomCollectionsModel)
+int main(int argc, char** argv)
+{
+    // While the process has one thread: the full-disk rows mount a tmpfs of
+    // their own, and a read-only file binds the superuser through a mount.
+    FullDisk::enterOwnMountNamespace();
+    QTEST_MAIN_IMPL(tst_CustomCollectionsModel)
+}
 #include "tst_customcollectionsmodel.moc"

@@ -6,7 +6,10 @@ import "../custom"
 
 // The bar along the bottom edge that tells of download errors, a folder scan
 // and a data migration. An error stays until the user closes it or opens the
-// error list; the other two hide a moment after their work ends.
+// error list; the other two hide a moment after their work ends. A scan or a
+// migration that takes the bar from an error only covers it: the error list
+// opens from the red bar alone, so the error comes back when their message
+// goes.
 Rectangle {
     id: statusBar
 
@@ -47,22 +50,58 @@ Rectangle {
     }
 
     // The error with this text no longer holds (a later refresh succeeded):
-    // the bar goes when it still shows it.
+    // the bar goes when it still shows it, and it no longer comes back.
     function dismissError(message) {
+        if (coveredError.held && coveredError.text === message)
+            coveredError.drop()
         if (visible && state === "error" && text === message)
             hide()
     }
 
+    // Everything goes, a covered error too.
     function hide() {
         finishTimer.stop()
+        coveredError.drop()
         visible = false
     }
 
     function show(stateName, message) {
         finishTimer.stop()
+        if (stateName === "error")
+            coveredError.drop() // the later error is the one to see
+        else if (visible && state === "error")
+            coveredError.cover(text)
         state = stateName
         text = message
         visible = true
+    }
+
+    // The message of a scan or migration goes: the error it covered shows
+    // again, else the bar hides.
+    function endWorkMessage() {
+        if (coveredError.held)
+            show("error", coveredError.text)
+        else
+            hide()
+    }
+
+    // An error the user has neither opened nor closed, under a scan's or a
+    // migration's message.
+    QtObject {
+        id: coveredError
+
+        property bool held: false
+        property string text
+
+        function cover(message) {
+            text = message
+            held = true
+        }
+
+        function drop() {
+            held = false
+            text = ""
+        }
     }
 
     SceneTimer {
@@ -71,7 +110,7 @@ Rectangle {
         interval: 2500
         onTriggered: {
             if (statusBar.state === "folderScanner" || statusBar.state === "dataMigration")
-                statusBar.visible = false
+                statusBar.endWorkMessage()
         }
     }
 
@@ -131,7 +170,12 @@ Rectangle {
             anchors.fill: parent
             anchors.margins: -4
             cursorShape: Qt.PointingHandCursor
-            onClicked: statusBar.hide()
+            onClicked: {
+                if (statusBar.state === "error")
+                    statusBar.hide()
+                else
+                    statusBar.endWorkMessage()
+            }
         }
     }
 }
