@@ -20,8 +20,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubator>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QRegularExpression>
@@ -121,6 +123,8 @@ private slots:
     void readerObjects();
     void rootSceneSeesTheProgram();
     void coverImagesComeFromTheTitleProvider();
+    void listModelsFinishWhatTheScenesAreMaking_data();
+    void listModelsFinishWhatTheScenesAreMaking();
     void libraryOutOfTheCollectorsWalk();
     void builtInFonts();
     void trayAndSyncIcons();
@@ -222,6 +226,44 @@ void TestApplication::coverImagesComeFromTheTitleProvider()
     const auto* provider = dynamic_cast<ImageProvider*>(m_app->mainView()->engine()->imageProvider("title"));
     QVERIFY(provider);
     QCOMPARE(provider->cacheFolder(), m_app->appDataFolder() + QStringLiteral("/cache"));
+}
+
+void TestApplication::listModelsFinishWhatTheScenesAreMaking_data()
+{
+    QTest::addColumn<QString>("model");
+    // Both library views show "libraryModel".
+    for (const char* model :
+         {"libraryModel", "libraryFilterModel", "manageCollectionsModel", "customCollectionsModel", "errorsListModel"})
+        QTest::newRow(model) << QString::fromLatin1(model);
+}
+
+// What the main window's engine is making in the background when a list
+// model of the scenes announces a reset is finished before the model's
+// rows go: a list would otherwise cancel a row it was making later, by an
+// index the model may no longer have. No view of this window shows the
+// model, so whatever the engine makes may be a row of it.
+void TestApplication::listModelsFinishWhatTheScenesAreMaking()
+{
+    QFETCH(QString, model);
+    QQuickView* view = m_app->mainView();
+    auto* shown = qobject_cast<QAbstractItemModel*>(view->rootContext()->contextProperty(model).value<QObject*>());
+    QVERIFY(shown);
+    QQmlComponent component(view->engine());
+    component.setData("import QtQuick 2.15\nItem {}\n", QUrl());
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    // Made only when the window's incubation gets its time, which it cannot
+    // until this test returns to the event loop.
+    QQmlIncubator making(QQmlIncubator::Asynchronous);
+    component.create(making, view->rootContext());
+    QVERIFY(making.isLoading());
+
+    // A reset announced as the model announces one, around nothing: what
+    // the model holds stays as it is.
+    const bool announced = QMetaObject::invokeMethod(shown, "modelAboutToBeReset");
+    const std::unique_ptr<QObject> made(making.object()); // null while still in the making
+    const bool ended = QMetaObject::invokeMethod(shown, "modelReset");
+    QVERIFY(announced && ended);
+    QVERIFY2(made, "still in the making when the model announced its reset");
 }
 
 void TestApplication::libraryOutOfTheCollectorsWalk()

@@ -480,7 +480,8 @@ void tst_LibrarySortFilterModel::search_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("empty: everything") << "" << QStringList{"maps", "ab", "dungeon", "brackets", "other"};
+    const QStringList everything{"maps", "ab", "dungeon", "brackets", "other", "photo", "otto", "lot"};
+    QTest::newRow("empty: everything") << "" << everything;
     QTest::newRow("any letter case") << "MAPS" << QStringList{"maps"};
     QTest::newRow("a slash alone") << "/" << QStringList{"maps", "ab", "dungeon"};
     QTest::newRow("text around a slash") << "s / c" << QStringList{"maps"};
@@ -488,7 +489,7 @@ void tst_LibrarySortFilterModel::search_data()
     QTest::newRow("question mark: any one character") << "m?ps" << QStringList{"maps"};
     QTest::newRow("question mark with a slash") << "a?b" << QStringList{"ab"};
     QTest::newRow("star with a slash") << "s*/*ch" << QStringList{"maps"};
-    QTest::newRow("star alone") << "*" << QStringList{"maps", "ab", "dungeon", "brackets", "other"};
+    QTest::newRow("star alone") << "*" << everything;
     QTest::newRow("character set") << "[mn]aps" << QStringList{"maps"};
     QTest::newRow("negated set") << "dun[!x]eon" << QStringList{"dungeon"};
     QTest::newRow("a lone opening bracket stands for itself") << "[ab" << QStringList{"brackets"};
@@ -498,6 +499,17 @@ void tst_LibrarySortFilterModel::search_data()
     QTest::newRow("a question mark within one text") << "eon?sla" << QStringList{};
     QTest::newRow("a negated set within one text") << "eon[!x]sla" << QStringList{};
     QTest::newRow("a star within one product") << "heroes*dun" << QStringList{};
+    // A question mark takes a character of the text, never the end of a
+    // text, be it followed by another text of the product or by nothing.
+    QTest::newRow("a question mark on a title's last character") << "ki?" << QStringList{"photo"};
+    QTest::newRow("a question mark past a title's end") << "kit?" << QStringList{};
+    QTest::newRow("a question mark past a publisher's end") << "pub?" << QStringList{};
+    QTest::newRow("a question mark past the last text") << "fate?" << QStringList{};
+    // The parts between stars follow one another: the next one begins after
+    // the end of the one before, side by side ("Otto") or further on ("Lot
+    // To"), never on its last character ("Photo" holds "ot" and "to" only
+    // as "oto").
+    QTest::newRow("parts never overlap") << "ot*to" << QStringList{"otto", "lot"};
     QTest::newRow("publisher alone") << "slash/press" << QStringList{"dungeon"};
     QTest::newRow("rule system alone") << "gurps" << QStringList{"other"};
     QTest::newRow("regular expression characters stand for themselves") << "(1.5)" << QStringList{"other"};
@@ -511,7 +523,8 @@ void tst_LibrarySortFilterModel::search()
 
     load({product("maps", "Maps / Charts"), product("ab", "A/B Testing for Heroes"),
           product("dungeon", "Dungeon", "Slash/Press"), product("brackets", "The [abc] Notes"),
-          product("other", "Other (1.5)", "Pub", "GURPS")});
+          product("other", "Other (1.5)", "Pub", "GURPS"), product("photo", "Photo Kit"),
+          product("otto", "Otto Almanac"), product("lot", "Lot To Go")});
     m_proxy->setSortRole(QByteArray());
     m_proxy->setFilterString(text);
     QCOMPARE(m_proxy->filterString(), text);

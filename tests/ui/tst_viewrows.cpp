@@ -3,7 +3,8 @@
 // may leave one of them out of range, and nothing is reported, neither then
 // nor at the list's end (Qt's views would cancel the row later by an index
 // the model no longer has). A change that leaves every row the list may be
-// making in range (a sort, rows going past them) leaves them in the making.
+// making in range (a sort, rows going past them, down to the row right after
+// the one the list is making) leaves them in the making.
 
 #include "viewrows.h"
 #include "warningcapture.h"
@@ -62,7 +63,12 @@ public:
     }
 };
 
-enum class Change { RemoveRows, Reset, LayoutChange, Sort, RemoveRowsPastTheList, LayoutKeepingTheListsRows };
+enum class Change { RemoveRows, Reset, LayoutChange, Sort, RemoveRowsPastTheRowsLeft, LayoutKeepingTheRowsLeft };
+
+// Where a table counts the rows a change leaves from: the top, or the row
+// the list is making below the rows it holds (the row after the highest one
+// it made), which a change leaving that many rows leaves out of range.
+enum class Counted { FromTheTop, FromTheRowInTheMaking };
 
 // 2,000 rows in a list 200 pixels high that makes 400 pixels of rows
 // beyond each edge in the background, scrolled to row 1,000 (rows of 20
@@ -100,10 +106,14 @@ public:
                           "    model: rows\n"
                           "    cacheBuffer: 400\n"
                           "    property int made: 0\n"
+                          "    property int highestMade: -1\n"
                           "    delegate: Rectangle {\n"
                           "        width: 200; height: 20\n"
                           "        Text { text: display }\n"
-                          "        Component.onCompleted: ListView.view.made += 1\n"
+                          "        Component.onCompleted: {\n"
+                          "            ListView.view.made += 1\n"
+                          "            ListView.view.highestMade = Math.max(ListView.view.highestMade, index)\n"
+                          "        }\n"
                           "    }\n"
                           "}\n",
                           QUrl());
@@ -127,6 +137,9 @@ public:
 
     // The rows the list made.
     int made() const { return list ? list->property("made").toInt() : 0; }
+    // The row the list makes next below the rows it made; after the jump,
+    // the rows it made before are far above.
+    int rowInTheMaking() const { return list ? list->property("highestMade").toInt() + 1 : 0; }
 
     WarningCapture warnings;
     QPointer<QObject> list;
@@ -140,6 +153,7 @@ public:
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Counted)
 
 class TestViewRows : public QObject
 {
@@ -152,12 +166,15 @@ private slots:
     void rowsInRangeStayInTheMaking();
 
 private:
-    static void apply(ScrolledList& list, Change change);
+    // A change that keeps some rows keeps the first rowsLeft of them.
+    static void apply(ScrolledList& list, Change change, int rowsLeft);
+    // The rows a table's row has the change leave, counted as the table counts them.
+    static int rowsLeftBy(const ScrolledList& list, Counted counted, int rowsLeft);
     // The list's end, after the rows it was making: nothing reported.
     static void endQuietly(ScrolledList& list);
 };
 
-void TestViewRows::apply(ScrolledList& list, Change change)
+void TestViewRows::apply(ScrolledList& list, Change change, int rowsLeft)
 {
     switch (change) {
     case Change::RemoveRows:
@@ -172,13 +189,18 @@ void TestViewRows::apply(ScrolledList& list, Change change)
     case Change::Sort:
         list.rows.sort(0, Qt::DescendingOrder);
         break;
-    case Change::RemoveRowsPastTheList:
-        list.source.removeRows(1500, 500);
+    case Change::RemoveRowsPastTheRowsLeft:
+        list.source.removeRows(rowsLeft, list.source.rowCount() - rowsLeft);
         break;
-    case Change::LayoutKeepingTheListsRows:
-        list.rows.keepFirst(1500);
+    case Change::LayoutKeepingTheRowsLeft:
+        list.rows.keepFirst(rowsLeft);
         break;
     }
+}
+
+int TestViewRows::rowsLeftBy(const ScrolledList& list, Counted counted, int rowsLeft)
+{
+    return counted == Counted::FromTheRowInTheMaking ? list.rowInTheMaking() + rowsLeft : rowsLeft;
 }
 
 void TestViewRows::endQuietly(ScrolledList& list)
@@ -192,39 +214,64 @@ void TestViewRows::endQuietly(ScrolledList& list)
 void TestViewRows::droppedRowsWarnNothing_data()
 {
     QTest::addColumn<Change>("change");
-    QTest::newRow("rows removed") << Change::RemoveRows;
-    QTest::newRow("reset") << Change::Reset;
-    QTest::newRow("layout change") << Change::LayoutChange;
+    QTest::addColumn<Counted>("counted");
+    QTest::addColumn<int>("rowsLeft");
+    QTest::newRow("rows removed") << Change::RemoveRows << Counted::FromTheTop << 0;
+    QTest::newRow("reset") << Change::Reset << Counted::FromTheTop << 0;
+    QTest::newRow("layout change") << Change::LayoutChange << Counted::FromTheTop << 0;
+    // The rows before the one in the making are left: that one is out of range.
+    QTest::newRow("rows removed from the row in the making")
+        << Change::RemoveRowsPastTheRowsLeft << Counted::FromTheRowInTheMaking << 0;
+    QTest::newRow("laid out anew up to the row in the making")
+        << Change::LayoutKeepingTheRowsLeft << Counted::FromTheRowInTheMaking << 0;
 }
 
 void TestViewRows::droppedRowsWarnNothing()
 {
     QFETCH(Change, change);
+    QFETCH(Counted, counted);
+    QFETCH(int, rowsLeft);
     ScrolledList list;
     QVERIFY(list.scrollWhileMakingRows());
-    apply(list, change);
-    QCOMPARE(list.rows.rowCount(), 0);
+    const int made = list.made();
+    const int left = rowsLeftBy(list, counted, rowsLeft);
+    apply(list, change, left);
+    QCOMPARE(list.rows.rowCount(), left);
+    // The rows in the making were finished while the model still held them.
+    QVERIFY2(list.madeAtChange > made, qPrintable(QStringLiteral("%1 rows made before the change, %2 at it")
+                                                      .arg(made)
+                                                      .arg(list.madeAtChange)));
     endQuietly(list);
 }
 
 void TestViewRows::rowsInRangeStayInTheMaking_data()
 {
     QTest::addColumn<Change>("change");
+    QTest::addColumn<Counted>("counted");
     QTest::addColumn<int>("rowsLeft");
-    QTest::newRow("sort") << Change::Sort << 2000;
-    QTest::newRow("rows removed past the list's rows") << Change::RemoveRowsPastTheList << 1500;
-    QTest::newRow("laid out anew, the list's rows kept") << Change::LayoutKeepingTheListsRows << 1500;
+    QTest::newRow("sort") << Change::Sort << Counted::FromTheTop << 2000;
+    QTest::newRow("rows removed past the list's rows")
+        << Change::RemoveRowsPastTheRowsLeft << Counted::FromTheTop << 1500;
+    QTest::newRow("laid out anew, the list's rows kept")
+        << Change::LayoutKeepingTheRowsLeft << Counted::FromTheTop << 1500;
+    // Up to and with the row in the making: that one stays in range.
+    QTest::newRow("rows removed after the row in the making")
+        << Change::RemoveRowsPastTheRowsLeft << Counted::FromTheRowInTheMaking << 1;
+    QTest::newRow("laid out anew with the row in the making")
+        << Change::LayoutKeepingTheRowsLeft << Counted::FromTheRowInTheMaking << 1;
 }
 
 void TestViewRows::rowsInRangeStayInTheMaking()
 {
     QFETCH(Change, change);
+    QFETCH(Counted, counted);
     QFETCH(int, rowsLeft);
     ScrolledList list;
     QVERIFY(list.scrollWhileMakingRows());
     const int made = list.made();
-    apply(list, change);
-    QCOMPARE(list.rows.rowCount(), rowsLeft);
+    const int left = rowsLeftBy(list, counted, rowsLeft);
+    apply(list, change, left);
+    QCOMPARE(list.rows.rowCount(), left);
     // None of the rows in the making was finished for the change.
     QCOMPARE(list.madeAtChange, made);
     endQuietly(list);
