@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -20,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextDocument>
+#include <QVector>
 
 namespace {
 
@@ -608,18 +610,283 @@ void ApplicationUpdater::onCancelClicked()
 
 // Release notes.
 
+namespace {
+
+// The tags the notes keep. Each formatting tag (and each heading and "pre")
+// opens a format that the text item stacks until its close; each list
+// indents its items by its depth.
+enum class NotesTag
+{
+    Bold,
+    Strong,
+    Italic,
+    Underline,
+    Anchor,
+    Heading1,
+    Heading2,
+    Heading3,
+    Heading4,
+    Heading5,
+    Heading6,
+    Pre,
+    UnorderedList,
+    OrderedList,
+    Paragraph,
+    ListItem,
+    Break,
+    Count,
+    None = Count,
+};
+
+NotesTag notesTag(const QString& name)
+{
+    static const QHash<QString, NotesTag> tags = {
+        {QStringLiteral("b"), NotesTag::Bold},           {QStringLiteral("strong"), NotesTag::Strong},
+        {QStringLiteral("i"), NotesTag::Italic},         {QStringLiteral("u"), NotesTag::Underline},
+        {QStringLiteral("a"), NotesTag::Anchor},         {QStringLiteral("h1"), NotesTag::Heading1},
+        {QStringLiteral("h2"), NotesTag::Heading2},      {QStringLiteral("h3"), NotesTag::Heading3},
+        {QStringLiteral("h4"), NotesTag::Heading4},      {QStringLiteral("h5"), NotesTag::Heading5},
+        {QStringLiteral("h6"), NotesTag::Heading6},      {QStringLiteral("pre"), NotesTag::Pre},
+        {QStringLiteral("ul"), NotesTag::UnorderedList}, {QStringLiteral("ol"), NotesTag::OrderedList},
+        {QStringLiteral("p"), NotesTag::Paragraph},      {QStringLiteral("li"), NotesTag::ListItem},
+        {QStringLiteral("br"), NotesTag::Break},
+    };
+    return tags.value(name, NotesTag::None);
+}
+
+bool isList(NotesTag tag)
+{
+    return tag == NotesTag::UnorderedList || tag == NotesTag::OrderedList;
+}
+
+// Headings and preformatted text start and end a line of their own.
+bool isBlockFormat(NotesTag tag)
+{
+    return (tag >= NotesTag::Heading1 && tag <= NotesTag::Heading6) || tag == NotesTag::Pre;
+}
+
+// What the text item lays out of the notes: characters, line breaks, the
+// indentation of list items, formats. Each costs a share of the budget;
+// once it is spent the notes end with an ellipsis. The tags are written
+// well nested, the closes of those left open at the end included, and the
+// formats and lists no deeper than their bounds: the text item lays out a
+// list item indented by six blanks for each list it is in, and keeps a copy
+// of the format for each open tag.
+class NotesWriter
+{
+public:
+    // A line costs the text item more than a character: it is laid out
+    // and drawn apart.
+    static constexpr int lineCost = 4;
+    static constexpr int formatCost = 8;
+
+    bool full() const { return m_full; }
+
+    // A character of text, escaped where markup would take it for its own
+    // (quotes too in plain text, as its escaping always did).
+    void character(QChar c, bool plain = false)
+    {
+        if (m_full)
+            return;
+        // The text item shows a run of blanks outside "pre" as one. A pair
+        // of surrogates is paid for with its first half: it is never cut.
+        const bool blank = c.isSpace() && m_pre == 0;
+        const int cost = (blank && m_blank) || (c.isLowSurrogate() && m_pairStarted) ? 0
+                         : c.isHighSurrogate()                                      ? 2
+                         : c == QLatin1Char('\n') && m_pre > 0                      ? lineCost
+                                                                                    : 1;
+        if (!spend(cost))
+            return;
+        m_pairStarted = c.isHighSurrogate();
+        m_blank = blank;
+        if (c == QLatin1Char('<'))
+            m_out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            m_out += QLatin1String("&gt;");
+        else if (c == QLatin1Char('&'))
+            m_out += QLatin1String("&amp;");
+        else if (plain && c == QLatin1Char('"'))
+            m_out += QLatin1String("&quot;");
+        else
+            m_out += c;
+    }
+
+    // An entity as the notes wrote it ("&amp;", "&#39;"): one character shown.
+    void entity(const QString& entity)
+    {
+        if (m_full || !spend(1))
+            return;
+        m_blank = false;
+        m_out += entity;
+    }
+
+    void lineBreak()
+    {
+        if (m_full || !spend(lineCost))
+            return;
+        m_blank = true;
+        m_out += QLatin1String("<br>");
+    }
+
+    // A paragraph's start or end, or a list item's end: as written.
+    void lineTag(const QString& tag)
+    {
+        if (m_full || !spend(lineCost))
+            return;
+        m_blank = true;
+        m_out += tag;
+    }
+
+    void listItem()
+    {
+        // Indented by six blanks for each list, then its number or bullet.
+        if (m_full || !spend(lineCost + 6 * m_lists + 8))
+            return;
+        m_blank = true;
+        m_out += QLatin1String("<li>");
+    }
+
+    // An opening tag; `href` is the checked address of a link, empty for a
+    // link that is not followed (its text stays, as plain text).
+    void open(NotesTag tag, const QString& name, const QString& href = QString())
+    {
+        if (m_full)
+            return;
+        bool written = false;
+        if (isList(tag)) {
+            written = m_lists < ApplicationUpdater::maxNotesListDepth && spend(formatCost);
+            if (written) {
+                ++m_lists;
+                m_out += QLatin1Char('<') + name + QLatin1Char('>');
+            }
+        } else if (tag != NotesTag::Anchor || !href.isEmpty()) {
+            const int cost = formatCost + (isBlockFormat(tag) ? lineCost : 0) + href.size();
+            written = m_formats < ApplicationUpdater::maxNotesFormatDepth && spend(cost);
+            if (written) {
+                ++m_formats;
+                if (tag == NotesTag::Pre)
+                    ++m_pre;
+                if (isBlockFormat(tag))
+                    m_blank = true;
+                if (tag == NotesTag::Anchor)
+                    m_out += QLatin1String("<a href=\"") + href.toHtmlEscaped() + QLatin1String("\">");
+                else
+                    m_out += QLatin1Char('<') + name + QLatin1Char('>');
+            }
+        }
+        // Kept whether written or not: its close belongs to it.
+        m_open.append({tag, name, written});
+        ++m_openCount[int(tag)];
+    }
+
+    // A closing tag: it closes its own opening tag and every tag opened
+    // after it; one that closes nothing is dropped.
+    void close(NotesTag tag)
+    {
+        if (m_full || m_openCount[int(tag)] == 0)
+            return;
+        while (!m_open.isEmpty()) {
+            const Open open = m_open.takeLast();
+            --m_openCount[int(open.tag)];
+            if (open.written)
+                writeClose(open);
+            if (open.tag == tag)
+                return;
+        }
+    }
+
+    // The notes, every tag closed; an ellipsis tells that they were cut.
+    QString finish()
+    {
+        if (m_full)
+            m_out += QChar(0x2026);
+        while (!m_open.isEmpty()) {
+            const Open open = m_open.takeLast();
+            if (open.written)
+                writeClose(open);
+        }
+        return m_out;
+    }
+
+private:
+    struct Open
+    {
+        NotesTag tag;
+        QString name;
+        bool written;
+    };
+
+    bool spend(int cost)
+    {
+        if (cost > m_budget) {
+            m_full = true;
+            return false;
+        }
+        m_budget -= cost;
+        return true;
+    }
+
+    // Closes are never refused: the notes stay well nested when cut.
+    void writeClose(const Open& open)
+    {
+        m_out += QLatin1String("</") + open.name + QLatin1Char('>');
+        m_budget -= 1;
+        if (isList(open.tag)) {
+            --m_lists;
+            return;
+        }
+        --m_formats;
+        if (open.tag == NotesTag::Pre)
+            --m_pre;
+        if (isBlockFormat(open.tag))
+            m_blank = true;
+    }
+
+    QString m_out;
+    int m_budget = ApplicationUpdater::maxNotesLayout - 1; // one left for the ellipsis
+    bool m_full = false;
+    bool m_blank = false;       // the last character shown was a blank or a line's end
+    bool m_pairStarted = false; // the last character was the first half of a surrogate pair
+    int m_lists = 0;            // written lists open
+    int m_formats = 0;          // written formats open
+    int m_pre = 0;              // written "pre" open
+    QVector<Open> m_open;       // every kept tag open, written or not
+    int m_openCount[int(NotesTag::Count)] = {};
+};
+
+// The entity that starts at `at` ("&amp;", "&#39;"), or an empty text when
+// the "&" starts none: the text item would take whatever follows it, up to
+// the next ";" or blank, for an entity's name.
+QString entityAt(const QString& notes, int at)
+{
+    const int n = notes.size();
+    const auto isNameCharacter = [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); };
+    int end = at + 1;
+    if (end < n && notes.at(end) == QLatin1Char('#'))
+        ++end;
+    // No name is longer than ten characters.
+    while (end < n && end - at <= 11 && isNameCharacter(notes.at(end)))
+        ++end;
+    if (end == at + 1 || end >= n || notes.at(end) != QLatin1Char(';'))
+        return QString();
+    return notes.mid(at, end - at + 1);
+}
+
+} // namespace
+
 QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
 {
-    if (!Qt::mightBeRichText(notes))
-        return notes.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    NotesWriter writer;
+    if (!Qt::mightBeRichText(notes)) {
+        for (int i = 0; i < notes.size() && !writer.full(); ++i) {
+            if (notes.at(i) == QLatin1Char('\n'))
+                writer.lineBreak();
+            else
+                writer.character(notes.at(i), true);
+        }
+        return writer.finish();
+    }
 
-    static const QSet<QString> kept = {
-        QStringLiteral("b"),  QStringLiteral("strong"), QStringLiteral("i"),  QStringLiteral("u"),
-        QStringLiteral("p"),  QStringLiteral("br"),     QStringLiteral("ul"), QStringLiteral("ol"),
-        QStringLiteral("li"), QStringLiteral("pre"),    QStringLiteral("h1"), QStringLiteral("h2"),
-        QStringLiteral("h3"), QStringLiteral("h4"),     QStringLiteral("h5"), QStringLiteral("h6"),
-        QStringLiteral("a"),
-    };
     // Their content is no text to show.
     static const QSet<QString> dropped = {QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("head"),
                                           QStringLiteral("title")};
@@ -627,22 +894,26 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
         QStringLiteral("\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
         QRegularExpression::CaseInsensitiveOption);
 
-    QString out;
-    QList<bool> anchors; // for each open <a>: whether it was kept
     int i = 0;
     const int n = notes.size();
     // The first ">" after the last "<" looked at: a run of "<" without one
     // is searched once, not once for each.
     int nextClose = 0;
-    while (i < n) {
+    while (i < n && !writer.full()) {
         const QChar c = notes.at(i);
-        if (c == QLatin1Char('>')) {
-            out += QStringLiteral("&gt;");
-            ++i;
+        if (c == QLatin1Char('&')) {
+            const QString entity = entityAt(notes, i);
+            if (entity.isEmpty()) {
+                writer.character(c);
+                ++i;
+            } else {
+                writer.entity(entity);
+                i += entity.size();
+            }
             continue;
         }
         if (c != QLatin1Char('<')) {
-            out += c;
+            writer.character(c);
             ++i;
             continue;
         }
@@ -657,7 +928,7 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
             nextClose = notes.indexOf(QLatin1Char('>'), i + 1);
         const int close = nextClose;
         if (close < 0 || nameStart >= n || !notes.at(nameStart).isLetter()) {
-            out += QStringLiteral("&lt;");
+            writer.character(c);
             ++i;
             continue;
         }
@@ -674,13 +945,26 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
             i = endClose < 0 ? n : endClose + 1;
             continue;
         }
-        if (!kept.contains(name))
-            continue;
-        if (name == QLatin1String("a")) {
+        const NotesTag kind = notesTag(name);
+        switch (kind) {
+        case NotesTag::None:
+            break;
+        case NotesTag::Break:
+            writer.lineBreak();
+            break;
+        case NotesTag::Paragraph:
+            writer.lineTag(closing ? QStringLiteral("</p>") : QStringLiteral("<p>"));
+            break;
+        case NotesTag::ListItem:
+            if (closing)
+                writer.lineTag(QStringLiteral("</li>"));
+            else
+                writer.listItem();
+            break;
+        case NotesTag::Anchor: {
             if (closing) {
-                if (!anchors.isEmpty() && anchors.takeLast())
-                    out += QStringLiteral("</a>");
-                continue;
+                writer.close(kind);
+                break;
             }
             const QRegularExpressionMatch match = hrefPattern.match(tag);
             QString href;
@@ -694,16 +978,16 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
             const QString scheme = url.scheme().toLower();
             const bool safe = url.isValid() && !url.host().isEmpty()
                               && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-            anchors.append(safe);
-            if (safe)
-                out += QStringLiteral("<a href=\"") + url.toString(QUrl::FullyEncoded).toHtmlEscaped()
-                       + QStringLiteral("\">");
-            continue;
+            writer.open(kind, name, safe ? url.toString(QUrl::FullyEncoded) : QString());
+            break;
         }
-        if (name == QLatin1String("br"))
-            out += QStringLiteral("<br>");
-        else
-            out += (closing ? QStringLiteral("</") : QStringLiteral("<")) + name + QLatin1Char('>');
+        default:
+            if (closing)
+                writer.close(kind);
+            else
+                writer.open(kind, name);
+            break;
+        }
     }
-    return out;
+    return writer.finish();
 }

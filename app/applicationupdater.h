@@ -69,7 +69,18 @@ public:
     // The release notes as the dialog may show them: styled text with the
     // tags of plain formatting only (no images, styles, scripts), links only
     // to http and https addresses. Plain text keeps its line breaks.
+    //
+    // Laid out in bounded time and memory whatever their shape: the text
+    // item indents each list item by six blanks for each list it is in and
+    // keeps a format for each open tag, so lists nest no deeper than
+    // maxNotesListDepth and formats (bold, links, headings...) no deeper than
+    // maxNotesFormatDepth, deeper tags dropped and their text kept. What is
+    // laid out (characters, line breaks, list indentation, tags) is counted
+    // against maxNotesLayout; past it the notes end with an ellipsis.
     static QString sanitizedReleaseNotes(const QString& notes);
+    static constexpr int maxNotesListDepth = 4;
+    static constexpr int maxNotesFormatDepth = 8;
+    static constexpr int maxNotesLayout = 32 * 1024;
 
 public slots:
     void checkUpdates(bool notifyNoUpdates = false);

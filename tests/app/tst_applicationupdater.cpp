@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -154,6 +155,10 @@ private slots:
     void aCheckWhileCheckingDoesNothing();
     void releaseNotesAreSanitised_data();
     void releaseNotesAreSanitised();
+    void aChangelogIsShownAsWritten_data();
+    void aChangelogIsShownAsWritten();
+    void releaseNotesOfAnyShapeStayWithinBounds_data();
+    void releaseNotesOfAnyShapeStayWithinBounds();
     void laterOnlyClosesTheDialog();
     void installer_data();
     void installer();
@@ -516,6 +521,15 @@ void TestApplicationUpdater::releaseNotesAreSanitised_data()
                                                  << "F J";
     QTest::newRow("comments go") << "<p>A<!-- <img src=x> --></p>" << "<p>A</p>";
     QTest::newRow("a stray angle bracket") << "<p>1 < 2 > 0</p>" << "<p>1 &lt; 2 &gt; 0</p>";
+    // The text item would take all that follows a lone "&" for an entity's name.
+    QTest::newRow("a lone ampersand") << "<p>Q&A<br>R&D</p>" << "<p>Q&amp;A<br>R&amp;D</p>";
+    QTest::newRow("entities stay") << "<p>&lt;b&gt; &amp; &nbsp;&#8212;</p>" << "<p>&lt;b&gt; &amp; &nbsp;&#8212;</p>";
+    QTest::newRow("a close closes what was opened after its own tag")
+        << "<ul><li><b>One</ul>two" << "<ul><li><b>One</b></ul>two";
+    QTest::newRow("a close without its tag goes") << "<b>A</i></ul>B</b>" << "<b>AB</b>";
+    QTest::newRow("tags left open are closed") << "<h2><a href=\"https://e.example/\">N" << "<h2><a href=\"https://e.example/\">N</a></h2>";
+    QTest::newRow("an unfollowed link's close goes with it")
+        << "<b><a href=\"file:///x\">F</a>G</b>" << "<b>FG</b>";
 }
 
 void TestApplicationUpdater::releaseNotesAreSanitised()
@@ -523,6 +537,182 @@ void TestApplicationUpdater::releaseNotesAreSanitised()
     QFETCH(QString, notes);
     QFETCH(QString, shown);
     QCOMPARE(ApplicationUpdater::sanitizedReleaseNotes(notes), shown);
+}
+
+namespace {
+
+// A changelog as a release has it: headings, lists three deep, links, bold.
+const char* const Changelog = R"(<h2>Version 3.3</h2>
+<p>This release brings a faster library and a new <i>reader</i>.</p>
+<h3>New</h3>
+<ul>
+<li><b>Reader:</b> pages turn with the arrow keys
+<ul><li>Zoom keeps the page in place<ul><li>also at 200%</li><li>and on a second screen</li></ul></li></ul></li>
+<li>Collections can be <u>renamed</u></li>
+</ul>
+<h3>Fixed</h3>
+<ol><li>A title with an &amp; in it sorts right</li><li>Covers load after a restart</li></ol>
+<pre>Settings &gt; Library &gt; Folder</pre>
+<p>More in <a href="https://store.example/notes/3.3?lang=en&amp;full=1">the <strong>release notes</strong></a>.<br>Thank you!</p>
+)";
+
+// What the dialog's text item lays out of sanitised notes, as it would lay
+// them out: each character (a run of blanks outside "pre" as one), each
+// line break, and the blanks that indent a list item, six for each list it
+// is in; and how deep lists and formats nest.
+struct NotesLayout
+{
+    bool wellNested = true;
+    bool halfCharacter = false; // a surrogate pair cut in two
+    int listDepth = 0;
+    int formatDepth = 0;
+    qint64 laidOut = 0;
+};
+
+NotesLayout layoutOf(const QString& notes)
+{
+    static const QSet<QString> lists = {"ul", "ol"};
+    static const QSet<QString> formats = {"b", "strong", "i", "u", "a", "h1", "h2", "h3", "h4", "h5", "h6", "pre"};
+    NotesLayout layout;
+    QStringList open;
+    int listsOpen = 0;
+    int pre = 0;
+    bool blank = false;
+    for (int i = 0; i < notes.size(); ++i) {
+        const QChar c = notes.at(i);
+        if (c == '<') {
+            const int end = notes.indexOf('>', i);
+            if (end < 0) {
+                layout.wellNested = false;
+                break;
+            }
+            const QString tag = notes.mid(i + 1, end - i - 1);
+            i = end;
+            const bool closing = tag.startsWith('/');
+            const QString name = tag.mid(closing ? 1 : 0).section(' ', 0, 0);
+            if (!lists.contains(name) && !formats.contains(name)) {
+                layout.laidOut += name == "li" && !closing ? 1 + 6 * listsOpen : 1;
+                blank = true;
+                continue;
+            }
+            if (closing) {
+                if (open.isEmpty() || open.takeLast() != name)
+                    layout.wellNested = false;
+            } else {
+                open.append(name);
+            }
+            const int step = closing ? -1 : 1;
+            if (lists.contains(name))
+                listsOpen += step;
+            if (name == "pre")
+                pre += step;
+            layout.listDepth = std::max(layout.listDepth, listsOpen);
+            layout.formatDepth = std::max(layout.formatDepth, int(open.size()) - listsOpen);
+            continue;
+        }
+        if (c == '&') {
+            i = notes.indexOf(';', i);
+            if (i < 0) {
+                layout.wellNested = false;
+                break;
+            }
+            ++layout.laidOut;
+            blank = false;
+            continue;
+        }
+        if (c.isHighSurrogate() && !(i + 1 < notes.size() && notes.at(i + 1).isLowSurrogate()))
+            layout.halfCharacter = true;
+        const bool isBlank = c.isSpace() && pre == 0;
+        if (!(isBlank && blank))
+            ++layout.laidOut;
+        blank = isBlank;
+    }
+    if (!open.isEmpty())
+        layout.wellNested = false;
+    return layout;
+}
+
+// Notes made of the unit, as many times as fit in update information.
+QString filled(const QString& unit, const QString& before = QString(), const QString& after = QString())
+{
+    const int room = int(ApplicationUpdater::maxInformationSize) - 200 - before.toUtf8().size() - after.toUtf8().size();
+    return before + unit.repeated(room / unit.toUtf8().size()) + after;
+}
+
+} // namespace
+
+void TestApplicationUpdater::aChangelogIsShownAsWritten_data()
+{
+    QTest::addColumn<int>("releases");
+    QTest::newRow("one release") << 1;
+    // Some 28 KB: a long history, still shown whole.
+    QTest::newRow("forty releases") << 40;
+}
+
+void TestApplicationUpdater::aChangelogIsShownAsWritten()
+{
+    QFETCH(int, releases);
+    const QString notes = QString::fromUtf8(Changelog).repeated(releases).trimmed();
+    const QString shown = ApplicationUpdater::sanitizedReleaseNotes(notes);
+    QCOMPARE(shown, notes);
+    const NotesLayout layout = layoutOf(shown);
+    QVERIFY(layout.wellNested);
+    QCOMPARE(layout.listDepth, 3);
+}
+
+void TestApplicationUpdater::releaseNotesOfAnyShapeStayWithinBounds_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<bool>("cut"); // more than the dialog lays out: the notes end with an ellipsis
+
+    const QString nestedItems = QStringLiteral("<ul><li>x").repeated(25000);
+    QVERIFY(nestedItems.toUtf8().size() < ApplicationUpdater::maxInformationSize);
+    QTest::newRow("25,000 nested list items") << nestedItems << true;
+    QTest::newRow("nested ordered lists") << filled("<ol><li>1") << true;
+    QTest::newRow("nested lists, then their items") << filled("<ul>", QString(), "<li>x<li>y") << false;
+    QTest::newRow("list items in the deepest list") << filled("<li>item", "<ul><ul><ul><ul><ul><ul>") << true;
+    QTest::newRow("nested bold") << filled("<b>", QString(), "x") << false;
+    QTest::newRow("nested links") << filled("<a href=\"https://e.example/\">x") << false;
+    QTest::newRow("nested headings") << filled("<h1>x") << true;
+    QTest::newRow("nested preformatted lines") << filled("<pre>x\n") << true;
+    QTest::newRow("nested everything") << filled("<ul><li><b><i><a href=\"https://e.example/\">x<h2>y<pre>z") << true;
+    QTest::newRow("closes without their tags") << filled("</b></ul></a>", "<b>x") << false;
+    QTest::newRow("line breaks") << filled("<br>") << true;
+    QTest::newRow("paragraph ends") << filled("</p>") << true;
+    QTest::newRow("headings") << filled("<h1>x</h1>") << true;
+    QTest::newRow("links") << filled("<a href=\"https://e.example/a\">l</a>") << true;
+    QTest::newRow("links with long addresses")
+        << filled("<a href=\"https://e.example/" + QString(2000, 'a') + "\">l</a>") << true;
+    QTest::newRow("entities") << filled("&nbsp;") << true;
+    QTest::newRow("lone ampersands") << filled("&", "<b>x</b>") << true;
+    QTest::newRow("ampersands without an end") << filled("&xxxxxxxxxxxxxxxx", "<b>x</b>") << true;
+    QTest::newRow("a word without end") << filled("x", "<b>x</b>") << true;
+    QTest::newRow("plain lines") << filled("Fixed: a rare case in which the library showed an old title.\n") << true;
+    QTest::newRow("plain line breaks") << filled("\n", "x") << true;
+    QTest::newRow("preformatted line breaks") << filled("\n", "<pre>x") << true;
+    QTest::newRow("preformatted blanks") << filled(" ", "<pre>x", "y") << true;
+    QTest::newRow("blanks") << filled(" ", "<b>x</b>", "y") << false;
+    QTest::newRow("characters beyond the first plane") << filled(QStringLiteral("\U0001F600"), "<b>x</b>") << true;
+    QTest::newRow("beyond the first plane, a character before")
+        << filled(QStringLiteral("\U0001F600"), "<b>x</b>y") << true;
+}
+
+// Whatever the notes' shape, the dialog's text item lays out no more than
+// the bound and nests lists and formats no deeper than theirs.
+void TestApplicationUpdater::releaseNotesOfAnyShapeStayWithinBounds()
+{
+    QFETCH(QString, notes);
+    QFETCH(bool, cut);
+    QVERIFY(notes.toUtf8().size() <= ApplicationUpdater::maxInformationSize);
+    const QString shown = ApplicationUpdater::sanitizedReleaseNotes(notes);
+    const NotesLayout layout = layoutOf(shown);
+    QVERIFY(layout.wellNested);
+    QVERIFY(!layout.halfCharacter);
+    QVERIFY2(layout.listDepth <= ApplicationUpdater::maxNotesListDepth, qPrintable(QString::number(layout.listDepth)));
+    QVERIFY2(layout.formatDepth <= ApplicationUpdater::maxNotesFormatDepth,
+             qPrintable(QString::number(layout.formatDepth)));
+    QVERIFY2(layout.laidOut <= ApplicationUpdater::maxNotesLayout, qPrintable(QString::number(layout.laidOut)));
+    QCOMPARE(shown.endsWith(QChar(0x2026)) || shown.contains(QString(QChar(0x2026)) + "</"), cut);
 }
 
 void TestApplicationUpdater::laterOnlyClosesTheDialog()
