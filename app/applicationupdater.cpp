@@ -229,7 +229,8 @@ void ApplicationUpdater::checkUpdates(bool notifyNoUpdates)
         // without end) without reading the rest of it.
         const QByteArray body = file.read(maxInformationSize + 1);
         if (body.size() > maxInformationSize) {
-            refuseInformation(nullptr);
+            refuseInformation(nullptr,
+                              QStringLiteral("update information of more than %1 bytes").arg(maxInformationSize));
             return;
         }
         handleInformation(QString::fromUtf8(body));
@@ -246,7 +247,14 @@ void ApplicationUpdater::requestInformation(const QUrl& url, int redirects)
         return;
     }
     m_information.clear();
-    QNetworkReply* reply = network()->get(request(url));
+    m_informationReceived = 0;
+    m_informationDecoder.reset();
+    QNetworkRequest informationRequest = request(url);
+    // Named here, the network layer leaves the body as it comes over the
+    // wire: decoded here, it is never unpacked far past the bound, however
+    // little of it came.
+    informationRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
+    QNetworkReply* reply = network()->get(informationRequest);
     // Taken as it comes, the network layer holding only a piece at a time:
     // a reply past the bound is refused before much more of it is read.
     reply->setReadBufferSize(InformationReadBufferSize);
@@ -258,21 +266,46 @@ void ApplicationUpdater::requestInformation(const QUrl& url, int redirects)
 
 bool ApplicationUpdater::readInformation(QNetworkReply* reply)
 {
-    // One byte past the bound is enough to know.
-    m_information += reply->read(maxInformationSize + 1 - m_information.size());
-    // An announced length counts before its bytes come.
+    const QString tooLarge = QStringLiteral("update information of more than %1 bytes").arg(maxInformationSize);
+    // An announced length counts before its bytes come; an encoded body
+    // unpacks to more still.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (m_information.size() <= maxInformationSize && (!length.isValid() || length.toLongLong() <= maxInformationSize))
+    if (length.isValid() && length.toLongLong() > maxInformationSize) {
+        refuseInformation(reply, tooLarge);
+        return false;
+    }
+    // One byte past the bound is enough to know.
+    const QByteArray piece = reply->read(maxInformationSize + 1 - m_informationReceived);
+    m_informationReceived += piece.size();
+    // Only a successful reply's body is update information; another's is
+    // counted and dropped.
+    if (!piece.isEmpty() && isHttpStatusOk(httpStatus(reply))) {
+        if (!m_informationDecoder) {
+            m_informationDecoder = std::make_unique<ContentDecoder>();
+            const QByteArray encoding = reply->rawHeader("Content-Encoding");
+            if (!m_informationDecoder->start(encoding)) {
+                refuseInformation(reply, QStringLiteral("update information in the unknown encoding ")
+                                             + Logger::loggableText(QString::fromLatin1(encoding)));
+                return false;
+            }
+        }
+        if (!m_informationDecoder->decode(piece, m_information, int(maxInformationSize))) {
+            refuseInformation(reply, QStringLiteral("update information not decodable after %1 bytes")
+                                         .arg(m_informationReceived));
+            return false;
+        }
+    }
+    if (m_informationReceived <= maxInformationSize && m_information.size() <= maxInformationSize)
         return true;
-    refuseInformation(reply);
+    refuseInformation(reply, tooLarge);
     return false;
 }
 
-void ApplicationUpdater::refuseInformation(QNetworkReply* reply)
+void ApplicationUpdater::refuseInformation(QNetworkReply* reply, const QString& why)
 {
-    qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Invalid server response: "
-                                 << "update information of more than " << maxInformationSize << " bytes";
+    qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Invalid server response: " << why;
     m_information.clear();
+    m_informationDecoder.reset();
     if (reply) {
         // Its finish must not come back here.
         reply->disconnect(this);
@@ -313,9 +346,13 @@ void ApplicationUpdater::onInformationFinished(QNetworkReply* reply, const QUrl&
             setChecking(false);
         return;
     }
-    // An error page is no update information.
+    // An error page is no update information, nor is a stream cut short.
+    const bool whole = !m_informationDecoder || m_informationDecoder->complete();
+    m_informationDecoder.reset();
+    if (!whole)
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Update information incomplete";
     const QByteArray body =
-        reply->error() == QNetworkReply::NoError && isHttpStatusOk(status) ? information : QByteArray();
+        reply->error() == QNetworkReply::NoError && isHttpStatusOk(status) && whole ? information : QByteArray();
     qDebug() << loggableInformation(body);
     handleInformation(QString::fromUtf8(body));
 }

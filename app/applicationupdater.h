@@ -100,11 +100,13 @@ private:
     void onInformationFinished(QNetworkReply* reply, const QUrl& url, int redirects);
     void handleInformation(const QString& text);
     // Takes what has come of the update information; refuses the reply and
-    // returns false once it has come, or is announced, past the bound.
+    // returns false once it has come, or is announced, past the bound (on
+    // the wire or unpacked), or cannot be decoded.
     bool readInformation(QNetworkReply* reply);
-    // Ends the check on update information too large to be any: the reply
-    // (none for a local file) is aborted, nothing is read or shown.
-    void refuseInformation(QNetworkReply* reply);
+    // Ends the check on a reply that is no update information, saying why in
+    // the log: the reply (none for a local file) is aborted, nothing is read
+    // or shown.
+    void refuseInformation(QNetworkReply* reply, const QString& why);
     void requestInstaller(const QUrl& url, int redirects);
     void onInstallerData(QNetworkReply* reply);
     void onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects);
@@ -126,8 +128,13 @@ private:
     QString m_version;
     QDateTime m_releaseDate;
     QUrl m_installerUrl;
-    // The update information as it arrives; never more than one byte past the bound.
+    // The update information as it arrives, decoded; never more than one
+    // decoder step past the bound.
     QByteArray m_information;
+    // Its bytes as they came over the wire.
+    qint64 m_informationReceived = 0;
+    // Decodes it by its Content-Encoding; made at its first data.
+    std::unique_ptr<ContentDecoder> m_informationDecoder;
     bool m_notifyNoUpdates = false;
     bool m_checking = false;
     bool m_downloading = false;

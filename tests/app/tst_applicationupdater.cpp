@@ -122,6 +122,42 @@ protected:
     }
 };
 
+// The process's peak memory from its construction on: the high-water mark
+// of its resident set, set back to the present size.
+class PeakMemory final
+{
+public:
+    PeakMemory()
+    {
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        m_measured = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+        refs.close();
+        m_startKb = statusKb("VmRSS");
+        m_measured = m_measured && m_startKb > 0 && statusKb("VmHWM") - m_startKb < 1024;
+    }
+
+    bool isMeasured() const { return m_measured; }
+    qint64 grownKb() const { return statusKb("VmHWM") - m_startKb; }
+
+private:
+    // A field of /proc/self/status in kilobytes, -1 when it cannot be read.
+    static qint64 statusKb(const char* field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray prefix = QByteArray(field) + ':';
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(prefix))
+                return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+
+    bool m_measured = false;
+    qint64 m_startKb = 0;
+};
+
 // Gives the updater the routing network for the lifetime of a test.
 class RoutingContext final : public StubApplicationContext
 {
@@ -150,6 +186,8 @@ private slots:
     void informationEndings();
     void informationSize_data();
     void informationSize();
+    void compressedInformationIsUnpackedWithinTheBound_data();
+    void compressedInformationIsUnpackedWithinTheBound();
     void localInformationFile_data();
     void localInformationFile();
     void aCheckWhileCheckingDoesNothing();
@@ -449,6 +487,60 @@ void TestApplicationUpdater::informationSize()
         QTRY_COMPARE_WITH_TIMEOUT(ended(), offered ? 2 : 1, 10000);
         QCOMPARE(store.updateInformationTransfers().abandoned, transfer == "abandoned" ? 1 : 0);
     }
+}
+
+void TestApplicationUpdater::compressedInformationIsUnpackedWithinTheBound_data()
+{
+    QTest::addColumn<qint64>("size"); // before encoding
+    QTest::addColumn<bool>("offered");
+
+    const qint64 bound = ApplicationUpdater::maxInformationSize;
+    QTest::newRow("200 KB of notes") << qint64(200 * 1024) << true;
+    QTest::newRow("at the bound") << bound << true;
+    QTest::newRow("one byte over") << bound + 1 << false;
+    // Some 1 MB on the wire, at once.
+    QTest::newRow("a gigabyte") << qint64(1024) * 1024 * 1024 << false;
+}
+
+// Update information that the server compresses is unpacked no further than
+// the bound and one decoder step: a gigabyte that comes as a megabyte is
+// refused without the process's memory ever holding it.
+void TestApplicationUpdater::compressedInformationIsUnpackedWithinTheBound()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, offered);
+    StoreSimulator& store = m_store->simulator();
+    store.setUpdateInformation(QStringLiteral("3.3.0.0"), QStringLiteral("<p>Notes</p>"));
+    UpdateInformationOptions options;
+    options.size = size;
+    options.gzip = true;
+    store.setUpdateInformationOptions(options);
+
+    MessageCapture log;
+    const PeakMemory peak;
+    QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
+    m_updater->checkUpdates();
+    QVERIFY(waitForSignals(ended, 2, 20000));
+    const qint64 grownKb = peak.grownKb();
+    QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
+    if (offered) {
+        // The notes as the network layer unpacks them, shown whole.
+        QNetworkAccessManager direct;
+        QNetworkReply* reply = direct.get(QNetworkRequest(store.updateInformationUrl()));
+        QTRY_VERIFY(reply->isFinished());
+        const QByteArray body = reply->readAll();
+        delete reply;
+        QCOMPARE(body.size(), int(size));
+        const QString notes = QString::fromUtf8(body).section('\n', 3).trimmed();
+        QCOMPARE(m_dialog->property("releaseNotes").toString(), ApplicationUpdater::sanitizedReleaseNotes(notes));
+        return;
+    }
+    QCOMPARE(log.count("Invalid server response: update information of more than"), 1);
+    QCOMPARE(m_dialog->property("releaseNotes").toString(), QString());
+    if (!peak.isMeasured())
+        QSKIP("The peak of the process's memory cannot be set back here");
+    // The bound, a decoder step, what the network layer holds: far from a gigabyte.
+    QVERIFY2(grownKb < 32 * 1024, qPrintable(QStringLiteral("%1 KiB more at the peak").arg(grownKb)));
 }
 
 void TestApplicationUpdater::localInformationFile_data()
