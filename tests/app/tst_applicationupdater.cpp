@@ -368,6 +368,9 @@ void TestApplicationUpdater::informationEndings_data()
     QTest::newRow("endless redirects") << "redirect loop" << false;
     QTest::newRow("CR LF line ends") << "crlf" << true;
     QTest::newRow("only a version") << "version only" << false;
+    // Logged as any reply is, cut, though it has no third line to leave out.
+    QTest::newRow("one line of 200 KB") << "one long line" << false;
+    QTest::newRow("two lines, the second of 200 KB") << "two lines" << false;
 }
 
 void TestApplicationUpdater::informationEndings()
@@ -397,13 +400,19 @@ void TestApplicationUpdater::informationEndings()
                                        + store.installerUrl("3.3.0.0").toEncoded() + "\r\n<p>Notes</p>\r\n");
     else if (course == "version only")
         store.setUpdateInformationText("3.3.0.0\n");
+    else if (course == "one long line")
+        store.setUpdateInformationText(QByteArray(200 * 1024, '3'));
+    else if (course == "two lines")
+        store.setUpdateInformationText("3.3.0.0\n" + QByteArray(200 * 1024, 'x'));
 
+    MessageCapture log;
     QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
     m_updater->checkUpdates(true);
     QVERIFY(m_updater->checking());
     QVERIFY(waitForSignals(ended, 2, 10000));
     QVERIFY(!m_updater->checking());
     QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
+    QVERIFY2(loggedSize(log) < 32 * 1024, qPrintable(QString::number(loggedSize(log))));
     if (course == "redirect loop")
         QCOMPARE(store.requests(path).size(), 11); // the first request and ten redirects
     if (course == "crlf")
@@ -415,6 +424,9 @@ void TestApplicationUpdater::informationSize_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("chunked");
+    // The body bytes that follow the headers before the simulator holds the
+    // rest back (a byte trickling now and then); -1: the whole body.
+    QTest::addColumn<qint64>("held");
     // "offered", "refused" (too large to be update information) or "ignored"
     // (read, but no newer version).
     QTest::addColumn<QString>("outcome");
@@ -427,15 +439,23 @@ void TestApplicationUpdater::informationSize_data()
     const QString version = QStringLiteral("3.3.0.0");
     const qint64 bound = ApplicationUpdater::maxInformationSize;
     const qint64 large = qint64(32) * 1024 * 1024;
-    QTest::newRow("200 KB of notes") << version << qint64(200 * 1024) << false << "offered" << "whole";
-    QTest::newRow("200 KB of notes, chunked") << version << qint64(200 * 1024) << true << "offered" << "whole";
-    QTest::newRow("at the bound") << version << bound << false << "offered" << "whole";
-    QTest::newRow("one byte over, announced") << version << bound + 1 << false << "refused" << "";
-    QTest::newRow("one byte over, chunked") << version << bound + 1 << true << "refused" << "";
-    QTest::newRow("32 MB, announced") << version << large << false << "refused" << "abandoned";
-    QTest::newRow("32 MB, chunked") << version << large << true << "refused" << "abandoned";
+    const qint64 whole = -1;
+    QTest::newRow("200 KB of notes") << version << qint64(200 * 1024) << false << whole << "offered" << "whole";
+    QTest::newRow("200 KB of notes, chunked") << version << qint64(200 * 1024) << true << whole << "offered"
+                                              << "whole";
+    QTest::newRow("at the bound") << version << bound << false << whole << "offered" << "whole";
+    QTest::newRow("one byte over, announced") << version << bound + 1 << false << whole << "refused" << "";
+    QTest::newRow("one byte over, chunked") << version << bound + 1 << true << whole << "refused" << "";
+    QTest::newRow("32 MB, announced") << version << large << false << whole << "refused" << "abandoned";
+    QTest::newRow("32 MB, chunked") << version << large << true << whole << "refused" << "abandoned";
+    // Refused on the announced length alone: the body never comes.
+    QTest::newRow("one byte over announced, the body held") << version << bound + 1 << false << qint64(0)
+                                                            << "refused" << "abandoned";
+    QTest::newRow("32 MB announced, held after 1 KB") << version << large << false << qint64(1024) << "refused"
+                                                       << "abandoned";
     // The version is in the installer address too.
-    QTest::newRow("a version line of 100 KB") << QString(100 * 1024, '3') << qint64(0) << false << "ignored" << "";
+    QTest::newRow("a version line of 100 KB") << QString(100 * 1024, '3') << qint64(0) << false << whole << "ignored"
+                                              << "";
 }
 
 void TestApplicationUpdater::informationSize()
@@ -443,6 +463,7 @@ void TestApplicationUpdater::informationSize()
     QFETCH(QString, version);
     QFETCH(qint64, size);
     QFETCH(bool, chunked);
+    QFETCH(qint64, held);
     QFETCH(QString, outcome);
     QFETCH(QString, transfer);
     const bool offered = outcome == "offered";
@@ -451,6 +472,7 @@ void TestApplicationUpdater::informationSize()
     UpdateInformationOptions options;
     options.size = size;
     options.noContentLength = chunked;
+    options.holdAfterBytes = held;
     store.setUpdateInformationOptions(options);
 
     MessageCapture log;
