@@ -30,6 +30,8 @@ constexpr int MaxRedirects = 10;
 
 // What the network layer holds of the update information before it is read.
 constexpr qint64 InformationReadBufferSize = 64 * 1024;
+// And of the installer before it is written.
+constexpr qint64 InstallerReadBufferSize = 1024 * 1024;
 
 #ifdef Q_OS_MACOS
 const QLatin1String InstallerExtension(".dmg");
@@ -434,7 +436,9 @@ void ApplicationUpdater::onYesClicked()
     reserved.close();
     m_installer = std::make_unique<QSaveFile>(m_installerTarget);
     m_installer->setDirectWriteFallback(false);
-    if (!m_installer->open(QIODevice::WriteOnly)) {
+    // Each write reaches the file system at once: the first that fails (a
+    // full disk) stops the download there, not a buffer's flush later.
+    if (!m_installer->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString why = m_installer->errorString();
         dropInstaller();
         setFailure(why);
@@ -460,6 +464,10 @@ void ApplicationUpdater::requestInstaller(const QUrl& url, int redirects)
     // here.
     installerRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
     QNetworkReply* reply = network()->get(installerRequest);
+    // The network layer reads no further ahead of the file than this: a
+    // download that stops (a full disk) has not taken hundreds of megabytes
+    // more off the connection by then.
+    reply->setReadBufferSize(InstallerReadBufferSize);
     m_installerReply = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onInstallerData(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
@@ -502,10 +510,29 @@ void ApplicationUpdater::onInstallerData(QNetworkReply* reply)
             return;
         }
     }
-    if (m_installer->write(decoded) != decoded.size()) {
-        failDownload(m_installer->errorString());
-        return;
+    if (!writeInstaller(decoded))
+        failDownload(installerWriteFailure());
+}
+
+bool ApplicationUpdater::writeInstaller(const QByteArray& bytes)
+{
+    // A write that takes only part of the bytes (the disk filled up during
+    // it) is followed by one that fails and says why.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = m_installer->write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
     }
+    return true;
+}
+
+QString ApplicationUpdater::installerWriteFailure() const
+{
+    // The file layer's word for a file system without room.
+    if (m_installer->error() == QFileDevice::ResourceError)
+        return L10n().notEnoughFreeSpace();
+    return m_installer->errorString();
 }
 
 void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects)
@@ -562,7 +589,7 @@ void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& u
         return;
     }
     if (!m_installer->commit()) {
-        failDownload(m_installer->errorString());
+        failDownload(installerWriteFailure());
         return;
     }
     m_installer.reset();

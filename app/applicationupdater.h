@@ -109,6 +109,11 @@ private:
     void refuseInformation(QNetworkReply* reply, const QString& why);
     void requestInstaller(const QUrl& url, int redirects);
     void onInstallerData(QNetworkReply* reply);
+    // Writes all of the bytes to the installer file; false at the first
+    // write that fails.
+    bool writeInstaller(const QByteArray& bytes);
+    // Why the installer file could not be written, as the dialog says it.
+    QString installerWriteFailure() const;
     void onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects);
     // Ends the download of a reply that is no installer (a server's page).
     void refuseInstaller(QNetworkReply* reply);

@@ -4,6 +4,7 @@
 #include "../store/messagecapture.h"
 #include "applicationupdater.h"
 #include "englishtexts.h"
+#include "fulldisk.h"
 #include "signalwait.h"
 #include "stubapplicationcontext.h"
 #include "systemopener.h"
@@ -24,7 +25,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -202,6 +206,8 @@ private slots:
     void installer();
     void progressWithoutATotalStaysAtZero();
     void cancelDuringTheDownloadRemovesThePartialFile();
+    void aFailedWriteStopsTheDownload_data();
+    void aFailedWriteStopsTheDownload();
     void onlyADebianPackageIsKept_data();
     void onlyADebianPackageIsKept();
     void installerEndingEarlyIsRefused_data();
@@ -938,6 +944,65 @@ void TestApplicationUpdater::cancelDuringTheDownloadRemovesThePartialFile()
     QVERIFY(m_opener->opened.isEmpty());
 }
 
+void TestApplicationUpdater::aFailedWriteStopsTheDownload_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a full disk") << "full disk";
+    QTest::newRow("a file size limit") << "file size limit";
+}
+
+// The first write that fails ends the download at once: the dialog says why
+// (a full disk as such), the connection is closed soon after the room ran
+// out, and nothing stays in Downloads.
+void TestApplicationUpdater::aFailedWriteStopsTheDownload()
+{
+    QFETCH(QString, obstacle);
+    StoreSimulator& store = m_store->simulator();
+    // The room in Downloads: far less than the installer, and no whole
+    // number of the pieces that come, so that the last write takes part of one.
+    const qint64 room = 4100 * 1024;
+    std::unique_ptr<FullDisk> disk;
+    if (obstacle == "full disk") {
+        disk = std::make_unique<FullDisk>(downloads(), int(room / 1024));
+        if (!disk->isMounted())
+            QSKIP("No tmpfs can be mounted here; the row with a file size limit stands in for it");
+    }
+    InstallerOptions options;
+    options.size = qint64(256) * 1024 * 1024;
+    store.setInstallerOptions(options);
+    QVERIFY(offer("3.3.0.0"));
+
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+    if (obstacle == "file size limit") {
+        rlimit limited = before;
+        limited.rlim_cur = rlim_t(room);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
+    QMetaObject::invokeMethod(m_dialog.get(), "yes");
+    // The program's thread busy for a moment once the download runs, as it is
+    // while a scene is laid out: the network layer reads on meanwhile, no
+    // further than it may hold.
+    QTRY_VERIFY(store.installerTransfers().bytes > 0);
+    QTest::qSleep(1000);
+    const bool ended = waitForSignals(downloading, 2, 20000);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(ended);
+    QVERIFY(!m_updater->downloading());
+
+    QCOMPARE(m_updater->failure(), obstacle == "full disk" ? QStringLiteral("Not enough free space")
+                                                           : qt_error_string(EFBIG));
+    verifyNothingSaved();
+    // Closed by the client; what went out after the room ran out is what the
+    // network layer and the connection hold, far from the rest of the installer.
+    QTRY_COMPARE_WITH_TIMEOUT(store.installerTransfers().abandoned, 1, 10000);
+    const qint64 sent = store.installerTransfers().bytes;
+    QVERIFY2(sent < room + 16 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent").arg(sent)));
+}
+
 void TestApplicationUpdater::onlyADebianPackageIsKept_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -1151,5 +1216,13 @@ void TestApplicationUpdater::downloadLinksAreLoggedWithoutTheirQuery()
         QVERIFY2(!line.contains(QLatin1String("S3CR3T")), qPrintable(line));
 }
 
-QTEST_GUILESS_MAIN(TestApplicationUpdater)
+int main(int argc, char** argv)
+{
+    // While the process has one thread: the full-disk row mounts a tmpfs over
+    // Downloads in a mount namespace of its own.
+    FullDisk::enterOwnMountNamespace();
+    QCoreApplication app(argc, argv);
+    TestApplicationUpdater test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_applicationupdater.moc"
