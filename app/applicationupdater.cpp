@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -20,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTextDocument>
+#include <QVector>
 
 namespace {
 
@@ -28,6 +30,8 @@ constexpr int MaxRedirects = 10;
 
 // What the network layer holds of the update information before it is read.
 constexpr qint64 InformationReadBufferSize = 64 * 1024;
+// And of the installer before it is written.
+constexpr qint64 InstallerReadBufferSize = 1024 * 1024;
 
 #ifdef Q_OS_MACOS
 const QLatin1String InstallerExtension(".dmg");
@@ -227,7 +231,8 @@ void ApplicationUpdater::checkUpdates(bool notifyNoUpdates)
         // without end) without reading the rest of it.
         const QByteArray body = file.read(maxInformationSize + 1);
         if (body.size() > maxInformationSize) {
-            refuseInformation(nullptr);
+            refuseInformation(nullptr,
+                              QStringLiteral("update information of more than %1 bytes").arg(maxInformationSize));
             return;
         }
         handleInformation(QString::fromUtf8(body));
@@ -244,7 +249,14 @@ void ApplicationUpdater::requestInformation(const QUrl& url, int redirects)
         return;
     }
     m_information.clear();
-    QNetworkReply* reply = network()->get(request(url));
+    m_informationReceived = 0;
+    m_informationDecoder.reset();
+    QNetworkRequest informationRequest = request(url);
+    // Named here, the network layer leaves the body as it comes over the
+    // wire: decoded here, it is never unpacked far past the bound, however
+    // little of it came.
+    informationRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
+    QNetworkReply* reply = network()->get(informationRequest);
     // Taken as it comes, the network layer holding only a piece at a time:
     // a reply past the bound is refused before much more of it is read.
     reply->setReadBufferSize(InformationReadBufferSize);
@@ -256,21 +268,46 @@ void ApplicationUpdater::requestInformation(const QUrl& url, int redirects)
 
 bool ApplicationUpdater::readInformation(QNetworkReply* reply)
 {
-    // One byte past the bound is enough to know.
-    m_information += reply->read(maxInformationSize + 1 - m_information.size());
-    // An announced length counts before its bytes come.
+    const QString tooLarge = QStringLiteral("update information of more than %1 bytes").arg(maxInformationSize);
+    // An announced length counts before its bytes come; an encoded body
+    // unpacks to more still.
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (m_information.size() <= maxInformationSize && (!length.isValid() || length.toLongLong() <= maxInformationSize))
+    if (length.isValid() && length.toLongLong() > maxInformationSize) {
+        refuseInformation(reply, tooLarge);
+        return false;
+    }
+    // One byte past the bound is enough to know.
+    const QByteArray piece = reply->read(maxInformationSize + 1 - m_informationReceived);
+    m_informationReceived += piece.size();
+    // Only a successful reply's body is update information; another's is
+    // counted and dropped.
+    if (!piece.isEmpty() && isHttpStatusOk(httpStatus(reply))) {
+        if (!m_informationDecoder) {
+            m_informationDecoder = std::make_unique<ContentDecoder>();
+            const QByteArray encoding = reply->rawHeader("Content-Encoding");
+            if (!m_informationDecoder->start(encoding)) {
+                refuseInformation(reply, QStringLiteral("update information in the unknown encoding ")
+                                             + Logger::loggableText(QString::fromLatin1(encoding)));
+                return false;
+            }
+        }
+        if (!m_informationDecoder->decode(piece, m_information, int(maxInformationSize))) {
+            refuseInformation(reply, QStringLiteral("update information not decodable after %1 bytes")
+                                         .arg(m_informationReceived));
+            return false;
+        }
+    }
+    if (m_informationReceived <= maxInformationSize && m_information.size() <= maxInformationSize)
         return true;
-    refuseInformation(reply);
+    refuseInformation(reply, tooLarge);
     return false;
 }
 
-void ApplicationUpdater::refuseInformation(QNetworkReply* reply)
+void ApplicationUpdater::refuseInformation(QNetworkReply* reply, const QString& why)
 {
-    qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Invalid server response: "
-                                 << "update information of more than " << maxInformationSize << " bytes";
+    qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Invalid server response: " << why;
     m_information.clear();
+    m_informationDecoder.reset();
     if (reply) {
         // Its finish must not come back here.
         reply->disconnect(this);
@@ -311,9 +348,13 @@ void ApplicationUpdater::onInformationFinished(QNetworkReply* reply, const QUrl&
             setChecking(false);
         return;
     }
-    // An error page is no update information.
+    // An error page is no update information, nor is a stream cut short.
+    const bool whole = !m_informationDecoder || m_informationDecoder->complete();
+    m_informationDecoder.reset();
+    if (!whole)
+        qDebug().noquote().nospace() << "ERROR: " << "ApplicationUpdater: Update information incomplete";
     const QByteArray body =
-        reply->error() == QNetworkReply::NoError && isHttpStatusOk(status) ? information : QByteArray();
+        reply->error() == QNetworkReply::NoError && isHttpStatusOk(status) && whole ? information : QByteArray();
     qDebug() << loggableInformation(body);
     handleInformation(QString::fromUtf8(body));
 }
@@ -395,7 +436,9 @@ void ApplicationUpdater::onYesClicked()
     reserved.close();
     m_installer = std::make_unique<QSaveFile>(m_installerTarget);
     m_installer->setDirectWriteFallback(false);
-    if (!m_installer->open(QIODevice::WriteOnly)) {
+    // Each write reaches the file system at once: the first that fails (a
+    // full disk) stops the download there, not a buffer's flush later.
+    if (!m_installer->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString why = m_installer->errorString();
         dropInstaller();
         setFailure(why);
@@ -421,6 +464,10 @@ void ApplicationUpdater::requestInstaller(const QUrl& url, int redirects)
     // here.
     installerRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
     QNetworkReply* reply = network()->get(installerRequest);
+    // The network layer reads no further ahead of the file than this: a
+    // download that stops (a full disk) has not taken hundreds of megabytes
+    // more off the connection by then.
+    reply->setReadBufferSize(InstallerReadBufferSize);
     m_installerReply = reply;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onInstallerData(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
@@ -463,10 +510,29 @@ void ApplicationUpdater::onInstallerData(QNetworkReply* reply)
             return;
         }
     }
-    if (m_installer->write(decoded) != decoded.size()) {
-        failDownload(m_installer->errorString());
-        return;
+    if (!writeInstaller(decoded))
+        failDownload(installerWriteFailure());
+}
+
+bool ApplicationUpdater::writeInstaller(const QByteArray& bytes)
+{
+    // A write that takes only part of the bytes (the disk filled up during
+    // it) is followed by one that fails and says why.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = m_installer->write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
     }
+    return true;
+}
+
+QString ApplicationUpdater::installerWriteFailure() const
+{
+    // The file layer's word for a file system without room.
+    if (m_installer->error() == QFileDevice::ResourceError)
+        return L10n().notEnoughFreeSpace();
+    return m_installer->errorString();
 }
 
 void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects)
@@ -523,7 +589,7 @@ void ApplicationUpdater::onInstallerFinished(QNetworkReply* reply, const QUrl& u
         return;
     }
     if (!m_installer->commit()) {
-        failDownload(m_installer->errorString());
+        failDownload(installerWriteFailure());
         return;
     }
     m_installer.reset();
@@ -608,18 +674,283 @@ void ApplicationUpdater::onCancelClicked()
 
 // Release notes.
 
+namespace {
+
+// The tags the notes keep. Each formatting tag (and each heading and "pre")
+// opens a format that the text item stacks until its close; each list
+// indents its items by its depth.
+enum class NotesTag
+{
+    Bold,
+    Strong,
+    Italic,
+    Underline,
+    Anchor,
+    Heading1,
+    Heading2,
+    Heading3,
+    Heading4,
+    Heading5,
+    Heading6,
+    Pre,
+    UnorderedList,
+    OrderedList,
+    Paragraph,
+    ListItem,
+    Break,
+    Count,
+    None = Count,
+};
+
+NotesTag notesTag(const QString& name)
+{
+    static const QHash<QString, NotesTag> tags = {
+        {QStringLiteral("b"), NotesTag::Bold},           {QStringLiteral("strong"), NotesTag::Strong},
+        {QStringLiteral("i"), NotesTag::Italic},         {QStringLiteral("u"), NotesTag::Underline},
+        {QStringLiteral("a"), NotesTag::Anchor},         {QStringLiteral("h1"), NotesTag::Heading1},
+        {QStringLiteral("h2"), NotesTag::Heading2},      {QStringLiteral("h3"), NotesTag::Heading3},
+        {QStringLiteral("h4"), NotesTag::Heading4},      {QStringLiteral("h5"), NotesTag::Heading5},
+        {QStringLiteral("h6"), NotesTag::Heading6},      {QStringLiteral("pre"), NotesTag::Pre},
+        {QStringLiteral("ul"), NotesTag::UnorderedList}, {QStringLiteral("ol"), NotesTag::OrderedList},
+        {QStringLiteral("p"), NotesTag::Paragraph},      {QStringLiteral("li"), NotesTag::ListItem},
+        {QStringLiteral("br"), NotesTag::Break},
+    };
+    return tags.value(name, NotesTag::None);
+}
+
+bool isList(NotesTag tag)
+{
+    return tag == NotesTag::UnorderedList || tag == NotesTag::OrderedList;
+}
+
+// Headings and preformatted text start and end a line of their own.
+bool isBlockFormat(NotesTag tag)
+{
+    return (tag >= NotesTag::Heading1 && tag <= NotesTag::Heading6) || tag == NotesTag::Pre;
+}
+
+// What the text item lays out of the notes: characters, line breaks, the
+// indentation of list items, formats. Each costs a share of the budget;
+// once it is spent the notes end with an ellipsis. The tags are written
+// well nested, the closes of those left open at the end included, and the
+// formats and lists no deeper than their bounds: the text item lays out a
+// list item indented by six blanks for each list it is in, and keeps a copy
+// of the format for each open tag.
+class NotesWriter
+{
+public:
+    // A line costs the text item more than a character: it is laid out
+    // and drawn apart.
+    static constexpr int lineCost = 4;
+    static constexpr int formatCost = 8;
+
+    bool full() const { return m_full; }
+
+    // A character of text, escaped where markup would take it for its own
+    // (quotes too in plain text, as its escaping always did).
+    void character(QChar c, bool plain = false)
+    {
+        if (m_full)
+            return;
+        // The text item shows a run of blanks outside "pre" as one. A pair
+        // of surrogates is paid for with its first half: it is never cut.
+        const bool blank = c.isSpace() && m_pre == 0;
+        const int cost = (blank && m_blank) || (c.isLowSurrogate() && m_pairStarted) ? 0
+                         : c.isHighSurrogate()                                      ? 2
+                         : c == QLatin1Char('\n') && m_pre > 0                      ? lineCost
+                                                                                    : 1;
+        if (!spend(cost))
+            return;
+        m_pairStarted = c.isHighSurrogate();
+        m_blank = blank;
+        if (c == QLatin1Char('<'))
+            m_out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            m_out += QLatin1String("&gt;");
+        else if (c == QLatin1Char('&'))
+            m_out += QLatin1String("&amp;");
+        else if (plain && c == QLatin1Char('"'))
+            m_out += QLatin1String("&quot;");
+        else
+            m_out += c;
+    }
+
+    // An entity as the notes wrote it ("&amp;", "&#39;"): one character shown.
+    void entity(const QString& entity)
+    {
+        if (m_full || !spend(1))
+            return;
+        m_blank = false;
+        m_out += entity;
+    }
+
+    void lineBreak()
+    {
+        if (m_full || !spend(lineCost))
+            return;
+        m_blank = true;
+        m_out += QLatin1String("<br>");
+    }
+
+    // A paragraph's start or end, or a list item's end: as written.
+    void lineTag(const QString& tag)
+    {
+        if (m_full || !spend(lineCost))
+            return;
+        m_blank = true;
+        m_out += tag;
+    }
+
+    void listItem()
+    {
+        // Indented by six blanks for each list, then its number or bullet.
+        if (m_full || !spend(lineCost + 6 * m_lists + 8))
+            return;
+        m_blank = true;
+        m_out += QLatin1String("<li>");
+    }
+
+    // An opening tag; `href` is the checked address of a link, empty for a
+    // link that is not followed (its text stays, as plain text).
+    void open(NotesTag tag, const QString& name, const QString& href = QString())
+    {
+        if (m_full)
+            return;
+        bool written = false;
+        if (isList(tag)) {
+            written = m_lists < ApplicationUpdater::maxNotesListDepth && spend(formatCost);
+            if (written) {
+                ++m_lists;
+                m_out += QLatin1Char('<') + name + QLatin1Char('>');
+            }
+        } else if (tag != NotesTag::Anchor || !href.isEmpty()) {
+            const int cost = formatCost + (isBlockFormat(tag) ? lineCost : 0) + href.size();
+            written = m_formats < ApplicationUpdater::maxNotesFormatDepth && spend(cost);
+            if (written) {
+                ++m_formats;
+                if (tag == NotesTag::Pre)
+                    ++m_pre;
+                if (isBlockFormat(tag))
+                    m_blank = true;
+                if (tag == NotesTag::Anchor)
+                    m_out += QLatin1String("<a href=\"") + href.toHtmlEscaped() + QLatin1String("\">");
+                else
+                    m_out += QLatin1Char('<') + name + QLatin1Char('>');
+            }
+        }
+        // Kept whether written or not: its close belongs to it.
+        m_open.append({tag, name, written});
+        ++m_openCount[int(tag)];
+    }
+
+    // A closing tag: it closes its own opening tag and every tag opened
+    // after it; one that closes nothing is dropped.
+    void close(NotesTag tag)
+    {
+        if (m_full || m_openCount[int(tag)] == 0)
+            return;
+        while (!m_open.isEmpty()) {
+            const Open open = m_open.takeLast();
+            --m_openCount[int(open.tag)];
+            if (open.written)
+                writeClose(open);
+            if (open.tag == tag)
+                return;
+        }
+    }
+
+    // The notes, every tag closed; an ellipsis tells that they were cut.
+    QString finish()
+    {
+        if (m_full)
+            m_out += QChar(0x2026);
+        while (!m_open.isEmpty()) {
+            const Open open = m_open.takeLast();
+            if (open.written)
+                writeClose(open);
+        }
+        return m_out;
+    }
+
+private:
+    struct Open
+    {
+        NotesTag tag;
+        QString name;
+        bool written;
+    };
+
+    bool spend(int cost)
+    {
+        if (cost > m_budget) {
+            m_full = true;
+            return false;
+        }
+        m_budget -= cost;
+        return true;
+    }
+
+    // Closes are never refused: the notes stay well nested when cut.
+    void writeClose(const Open& open)
+    {
+        m_out += QLatin1String("</") + open.name + QLatin1Char('>');
+        m_budget -= 1;
+        if (isList(open.tag)) {
+            --m_lists;
+            return;
+        }
+        --m_formats;
+        if (open.tag == NotesTag::Pre)
+            --m_pre;
+        if (isBlockFormat(open.tag))
+            m_blank = true;
+    }
+
+    QString m_out;
+    int m_budget = ApplicationUpdater::maxNotesLayout - 1; // one left for the ellipsis
+    bool m_full = false;
+    bool m_blank = false;       // the last character shown was a blank or a line's end
+    bool m_pairStarted = false; // the last character was the first half of a surrogate pair
+    int m_lists = 0;            // written lists open
+    int m_formats = 0;          // written formats open
+    int m_pre = 0;              // written "pre" open
+    QVector<Open> m_open;       // every kept tag open, written or not
+    int m_openCount[int(NotesTag::Count)] = {};
+};
+
+// The entity that starts at `at` ("&amp;", "&#39;"), or an empty text when
+// the "&" starts none: the text item would take whatever follows it, up to
+// the next ";" or blank, for an entity's name.
+QString entityAt(const QString& notes, int at)
+{
+    const int n = notes.size();
+    const auto isNameCharacter = [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); };
+    int end = at + 1;
+    if (end < n && notes.at(end) == QLatin1Char('#'))
+        ++end;
+    // No name is longer than ten characters.
+    while (end < n && end - at <= 11 && isNameCharacter(notes.at(end)))
+        ++end;
+    if (end == at + 1 || end >= n || notes.at(end) != QLatin1Char(';'))
+        return QString();
+    return notes.mid(at, end - at + 1);
+}
+
+} // namespace
+
 QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
 {
-    if (!Qt::mightBeRichText(notes))
-        return notes.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    NotesWriter writer;
+    if (!Qt::mightBeRichText(notes)) {
+        for (int i = 0; i < notes.size() && !writer.full(); ++i) {
+            if (notes.at(i) == QLatin1Char('\n'))
+                writer.lineBreak();
+            else
+                writer.character(notes.at(i), true);
+        }
+        return writer.finish();
+    }
 
-    static const QSet<QString> kept = {
-        QStringLiteral("b"),  QStringLiteral("strong"), QStringLiteral("i"),  QStringLiteral("u"),
-        QStringLiteral("p"),  QStringLiteral("br"),     QStringLiteral("ul"), QStringLiteral("ol"),
-        QStringLiteral("li"), QStringLiteral("pre"),    QStringLiteral("h1"), QStringLiteral("h2"),
-        QStringLiteral("h3"), QStringLiteral("h4"),     QStringLiteral("h5"), QStringLiteral("h6"),
-        QStringLiteral("a"),
-    };
     // Their content is no text to show.
     static const QSet<QString> dropped = {QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("head"),
                                           QStringLiteral("title")};
@@ -627,22 +958,26 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
         QStringLiteral("\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"),
         QRegularExpression::CaseInsensitiveOption);
 
-    QString out;
-    QList<bool> anchors; // for each open <a>: whether it was kept
     int i = 0;
     const int n = notes.size();
     // The first ">" after the last "<" looked at: a run of "<" without one
     // is searched once, not once for each.
     int nextClose = 0;
-    while (i < n) {
+    while (i < n && !writer.full()) {
         const QChar c = notes.at(i);
-        if (c == QLatin1Char('>')) {
-            out += QStringLiteral("&gt;");
-            ++i;
+        if (c == QLatin1Char('&')) {
+            const QString entity = entityAt(notes, i);
+            if (entity.isEmpty()) {
+                writer.character(c);
+                ++i;
+            } else {
+                writer.entity(entity);
+                i += entity.size();
+            }
             continue;
         }
         if (c != QLatin1Char('<')) {
-            out += c;
+            writer.character(c);
             ++i;
             continue;
         }
@@ -657,7 +992,7 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
             nextClose = notes.indexOf(QLatin1Char('>'), i + 1);
         const int close = nextClose;
         if (close < 0 || nameStart >= n || !notes.at(nameStart).isLetter()) {
-            out += QStringLiteral("&lt;");
+            writer.character(c);
             ++i;
             continue;
         }
@@ -674,13 +1009,26 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
             i = endClose < 0 ? n : endClose + 1;
             continue;
         }
-        if (!kept.contains(name))
-            continue;
-        if (name == QLatin1String("a")) {
+        const NotesTag kind = notesTag(name);
+        switch (kind) {
+        case NotesTag::None:
+            break;
+        case NotesTag::Break:
+            writer.lineBreak();
+            break;
+        case NotesTag::Paragraph:
+            writer.lineTag(closing ? QStringLiteral("</p>") : QStringLiteral("<p>"));
+            break;
+        case NotesTag::ListItem:
+            if (closing)
+                writer.lineTag(QStringLiteral("</li>"));
+            else
+                writer.listItem();
+            break;
+        case NotesTag::Anchor: {
             if (closing) {
-                if (!anchors.isEmpty() && anchors.takeLast())
-                    out += QStringLiteral("</a>");
-                continue;
+                writer.close(kind);
+                break;
             }
             const QRegularExpressionMatch match = hrefPattern.match(tag);
             QString href;
@@ -694,16 +1042,16 @@ QString ApplicationUpdater::sanitizedReleaseNotes(const QString& notes)
             const QString scheme = url.scheme().toLower();
             const bool safe = url.isValid() && !url.host().isEmpty()
                               && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-            anchors.append(safe);
-            if (safe)
-                out += QStringLiteral("<a href=\"") + url.toString(QUrl::FullyEncoded).toHtmlEscaped()
-                       + QStringLiteral("\">");
-            continue;
+            writer.open(kind, name, safe ? url.toString(QUrl::FullyEncoded) : QString());
+            break;
         }
-        if (name == QLatin1String("br"))
-            out += QStringLiteral("<br>");
-        else
-            out += (closing ? QStringLiteral("</") : QStringLiteral("<")) + name + QLatin1Char('>');
+        default:
+            if (closing)
+                writer.close(kind);
+            else
+                writer.open(kind, name);
+            break;
+        }
     }
-    return out;
+    return writer.finish();
 }

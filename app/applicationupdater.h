@@ -69,7 +69,18 @@ public:
     // The release notes as the dialog may show them: styled text with the
     // tags of plain formatting only (no images, styles, scripts), links only
     // to http and https addresses. Plain text keeps its line breaks.
+    //
+    // Laid out in bounded time and memory whatever their shape: the text
+    // item indents each list item by six blanks for each list it is in and
+    // keeps a format for each open tag, so lists nest no deeper than
+    // maxNotesListDepth and formats (bold, links, headings...) no deeper than
+    // maxNotesFormatDepth, deeper tags dropped and their text kept. What is
+    // laid out (characters, line breaks, list indentation, tags) is counted
+    // against maxNotesLayout; past it the notes end with an ellipsis.
     static QString sanitizedReleaseNotes(const QString& notes);
+    static constexpr int maxNotesListDepth = 4;
+    static constexpr int maxNotesFormatDepth = 8;
+    static constexpr int maxNotesLayout = 32 * 1024;
 
 public slots:
     void checkUpdates(bool notifyNoUpdates = false);
@@ -89,13 +100,20 @@ private:
     void onInformationFinished(QNetworkReply* reply, const QUrl& url, int redirects);
     void handleInformation(const QString& text);
     // Takes what has come of the update information; refuses the reply and
-    // returns false once it has come, or is announced, past the bound.
+    // returns false once it has come, or is announced, past the bound (on
+    // the wire or unpacked), or cannot be decoded.
     bool readInformation(QNetworkReply* reply);
-    // Ends the check on update information too large to be any: the reply
-    // (none for a local file) is aborted, nothing is read or shown.
-    void refuseInformation(QNetworkReply* reply);
+    // Ends the check on a reply that is no update information, saying why in
+    // the log: the reply (none for a local file) is aborted, nothing is read
+    // or shown.
+    void refuseInformation(QNetworkReply* reply, const QString& why);
     void requestInstaller(const QUrl& url, int redirects);
     void onInstallerData(QNetworkReply* reply);
+    // Writes all of the bytes to the installer file; false at the first
+    // write that fails.
+    bool writeInstaller(const QByteArray& bytes);
+    // Why the installer file could not be written, as the dialog says it.
+    QString installerWriteFailure() const;
     void onInstallerFinished(QNetworkReply* reply, const QUrl& url, int redirects);
     // Ends the download of a reply that is no installer (a server's page).
     void refuseInstaller(QNetworkReply* reply);
@@ -115,8 +133,13 @@ private:
     QString m_version;
     QDateTime m_releaseDate;
     QUrl m_installerUrl;
-    // The update information as it arrives; never more than one byte past the bound.
+    // The update information as it arrives, decoded; never more than one
+    // decoder step past the bound.
     QByteArray m_information;
+    // Its bytes as they came over the wire.
+    qint64 m_informationReceived = 0;
+    // Decodes it by its Content-Encoding; made at its first data.
+    std::unique_ptr<ContentDecoder> m_informationDecoder;
     bool m_notifyNoUpdates = false;
     bool m_checking = false;
     bool m_downloading = false;

@@ -37,7 +37,7 @@ bool ContentDecoder::start(const QByteArray& contentEncoding)
     return true;
 }
 
-bool ContentDecoder::decode(const QByteArray& piece, QByteArray& decoded)
+bool ContentDecoder::decode(const QByteArray& piece, QByteArray& decoded, int limit)
 {
     if (!m_stream) {
         decoded += piece;
@@ -50,7 +50,7 @@ bool ContentDecoder::decode(const QByteArray& piece, QByteArray& decoded)
     z_stream& z = m_stream->z;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.constData()));
     z.avail_in = uInt(piece.size());
-    char out[64 * 1024];
+    char out[step];
     // Until the input is used up and inflate has no output left to give (a
     // full buffer may mean that more is waiting).
     do {
@@ -64,6 +64,8 @@ bool ContentDecoder::decode(const QByteArray& piece, QByteArray& decoded)
         decoded.append(out, int(sizeof out - z.avail_out));
         if (result == Z_STREAM_END)
             m_ended = true;
+        else if (decoded.size() > limit)
+            return true; // the rest would unpack to what nobody reads
     } while (!m_ended && (z.avail_in > 0 || z.avail_out == 0));
     // Bytes left after the end are no part of the body.
     return z.avail_in == 0;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <limits>
 #include <memory>
 
 // Decodes an HTTP body piece by piece by its Content-Encoding: none
@@ -21,7 +22,12 @@ public:
     bool start(const QByteArray& contentEncoding);
     // Appends the decoded form of the piece; false when the piece does not
     // continue a valid stream (damaged, or bytes after the stream's end).
-    bool decode(const QByteArray& piece, QByteArray& decoded);
+    // An encoded piece stops being decoded once `decoded` holds more than
+    // `limit` bytes (at most one step of 64 KiB past it): a body larger than
+    // its reader takes is never unpacked whole, and its decoder is of no
+    // further use.
+    static constexpr int step = 64 * 1024;
+    bool decode(const QByteArray& piece, QByteArray& decoded, int limit = std::numeric_limits<int>::max());
     // Whether what was decoded is a whole body: always for a body without
     // encoding; for an encoded one only when its stream has ended.
     bool complete() const;

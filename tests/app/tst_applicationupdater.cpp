@@ -4,6 +4,7 @@
 #include "../store/messagecapture.h"
 #include "applicationupdater.h"
 #include "englishtexts.h"
+#include "fulldisk.h"
 #include "signalwait.h"
 #include "stubapplicationcontext.h"
 #include "systemopener.h"
@@ -18,12 +19,16 @@
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -121,6 +126,42 @@ protected:
     }
 };
 
+// The process's peak memory from its construction on: the high-water mark
+// of its resident set, set back to the present size.
+class PeakMemory final
+{
+public:
+    PeakMemory()
+    {
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        m_measured = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+        refs.close();
+        m_startKb = statusKb("VmRSS");
+        m_measured = m_measured && m_startKb > 0 && statusKb("VmHWM") - m_startKb < 1024;
+    }
+
+    bool isMeasured() const { return m_measured; }
+    qint64 grownKb() const { return statusKb("VmHWM") - m_startKb; }
+
+private:
+    // A field of /proc/self/status in kilobytes, -1 when it cannot be read.
+    static qint64 statusKb(const char* field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray prefix = QByteArray(field) + ':';
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(prefix))
+                return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+
+    bool m_measured = false;
+    qint64 m_startKb = 0;
+};
+
 // Gives the updater the routing network for the lifetime of a test.
 class RoutingContext final : public StubApplicationContext
 {
@@ -149,16 +190,24 @@ private slots:
     void informationEndings();
     void informationSize_data();
     void informationSize();
+    void compressedInformationIsUnpackedWithinTheBound_data();
+    void compressedInformationIsUnpackedWithinTheBound();
     void localInformationFile_data();
     void localInformationFile();
     void aCheckWhileCheckingDoesNothing();
     void releaseNotesAreSanitised_data();
     void releaseNotesAreSanitised();
+    void aChangelogIsShownAsWritten_data();
+    void aChangelogIsShownAsWritten();
+    void releaseNotesOfAnyShapeStayWithinBounds_data();
+    void releaseNotesOfAnyShapeStayWithinBounds();
     void laterOnlyClosesTheDialog();
     void installer_data();
     void installer();
     void progressWithoutATotalStaysAtZero();
     void cancelDuringTheDownloadRemovesThePartialFile();
+    void aFailedWriteStopsTheDownload_data();
+    void aFailedWriteStopsTheDownload();
     void onlyADebianPackageIsKept_data();
     void onlyADebianPackageIsKept();
     void installerEndingEarlyIsRefused_data();
@@ -325,6 +374,9 @@ void TestApplicationUpdater::informationEndings_data()
     QTest::newRow("endless redirects") << "redirect loop" << false;
     QTest::newRow("CR LF line ends") << "crlf" << true;
     QTest::newRow("only a version") << "version only" << false;
+    // Logged as any reply is, cut, though it has no third line to leave out.
+    QTest::newRow("one line of 200 KB") << "one long line" << false;
+    QTest::newRow("two lines, the second of 200 KB") << "two lines" << false;
 }
 
 void TestApplicationUpdater::informationEndings()
@@ -354,13 +406,19 @@ void TestApplicationUpdater::informationEndings()
                                        + store.installerUrl("3.3.0.0").toEncoded() + "\r\n<p>Notes</p>\r\n");
     else if (course == "version only")
         store.setUpdateInformationText("3.3.0.0\n");
+    else if (course == "one long line")
+        store.setUpdateInformationText(QByteArray(200 * 1024, '3'));
+    else if (course == "two lines")
+        store.setUpdateInformationText("3.3.0.0\n" + QByteArray(200 * 1024, 'x'));
 
+    MessageCapture log;
     QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
     m_updater->checkUpdates(true);
     QVERIFY(m_updater->checking());
     QVERIFY(waitForSignals(ended, 2, 10000));
     QVERIFY(!m_updater->checking());
     QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
+    QVERIFY2(loggedSize(log) < 32 * 1024, qPrintable(QString::number(loggedSize(log))));
     if (course == "redirect loop")
         QCOMPARE(store.requests(path).size(), 11); // the first request and ten redirects
     if (course == "crlf")
@@ -372,6 +430,9 @@ void TestApplicationUpdater::informationSize_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("chunked");
+    // The body bytes that follow the headers before the simulator holds the
+    // rest back (a byte trickling now and then); -1: the whole body.
+    QTest::addColumn<qint64>("held");
     // "offered", "refused" (too large to be update information) or "ignored"
     // (read, but no newer version).
     QTest::addColumn<QString>("outcome");
@@ -384,15 +445,23 @@ void TestApplicationUpdater::informationSize_data()
     const QString version = QStringLiteral("3.3.0.0");
     const qint64 bound = ApplicationUpdater::maxInformationSize;
     const qint64 large = qint64(32) * 1024 * 1024;
-    QTest::newRow("200 KB of notes") << version << qint64(200 * 1024) << false << "offered" << "whole";
-    QTest::newRow("200 KB of notes, chunked") << version << qint64(200 * 1024) << true << "offered" << "whole";
-    QTest::newRow("at the bound") << version << bound << false << "offered" << "whole";
-    QTest::newRow("one byte over, announced") << version << bound + 1 << false << "refused" << "";
-    QTest::newRow("one byte over, chunked") << version << bound + 1 << true << "refused" << "";
-    QTest::newRow("32 MB, announced") << version << large << false << "refused" << "abandoned";
-    QTest::newRow("32 MB, chunked") << version << large << true << "refused" << "abandoned";
+    const qint64 whole = -1;
+    QTest::newRow("200 KB of notes") << version << qint64(200 * 1024) << false << whole << "offered" << "whole";
+    QTest::newRow("200 KB of notes, chunked") << version << qint64(200 * 1024) << true << whole << "offered"
+                                              << "whole";
+    QTest::newRow("at the bound") << version << bound << false << whole << "offered" << "whole";
+    QTest::newRow("one byte over, announced") << version << bound + 1 << false << whole << "refused" << "";
+    QTest::newRow("one byte over, chunked") << version << bound + 1 << true << whole << "refused" << "";
+    QTest::newRow("32 MB, announced") << version << large << false << whole << "refused" << "abandoned";
+    QTest::newRow("32 MB, chunked") << version << large << true << whole << "refused" << "abandoned";
+    // Refused on the announced length alone: the body never comes.
+    QTest::newRow("one byte over announced, the body held") << version << bound + 1 << false << qint64(0)
+                                                            << "refused" << "abandoned";
+    QTest::newRow("32 MB announced, held after 1 KB") << version << large << false << qint64(1024) << "refused"
+                                                       << "abandoned";
     // The version is in the installer address too.
-    QTest::newRow("a version line of 100 KB") << QString(100 * 1024, '3') << qint64(0) << false << "ignored" << "";
+    QTest::newRow("a version line of 100 KB") << QString(100 * 1024, '3') << qint64(0) << false << whole << "ignored"
+                                              << "";
 }
 
 void TestApplicationUpdater::informationSize()
@@ -400,6 +469,7 @@ void TestApplicationUpdater::informationSize()
     QFETCH(QString, version);
     QFETCH(qint64, size);
     QFETCH(bool, chunked);
+    QFETCH(qint64, held);
     QFETCH(QString, outcome);
     QFETCH(QString, transfer);
     const bool offered = outcome == "offered";
@@ -408,6 +478,7 @@ void TestApplicationUpdater::informationSize()
     UpdateInformationOptions options;
     options.size = size;
     options.noContentLength = chunked;
+    options.holdAfterBytes = held;
     store.setUpdateInformationOptions(options);
 
     MessageCapture log;
@@ -444,6 +515,60 @@ void TestApplicationUpdater::informationSize()
         QTRY_COMPARE_WITH_TIMEOUT(ended(), offered ? 2 : 1, 10000);
         QCOMPARE(store.updateInformationTransfers().abandoned, transfer == "abandoned" ? 1 : 0);
     }
+}
+
+void TestApplicationUpdater::compressedInformationIsUnpackedWithinTheBound_data()
+{
+    QTest::addColumn<qint64>("size"); // before encoding
+    QTest::addColumn<bool>("offered");
+
+    const qint64 bound = ApplicationUpdater::maxInformationSize;
+    QTest::newRow("200 KB of notes") << qint64(200 * 1024) << true;
+    QTest::newRow("at the bound") << bound << true;
+    QTest::newRow("one byte over") << bound + 1 << false;
+    // Some 1 MB on the wire, at once.
+    QTest::newRow("a gigabyte") << qint64(1024) * 1024 * 1024 << false;
+}
+
+// Update information that the server compresses is unpacked no further than
+// the bound and one decoder step: a gigabyte that comes as a megabyte is
+// refused without the process's memory ever holding it.
+void TestApplicationUpdater::compressedInformationIsUnpackedWithinTheBound()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, offered);
+    StoreSimulator& store = m_store->simulator();
+    store.setUpdateInformation(QStringLiteral("3.3.0.0"), QStringLiteral("<p>Notes</p>"));
+    UpdateInformationOptions options;
+    options.size = size;
+    options.gzip = true;
+    store.setUpdateInformationOptions(options);
+
+    MessageCapture log;
+    const PeakMemory peak;
+    QSignalSpy ended(m_updater.get(), &ApplicationUpdater::checkingChanged);
+    m_updater->checkUpdates();
+    QVERIFY(waitForSignals(ended, 2, 20000));
+    const qint64 grownKb = peak.grownKb();
+    QCOMPARE(dialogCalls(), offered ? QStringList{"open"} : QStringList());
+    if (offered) {
+        // The notes as the network layer unpacks them, shown whole.
+        QNetworkAccessManager direct;
+        QNetworkReply* reply = direct.get(QNetworkRequest(store.updateInformationUrl()));
+        QTRY_VERIFY(reply->isFinished());
+        const QByteArray body = reply->readAll();
+        delete reply;
+        QCOMPARE(body.size(), int(size));
+        const QString notes = QString::fromUtf8(body).section('\n', 3).trimmed();
+        QCOMPARE(m_dialog->property("releaseNotes").toString(), ApplicationUpdater::sanitizedReleaseNotes(notes));
+        return;
+    }
+    QCOMPARE(log.count("Invalid server response: update information of more than"), 1);
+    QCOMPARE(m_dialog->property("releaseNotes").toString(), QString());
+    if (!peak.isMeasured())
+        QSKIP("The peak of the process's memory cannot be set back here");
+    // The bound, a decoder step, what the network layer holds: far from a gigabyte.
+    QVERIFY2(grownKb < 32 * 1024, qPrintable(QStringLiteral("%1 KiB more at the peak").arg(grownKb)));
 }
 
 void TestApplicationUpdater::localInformationFile_data()
@@ -516,6 +641,15 @@ void TestApplicationUpdater::releaseNotesAreSanitised_data()
                                                  << "F J";
     QTest::newRow("comments go") << "<p>A<!-- <img src=x> --></p>" << "<p>A</p>";
     QTest::newRow("a stray angle bracket") << "<p>1 < 2 > 0</p>" << "<p>1 &lt; 2 &gt; 0</p>";
+    // The text item would take all that follows a lone "&" for an entity's name.
+    QTest::newRow("a lone ampersand") << "<p>Q&A<br>R&D</p>" << "<p>Q&amp;A<br>R&amp;D</p>";
+    QTest::newRow("entities stay") << "<p>&lt;b&gt; &amp; &nbsp;&#8212;</p>" << "<p>&lt;b&gt; &amp; &nbsp;&#8212;</p>";
+    QTest::newRow("a close closes what was opened after its own tag")
+        << "<ul><li><b>One</ul>two" << "<ul><li><b>One</b></ul>two";
+    QTest::newRow("a close without its tag goes") << "<b>A</i></ul>B</b>" << "<b>AB</b>";
+    QTest::newRow("tags left open are closed") << "<h2><a href=\"https://e.example/\">N" << "<h2><a href=\"https://e.example/\">N</a></h2>";
+    QTest::newRow("an unfollowed link's close goes with it")
+        << "<b><a href=\"file:///x\">F</a>G</b>" << "<b>FG</b>";
 }
 
 void TestApplicationUpdater::releaseNotesAreSanitised()
@@ -523,6 +657,182 @@ void TestApplicationUpdater::releaseNotesAreSanitised()
     QFETCH(QString, notes);
     QFETCH(QString, shown);
     QCOMPARE(ApplicationUpdater::sanitizedReleaseNotes(notes), shown);
+}
+
+namespace {
+
+// A changelog as a release has it: headings, lists three deep, links, bold.
+const char* const Changelog = R"(<h2>Version 3.3</h2>
+<p>This release brings a faster library and a new <i>reader</i>.</p>
+<h3>New</h3>
+<ul>
+<li><b>Reader:</b> pages turn with the arrow keys
+<ul><li>Zoom keeps the page in place<ul><li>also at 200%</li><li>and on a second screen</li></ul></li></ul></li>
+<li>Collections can be <u>renamed</u></li>
+</ul>
+<h3>Fixed</h3>
+<ol><li>A title with an &amp; in it sorts right</li><li>Covers load after a restart</li></ol>
+<pre>Settings &gt; Library &gt; Folder</pre>
+<p>More in <a href="https://store.example/notes/3.3?lang=en&amp;full=1">the <strong>release notes</strong></a>.<br>Thank you!</p>
+)";
+
+// What the dialog's text item lays out of sanitised notes, as it would lay
+// them out: each character (a run of blanks outside "pre" as one), each
+// line break, and the blanks that indent a list item, six for each list it
+// is in; and how deep lists and formats nest.
+struct NotesLayout
+{
+    bool wellNested = true;
+    bool halfCharacter = false; // a surrogate pair cut in two
+    int listDepth = 0;
+    int formatDepth = 0;
+    qint64 laidOut = 0;
+};
+
+NotesLayout layoutOf(const QString& notes)
+{
+    static const QSet<QString> lists = {"ul", "ol"};
+    static const QSet<QString> formats = {"b", "strong", "i", "u", "a", "h1", "h2", "h3", "h4", "h5", "h6", "pre"};
+    NotesLayout layout;
+    QStringList open;
+    int listsOpen = 0;
+    int pre = 0;
+    bool blank = false;
+    for (int i = 0; i < notes.size(); ++i) {
+        const QChar c = notes.at(i);
+        if (c == '<') {
+            const int end = notes.indexOf('>', i);
+            if (end < 0) {
+                layout.wellNested = false;
+                break;
+            }
+            const QString tag = notes.mid(i + 1, end - i - 1);
+            i = end;
+            const bool closing = tag.startsWith('/');
+            const QString name = tag.mid(closing ? 1 : 0).section(' ', 0, 0);
+            if (!lists.contains(name) && !formats.contains(name)) {
+                layout.laidOut += name == "li" && !closing ? 1 + 6 * listsOpen : 1;
+                blank = true;
+                continue;
+            }
+            if (closing) {
+                if (open.isEmpty() || open.takeLast() != name)
+                    layout.wellNested = false;
+            } else {
+                open.append(name);
+            }
+            const int step = closing ? -1 : 1;
+            if (lists.contains(name))
+                listsOpen += step;
+            if (name == "pre")
+                pre += step;
+            layout.listDepth = std::max(layout.listDepth, listsOpen);
+            layout.formatDepth = std::max(layout.formatDepth, int(open.size()) - listsOpen);
+            continue;
+        }
+        if (c == '&') {
+            i = notes.indexOf(';', i);
+            if (i < 0) {
+                layout.wellNested = false;
+                break;
+            }
+            ++layout.laidOut;
+            blank = false;
+            continue;
+        }
+        if (c.isHighSurrogate() && !(i + 1 < notes.size() && notes.at(i + 1).isLowSurrogate()))
+            layout.halfCharacter = true;
+        const bool isBlank = c.isSpace() && pre == 0;
+        if (!(isBlank && blank))
+            ++layout.laidOut;
+        blank = isBlank;
+    }
+    if (!open.isEmpty())
+        layout.wellNested = false;
+    return layout;
+}
+
+// Notes made of the unit, as many times as fit in update information.
+QString filled(const QString& unit, const QString& before = QString(), const QString& after = QString())
+{
+    const int room = int(ApplicationUpdater::maxInformationSize) - 200 - before.toUtf8().size() - after.toUtf8().size();
+    return before + unit.repeated(room / unit.toUtf8().size()) + after;
+}
+
+} // namespace
+
+void TestApplicationUpdater::aChangelogIsShownAsWritten_data()
+{
+    QTest::addColumn<int>("releases");
+    QTest::newRow("one release") << 1;
+    // Some 28 KB: a long history, still shown whole.
+    QTest::newRow("forty releases") << 40;
+}
+
+void TestApplicationUpdater::aChangelogIsShownAsWritten()
+{
+    QFETCH(int, releases);
+    const QString notes = QString::fromUtf8(Changelog).repeated(releases).trimmed();
+    const QString shown = ApplicationUpdater::sanitizedReleaseNotes(notes);
+    QCOMPARE(shown, notes);
+    const NotesLayout layout = layoutOf(shown);
+    QVERIFY(layout.wellNested);
+    QCOMPARE(layout.listDepth, 3);
+}
+
+void TestApplicationUpdater::releaseNotesOfAnyShapeStayWithinBounds_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<bool>("cut"); // more than the dialog lays out: the notes end with an ellipsis
+
+    const QString nestedItems = QStringLiteral("<ul><li>x").repeated(25000);
+    QVERIFY(nestedItems.toUtf8().size() < ApplicationUpdater::maxInformationSize);
+    QTest::newRow("25,000 nested list items") << nestedItems << true;
+    QTest::newRow("nested ordered lists") << filled("<ol><li>1") << true;
+    QTest::newRow("nested lists, then their items") << filled("<ul>", QString(), "<li>x<li>y") << false;
+    QTest::newRow("list items in the deepest list") << filled("<li>item", "<ul><ul><ul><ul><ul><ul>") << true;
+    QTest::newRow("nested bold") << filled("<b>", QString(), "x") << false;
+    QTest::newRow("nested links") << filled("<a href=\"https://e.example/\">x") << false;
+    QTest::newRow("nested headings") << filled("<h1>x") << true;
+    QTest::newRow("nested preformatted lines") << filled("<pre>x\n") << true;
+    QTest::newRow("nested everything") << filled("<ul><li><b><i><a href=\"https://e.example/\">x<h2>y<pre>z") << true;
+    QTest::newRow("closes without their tags") << filled("</b></ul></a>", "<b>x") << false;
+    QTest::newRow("line breaks") << filled("<br>") << true;
+    QTest::newRow("paragraph ends") << filled("</p>") << true;
+    QTest::newRow("headings") << filled("<h1>x</h1>") << true;
+    QTest::newRow("links") << filled("<a href=\"https://e.example/a\">l</a>") << true;
+    QTest::newRow("links with long addresses")
+        << filled("<a href=\"https://e.example/" + QString(2000, 'a') + "\">l</a>") << true;
+    QTest::newRow("entities") << filled("&nbsp;") << true;
+    QTest::newRow("lone ampersands") << filled("&", "<b>x</b>") << true;
+    QTest::newRow("ampersands without an end") << filled("&xxxxxxxxxxxxxxxx", "<b>x</b>") << true;
+    QTest::newRow("a word without end") << filled("x", "<b>x</b>") << true;
+    QTest::newRow("plain lines") << filled("Fixed: a rare case in which the library showed an old title.\n") << true;
+    QTest::newRow("plain line breaks") << filled("\n", "x") << true;
+    QTest::newRow("preformatted line breaks") << filled("\n", "<pre>x") << true;
+    QTest::newRow("preformatted blanks") << filled(" ", "<pre>x", "y") << true;
+    QTest::newRow("blanks") << filled(" ", "<b>x</b>", "y") << false;
+    QTest::newRow("characters beyond the first plane") << filled(QStringLiteral("\U0001F600"), "<b>x</b>") << true;
+    QTest::newRow("beyond the first plane, a character before")
+        << filled(QStringLiteral("\U0001F600"), "<b>x</b>y") << true;
+}
+
+// Whatever the notes' shape, the dialog's text item lays out no more than
+// the bound and nests lists and formats no deeper than theirs.
+void TestApplicationUpdater::releaseNotesOfAnyShapeStayWithinBounds()
+{
+    QFETCH(QString, notes);
+    QFETCH(bool, cut);
+    QVERIFY(notes.toUtf8().size() <= ApplicationUpdater::maxInformationSize);
+    const QString shown = ApplicationUpdater::sanitizedReleaseNotes(notes);
+    const NotesLayout layout = layoutOf(shown);
+    QVERIFY(layout.wellNested);
+    QVERIFY(!layout.halfCharacter);
+    QVERIFY2(layout.listDepth <= ApplicationUpdater::maxNotesListDepth, qPrintable(QString::number(layout.listDepth)));
+    QVERIFY2(layout.formatDepth <= ApplicationUpdater::maxNotesFormatDepth,
+             qPrintable(QString::number(layout.formatDepth)));
+    QVERIFY2(layout.laidOut <= ApplicationUpdater::maxNotesLayout, qPrintable(QString::number(layout.laidOut)));
+    QCOMPARE(shown.endsWith(QChar(0x2026)) || shown.contains(QString(QChar(0x2026)) + "</"), cut);
 }
 
 void TestApplicationUpdater::laterOnlyClosesTheDialog()
@@ -632,6 +942,65 @@ void TestApplicationUpdater::cancelDuringTheDownloadRemovesThePartialFile()
     QTest::qWait(100); // the aborted reply must not write or open anything after all
     QCOMPARE(downloadedFiles(), QStringList());
     QVERIFY(m_opener->opened.isEmpty());
+}
+
+void TestApplicationUpdater::aFailedWriteStopsTheDownload_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a full disk") << "full disk";
+    QTest::newRow("a file size limit") << "file size limit";
+}
+
+// The first write that fails ends the download at once: the dialog says why
+// (a full disk as such), the connection is closed soon after the room ran
+// out, and nothing stays in Downloads.
+void TestApplicationUpdater::aFailedWriteStopsTheDownload()
+{
+    QFETCH(QString, obstacle);
+    StoreSimulator& store = m_store->simulator();
+    // The room in Downloads: far less than the installer, and no whole
+    // number of the pieces that come, so that the last write takes part of one.
+    const qint64 room = 4100 * 1024;
+    std::unique_ptr<FullDisk> disk;
+    if (obstacle == "full disk") {
+        disk = std::make_unique<FullDisk>(downloads(), int(room / 1024));
+        if (!disk->isMounted())
+            QSKIP("No tmpfs can be mounted here; the row with a file size limit stands in for it");
+    }
+    InstallerOptions options;
+    options.size = qint64(256) * 1024 * 1024;
+    store.setInstallerOptions(options);
+    QVERIFY(offer("3.3.0.0"));
+
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+    if (obstacle == "file size limit") {
+        rlimit limited = before;
+        limited.rlim_cur = rlim_t(room);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    QSignalSpy downloading(m_updater.get(), &ApplicationUpdater::downloadingChanged);
+    QMetaObject::invokeMethod(m_dialog.get(), "yes");
+    // The program's thread busy for a moment once the download runs, as it is
+    // while a scene is laid out: the network layer reads on meanwhile, no
+    // further than it may hold.
+    QTRY_VERIFY(store.installerTransfers().bytes > 0);
+    QTest::qSleep(1000);
+    const bool ended = waitForSignals(downloading, 2, 20000);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(ended);
+    QVERIFY(!m_updater->downloading());
+
+    QCOMPARE(m_updater->failure(), obstacle == "full disk" ? QStringLiteral("Not enough free space")
+                                                           : qt_error_string(EFBIG));
+    verifyNothingSaved();
+    // Closed by the client; what went out after the room ran out is what the
+    // network layer and the connection hold, far from the rest of the installer.
+    QTRY_COMPARE_WITH_TIMEOUT(store.installerTransfers().abandoned, 1, 10000);
+    const qint64 sent = store.installerTransfers().bytes;
+    QVERIFY2(sent < room + 16 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes sent").arg(sent)));
 }
 
 void TestApplicationUpdater::onlyADebianPackageIsKept_data()
@@ -847,5 +1216,13 @@ void TestApplicationUpdater::downloadLinksAreLoggedWithoutTheirQuery()
         QVERIFY2(!line.contains(QLatin1String("S3CR3T")), qPrintable(line));
 }
 
-QTEST_GUILESS_MAIN(TestApplicationUpdater)
+int main(int argc, char** argv)
+{
+    // While the process has one thread: the full-disk row mounts a tmpfs over
+    // Downloads in a mount namespace of its own.
+    FullDisk::enterOwnMountNamespace();
+    QCoreApplication app(argc, argv);
+    TestApplicationUpdater test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_applicationupdater.moc"

@@ -167,6 +167,8 @@ private slots:
     void fatalMessageWritesEverythingQueuedFirst();
     void controlCharactersAreEscaped_data();
     void controlCharactersAreEscaped();
+    void longTextsAreCutBetweenCharacters_data();
+    void longTextsAreCutBetweenCharacters();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -676,6 +678,56 @@ void TestLogger::controlCharactersAreEscaped()
     QFETCH(QString, message);
     QFETCH(QString, expected);
     QCOMPARE(Logger::escapeControlCharacters(message), expected);
+}
+
+void TestLogger::longTextsAreCutBetweenCharacters_data()
+{
+    QTest::addColumn<QByteArray>("text"); // UTF-8
+    QTest::addColumn<QByteArray>("logged");
+
+    const int limit = Logger::loggedTextLimit;
+    const QByteArray a(1, 'a');
+    const auto cut = [](const QByteArray& kept, int of) {
+        return kept + "... (cut after " + QByteArray::number(kept.size()) + " of " + QByteArray::number(of)
+               + " bytes)";
+    };
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("at the limit") << a.repeated(limit) << a.repeated(limit);
+    QTest::newRow("one byte over") << a.repeated(limit + 1) << cut(a.repeated(limit), limit + 1);
+    QTest::newRow("a few kilobytes") << a.repeated(6000) << cut(a.repeated(limit), 6000);
+    QTest::newRow("a page") << a.repeated(530000) << cut(a.repeated(limit), 530000);
+
+    // The limit falls inside a character: the cut comes before it.
+    const QByteArray two = QString(QChar(0xe9)).toUtf8();                  // é
+    const QByteArray three = QString(QChar(0x20ac)).toUtf8();              // €
+    const QByteArray four = QString::fromUcs4(U"\U0001F600").toUtf8(); // an emoji
+    for (const QByteArray& character : {two, three, four}) {
+        for (int inside = 1; inside < character.size(); ++inside) {
+            const QByteArray before = a.repeated(limit - inside);
+            const QByteArray text = before + character + "zz";
+            const QString tag = QStringLiteral("after byte %1 of a %2-byte character").arg(inside).arg(character.size());
+            QTest::newRow(qPrintable(tag)) << text << cut(before, text.size());
+        }
+        // Or right after one, which stays whole.
+        const QByteArray whole = a.repeated(limit - character.size()) + character;
+        const QString tag = QStringLiteral("right after a %1-byte character").arg(character.size());
+        QTest::newRow(qPrintable(tag)) << whole + "zz" << cut(whole, whole.size() + 2);
+    }
+    // Fewer characters than the limit has bytes, more bytes than it.
+    const QByteArray ideograph = QString(QChar(0x5b57)).toUtf8(); // 字, three bytes
+    QTest::newRow("2,000 characters of three bytes")
+        << ideograph.repeated(2000) << cut(ideograph.repeated(limit / 3), 6000);
+    QTest::newRow("1,365 characters of three bytes") << ideograph.repeated(1365) << ideograph.repeated(1365);
+}
+
+// A text from outside reaches the log as its first kilobytes, cut between
+// two characters, then its length; the text and its bytes alike.
+void TestLogger::longTextsAreCutBetweenCharacters()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, logged);
+    QCOMPARE(Logger::loggableText(text), logged);
+    QCOMPARE(Logger::loggableText(QString::fromUtf8(text)), QString::fromUtf8(logged));
 }
 
 int main(int argc, char** argv)

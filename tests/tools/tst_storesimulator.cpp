@@ -106,6 +106,7 @@ private slots:
     void collectionErrors_data();
     void collectionErrors();
     void updateInformationAndInstaller();
+    void updateInformationEncodedOrHeld();
     void coverImages();
     void coverImageFaults();
     void requestLogAndSignal();
@@ -1048,6 +1049,8 @@ void TstStoreSimulator::updateInformationAndInstaller()
     // A Debian package: the ar archive header, then the member "debian-binary".
     QVERIFY(installer.body.startsWith("!<arch>\ndebian-binary   "));
     QCOMPARE(installer.body.mid(66, 6), QByteArray("`\n2.0\n"));
+    QTRY_COMPARE(store->installerTransfers().whole, 1);
+    QCOMPARE(store->installerTransfers().bytes, qint64(512 * 1024));
 
     InstallerOptions options;
     options.size = 1000;
@@ -1057,6 +1060,9 @@ void TstStoreSimulator::updateInformationAndInstaller()
     QCOMPARE(chunked.body.size(), 1000);
     QVERIFY(chunked.header("content-length").isEmpty());
     QCOMPARE(chunked.body, installer.body.left(1000)); // the same content, only shorter
+    QTRY_COMPARE(store->installerTransfers().whole, 2);
+    QCOMPARE(store->installerTransfers().bytes, qint64(512 * 1024 + 1000));
+    QCOMPARE(store->installerTransfers().abandoned, 0);
 
     // Deflate-encoded, without a length, ending cleanly within the stream.
     options = InstallerOptions();
@@ -1120,6 +1126,56 @@ void TstStoreSimulator::updateInformationAndInstaller()
         QTRY_COMPARE(store->updateInformationTransfers().whole, chunked ? 2 : 1);
     }
     QCOMPARE(store->updateInformationTransfers().abandoned, 0);
+}
+
+void TstStoreSimulator::updateInformationEncodedOrHeld()
+{
+    TestStore store(TestStore::smallLibrary(1));
+    store->setUpdateInformation(QStringLiteral("3.2.10.0"), QStringLiteral("<p>Notes</p>"));
+    // Three megabytes: stretches of filler encoded apart, then the rest.
+    UpdateInformationOptions options;
+    options.size = 3 * 1000 * 1000;
+    store->setUpdateInformationOptions(options);
+    const QByteArray plain = send("GET", store->updateInformationUrl()).body;
+    QCOMPARE(plain.size(), 3 * 1000 * 1000);
+
+    // Gzip-encoded: the network layer unpacks it to the same body, its
+    // check value and length right; left encoded, it is far smaller.
+    options.gzip = true;
+    for (const bool chunked : {false, true}) {
+        options.noContentLength = chunked;
+        store->setUpdateInformationOptions(options);
+        const StreamedTransfers before = store->updateInformationTransfers();
+        const Reply unpacked = send("GET", store->updateInformationUrl());
+        QCOMPARE(unpacked.error, QNetworkReply::NoError);
+        QVERIFY(unpacked.body == plain);
+        const Reply encoded = send("GET", store->updateInformationUrl(), Headers{{"Accept-Encoding", "gzip"}});
+        QCOMPARE(encoded.header("content-encoding"), QByteArray("gzip"));
+        QCOMPARE(encoded.header("content-length").isEmpty(), chunked);
+        QVERIFY2(encoded.body.size() < plain.size() / 200, qPrintable(QString::number(encoded.body.size())));
+        QVERIFY(encoded.body.startsWith("\x1f\x8b"));
+        QTRY_COMPARE(store->updateInformationTransfers().whole, before.whole + 2);
+        QCOMPARE(store->updateInformationTransfers().bytes - before.bytes, qint64(2 * encoded.body.size()));
+    }
+
+    // Held after its first bytes, the whole body announced.
+    options = UpdateInformationOptions();
+    options.size = 300 * 1000;
+    options.holdAfterBytes = 100;
+    store->setUpdateInformationOptions(options);
+    QNetworkReply* held = m_network.get(QNetworkRequest(store->updateInformationUrl()));
+    QByteArray received;
+    connect(held, &QNetworkReply::readyRead, this, [held, &received] { received += held->readAll(); });
+    // The first bytes and one of those that trickle after them.
+    QTRY_VERIFY_WITH_TIMEOUT(received.size() > 100, 10000);
+    QCOMPARE(held->header(QNetworkRequest::ContentLengthHeader).toLongLong(), qint64(300 * 1000));
+    QVERIFY(!held->isFinished());
+    QVERIFY(plain.startsWith(received));
+    QCOMPARE(store->updateInformationTransfers().abandoned, 0);
+    // A client that goes is noticed at the next byte.
+    held->abort();
+    delete held;
+    QTRY_COMPARE_WITH_TIMEOUT(store->updateInformationTransfers().abandoned, 1, 10000);
 }
 
 void TstStoreSimulator::coverImages()

@@ -135,6 +135,8 @@ private slots:
     void rejectedFreeSpaceQuestionLeavesNoSyncHalfOn();
     void applicationUpdate();
     void applicationUpdateFailureIsShown();
+    void releaseNotesOfAnyShapeAreLaidOut_data();
+    void releaseNotesOfAnyShapeAreLaidOut();
     void errorList();
     void choosersAndTheReader();
     void onlyTheMainWindowEndsTheProgram();
@@ -678,6 +680,55 @@ void TestDialogRequests::applicationUpdateFailureIsShown()
     QVERIFY(m_opener->opened.isEmpty());
     // Escape closes as cancel does.
     pressEscape();
+    QTRY_VERIFY(!isOpen("askUpdateAppDialog"));
+}
+
+void TestDialogRequests::releaseNotesOfAnyShapeAreLaidOut_data()
+{
+    QTest::addColumn<QByteArray>("notes");
+    // As many of the unit as fit in update information.
+    const auto filled = [](const QByteArray& unit, const QByteArray& before = QByteArray()) {
+        const int room = int(ApplicationUpdater::maxInformationSize) - 200 - before.size();
+        return before + unit.repeated(room / unit.size());
+    };
+    QTest::newRow("25,000 nested list items") << QByteArray("<ul><li>x").repeated(25000);
+    QTest::newRow("nested ordered lists") << filled("<ol><li>1");
+    QTest::newRow("list items in the deepest list") << filled("<li>item", "<ul><ul><ul><ul>");
+    QTest::newRow("nested headings") << filled("<h1>x");
+    QTest::newRow("nested preformatted lines") << filled("<pre>x\n");
+    QTest::newRow("nested links in bold") << filled("<b><a href=\"https://e.example/\">x");
+    QTest::newRow("line breaks") << filled("<br>");
+    QTest::newRow("links") << filled("<a href=\"https://e.example/a\">l</a>");
+    QTest::newRow("lone ampersands") << filled("&", "<b>x</b>");
+    QTest::newRow("a word without end") << filled("x", "<b>x</b>");
+    QTest::newRow("combining accents on one letter") << filled("\xcc\x81", "<b>x</b>e");
+    QTest::newRow("plain lines") << filled("Fixed: a rare case in which the library showed an old title.\n");
+}
+
+// Update information within its bound, its notes of any shape: the dialog
+// opens with them laid out and shows them in a frame; the program goes on.
+void TestDialogRequests::releaseNotesOfAnyShapeAreLaidOut()
+{
+    QFETCH(QByteArray, notes);
+    TestStore store(TestStore::smallLibrary(1));
+    QVERIFY(store.isRunning());
+    const QByteArray information =
+        "3.3.0.0\n2024-11-05 10:00:00\n" + store->installerUrl("3.3.0.0").toEncoded() + "\n" + notes + "\n";
+    QVERIFY(information.size() <= ApplicationUpdater::maxInformationSize);
+    store->setUpdateInformationText(information);
+    ApplicationUpdater* updater = theApp->updater();
+    updater->checkUpdates();
+    QTRY_VERIFY_WITH_TIMEOUT(isOpen("askUpdateAppDialog"), 30000);
+    QVERIFY(!updater->checking());
+    QQuickItem* text = inDialog("askUpdateAppDialog", "releaseNotes");
+    QVERIFY(text);
+    QCOMPARE(text->property("text").toString(),
+             ApplicationUpdater::sanitizedReleaseNotes(QString::fromUtf8(notes).trimmed()));
+    QVERIFY(text->property("lineCount").toInt() > 0);
+    QSignalSpy frames(theApp->mainView(), &QQuickWindow::frameSwapped);
+    theApp->mainView()->update();
+    QVERIFY(waitForSignals(frames, 1, 30000));
+    clickIn("askUpdateAppDialog", "laterButton");
     QTRY_VERIFY(!isOpen("askUpdateAppDialog"));
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -77,6 +78,19 @@ int main(int argc, char* argv[])
         QStringLiteral("update-information-size"),
         QStringLiteral("Pad the update information with filler release notes to this many bytes."),
         QStringLiteral("bytes"));
+    const QCommandLineOption releaseNotesOption(
+        QStringLiteral("release-notes"),
+        QStringLiteral("With --offer-update: the release notes, read from this file (UTF-8) as they are."),
+        QStringLiteral("file"));
+    const QCommandLineOption informationGzipOption(
+        QStringLiteral("update-information-gzip"),
+        QStringLiteral("Send the update information gzip-encoded; with --update-information-size, that many "
+                       "bytes before encoding (a gigabyte is a megabyte on the wire)."));
+    const QCommandLineOption informationHoldOption(
+        QStringLiteral("update-information-hold"),
+        QStringLiteral("Announce the whole update information but send only this many bytes of it, then hold "
+                       "the connection open, one more byte every quarter of a second."),
+        QStringLiteral("bytes"));
     const QCommandLineOption installerCutOption(
         QStringLiteral("installer-cut"),
         QStringLiteral("Close the connection after this many bytes of the installer, its whole length announced."),
@@ -92,8 +106,9 @@ int main(int argc, char* argv[])
                        "SIZExCOUNT gives COUNT products that size (transfer benchmarks)."),
         QStringLiteral("sizes"));
     parser.addOptions({portOption, addressFileOption, productsOption, seedOption, smallOption, describedOption,
-                       longTitlesOption, updateOption, installerPageOption, informationSizeOption,
-                       installerCutOption, throttleOption, verboseOption, sizesOption});
+                       longTitlesOption, updateOption, releaseNotesOption, installerPageOption,
+                       informationSizeOption, informationGzipOption, informationHoldOption, installerCutOption,
+                       throttleOption, verboseOption, sizesOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -140,6 +155,23 @@ int main(int argc, char* argv[])
             return 2;
         }
     }
+    information.gzip = parser.isSet(informationGzipOption);
+    if (parser.isSet(informationHoldOption)) {
+        information.holdAfterBytes = parser.value(informationHoldOption).toLongLong(&ok);
+        if (!ok || information.holdAfterBytes < 0) {
+            err << "Invalid update information hold: " << parser.value(informationHoldOption) << '\n';
+            return 2;
+        }
+    }
+    QString releaseNotes = QStringLiteral("<p>A newer version of the client.</p>");
+    if (parser.isSet(releaseNotesOption)) {
+        QFile file(parser.value(releaseNotesOption));
+        if (!file.open(QIODevice::ReadOnly)) {
+            err << "Cannot read the release notes " << parser.value(releaseNotesOption) << '\n';
+            return 2;
+        }
+        releaseNotes = QString::fromUtf8(file.readAll());
+    }
     InstallerOptions installer;
     if (parser.isSet(installerPageOption)) {
         installer.body = "<html><body><h1>Not available</h1></body></html>\n";
@@ -163,7 +195,7 @@ int main(int argc, char* argv[])
         }
     }
     if (parser.isSet(updateOption))
-        store.setUpdateInformation(parser.value(updateOption), QStringLiteral("<p>A newer version of the client.</p>"));
+        store.setUpdateInformation(parser.value(updateOption), releaseNotes);
     store.setUpdateInformationOptions(information);
     store.setInstallerOptions(installer);
     if (!store.start(quint16(port))) {

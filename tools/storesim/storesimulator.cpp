@@ -132,6 +132,81 @@ QByteArray compressed(const QByteArray& data, bool gzip)
     return result == Z_STREAM_END ? out : QByteArray();
 }
 
+// The filler that pads the update information's release notes to a size.
+const QByteArray& fillerLine()
+{
+    static const QByteArray line = "Fixed: a rare case in which the library showed an old title.\n";
+    return line;
+}
+
+// The bytes of the update information from `at` on, at most 64 KiB of
+// them: its text, then filler lines up to `size`.
+void informationPiece(const QByteArray& text, qint64 size, qint64 at, QByteArray& chunk)
+{
+    const QByteArray& line = fillerLine();
+    chunk.resize(int(std::min<qint64>(64 * 1024, size - at)));
+    for (int i = 0; i < chunk.size(); ++i) {
+        const qint64 k = at + i;
+        chunk[i] = k < text.size() ? text.at(int(k)) : line.at(int((k - text.size()) % line.size()));
+    }
+}
+
+// The gzip form of the text followed by filler lines up to `size` bytes,
+// made without encoding all of it: the text and every stretch of whole
+// filler lines are compressed apart (a full flush after each), so that a
+// stretch encodes the same wherever it stands and one encoding is repeated.
+// A gigabyte is made at once as a megabyte.
+QByteArray gzipWithFiller(const QByteArray& text, qint64 size)
+{
+    const QByteArray& line = fillerLine();
+    const int linesPerStretch = 16 * 1024;
+    const QByteArray stretch = line.repeated(linesPerStretch);
+    const qint64 filler = size - text.size();
+    const qint64 stretches = filler / stretch.size();
+    const qint64 restSize = filler % stretch.size();
+    const QByteArray rest = line.repeated(int(restSize / line.size())) + line.left(int(restSize % line.size()));
+
+    z_stream z{};
+    // A raw deflate stream: its gzip header and trailer are written here.
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return QByteArray();
+    const auto encode = [&z](const QByteArray& in, int flush) {
+        QByteArray out;
+        char buffer[64 * 1024];
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = uInt(in.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.append(buffer, int(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0);
+        return out;
+    };
+    // Magic, deflate, no flags, no time, no extra flags, a Unix system.
+    QByteArray body("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    body += encode(text, Z_FULL_FLUSH);
+    if (stretches > 0)
+        body += encode(stretch, Z_FULL_FLUSH).repeated(int(stretches));
+    body += encode(rest, Z_FINISH);
+    deflateEnd(&z);
+
+    const auto crcOf = [](uLong crc, const QByteArray& bytes) {
+        return crc32(crc, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()));
+    };
+    uLong crc = crcOf(crc32(0L, Z_NULL, 0), text);
+    const uLong stretchCrc = crcOf(crc32(0L, Z_NULL, 0), stretch);
+    for (qint64 i = 0; i < stretches; ++i)
+        crc = crc32_combine(crc, stretchCrc, stretch.size());
+    crc = crcOf(crc, rest);
+    // The check value and the length, modulo 2^32, least significant byte first.
+    for (const quint64 value : {quint64(crc), quint64(size)}) {
+        for (int shift = 0; shift < 32; shift += 8)
+            body += char((value >> shift) & 0xff);
+    }
+    return body;
+}
+
 // The first bytes of the served installer, which make it a Debian package:
 // the ar archive header and the first member, "debian-binary", holding the
 // format's version.
@@ -400,6 +475,10 @@ struct StoreSimulator::Private
     UpdateInformationOptions updateInformationOptions;
     std::atomic<int> wholeInformationTransfers{0};
     std::atomic<int> abandonedInformationTransfers{0};
+    std::atomic<qint64> informationBytes{0};
+    std::atomic<int> wholeInstallerTransfers{0};
+    std::atomic<int> abandonedInstallerTransfers{0};
+    std::atomic<qint64> installerBytes{0};
     QList<StoreRequest> log;
     QList<StoreRequest> unannounced; // logged, requestReceived not yet emitted
 
@@ -834,6 +913,16 @@ StreamedTransfers StoreSimulator::updateInformationTransfers() const
     StreamedTransfers transfers;
     transfers.whole = d->wholeInformationTransfers;
     transfers.abandoned = d->abandonedInformationTransfers;
+    transfers.bytes = d->informationBytes;
+    return transfers;
+}
+
+StreamedTransfers StoreSimulator::installerTransfers() const
+{
+    StreamedTransfers transfers;
+    transfers.whole = d->wholeInstallerTransfers;
+    transfers.abandoned = d->abandonedInstallerTransfers;
+    transfers.bytes = d->installerBytes;
     return transfers;
 }
 
@@ -1736,28 +1825,60 @@ void StoreSimulator::Private::updateInformation(const Request& req, Response& re
     const QByteArray text = given.isEmpty() ? information.toUtf8() : given;
     const char* const type = "text/plain; charset=utf-8";
     res.status = 200;
-    if (options.size <= text.size()) {
+    if (options.size <= text.size() && !options.gzip && options.holdAfterBytes < 0) {
         res.set_content(bytes(text), type);
         return;
     }
     // The text, then filler lines up to the size, made piece by piece: a
-    // body of tens of megabytes is never held whole.
-    const qint64 size = options.size;
-    const auto send = [this, text, size](qint64 offset, httplib::DataSink& sink) {
-        static const QByteArray line = "Fixed: a rare case in which the library showed an old title.\n";
+    // body of tens of megabytes is never held whole. Encoded, it is made
+    // whole at once, a thousandth of its size.
+    const qint64 size = std::max<qint64>(options.size, text.size());
+    QByteArray encoded;
+    if (options.gzip) {
+        encoded = gzipWithFiller(text, size);
+        res.set_header("Content-Encoding", "gzip");
+    }
+    const qint64 length = options.gzip ? encoded.size() : size;
+    const auto piece = [text, size, encoded](qint64 at, QByteArray& chunk) {
+        if (encoded.isEmpty()) {
+            informationPiece(text, size, at, chunk);
+            return;
+        }
+        chunk = encoded.mid(int(at), 64 * 1024);
+    };
+    // Hands the bytes to the connection; false once the client has closed it.
+    const auto write = [this](httplib::DataSink& sink, const char* data, qint64 count) {
+        if (count > 0 && !sink.write(data, size_t(count))) {
+            ++abandonedInformationTransfers;
+            return false;
+        }
+        informationBytes += count;
+        return true;
+    };
+    const qint64 hold = options.gzip ? -1 : options.holdAfterBytes;
+    const auto send = [this, piece, write, length, hold](qint64 offset, httplib::DataSink& sink) {
         QByteArray chunk;
-        for (qint64 at = offset; at < size; at += chunk.size()) {
-            chunk.resize(int(std::min<qint64>(64 * 1024, size - at)));
-            for (int i = 0; i < chunk.size(); ++i) {
-                const qint64 k = at + i;
-                chunk[i] = k < text.size() ? text.at(int(k)) : line.at(int((k - text.size()) % line.size()));
-            }
-            if (stopping)
+        for (qint64 at = offset; at < length && (hold < 0 || at < hold); at += chunk.size()) {
+            piece(at, chunk);
+            if (hold >= 0)
+                chunk.truncate(int(std::min<qint64>(chunk.size(), hold - at)));
+            if (stopping || !write(sink, chunk.constData(), chunk.size()))
                 return false;
-            if (!sink.write(chunk.constData(), size_t(chunk.size()))) {
-                ++abandonedInformationTransfers;
-                return false;
+        }
+        if (hold < 0) {
+            ++wholeInformationTransfers;
+            return true;
+        }
+        // Held: a byte now and then, which also tells when the client has gone.
+        for (qint64 at = std::max(offset, hold); at < length; ++at) {
+            for (int waited = 0; waited < 250; waited += 10) {
+                if (stopping)
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
+            piece(at, chunk);
+            if (!write(sink, chunk.constData(), 1))
+                return false;
         }
         ++wholeInformationTransfers;
         return true;
@@ -1770,7 +1891,7 @@ void StoreSimulator::Private::updateInformation(const Request& req, Response& re
             return true;
         });
     } else {
-        res.set_content_provider(size_t(size), type, [send](size_t offset, size_t, httplib::DataSink& sink) {
+        res.set_content_provider(size_t(length), type, [send](size_t offset, size_t, httplib::DataSink& sink) {
             return send(qint64(offset), sink);
         });
     }
@@ -1828,9 +1949,8 @@ void StoreSimulator::Private::installer(const Request& req, Response& res)
         res.set_content_provider(size_t(body.size()), type, provide);
         return;
     }
-    const std::atomic<bool>* stop = &stopping;
     // Writes the bytes from offset to end, at the throttled rate.
-    const auto stream = [key, options, stop](qint64 offset, qint64 end, httplib::DataSink& sink) {
+    const auto stream = [this, key, options](qint64 offset, qint64 end, httplib::DataSink& sink) {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point started = Clock::now();
         const qint64 slice = options.bytesPerSecond > 0 ? std::max<qint64>(1, options.bytesPerSecond / 20) : 64 * 1024;
@@ -1839,19 +1959,25 @@ void StoreSimulator::Private::installer(const Request& req, Response& res)
             QByteArray chunk(int(std::min(slice, end - offset - sent)), Qt::Uninitialized);
             for (int i = 0; i < chunk.size(); ++i)
                 chunk[i] = installerByte(key, offset + sent + i);
-            if (*stop || !sink.write(chunk.constData(), size_t(chunk.size())))
+            if (stopping)
                 return false;
+            if (!sink.write(chunk.constData(), size_t(chunk.size()))) {
+                ++abandonedInstallerTransfers;
+                return false;
+            }
+            installerBytes += chunk.size();
             sent += chunk.size();
             if (options.bytesPerSecond > 0) {
                 const auto due = started + std::chrono::microseconds(sent * 1000000 / options.bytesPerSecond);
                 while (Clock::now() < due) {
-                    if (*stop)
+                    if (stopping)
                         return false;
                     std::this_thread::sleep_for(
                         std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(20)));
                 }
             }
         }
+        ++wholeInstallerTransfers;
         return true;
     };
     if (options.noContentLength) {

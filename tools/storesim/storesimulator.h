@@ -114,6 +114,10 @@ struct StreamedTransfers
 {
     int whole = 0;
     int abandoned = 0;
+    // The body bytes that the connections took, as they went over the wire,
+    // of the update information and installer transfers (not counted for
+    // images).
+    qint64 bytes = 0;
 };
 
 // The image transfers that went out in pieces (throttled or cut by a fault).
@@ -191,6 +195,15 @@ struct UpdateInformationOptions
     qint64 size = 0;
     // Chunked transfer: no Content-Length, so the size is unknown until the end.
     bool noContentLength = false;
+    // The body gzip-encoded ("Content-Encoding: gzip"): `size` counts the
+    // bytes before encoding; a gigabyte is a megabyte on the wire, made at
+    // once, that a client finds waiting in its connection.
+    bool gzip = false;
+    // Only this many body bytes follow the headers, which announce the whole
+    // body; the connection then stays open, one more byte going out every
+    // quarter of a second, until the client closes it or the simulator
+    // stops. Not with `gzip`. -1: the whole body.
+    qint64 holdAfterBytes = -1;
 };
 
 // A product list (collection) of the newer service.
@@ -314,6 +327,10 @@ public:
     StreamedTransfers updateInformationTransfers() const;
     QUrl installerUrl(const QString& version) const;
     void setInstallerOptions(const InstallerOptions& options);
+    // The installer transfers that went out in pieces: those of the default
+    // package, throttled or not (an installer made whole in memory, encoded
+    // or cut, and a page in its place are not counted).
+    StreamedTransfers installerTransfers() const;
 
     QList<StoreRequest> requestLog() const;
     // The logged requests whose decoded path starts with the prefix.
