@@ -229,6 +229,9 @@ private:
     // Everything logged, in characters: a body of megabytes must not reach the log.
     static int loggedSize(const MessageCapture& log);
 
+    // The home of this run: each test empties its downloads folder, which
+    // must never be the user's own when the test runs outside CTest.
+    QTemporaryDir m_home;
     QQmlEngine m_engine;
     std::unique_ptr<QObject> m_dialog;
     std::unique_ptr<TestStore> m_store;
@@ -238,6 +241,10 @@ private:
 
 void TestApplicationUpdater::initTestCase()
 {
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", m_home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (m_home.path() + QStringLiteral("/config")).toLocal8Bit());
+    QVERIFY(downloads().startsWith(m_home.path() + QLatin1Char('/')));
     QCoreApplication::setApplicationName(QStringLiteral("Tamarindhall"));
     QCoreApplication::setOrganizationName(QStringLiteral("Veltranor"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.2.4.0"));
