@@ -10,7 +10,7 @@
 #include "englishtexts.h"
 #include "fulldisk.h"
 #include "networkreplywrapper.h"
-#include "readonlyfile.h"
+#include "saveobstacle.h"
 #include "remoteapi.h"
 #include "signalwait.h"
 #include "storenetwork.h"
@@ -26,7 +26,6 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -725,42 +724,17 @@ void tst_CustomCollectionsModel::failedSaveIsLoggedAndToldOnce()
 
     startSignedIn();
     const QString dataFolder = m_dir->filePath("data");
-    std::unique_ptr<FullDisk> disk;
-    if (obstacle == "full tmpfs") {
-        disk = std::make_unique<FullDisk>(dataFolder);
-        if (!disk->isMounted())
-            QSKIP("No tmpfs can be mounted here");
-    }
-    QVERIFY(QDir().mkpath(dataFolder));
+    SaveObstacle inTheWay(obstacle == "full tmpfs" ? SaveObstacle::FullTmpfs : SaveObstacle::ReadOnly, dataFolder);
+    if (!inTheWay.isAvailable())
+        QSKIP("No tmpfs can be mounted here");
     m_bed->context().setAppDataFolder(dataFolder);
 
     auto model = makeModel(ModelFormat(format));
     const QString path = model->libraryFilePath();
+    inTheWay.setFile(path);
     QVERIFY(syncAndWait(*model));
-    const auto fileContent = [&path] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const auto filesBeside = [&dataFolder] {
-        QStringList files = QDir(dataFolder).entryList(QDir::Files | QDir::Hidden);
-        files.removeAll(QStringLiteral(".filler"));
-        return files;
-    };
-    QByteArray old = fileContent();
+    QByteArray old = inTheWay.fileContent();
     QVERIFY(!old.isEmpty());
-
-    std::unique_ptr<ReadOnlyFile> readOnly;
-    const auto block = [&]() -> bool {
-        if (disk)
-            return disk->fill();
-        readOnly = std::make_unique<ReadOnlyFile>(path);
-        return readOnly->isReadOnly();
-    };
-    const auto unblock = [&] {
-        readOnly.reset();
-        QFile::remove(dataFolder + "/.filler");
-    };
-    const auto unblockAtTheEnd = qScopeGuard(unblock);
     QSignalSpy told(model.get(), &CustomCollectionsModel::cacheSaveFailed);
     const WarningCapture capture(WarningCapture::ErrorLinesToo);
     const QRegularExpression line("^ERROR: CustomCollectionsModel: Cannot write the collections cache \""
@@ -774,7 +748,7 @@ void tst_CustomCollectionsModel::failedSaveIsLoggedAndToldOnce()
     };
 
     // A collection made meanwhile: the saves that fail have more to write.
-    if (!block())
+    if (!inTheWay.put())
         QSKIP("The cache cannot be made read-only here");
     QSignalSpy added(model.get(), &CustomCollectionsModel::collectionAdded);
     QVERIFY(model->addNewCollection("Atlases"));
@@ -783,35 +757,35 @@ void tst_CustomCollectionsModel::failedSaveIsLoggedAndToldOnce()
     QVERIFY(syncAndWait(*model));
     QCOMPARE(failuresLogged(), 2);
     QCOMPARE(told.count(), 1);
-    QCOMPARE(fileContent(), old);
-    QCOMPARE(filesBeside(), QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(inTheWay.fileContent(), old);
+    QCOMPARE(inTheWay.filesBeside(), QStringList{QFileInfo(path).fileName()});
 
     // The obstacle gone, the save goes through, silently.
-    unblock();
+    inTheWay.remove();
     QVERIFY(syncAndWait(*model));
     QCOMPARE(failuresLogged(), 0);
     QCOMPARE(told.count(), 1);
-    const QJsonArray saved = decode(fileContent(), ModelFormat(format)).array();
+    const QJsonArray saved = decode(inTheWay.fileContent(), ModelFormat(format)).array();
     QCOMPARE(saved.size(), model->rowCount());
     QCOMPARE(saved.last().toObject().value("name").toString(), QString("Atlases"));
 
     // A failure after a save that worked is told again.
-    old = fileContent();
-    QVERIFY(block());
+    old = inTheWay.fileContent();
+    QVERIFY(inTheWay.put());
     QVERIFY(syncAndWait(*model));
     QCOMPARE(failuresLogged(), 1);
     QCOMPARE(told.count(), 2);
-    QCOMPARE(fileContent(), old);
+    QCOMPARE(inTheWay.fileContent(), old);
 
     // The save at the end, after one that worked: logged, told to nobody.
-    unblock();
+    inTheWay.remove();
     QVERIFY(syncAndWait(*model));
-    old = fileContent();
-    QVERIFY(block());
+    old = inTheWay.fileContent();
+    QVERIFY(inTheWay.put());
     model.reset();
     QCOMPARE(failuresLogged(), 1);
     QCOMPARE(told.count(), 2);
-    QCOMPARE(fileContent(), old);
+    QCOMPARE(inTheWay.fileContent(), old);
 }
 
 void tst_CustomCollectionsModel::signOutEmptiesTheModelAndDeletesTheCache()

@@ -9,6 +9,7 @@
 #include "onlinelibrary.h"
 #include "readonlyfile.h"
 #include "remoteapi.h"
+#include "saveobstacle.h"
 #include "samplecache.h"
 #include "teststore.h"
 #include "testapplicationcontext.h"
@@ -688,29 +689,17 @@ void TestLibraryCache::failedSaveIsLoggedAndToldOnce()
     QFETCH(bool, inTheBackground);
 
     const QString dataFolder = m_dir->filePath("appdata");
-    std::unique_ptr<FullDisk> disk;
-    if (obstacle == "full tmpfs") {
-        disk = std::make_unique<FullDisk>(dataFolder);
-        if (!disk->isMounted())
-            QSKIP("No tmpfs can be mounted here");
-    }
-    QVERIFY(QDir().mkpath(dataFolder));
+    SaveObstacle inTheWay(obstacle == "full tmpfs" ? SaveObstacle::FullTmpfs : SaveObstacle::ReadOnly, dataFolder);
+    if (!inTheWay.isAvailable())
+        QSKIP("No tmpfs can be mounted here");
     m_context->setAppDataFolder(dataFolder);
 
     OnlineLibrary library(format);
     const QString path = library.libraryFilePath();
+    inTheWay.setFile(path);
     writeCache(library, SampleCache::products(3, m_context->settings()->libraryDirectory()));
     library.load();
     QCOMPARE(library.rowCount(), 3);
-    const auto fileContent = [&path] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const auto filesBeside = [&dataFolder] {
-        QStringList files = QDir(dataFolder).entryList(QDir::Files | QDir::Hidden);
-        files.removeAll(QStringLiteral(".filler"));
-        return files;
-    };
     const auto save = [&library, inTheBackground] {
         if (!inTheBackground) {
             library.save();
@@ -726,22 +715,9 @@ void TestLibraryCache::failedSaveIsLoggedAndToldOnce()
     const QRegularExpression line("^ERROR: OnlineLibrary: Cannot write the library cache \""
                                   + QRegularExpression::escape(path) + "\" ");
 
-    std::unique_ptr<ReadOnlyFile> readOnly;
-    const auto block = [&]() -> bool {
-        if (disk)
-            return disk->fill();
-        readOnly = std::make_unique<ReadOnlyFile>(path);
-        return readOnly->isReadOnly();
-    };
-    const auto unblock = [&] {
-        readOnly.reset();
-        QFile::remove(dataFolder + "/.filler");
-    };
-    const auto unblockAtTheEnd = qScopeGuard(unblock);
-
-    QByteArray old = fileContent();
+    QByteArray old = inTheWay.fileContent();
     library.libraryItem(0)->setTitle("Changed since the last save");
-    if (!block())
+    if (!inTheWay.put())
         QSKIP("The cache cannot be made read-only here");
     save();
     save();
@@ -750,11 +726,11 @@ void TestLibraryCache::failedSaveIsLoggedAndToldOnce()
     for (const QString& logged : qAsConst(lines))
         QVERIFY2(line.match(logged).hasMatch(), qPrintable(logged));
     QCOMPARE(told.count(), 1);
-    QCOMPARE(fileContent(), old);
-    QCOMPARE(filesBeside(), QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(inTheWay.fileContent(), old);
+    QCOMPARE(inTheWay.filesBeside(), QStringList{QFileInfo(path).fileName()});
 
     // The obstacle gone, the save goes through, silently.
-    unblock();
+    inTheWay.remove();
     save();
     QCOMPARE(WarningCapture::take(), QStringList());
     QCOMPARE(told.count(), 1);
@@ -764,15 +740,15 @@ void TestLibraryCache::failedSaveIsLoggedAndToldOnce()
     QCOMPARE(reread.libraryItem(0)->title(), QString("Changed since the last save"));
 
     // A failure after a save that worked is told again.
-    old = fileContent();
+    old = inTheWay.fileContent();
     library.libraryItem(1)->setTitle("Changed again");
-    QVERIFY(block());
+    QVERIFY(inTheWay.put());
     save();
     lines = WarningCapture::take();
     QCOMPARE(lines.size(), 1);
     QVERIFY2(line.match(lines.first()).hasMatch(), qPrintable(lines.first()));
     QCOMPARE(told.count(), 2);
-    QCOMPARE(fileContent(), old);
+    QCOMPARE(inTheWay.fileContent(), old);
 }
 
 // What a save in the background found reaches the library after a later
