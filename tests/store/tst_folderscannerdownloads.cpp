@@ -40,6 +40,10 @@ private slots:
     void usersHiddenFoldersNamedLikeProductsAreNotTaken();
 
 private:
+    // Scans the library folder for the products' files, as the application
+    // does after a refresh, until the scan has ended.
+    static bool scanLibraryFolder(DownloadTestBed& bed, const QVector<LibraryItem*>& items);
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TestStore> m_store;
 };
@@ -63,6 +67,18 @@ void tst_FolderScannerDownloads::cleanup()
     m_store.reset();
     m_dir.reset();
     Downloader::setPollInterval(Downloader::defaultPollInterval);
+}
+
+bool tst_FolderScannerDownloads::scanLibraryFolder(DownloadTestBed& bed, const QVector<LibraryItem*>& items)
+{
+    FolderScannerInfo info;
+    for (LibraryItem* item : items)
+        item->filesModel()->prepareFilesHashMap(info);
+    FolderScanner scanner;
+    QSignalSpy changed(&scanner, &FolderScanner::scanningChanged);
+    scanner.run(info, bed.settings()->libraryDirectory(), true);
+    // Its start and its end, both queued.
+    return waitForSignals(changed, 2, 60000) && !scanner.scanning();
 }
 
 void tst_FolderScannerDownloads::downloadsAreRecognisedAfterTheCacheIsLost_data()
@@ -118,14 +134,7 @@ void tst_FolderScannerDownloads::downloadsAreRecognisedAfterTheCacheIsLost()
     QCOMPARE(item->filesModel()->count(), count);
     QCOMPARE(bed.file(item)->status(), LibraryFile::Remote);
 
-    FolderScannerInfo info;
-    item->filesModel()->prepareFilesHashMap(info);
-    FolderScanner scanner;
-    QSignalSpy changed(&scanner, &FolderScanner::scanningChanged);
-    scanner.run(info, bed.settings()->libraryDirectory(), true);
-    // Its start and its end, both queued.
-    QVERIFY(waitForSignals(changed, 2, 60000));
-    QVERIFY(!scanner.scanning());
+    QVERIFY(scanLibraryFolder(bed, {item}));
 
     for (int i = 0; i < count; ++i) {
         const LibraryFile* file = bed.file(item, i);
@@ -188,15 +197,7 @@ void tst_FolderScannerDownloads::usersHiddenFoldersNamedLikeProductsAreNotTaken(
     }
     QVERIFY(files.size() >= 2);
 
-    FolderScannerInfo info;
-    for (LibraryItem* item : qAsConst(items))
-        item->filesModel()->prepareFilesHashMap(info);
-    FolderScanner scanner;
-    QSignalSpy changed(&scanner, &FolderScanner::scanningChanged);
-    scanner.run(info, bed.settings()->libraryDirectory(), true);
-    // Its start and its end, both queued.
-    QVERIFY(waitForSignals(changed, 2, 60000));
-    QVERIFY(!scanner.scanning());
+    QVERIFY(scanLibraryFolder(bed, items));
     for (const LibraryFile* file : qAsConst(files)) {
         QCOMPARE(file->status(), LibraryFile::Remote);
         QVERIFY(file->localFileHash().isEmpty());
