@@ -556,8 +556,12 @@ void tst_ImageProvider::cancelledQueuedRequestsNeverReachTheStore()
     const int started = store->requests(QStringLiteral("/images/")).size();
     QVERIFY2(started < Covers, qPrintable(QString::number(started)));
 
-    for (const auto& response : responses)
-        response->cancel();
+    // The waiting ones are given up first: a running request given up frees
+    // its connection, and the network thread may start the next waiting
+    // request before that one's own cancellation has reached it (the store
+    // would see it without any fault here).
+    for (auto response = responses.rbegin(); response != responses.rend(); ++response)
+        (*response)->cancel();
     for (const auto& spy : spies)
         QTRY_COMPARE(spy->count(), 1);
     QTest::qWait(300);
