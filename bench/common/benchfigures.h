@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "processstatus.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -16,21 +18,6 @@ inline double median(std::vector<double> values)
         return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM"), -1 when it
-// cannot be read.
-inline qint64 statusKb(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // The whole number after the command-line option `name` ("--products 500"),

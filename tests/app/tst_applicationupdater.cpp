@@ -5,6 +5,7 @@
 #include "applicationupdater.h"
 #include "englishtexts.h"
 #include "fulldisk.h"
+#include "processstatus.h"
 #include "signalwait.h"
 #include "stubapplicationcontext.h"
 #include "systemopener.h"
@@ -144,20 +145,6 @@ public:
     qint64 grownKb() const { return statusKb("VmHWM") - m_startKb; }
 
 private:
-    // A field of /proc/self/status in kilobytes, -1 when it cannot be read.
-    static qint64 statusKb(const char* field)
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray prefix = QByteArray(field) + ':';
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith(prefix))
-                return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-        }
-        return -1;
-    }
-
     bool m_measured = false;
     qint64 m_startKb = 0;
 };
